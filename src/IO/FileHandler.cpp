@@ -1,0 +1,34 @@
+#include "IO/FileHandler.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+FileHandler::FileHandler(const char* fileName)
+{
+    _pfp.open(fileName, std::ios::out | std::ios::trunc);
+    if (!_pfp.is_open()) {
+        std::fprintf(stderr, "Error!!! File [%s] could not be opened!\n", fileName);
+        std::exit(EXIT_FAILURE);
+    }
+}
+
+FileHandler::~FileHandler()
+{
+    _pfp.close();
+}
+
+void FileHandler::Write(std::string text)
+{
+    _pfp << text << '\n';
+    _pfp.flush();
+}
+
+void FileHandler::Write(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string text = StringFormatV(format, args);
+    va_end(args);
+    _pfp << text << '\n';
+    _pfp.flush();
+}

@@ -1,0 +1,46 @@
+#include "IO/OutputHandler.h"
+
+#include <cstdio>
+#include <vector>
+
+OutputHandler* Log = nullptr;
+
+std::string StringFormatV(const char* format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    const int size = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (size <= 0)
+        return std::string();
+    std::vector<char> buffer(static_cast<size_t>(size) + 1);
+    std::vsnprintf(buffer.data(), buffer.size(), format, args);
+    return std::string(buffer.data(), static_cast<size_t>(size));
+}
+
+std::string StringFormat(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string text = StringFormatV(format, args);
+    va_end(args);
+    return text;
+}
+
+void OutputHandler::Write(std::string text)
+{
+    std::fputs(text.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void OutputHandler::Write(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string text = StringFormatV(format, args);
+    va_end(args);
+    std::fputs(text.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}

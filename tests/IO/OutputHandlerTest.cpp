@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "IO/FileHandler.h"
+#include "IO/STDIOHandler.h"
+
+namespace {
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+}
+
+TEST(OutputHandler, TextEndingInNewlineIsFollowedByEmptyLine)
+{
+    testing::internal::CaptureStdout();
+    STDIOHandler h;
+    h.Write(std::string("a\n"));
+    h.Write("%d-%s", 7, "x");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "a\n\n7-x\n");
+}
+
+TEST(OutputHandler, FileHandlerEmptiesExistingFileAndNeverCutsLongMessages)
+{
+    const std::string path = testing::TempDir() + "zen_filehandler.txt";
+    {
+        std::ofstream old(path);
+        old << "old content\n";
+    }
+    const std::string longText(3000, 'z');
+    {
+        FileHandler h(path.c_str());
+        h.Write("%s|", longText.c_str());
+        h.Write(std::string("b"));
+    }
+    EXPECT_EQ(ReadFile(path), longText + "|\nb\n");
+    std::remove(path.c_str());
+}
+
+TEST(OutputHandlerDeathTest, FileHandlerOnUnopenableFileEndsWithStatus1)
+{
+    EXPECT_EXIT(FileHandler("/nonexistent-dir/x/log.txt"), testing::ExitedWithCode(1),
+                "Error!!! File \\[/nonexistent-dir/x/log.txt\\] could not be opened!");
+}
