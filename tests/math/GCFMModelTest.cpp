@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,6 +111,18 @@ TEST_F(GCFM, PedestrianRepulsionCarriesTheMass)
     const auto p2 = Circle(2, Point(1.0, 0.0), Point(0.0, 0.0));
     p1->SetMass(80.0);
     EXPECT_NEAR(model.ForceRepPed(p1.get(), p2.get()).GetX(), 80.0 * -4.718592, 1e-7);
+}
+
+TEST_F(GCFM, NanRepulsionIsReportedAndIgnored)
+{
+    const GCFMModel broken(&middle, NAN, 0.2, 2.0, 2.0, 0.1, 0.1, 3.0, 3.0);
+    const auto p1 = Circle(1, Point(0.0, 0.0), Point(1.0, 0.0));
+    const auto p2 = Circle(2, Point(1.0, 0.0), Point(0.0, 0.0));
+    TheTestLog().Clear();
+    ExpectPoint(broken.ForceRepPed(p1.get(), p2.get()), 0.0, 0.0, 0.0);
+    EXPECT_NE(TheTestLog().Text().find("\nNAN return ----> p1=1 p2=2 Frepx=nan, Frepy=nan\n"),
+              std::string::npos);
+    EXPECT_NE(TheTestLog().Text().find("ERROR:\t fix this as soon as possible"), std::string::npos);
 }
 
 // --- Wall repulsion ---
