@@ -330,3 +330,14 @@ TEST_F(GCFMStep, CalculateForceIsNotSupported)
     EXPECT_EXIT(model.CalculateForce(0.0, forces, building.get(), 0, 0),
                 testing::ExitedWithCode(1), "");
 }
+
+TEST_F(GCFMStep, PedestrianWithoutExitLineEndsTheRun)
+{
+    Load("corridor.xml");
+    router.SetRoute(0, building->GetTransition(0));
+    Pedestrian* ped = AddPedestrian(building.get(), &router, 1, 0, 0, Point(5.0, 0.0));
+    Start();
+    ped->SetExitLine(nullptr);
+    EXPECT_EXIT(model.CalculateForceLC(0.0, 0.01, building.get()), testing::ExitedWithCode(1),
+                "ERROR: \tGCFMModel: pedestrian 1 has no exit line");
+}
