@@ -69,6 +69,10 @@ void GCFMModel::ComputeAccelerations(double t, Building* building,
                                      std::vector<Point>& accelerations) const
 {
     const std::vector<Pedestrian*>& peds = building->GetAllPedestrians();
+    if (_direction == nullptr && !peds.empty()) {
+        Log->Write("ERROR: \tGCFMModel: no direction strategy");
+        exit(1);
+    }
     for (Pedestrian* p : peds) {
         Room* room = building->GetRoom(p->GetRoomID());
         SubRoom* subroom = room->GetSubRoom(p->GetSubRoomID());
