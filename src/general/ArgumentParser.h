@@ -1,0 +1,126 @@
+#ifndef ZEN_GENERAL_ARGUMENTPARSER_H
+#define ZEN_GENERAL_ARGUMENTPARSER_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "general/Macros.h"
+
+// The complete run configuration: compiled-in defaults, overridden by the command line and by
+// initialisation files in the order they are met. Every error in either ends the process with
+// status 1 after an "ERROR:" message on the log.
+class ArgumentParser {
+public:
+    ArgumentParser();
+
+    // Parses the command line in order, applying each option at once. With no arguments at all
+    // the file ini.xml of the current folder is read; -q/--inifile reads a file at that point.
+    void ParseArgs(int argc, char** argv);
+
+    // Reads an initialisation file (root element ZENgcfm) and then the routers section of the
+    // persons file configured at that moment. Relative names in the file are taken relative to
+    // the file's own folder.
+    void ParseIniFile(std::string inifile);
+
+    // Writes the help text to standard error and ends the process with exitStatus
+    // (0 when help was asked for, 1 after an option error).
+    [[noreturn]] void Usage(int exitStatus = 0);
+
+    const std::string& GetRoutingFile() const { return _routingFile; }
+    const std::string& GetTrafficFile() const { return _trafficFile; }
+    const std::string& GetPersonsFilename() const { return _personsFilename; }
+    const std::string& GetGeometryFilename() const { return _geometryFilename; }
+    const std::string& GetPathwayFile() const { return _pathwayFile; }
+    const std::string& GetHostname() const { return _hostname; }
+    void SetHostname(const std::string& hostname) { _hostname = hostname; }
+    const std::string& GetTrajectoriesFile() const { return _trajectoriesFile; }
+    void SetTrajectoriesFile(const std::string& file) { _trajectoriesFile = file; }
+    const std::string& GetErrorLogFile() const { return _errorLogFile; }
+    const std::string& GetNavigationMesh() const { return _navigationMesh; }
+
+    double GetTmax() const { return _tmax; }
+    double Getdt() const { return _dt; }
+    double Getfps() const { return _fps; }
+    bool GetLinkedCells() const { return _linkedCells; }
+    double GetLinkedCellSize() const { return _linkedCellSize; }
+
+    double GetV0Mu() const { return _v0Mu; }
+    double GetV0Sigma() const { return _v0Sigma; }
+    double GetBmaxMu() const { return _bMaxMu; }
+    double GetBmaxSigma() const { return _bMaxSigma; }
+    double GetBminMu() const { return _bMinMu; }
+    double GetBminSigma() const { return _bMinSigma; }
+    double GetAtauMu() const { return _aTauMu; }
+    double GetAtauSigma() const { return _aTauSigma; }
+    double GetAminMu() const { return _aMinMu; }
+    double GetAminSigma() const { return _aMinSigma; }
+    double GetTauMu() const { return _tauMu; }
+    double GetTauSigma() const { return _tauSigma; }
+
+    double GetNuPed() const { return _nuPed; }
+    double GetNuWall() const { return _nuWall; }
+    double GetIntPWidthPed() const { return _intPWidthPed; }
+    double GetIntPWidthWall() const { return _intPWidthWall; }
+    double GetMaxFPed() const { return _maxFPed; }
+    double GetMaxFWall() const { return _maxFWall; }
+    double GetDistEffMaxPed() const { return _distEffMaxPed; }
+    double GetDistEffMaxWall() const { return _distEffMaxWall; }
+
+    int GetSeed() const { return _seed; }
+    int GetSolver() const { return _solver; }
+    int GetExitStrategy() const { return _exitStrategy; }
+    int GetLog() const { return _log; }
+    int GetPort() const { return _port; }
+    void SetPort(int port) { _port = port; }
+    int GetMaxOpenMPThreads() const { return _maxOpenMPThreads; }
+    const FileFormat& GetFileFormat() const { return _fileFormat; }
+    // (router id, strategy) pairs in the order they were met.
+    std::vector<std::pair<int, RoutingStrategy>> GetRoutingStrategy() const { return _routingStrategies; }
+
+private:
+    std::string _routingFile;               // empty: no routing file
+    std::string _trafficFile;               // empty: no traffic file
+    std::string _personsFilename;
+    std::string _geometryFilename;
+    std::string _pathwayFile;               // empty: no pathway file
+    std::string _hostname;                  // streaming host
+    std::string _trajectoriesFile;          // empty: no trajectory file
+    std::string _errorLogFile;              // log file base name, ".P0.dat" is appended
+    std::string _navigationMesh;            // empty: no mesh is generated
+    double _tmax;                           // seconds
+    double _dt;                             // seconds, > 0
+    double _fps;                            // frames per second
+    bool _linkedCells;
+    double _linkedCellSize;                 // metres
+    double _v0Mu;                           // m/s
+    double _v0Sigma;
+    double _bMaxMu;                         // metres
+    double _bMaxSigma;
+    double _bMinMu;                         // metres
+    double _bMinSigma;
+    double _aTauMu;
+    double _aTauSigma;
+    double _aMinMu;                         // metres
+    double _aMinSigma;
+    double _tauMu;                          // seconds
+    double _tauSigma;
+    double _nuPed;
+    double _nuWall;
+    double _intPWidthPed;
+    double _intPWidthWall;
+    double _maxFPed;
+    double _maxFWall;
+    double _distEffMaxPed;                  // metres
+    double _distEffMaxWall;                 // metres
+    int _seed;
+    int _solver;                            // 1 euler, 2 verlet, 3 leapfrog
+    int _exitStrategy;                      // 1 to 4
+    int _log;                               // 0, 1 standard output, 2 file
+    int _port;                              // -1: no streaming
+    int _maxOpenMPThreads;                  // only reported
+    FileFormat _fileFormat;
+    std::vector<std::pair<int, RoutingStrategy>> _routingStrategies;
+};
+
+#endif
