@@ -3,8 +3,9 @@
 
 // Enumerations shared by the configuration, the routers and the trajectory writers.
 
-// Kind of a router instance. Value 4 is unused: no input produces it.
-enum RoutingStrategy {
+// Kind of a router instance. Value 4 is unused: no input produces it. The underlying type is
+// fixed to int so that -1 ("not set yet") is a valid value.
+enum RoutingStrategy : int {
     ROUTING_LOCAL_SHORTEST = 0,
     ROUTING_GLOBAL_SHORTEST = 1,
     ROUTING_QUICKEST = 2,

@@ -1,0 +1,101 @@
+#include "geometry/JEllipse.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "IO/OutputHandler.h"
+
+namespace {
+// Same projection as Line::ShortestPoint of the segment a-b, without building a Line: this runs
+// for every pedestrian-wall pair in every step and must not consume unique line ids.
+Point ShortestPointOnSegment(const Point& a, const Point& b, const Point& p)
+{
+    const Point d = a - b;
+    const double t = (p - b).ScalarP(d) / d.ScalarP(d);
+    if (t < 0.0)
+        return b;
+    if (t > 1.0)
+        return a;
+    return b + d * t;
+}
+}
+
+JEllipse::JEllipse()
+    : _vel(0.0, 0.0), _center(0.0, 0.0), _cosPhi(1.0), _sinPhi(0.0), _Xp(0.0), _Amin(0.18),
+      _Av(0.53), _Bmin(0.2), _Bmax(0.25), _vel0(0.0)
+{
+}
+
+double JEllipse::GetArea() const { return 3.141592653589793 * GetEA() * GetEB(); }
+
+Point JEllipse::PointOnEllipse(const Point& p) const
+{
+    const double r2 = p.GetX() * p.GetX() + p.GetY() * p.GetY();
+    if (r2 < 1e-6)
+        return _center;
+    const double r = std::sqrt(r2);
+    const Point q(p.GetX() / r * GetEA(), p.GetY() / r * GetEB());
+    return q.CoordTransToCart(_center, _cosPhi, _sinPhi);
+}
+
+double JEllipse::EffectiveDistanceToEllipse(const JEllipse& E2, double* dist) const
+{
+    // Reference points in world coordinates.
+    const Point P1 = Point(_Xp, 0.0).CoordTransToCart(_center, _cosPhi, _sinPhi);
+    const Point P2 = Point(E2._Xp, 0.0).CoordTransToCart(E2._center, E2._cosPhi, E2._sinPhi);
+    // Each reference point seen from the other ellipse's frame.
+    const Point Q1 = P1.CoordTransToEllipse(E2._center, E2._cosPhi, E2._sinPhi);
+    const Point Q2 = P2.CoordTransToEllipse(_center, _cosPhi, _sinPhi);
+    const double d = (P1 - P2).Norm();
+    *dist = d;
+    const Point R1 = PointOnEllipse(Q2); // boundary of this ellipse facing P2
+    const Point R2 = E2.PointOnEllipse(Q1);
+    return d - (P1 - R1).Norm() - (P2 - R2).Norm();
+}
+
+double JEllipse::MinimumDistanceToEllipse(const JEllipse& E2) const
+{
+    const Point& c1 = _center;
+    const Point& c2 = E2._center;
+    if ((c1 - c2).NormSquare() < 1e-6) {
+        Log->Write("ERROR: \tEllipse::MinimumDistanceToEllipse() m=0\n"
+                   "xc1: %f xc2: %f yc1: %f yc2: %f\n",
+            c1.GetX(), c2.GetX(), c1.GetY(), c2.GetY());
+        std::exit(1);
+    }
+    // The other ellipse with its shape, velocity and orientation, moved to this centre.
+    const Point n = (c2 - c1).Normalized();
+    JEllipse tmp = E2;
+    tmp.SetCenter(c1 + n * 0.0);
+    double dist = 0.0;
+    const double d = EffectiveDistanceToEllipse(tmp, &dist);
+    return std::max(0.0, d);
+}
+
+double JEllipse::MinimumDistanceToLine(const Line& l) const
+{
+    const Point A = l.GetPoint1().CoordTransToEllipse(_center, _cosPhi, _sinPhi);
+    const Point B = l.GetPoint2().CoordTransToEllipse(_center, _cosPhi, _sinPhi);
+    const Point S = ShortestPointOnSegment(A, B, Point(_Xp, 0.0));
+    if (S == A || S == B)
+        return 0.0;
+
+    const double x1 = A.GetX();
+    const double y1 = A.GetY();
+    double dx = x1 - B.GetX();
+    double dy = y1 - B.GetY();
+    if (y1 * dx - x1 * dy < 0.0) {
+        dx = -dx;
+        dy = -dy;
+    }
+    const double len = std::sqrt(dx * dx + dy * dy);
+    const Point n(-dy / len, dx / len);
+
+    const double a = GetEA();
+    const double b = GetEB();
+    const double w = std::sqrt((n.GetY() / a) * (n.GetY() / a) + (n.GetX() / b) * (n.GetX() / b));
+    const double nx2 = n.GetX() * n.GetX();
+    const double ny2 = n.GetY() * n.GetY();
+    return (b * ny2 / (a * w) + a * nx2 / (b * w)) - (a * nx2 + b * ny2);
+}

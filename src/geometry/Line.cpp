@@ -1,0 +1,192 @@
+#include "geometry/Line.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "IO/OutputHandler.h"
+
+int Line::_static_UID = 0;
+
+Line::Line() : _point1(), _point2(), _centre(), _uid(_static_UID++) {}
+
+Line::Line(const Point& p1, const Point& p2)
+    : _point1(p1), _point2(p2), _centre((p1 + p2) * 0.5), _uid(_static_UID++)
+{
+}
+
+// A copy is the same segment: it keeps the id and consumes none.
+Line::Line(const Line& orig)
+    : _point1(orig._point1), _point2(orig._point2), _centre(orig._centre), _uid(orig._uid)
+{
+}
+
+Line::~Line() = default;
+
+void Line::SetPoint1(const Point& p)
+{
+    _point1 = p;
+    _centre = (_point1 + _point2) * 0.5;
+}
+
+void Line::SetPoint2(const Point& p)
+{
+    _point2 = p;
+    _centre = (_point1 + _point2) * 0.5;
+}
+
+double Line::Length() const { return (_point1 - _point2).Norm(); }
+
+double Line::LengthSquare() const { return (_point1 - _point2).NormSquare(); }
+
+double Line::DistTo(const Point& p) const { return (p - ShortestPoint(p)).Norm(); }
+
+Point Line::LotPoint(const Point& p) const
+{
+    const Point d = _point1 - _point2;
+    const double t = (p - _point2).ScalarP(d) / d.ScalarP(d);
+    return _point2 + d * t;
+}
+
+Point Line::ShortestPoint(const Point& p) const
+{
+    // The parameter runs from point2 at 0 to point1 at 1.
+    const Point d = _point1 - _point2;
+    const double t = (p - _point2).ScalarP(d) / d.ScalarP(d);
+    if (t < 0.0)
+        return _point2;
+    if (t > 1.0)
+        return _point1;
+    return _point2 + d * t;
+}
+
+Point Line::NormalVec() const
+{
+    const Point d = _point2 - _point1;
+    if (d.GetX() == 0.0)
+        return Point(1.0, 0.0);
+    const double c = -d.GetY() / d.GetX();
+    const double n = std::sqrt(c * c + 1.0);
+    return Point(c / n, 1.0 / n);
+}
+
+double Line::NormalComp(const Point& v) const
+{
+    const Point t = (_point2 - _point1).Normalized();
+    const Point n = NormalVec();
+    if (std::fabs(t.GetX()) < 0.001)
+        return std::fabs(v.GetX() / n.GetX());
+    if (std::fabs(t.GetY()) < 0.001)
+        return std::fabs(v.GetY() / n.GetY());
+    return std::fabs((t.GetX() * v.GetY() - v.GetX() * t.GetY())
+        / (t.GetY() * n.GetX() - t.GetX() * n.GetY()));
+}
+
+bool Line::IsInLine(const Point& p) const
+{
+    const Point& a = _point1;
+    const Point& b = _point2;
+    double s;
+    if (std::fabs(a.GetX() - b.GetX()) > 0.05) {
+        s = (p.GetX() - a.GetX()) / (b.GetX() - a.GetX());
+    } else if (std::fabs(a.GetY() - b.GetY()) > 0.05) {
+        s = (p.GetY() - a.GetY()) / (b.GetY() - a.GetY());
+    } else {
+        Log->Write("ERROR: \tIsInLine: Endpunkt = Startpunkt!!!");
+        std::exit(1);
+    }
+    return 0.0 <= s && s <= 1.0;
+}
+
+bool Line::IsInLineSegment(const Point& p) const
+{
+    const Point& a = _point1;
+    const Point& b = _point2;
+    const double cross = (p.GetY() - a.GetY()) * (b.GetX() - a.GetX())
+        - (p.GetX() - a.GetX()) * (b.GetY() - a.GetY());
+    if (std::fabs(cross) > 0.001)
+        return false;
+    const double dot = (b.GetX() - a.GetX()) * (p.GetX() - a.GetX())
+        + (b.GetY() - a.GetY()) * (p.GetY() - a.GetY());
+    if (dot < 0.0)
+        return false;
+    return dot <= (a - b).NormSquare();
+}
+
+bool Line::IntersectionWith(const Line& l) const
+{
+    const Point& a = _point1;
+    const Point& b = _point2;
+    const Point& c = l._point1;
+    const Point& e = l._point2;
+    const double den = (b.GetX() - a.GetX()) * (e.GetY() - c.GetY())
+        - (b.GetY() - a.GetY()) * (e.GetX() - c.GetX());
+    const double numA = (e.GetX() - c.GetX()) * (a.GetY() - c.GetY())
+        - (e.GetY() - c.GetY()) * (a.GetX() - c.GetX());
+    if (den != 0.0) {
+        const double ua = numA / den;
+        if (ua < 0.0 || ua > 1.0)
+            return false;
+        const double ub = ((b.GetX() - a.GetX()) * (a.GetY() - c.GetY())
+                              - (b.GetY() - a.GetY()) * (a.GetX() - c.GetX()))
+            / den;
+        return 0.0 <= ub && ub <= 1.0;
+    }
+    if (numA != 0.0)
+        return false; // parallel
+    // Collinear: overlap judged on the x coordinates only.
+    if (c.GetX() <= a.GetX() && a.GetX() <= e.GetX())
+        return true;
+    return a.GetX() <= c.GetX() && c.GetX() <= b.GetX();
+}
+
+bool Line::IntersectionWithCircle(const Point& m, double r) const
+{
+    const Point p1 = _point1 - m;
+    const Point p2 = _point2 - m;
+    const double dx = p2.GetX() - p1.GetX();
+    const double dy = p2.GetY() - p1.GetY();
+    const double dr2 = dx * dx + dy * dy;
+    const double D = p1.GetX() * p2.GetY() - p2.GetX() * p1.GetY();
+    if (r * r * dr2 - D * D <= 0.0)
+        return false; // the infinite line misses or touches the circle
+
+    const double B = 2.0 * (p1.GetX() * dx + p1.GetY() * dy);
+    const double delta = B * B - 4.0 * dr2 * (p1.GetX() * p1.GetX() + p1.GetY() * p1.GetY() - r * r);
+    if (delta < 0.0) {
+        // Only reachable through rounding.
+        Log->Write("there is a bug in 'isLineCrossingCircle', delta(%f) can t be <0 at this point.", delta);
+        Log->Write("press ENTER");
+        return false;
+    }
+    const double t1 = (std::sqrt(delta) - B) / (2.0 * dr2);
+    if (!(0.0 <= t1 && t1 <= 1.0))
+        return false;
+    const double t2 = (-B - std::sqrt(delta)) / (2.0 * dr2);
+    return 0.0 <= t2 && t2 <= 1.0;
+}
+
+bool Line::operator==(const Line& l) const
+{
+    return (_point1 == l._point1 && _point2 == l._point2)
+        || (_point2 == l._point1 && _point1 == l._point2);
+}
+
+bool Line::operator!=(const Line& l) const
+{
+    return _point1 != l._point1 && _point2 != l._point2 && _point2 != l._point1
+        && _point1 != l._point2;
+}
+
+std::string Line::WritePoint(const Point& p)
+{
+    return StringFormat("\t\t\t<point xPos=\"%.2f\" yPos=\"%.2f\"/>\n", p.GetX() * 100, p.GetY() * 100);
+}
+
+std::string Line::Write() const
+{
+    std::string geometry = "\t\t<wall color=\"100\">\n";
+    geometry += WritePoint(_point1);
+    geometry += WritePoint(_point2);
+    geometry += "\t\t</wall>\n";
+    return geometry;
+}

@@ -1,0 +1,71 @@
+#ifndef ZEN_GEOMETRY_LINE_H
+#define ZEN_GEOMETRY_LINE_H
+
+#include <string>
+
+#include "geometry/Point.h"
+
+// Directed segment from point1 to point2; base of walls, doors and help lines.
+// Every construction takes the next value of one class-wide id counter; copies keep the id.
+class Line {
+public:
+    Line();
+    // p1, p2: end points in metres (expected distinct)
+    Line(const Point& p1, const Point& p2);
+    Line(const Line& orig);
+    Line& operator=(const Line& orig) = default;
+    virtual ~Line();
+
+    void SetPoint1(const Point& p);
+    void SetPoint2(const Point& p);
+    const Point& GetPoint1() const { return _point1; }
+    const Point& GetPoint2() const { return _point2; }
+    const Point& GetCentre() const { return _centre; }
+    int GetUniqueID() const { return _uid; }
+
+    double Length() const;
+    double LengthSquare() const;
+    // Distance from p to the closest point of the segment.
+    double DistTo(const Point& p) const;
+
+    // Foot of the perpendicular from p on the infinite line (not clamped).
+    Point LotPoint(const Point& p) const;
+    // Closest point of the segment to p (clamped to the end points).
+    Point ShortestPoint(const Point& p) const;
+    // Unit normal; independent of the orientation (y >= 0, (1, 0) for a vertical segment).
+    Point NormalVec() const;
+    // Absolute size of the component of v along NormalVec() when v = a*t + b*n.
+    double NormalComp(const Point& v) const;
+
+    // Parameter test along the dominant axis (no collinearity check); a segment shorter than
+    // 0.05 in x and y ends the process.
+    bool IsInLine(const Point& p) const;
+    // p lies on the closed segment (tolerance 0.001 on the cross product).
+    bool IsInLineSegment(const Point& p) const;
+    // The two closed segments meet (touching counts).
+    bool IntersectionWith(const Line& l) const;
+    // The segment enters and leaves the disc of centre m and radius r (metres).
+    bool IntersectionWithCircle(const Point& m, double r) const;
+
+    // Same end points in either orientation.
+    bool operator==(const Line& l) const;
+    // No end point in common.
+    bool operator!=(const Line& l) const;
+
+    // Element text of the trajectory geometry: a wall element with colour "100".
+    virtual std::string Write() const;
+
+protected:
+    // Text of one end point element, shared by the writers of derived kinds.
+    static std::string WritePoint(const Point& p);
+
+private:
+    Point _point1; // metres
+    Point _point2; // metres
+    Point _centre; // always (point1 + point2) * 0.5
+    int _uid;      // unique among all segments of the process
+
+    static int _static_UID; // next unique id; starts at 0, only grows
+};
+
+#endif
