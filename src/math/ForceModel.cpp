@@ -1,0 +1,3 @@
+#include "math/ForceModel.h"
+
+ForceModel::~ForceModel() = default;

@@ -1,0 +1,84 @@
+#ifndef ZEN_MATH_GCFMMODEL_H
+#define ZEN_MATH_GCFMMODEL_H
+
+#include <string>
+#include <vector>
+
+#include "math/ForceModel.h"
+
+class Building;
+class DirectionStrategy;
+class Line;
+class Pedestrian;
+class Point;
+class SubRoom;
+
+// Generalized centrifugal force model: velocity-dependent ellipses driven towards their target
+// and repelled by nearby pedestrians, walls, obstacle walls and closed or foreign transitions.
+class GCFMModel : public ForceModel {
+public:
+    // dir: target-point strategy (not owned, must outlive the model); nuPed, nuWall: repulsion
+    // strengths (>= 0); distEffMaxPed, distEffMaxWall: interaction cut-offs of the effective
+    // distance (metres, > 0); intpWidthPed, intpWidthWall: half-widths of the interpolation bands
+    // (metres, > 0); maxFPed: cap factor of the pedestrian repulsion; maxFWall: cap of the wall
+    // repulsion.
+    GCFMModel(DirectionStrategy* dir, double nuPed, double nuWall, double distEffMaxPed,
+              double distEffMaxWall, double intpWidthPed, double intpWidthWall, double maxFPed,
+              double maxFWall);
+    ~GCFMModel() override;
+
+    DirectionStrategy* GetDirection() const { return _direction; }
+    double GetNuPed() const { return _nuPed; }
+    double GetNuWall() const { return _nuWall; }
+    double GetIntpWidthPed() const { return _intpWidthPed; }
+    double GetIntpWidthWall() const { return _intpWidthWall; }
+    double GetMaxFPed() const { return _maxFPed; }
+    double GetMaxFWall() const { return _maxFWall; }
+    double GetDistEffMaxPed() const { return _distEffMaxPed; }
+    double GetDistEffMaxWall() const { return _distEffMaxWall; }
+
+    std::string writeParameter() const override;
+    // Not supported by this model: ends the process.
+    void CalculateForce(double time, std::vector<Point>& forces, Building* building, int roomID,
+                        int subroomID) const override;
+    // Forces from the state at t for all pedestrians, then the semi-implicit Euler update.
+    void CalculateForceLC(double t, double tNext, Building* building) const override;
+
+    // Repulsion on p1 from p2 (carries p1's mass).
+    Point ForceRepPed(Pedestrian* p1, Pedestrian* p2) const;
+    // Repulsion on p from the fixed wall point x; l: boundary correction of the ellipse (metres);
+    // vn: velocity component across the wall (m/s, >= 0).
+    Point ForceRepStatPoint(Pedestrian* p, const Point& x, double l, double vn) const;
+    // Magnitude law of the wall repulsion along the unit vector e. v0: desired speed (m/s);
+    // K: cosine of the angle between velocity and e (0..1); vn: normal speed (m/s); d: distance
+    // centre to wall point (metres); r: ellipse radius towards the point (metres); l: boundary
+    // correction (metres).
+    Point ForceInterpolation(double v0, double K, const Point& e, double vn, double d, double r,
+                             double l) const;
+    // Repulsion on p from one wall segment (walls, obstacle walls and transitions).
+    Point ForceRepWall(Pedestrian* p, const Line& l) const;
+    // Sum of the segment forces of the subroom's walls, obstacle walls and repelling transitions.
+    Point ForceRepRoom(Pedestrian* p, SubRoom* subroom) const;
+    // Sum of the repulsions of p's grid neighbours in its own or a directly connected subroom.
+    Point ForceRepPeds(Pedestrian* p, SubRoom* subroom, Building* building) const;
+
+private:
+    // First phase of the step: the accelerations (m/s^2) of all pedestrians from the state at t.
+    void ComputeAccelerations(double t, Building* building, std::vector<Point>& accelerations) const;
+    // Second phase: move every pedestrian with its acceleration over dt (s).
+    void Integrate(double dt, Building* building, const std::vector<Point>& accelerations) const;
+    // Ends the run when p is faster than its desired speed + 0.5 m/s.
+    void CheckSpeed(Pedestrian* p, SubRoom* subroom, Building* building, double t) const;
+
+    DirectionStrategy* _direction;  // not owned
+    double _nuPed;
+    double _nuWall;
+    double _intpWidthPed;    // metres
+    double _intpWidthWall;   // metres
+    double _maxFPed;
+    double _maxFWall;
+    double _distEffMaxPed;   // metres
+    double _distEffMaxWall;  // metres
+};
+
+#endif

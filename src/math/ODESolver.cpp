@@ -1,0 +1,5 @@
+#include "math/ODESolver.h"
+
+ODESolver::ODESolver(ForceModel* model) : _model(model) {}
+
+ODESolver::~ODESolver() = default;
