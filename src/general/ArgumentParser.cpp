@@ -1,6 +1,203 @@
 #include "general/ArgumentParser.h"
 
+#include <getopt.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include <tinyxml2.h>
+
+#include "IO/OutputHandler.h"
+
+using tinyxml2::XMLDocument;
+using tinyxml2::XMLElement;
+
+namespace {
+
+// Value of getopt for --streaming-port, which has no short form.
+const int OPTION_STREAMING_PORT = 1000;
+
+const char* const SHORT_OPTIONS = "n:t:d:s:g:e:r:R:l:p:v:V:a:A:z:Z:b:B:y:Y:x:X:i:I:m:M:f:F:c:C:L:T:O:hq:D:Q:N:";
+
+const struct option LONG_OPTIONS[] = {
+    {"number", required_argument, nullptr, 'n'},
+    {"tmax", required_argument, nullptr, 't'},
+    {"dt", required_argument, nullptr, 'd'},
+    {"fps", required_argument, nullptr, 'D'},
+    {"solver", required_argument, nullptr, 's'},
+    {"geometry", required_argument, nullptr, 'g'},
+    {"exitstrategy", required_argument, nullptr, 'e'},
+    {"randomize", required_argument, nullptr, 'r'},
+    {"routing", required_argument, nullptr, 'R'},
+    {"linkedcells", optional_argument, nullptr, 'l'},
+    {"maxompthreads", required_argument, nullptr, 'p'},
+    {"v0mu", required_argument, nullptr, 'v'},
+    {"v0sigma", required_argument, nullptr, 'V'},
+    {"ataumu", required_argument, nullptr, 'a'},
+    {"atausigma", required_argument, nullptr, 'A'},
+    {"aminmu", required_argument, nullptr, 'z'},
+    {"aminsigma", required_argument, nullptr, 'Z'},
+    {"bmaxmu", required_argument, nullptr, 'b'},
+    {"bmaxsigma", required_argument, nullptr, 'B'},
+    {"bminmu", required_argument, nullptr, 'y'},
+    {"bminsigma", required_argument, nullptr, 'Y'},
+    {"nuped", required_argument, nullptr, 'x'},
+    {"nuwall", required_argument, nullptr, 'X'},
+    {"intpwidthped", required_argument, nullptr, 'i'},
+    {"intpwidthwall", required_argument, nullptr, 'I'},
+    {"maxfped", required_argument, nullptr, 'm'},
+    {"maxfwall", required_argument, nullptr, 'M'},
+    {"disteffmaxped", required_argument, nullptr, 'f'},
+    {"disteffmaxwall", required_argument, nullptr, 'F'},
+    {"taumu", required_argument, nullptr, 'c'},
+    {"tausigma", required_argument, nullptr, 'C'},
+    {"log", required_argument, nullptr, 'L'},
+    {"pathway", required_argument, nullptr, 'Q'},
+    {"output-file", required_argument, nullptr, 'T'},
+    {"streaming-port", required_argument, nullptr, OPTION_STREAMING_PORT},
+    {"streaming-ip", required_argument, nullptr, 'O'},
+    {"help", no_argument, nullptr, 'h'},
+    {"inifile", optional_argument, nullptr, 'q'},
+    {"generate-mesh", required_argument, nullptr, 'N'},
+    {nullptr, 0, nullptr, 0}};
+
+const char* const HELP_TEXT[] = {
+    "Usage: program options",
+    "",
+    "with the following options (default values in parentheses):",
+    "",
+    "  [-q/--inifile <filepath>]        initialisation file (ini.xml found in the current directory)",
+    "  [-n/--number <filepath>]         file with the pedestrian distribution in room (inputfiles/persons.xml)",
+    "  [-t/--tmax <double>]             maximal simulation time (500)",
+    "  [-d/--dt <double>]               time step (0.01)",
+    "  [-D/--fps <double>]              framerate (1.0 fps)",
+    "  [-s/--solver <int>]              type of solver, if needed (euler)",
+    "                                       1: euler, 2: verlet, 3: leapfrog",
+    "  [-g/--geometry <string>]         path to the geometry file (inputfiles/geo.xml)",
+    "  [-e/--exitstrategy <int>]        strategy how the direction to the exit is computed (2).",
+    "                                       1: Middle point of the exit line",
+    "                                       2: Shortest distance point of the exit line",
+    "                                       3: Shortest distance point of the exit line, but exit is 20 cm shorter",
+    "                                       4: Perpendicular foot point on the exit line (5 cm shorter), else its middle point",
+    "  [-l/--linkedcells [<double>]]    use of linked-cells with optional cell size (default cellsize = 2.2m)",
+    "  [-R/--routing <int>]             routing strategy, one router per option (none):",
+    "                                       1: local shortest path",
+    "                                       2: global shortest path",
+    "                                       3: quickest path",
+    "                                       4: graph router (dynamic)",
+    "                                       5: dummy router",
+    "  [-v/--v0mu <double>]             mu for normal distribution of v0, desired velocity (1.24)",
+    "  [-V/--v0sigma <double>]          sigma for normal distribution of v0, desired velocity (0.26)",
+    "  [-a/--ataumu <double>]           mu for normal distribution of a_tau, factor for velocity 1st axis (0.53)",
+    "  [-A/--atausigma <double>]        sigma for normal distribution of a_tau, factor for velocity 1st axis (0.001)",
+    "  [-z/--aminmu <double>]           mu for normal distribution of a_min, minimal size 1st axis (0.18)",
+    "  [-Z/--aminsigma <double>]        sigma for normal distribution of a_min, minimal size 1st axis (0.001)",
+    "  [-b/--bmaxmu <double>]           mu for normal distribution of b_max, maximal size 2nd axis (0.25)",
+    "  [-B/--bmaxsigma <double>]        sigma for normal distribution of b_max, maximal size 2nd axis (0.001)",
+    "  [-y/--bminmu <double>]           mu for normal distribution of b_min, minimal size 2nd axis (0.2)",
+    "  [-Y/--bminsigma <double>]        sigma for normal distribution of b_min, minimal size 2nd axis (0.001)",
+    "  [-c/--taumu <double>]            mu for normal distribution of tau, reaction time (0.5)",
+    "  [-C/--tausigma <double>]         sigma for normal distribution of tau, reaction time (0.001)",
+    "  [-x/--nuped <double>]            strength of forces between pedestrians, factor (0.4)",
+    "  [-X/--nuwall <double>]           strength of wall forces, factor (0.2)",
+    "  [-i/--intpwidthped <double>]     interpolation width of pedestrian forces (0.1)",
+    "  [-I/--intpwidthwall <double>]    interpolation width of wall forces (0.1)",
+    "  [-m/--maxfped <double>]          interpolation parameter of pedestrian forces (3)",
+    "  [-M/--maxfwall <double>]         interpolation parameter of wall forces (3)",
+    "  [-f/--disteffmaxped <double>]    maximal effective distance to pedestrians (2)",
+    "  [-F/--disteffmaxwall <double>]   maximal effective distance to walls (2)",
+    "  [-Q/--pathway <filepath>]        file for saving pedestrians path",
+    "  [-L/--log <int>]                 log output (0):",
+    "                                       0, 1: log output to stdout",
+    "                                       2: log output to the file <logfile>.P0.dat (./Logfile.dat.P0.dat)",
+    "  [-T/--output-file <string>]      file to write the trajectories (no trajectories are written if omitted)",
+    "  [--streaming-port <int>]         stream the output to the specified port",
+    "  [-O/--streaming-ip <string>]     stream the output to the specified address (localhost)",
+    "  [-N/--generate-mesh <string>]    write the navigation mesh to the given file",
+    "  [-h/--help]                      this manual output",
+    "",
+};
+
+[[noreturn]] void Fail() { std::exit(EXIT_FAILURE); }
+
+[[noreturn]] void ParseArgsError(const char* what)
+{
+    Log->Write("ERROR: \tin ArgumentParser::ParseArgs() %s!!!\n", what);
+    Fail();
+}
+
+double ToDouble(const char* text) { return std::strtod(text, nullptr); }
+int ToInt(const char* text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
+
+// Folder part of a path including the final slash; empty for a bare file name.
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// A relative name from a file is taken relative to that file's folder.
+std::string Resolve(const std::string& folder, const std::string& name)
+{
+    if (name.empty() || name[0] == '/')
+        return name;
+    return folder + name;
+}
+
+// Reads the elements and attributes of one XML file; everything it requires but does not find is
+// reported naming the element and the file, and ends the process.
+class XmlReader {
+public:
+    explicit XmlReader(const std::string& file) : _file(file) {}
+
+    // Text of an element that must have some.
+    const char* Text(const XMLElement* e) const
+    {
+        const char* text = e->GetText();
+        if (text == nullptr) {
+            Log->Write("ERROR: \t<%s> in file <%s>: missing text", e->Name(), _file.c_str());
+            Fail();
+        }
+        return text;
+    }
+
+    // An attribute that must be present.
+    const char* Attribute(const XMLElement* e, const char* name) const
+    {
+        const char* value = e->Attribute(name);
+        if (value == nullptr) {
+            Log->Write("ERROR: \t<%s> in file <%s>: missing attribute '%s'", e->Name(), _file.c_str(), name);
+            Fail();
+        }
+        return value;
+    }
+
+    // Loads the document and checks its root element; any failure ends the process.
+    const XMLElement* Load(XMLDocument& doc, const char* rootName, const char* what) const
+    {
+        if (doc.LoadFile(_file.c_str()) != tinyxml2::XML_SUCCESS) {
+            Log->Write("ERROR: \t%s", doc.ErrorStr());
+            Log->Write("ERROR: \t could not parse the %s file", what);
+            Fail();
+        }
+        const XMLElement* root = doc.RootElement();
+        if (root == nullptr) {
+            Log->Write("ERROR:\tRoot element does not exist");
+            Fail();
+        }
+        if (std::strcmp(root->Name(), rootName) != 0) {
+            Log->Write("ERROR:\tRoot element value is not '%s'.", rootName);
+            Fail();
+        }
+        return root;
+    }
+
+private:
+    const std::string _file;
+};
+
+} // namespace
 
 ArgumentParser::ArgumentParser()
     : _personsFilename("inputfiles/persons.xml"),
@@ -42,6 +239,335 @@ ArgumentParser::ArgumentParser()
 {
 }
 
-void ArgumentParser::ParseArgs(int, char**) {}
-void ArgumentParser::ParseIniFile(std::string) {}
-void ArgumentParser::Usage(int exitStatus) { std::exit(exitStatus); }
+void ArgumentParser::Usage(int exitStatus)
+{
+    for (const char* line : HELP_TEXT)
+        std::fprintf(stderr, "%s\n", line);
+    std::fflush(stderr);
+    std::exit(exitStatus);
+}
+
+void ArgumentParser::ParseArgs(int argc, char** argv)
+{
+    if (argc == 1) {
+        Log->Write("INFO: \tTrying to load the default configuration from the file <ini.xml>");
+        ParseIniFile("ini.xml");
+        return;
+    }
+
+    optind = 0; // full re-initialisation of getopt, so a second parse starts afresh
+    int c;
+    while ((c = getopt_long_only(argc, argv, SHORT_OPTIONS, LONG_OPTIONS, nullptr)) != -1) {
+        switch (c) {
+        case 'n':
+            _personsFilename = optarg;
+            break;
+        case 't':
+            _tmax = ToDouble(optarg);
+            if (!(_tmax > 0))
+                ParseArgsError("tmax has to be positiv");
+            break;
+        case 'd':
+            _dt = ToDouble(optarg);
+            if (!(_dt > 0))
+                ParseArgsError("dt has to be positiv");
+            break;
+        case 'D':
+            _fps = ToDouble(optarg);
+            break;
+        case 's': {
+            const int solver = ToInt(optarg);
+            if (solver < 1 || solver > 3)
+                ParseArgsError("wrong value for solver type");
+            _solver = solver;
+            break;
+        }
+        case 'g':
+            _geometryFilename = optarg;
+            break;
+        case 'e': {
+            const int strategy = ToInt(optarg);
+            if (strategy < 1 || strategy > 4)
+                ParseArgsError("wrong value for exit strategy");
+            _exitStrategy = strategy;
+            break;
+        }
+        case 'R': {
+            const int value = ToInt(optarg);
+            RoutingStrategy strategy;
+            switch (value) {
+            case 1: strategy = ROUTING_LOCAL_SHORTEST; break;
+            case 2: strategy = ROUTING_GLOBAL_SHORTEST; break;
+            case 3: strategy = ROUTING_QUICKEST; break;
+            case 4: strategy = ROUTING_DYNAMIC; break;
+            case 5: strategy = ROUTING_DUMMY; break;
+            default: ParseArgsError("wrong value for routing strategy");
+            }
+            _routingStrategies.emplace_back(value, strategy);
+            break;
+        }
+        case 'l':
+            _linkedCells = true;
+            if (optarg != nullptr)
+                _linkedCellSize = ToDouble(optarg);
+            break;
+        case 'p':
+            _maxOpenMPThreads = static_cast<int>(ToDouble(optarg));
+            break;
+        case 'v': _v0Mu = ToDouble(optarg); break;
+        case 'V': _v0Sigma = ToDouble(optarg); break;
+        case 'a': _aTauMu = ToDouble(optarg); break;
+        case 'A': _aTauSigma = ToDouble(optarg); break;
+        case 'z': _aMinMu = ToDouble(optarg); break;
+        case 'Z': _aMinSigma = ToDouble(optarg); break;
+        case 'b': _bMaxMu = ToDouble(optarg); break;
+        case 'B': _bMaxSigma = ToDouble(optarg); break;
+        case 'y': _bMinMu = ToDouble(optarg); break;
+        case 'Y': _bMinSigma = ToDouble(optarg); break;
+        case 'x': _nuPed = ToDouble(optarg); break;
+        case 'X': _nuWall = ToDouble(optarg); break;
+        case 'i': _intPWidthPed = ToDouble(optarg); break;
+        case 'I': _intPWidthWall = ToDouble(optarg); break;
+        case 'm': _maxFPed = ToDouble(optarg); break;
+        case 'M': _maxFWall = ToDouble(optarg); break;
+        case 'f': _distEffMaxPed = ToDouble(optarg); break;
+        case 'F': _distEffMaxWall = ToDouble(optarg); break;
+        case 'c': _tauMu = ToDouble(optarg); break;
+        case 'C': _tauSigma = ToDouble(optarg); break;
+        case 'L': _log = ToInt(optarg); break;
+        case 'Q': _pathwayFile = optarg; break;
+        case 'T': _trajectoriesFile = optarg; break;
+        case OPTION_STREAMING_PORT: _port = ToInt(optarg); break;
+        case 'O': _hostname = optarg; break;
+        case 'N': _navigationMesh = optarg; break;
+        case 'h':
+            Usage(0);
+        case 'q': {
+            const std::string inifile = optarg != nullptr ? optarg : "ini.xml";
+            Log->Write("INFO: \t Loading initialization file <" + inifile + ">");
+            ParseIniFile(inifile);
+            break;
+        }
+        default: // unknown option, -r/--randomize, missing argument
+            Log->Write("ERROR: \tin ArgumentParser::ParseArgs() wrong program options!!!\n");
+            Usage(1);
+        }
+    }
+}
+
+void ArgumentParser::ParseIniFile(std::string inifile)
+{
+    Log->Write("INFO: \tParsing the ini file");
+    const XmlReader reader(inifile);
+    const std::string folder = FolderOf(inifile);
+    XMLDocument doc;
+    const XMLElement* root = reader.Load(doc, "ZENgcfm", "ini");
+
+    if (const XMLElement* e = root->FirstChildElement("seed")) {
+        _seed = ToInt(reader.Text(e));
+        std::srand(static_cast<unsigned>(_seed));
+        Log->Write("INFO: \tseed < %d >", _seed);
+    }
+    if (const XMLElement* e = root->FirstChildElement("geometry")) {
+        const std::string name = reader.Text(e);
+        _geometryFilename = Resolve(folder, name);
+        Log->Write("INFO: \tgeometry <" + name + ">");
+    }
+    if (const XMLElement* e = root->FirstChildElement("person")) {
+        const std::string name = reader.Text(e);
+        _personsFilename = Resolve(folder, name);
+        Log->Write("INFO: \tperson <" + name + ">");
+    }
+    if (const XMLElement* e = root->FirstChildElement("routing")) {
+        const std::string name = reader.Text(e);
+        _routingFile = Resolve(folder, name);
+        Log->Write("INFO: \trouting <" + name + ">");
+    }
+    if (const XMLElement* e = root->FirstChildElement("traffic")) {
+        const std::string name = reader.Text(e);
+        _trafficFile = Resolve(folder, name);
+        Log->Write("INFO: \ttraffic <" + name + ">");
+    }
+    if (const XMLElement* e = root->FirstChildElement("logfile")) {
+        const std::string name = reader.Text(e);
+        _errorLogFile = Resolve(folder, name);
+        _log = 2;
+        Log->Write("INFO: \tlogfile <" + name + ">");
+    }
+
+    if (const XMLElement* traj = root->FirstChildElement("trajectories")) {
+        traj->QueryDoubleAttribute("fps", &_fps);
+        const char* format = traj->Attribute("format");
+        const std::string formatText = format != nullptr ? format : "xml-plain";
+        if (formatText == "xml-plain")
+            _fileFormat = FORMAT_XML_PLAIN;
+        else if (formatText == "xml-bin")
+            _fileFormat = FORMAT_XML_BIN;
+        else if (formatText == "plain")
+            _fileFormat = FORMAT_PLAIN;
+        else if (formatText == "vtk")
+            _fileFormat = FORMAT_VTK;
+
+        if (const XMLElement* file = traj->FirstChildElement("file")) {
+            std::string shown = _trajectoriesFile;
+            if (const char* location = file->Attribute("location")) {
+                shown = location;
+                _trajectoriesFile = Resolve(folder, location);
+            }
+            Log->Write("INFO: \toutput file  <" + shown + ">");
+            Log->Write("INFO: \tin format <%s> at <%f> frames per seconds", formatText.c_str(), _fps);
+        }
+        if (const XMLElement* socket = traj->FirstChildElement("socket")) {
+            if (const char* host = socket->Attribute("hostname"))
+                _hostname = host;
+            socket->QueryIntAttribute("port", &_port);
+            Log->Write("INFO: \tStreaming results to output [%s:%d] ", _hostname.c_str(), _port);
+        }
+    }
+
+    const XMLElement* params = root->FirstChildElement("parameters");
+    if (params == nullptr) {
+        Log->Write("INFO: \tno gcfm parameter values found");
+        return;
+    }
+
+    if (const XMLElement* e = params->FirstChildElement("tmax")) {
+        const std::string text = reader.Text(e);
+        const std::string unit = reader.Attribute(e, "unit");
+        _tmax = ToDouble(text.c_str());
+        Log->Write("INFO: \tpTmax <" + text + " " + unit + " (unit ignored)>");
+    }
+    if (const XMLElement* e = params->FirstChildElement("solver")) {
+        const std::string text = reader.Text(e);
+        if (text == "euler")
+            _solver = 1;
+        else if (text == "verlet")
+            _solver = 2;
+        else if (text == "leapfrog")
+            _solver = 3;
+        else {
+            Log->Write("ERROR: \twrong value for solver type!!!\n");
+            Fail();
+        }
+        Log->Write("INFO: \tpSolver <" + text + ">");
+    }
+    if (const XMLElement* e = params->FirstChildElement("stepsize")) {
+        const char* text = reader.Text(e);
+        _dt = ToDouble(text);
+        Log->Write("INFO: \tstepsize <%f>", _dt);
+        if (!(_dt > 0)) {
+            Log->Write("ERROR: \t<stepsize> in file <%s>: the time step <%s> has to be above 0",
+                       inifile.c_str(), text);
+            Fail();
+        }
+    }
+    if (const XMLElement* e = params->FirstChildElement("exitCrossingStrategy")) {
+        _exitStrategy = ToInt(reader.Text(e));
+        Log->Write("INFO: \texitCrossingStrategy < %d >", _exitStrategy);
+        if (_exitStrategy < 1 || _exitStrategy > 4) {
+            Log->Write("ERROR: \t<exitCrossingStrategy> in file <%s>: <%d> is not 1, 2, 3 or 4",
+                       inifile.c_str(), _exitStrategy);
+            Fail();
+        }
+    }
+    if (const XMLElement* e = params->FirstChildElement("linkedcells")) {
+        const std::string enabled = reader.Attribute(e, "enabled");
+        const char* cellSize = reader.Attribute(e, "cell_size");
+        if (enabled == "true") {
+            _linkedCells = true;
+            _linkedCellSize = ToDouble(cellSize);
+            Log->Write("INFO: \tlinked cells enabled with size  <" + std::string(cellSize) + ">");
+        } else {
+            Log->Write("WARNING: \tinvalid parameters for linkedcells");
+        }
+    }
+
+    // Normal distributions: element name, label in the log, mu and sigma fields.
+    struct Distribution {
+        const char* element;
+        const char* label;
+        double* mu;
+        double* sigma;
+    };
+    const Distribution distributions[] = {
+        {"v0", "desired velocity", &_v0Mu, &_v0Sigma},
+        {"bmax", "Bmax", &_bMaxMu, &_bMaxSigma},
+        {"bmin", "Bmin", &_bMinMu, &_bMinSigma},
+        {"amin", "Amin", &_aMinMu, &_aMinSigma},
+        {"tau", "Tau", &_tauMu, &_tauSigma},
+        {"atau", "Atau", &_aTauMu, &_aTauSigma},
+    };
+    for (const Distribution& d : distributions) {
+        const XMLElement* e = params->FirstChildElement(d.element);
+        if (e == nullptr)
+            continue;
+        const std::string mu = reader.Attribute(e, "mu");
+        const std::string sigma = reader.Attribute(e, "sigma");
+        *d.mu = ToDouble(mu.c_str());
+        *d.sigma = ToDouble(sigma.c_str());
+        Log->Write("INFO: \t" + std::string(d.label) + " mu=" + mu + " ," + " sigma=" + sigma + " ");
+    }
+
+    // Repulsive forces: element name, label, nu, max-f, dist-eff-max and interpolation width fields.
+    struct Force {
+        const char* element;
+        const char* label;
+        double* nu;
+        double* maxF;
+        double* distEffMax;
+        double* intPWidth;
+    };
+    const Force forces[] = {
+        {"force_ped", "frep_ped", &_nuPed, &_maxFPed, &_distEffMaxPed, &_intPWidthPed},
+        {"force_wall", "frep_wall", &_nuWall, &_maxFWall, &_distEffMaxWall, &_intPWidthWall},
+    };
+    for (const Force& f : forces) {
+        const XMLElement* e = params->FirstChildElement(f.element);
+        if (e == nullptr)
+            continue;
+        const std::string nu = reader.Attribute(e, "nu");
+        const std::string distMax = reader.Attribute(e, "dist_max");
+        const std::string distEffMax = reader.Attribute(e, "disteff_max");
+        const std::string width = reader.Attribute(e, "interpolation_width");
+        *f.nu = ToDouble(nu.c_str());
+        *f.maxF = ToDouble(distMax.c_str());
+        *f.distEffMax = ToDouble(distEffMax.c_str());
+        *f.intPWidth = ToDouble(width.c_str());
+        Log->Write("INFO: \t" + std::string(f.label) + " mu=" + nu + ", dist_max=" + distMax +
+                   ", disteff_max=" + distEffMax + ", interpolation_width=" + width);
+    }
+
+    // The routers are listed in the persons file configured at this point.
+    const XmlReader persons(_personsFilename);
+    XMLDocument personsDoc;
+    const XMLElement* personsRoot = persons.Load(personsDoc, "persons", "person");
+    const XMLElement* routers = personsRoot->FirstChildElement("routers");
+    if (routers == nullptr) {
+        Log->Write("ERROR:\tNo routers found.");
+        Fail();
+    }
+    for (const XMLElement* r = routers->FirstChildElement("router"); r != nullptr;
+         r = r->NextSiblingElement("router")) {
+        const int id = ToInt(persons.Attribute(r, "id"));
+        const std::string method = persons.Attribute(r, "method");
+        RoutingStrategy strategy;
+        if (method == "local_shortest")
+            strategy = ROUTING_LOCAL_SHORTEST;
+        else if (method == "global_shortest")
+            strategy = ROUTING_GLOBAL_SHORTEST;
+        else if (method == "quickest")
+            strategy = ROUTING_QUICKEST;
+        else if (method == "dynamic")
+            strategy = ROUTING_DYNAMIC;
+        else if (method == "dummy")
+            strategy = ROUTING_DUMMY;
+        else {
+            Log->Write("ERROR: \twrong value for routing strategy!!!\n");
+            std::printf("%s\n", method.c_str());
+            std::fflush(stdout);
+            Fail();
+        }
+        _routingStrategies.emplace_back(id, strategy);
+    }
+    Log->Write("INFO: \tdone parsing ini");
+}
