@@ -1,0 +1,641 @@
+#include "geometry/Building.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+#include <tinyxml2.h>
+
+#include "IO/OutputHandler.h"
+#include "geometry/Crossing.h"
+#include "geometry/Hline.h"
+#include "geometry/LCGrid.h"
+#include "geometry/Line.h"
+#include "geometry/NormalSubRoom.h"
+#include "geometry/Obstacle.h"
+#include "geometry/Room.h"
+#include "geometry/Stair.h"
+#include "geometry/SubRoom.h"
+#include "geometry/Transition.h"
+#include "geometry/Wall.h"
+#include "pedestrian/Pedestrian.h"
+#include "routing/RoutingEngine.h"
+
+using tinyxml2::XMLDocument;
+using tinyxml2::XMLElement;
+
+namespace {
+
+// Largest single-precision value: start of the bounding box searches.
+const double kFloatMax = 3.4028234663852886e38;
+
+// --- XML attribute reading: a missing or empty attribute takes the default. ---
+
+std::string AttrText(const XMLElement* e, const char* name)
+{
+    const char* value = e->Attribute(name);
+    return value != nullptr ? std::string(value) : std::string();
+}
+
+int ClampToInt(double value, int fallback)
+{
+    if (std::isnan(value))
+        return fallback;
+    if (value >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+// Decimal integer (C parsing: leading digits count, anything else gives 0).
+int AttrInt(const XMLElement* e, const char* name, int fallback)
+{
+    const std::string text = AttrText(e, name);
+    if (text.empty())
+        return fallback;
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+double AttrDouble(const XMLElement* e, const char* name, double fallback)
+{
+    const std::string text = AttrText(e, name);
+    if (text.empty())
+        return fallback;
+    return std::strtod(text.c_str(), nullptr);
+}
+
+// A floating point number truncated to an integer.
+int AttrTruncated(const XMLElement* e, const char* name, int fallback)
+{
+    const std::string text = AttrText(e, name);
+    if (text.empty())
+        return fallback;
+    return ClampToInt(std::strtod(text.c_str(), nullptr), fallback);
+}
+
+std::string AttrString(const XMLElement* e, const char* name, const std::string& fallback)
+{
+    const std::string text = AttrText(e, name);
+    return text.empty() ? fallback : text;
+}
+
+Point ReadPoint(const XMLElement* e) { return Point(AttrDouble(e, "px", 0.0), AttrDouble(e, "py", 0.0)); }
+
+// Walls of every polygon child: one wall per pair of consecutive vertices, in document order.
+std::vector<Wall> ReadPolygonWalls(const XMLElement* parent)
+{
+    std::vector<Wall> walls;
+    for (const XMLElement* polygon = parent->FirstChildElement("polygon"); polygon != nullptr;
+         polygon = polygon->NextSiblingElement("polygon")) {
+        const XMLElement* vertex = polygon->FirstChildElement("vertex");
+        if (vertex == nullptr)
+            continue;
+        Point previous = ReadPoint(vertex);
+        for (vertex = vertex->NextSiblingElement("vertex"); vertex != nullptr;
+             vertex = vertex->NextSiblingElement("vertex")) {
+            const Point current = ReadPoint(vertex);
+            walls.emplace_back(previous, current);
+            previous = current;
+        }
+    }
+    return walls;
+}
+
+// End points of a door or help line: the first and the last vertex child. False without any.
+bool ReadEndPoints(const XMLElement* e, Point& p1, Point& p2)
+{
+    const XMLElement* first = e->FirstChildElement("vertex");
+    const XMLElement* last = e->LastChildElement("vertex");
+    if (first == nullptr || last == nullptr)
+        return false;
+    p1 = ReadPoint(first);
+    p2 = ReadPoint(last);
+    return true;
+}
+
+// Parses an input file and returns its root element, which must be named rootName.
+// kind names the file in the messages ("geometry", "routing", "traffic").
+XMLElement* LoadRoot(XMLDocument& doc, const std::string& filename, const char* rootName,
+                     const char* kind)
+{
+    if (doc.LoadFile(filename.c_str()) != tinyxml2::XML_SUCCESS) {
+        const char* description = doc.ErrorStr();
+        Log->Write("ERROR: \t%s", description != nullptr ? description : "");
+        Log->Write("ERROR: \t could not parse the %s file", kind);
+        std::exit(1);
+    }
+    XMLElement* root = doc.RootElement();
+    if (root == nullptr) {
+        Log->Write("ERROR:\tRoot element does not exist");
+        std::exit(1);
+    }
+    if (std::string(root->Name()) != rootName) {
+        Log->Write("ERROR:\tRoot element value is not '%s'.", rootName);
+        std::exit(1);
+    }
+    return root;
+}
+
+// The version attribute must be a number not below 0.4.
+void CheckVersion(const XMLElement* root, const char* kind)
+{
+    const std::string text = AttrText(root, "version");
+    bool valid = false;
+    if (text.empty()) {
+        Log->Write("ERROR: \t%s: missing attribute 'version'", root->Name());
+    } else {
+        char* end = nullptr;
+        const double version = std::strtod(text.c_str(), &end);
+        while (end != nullptr && (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r'))
+            ++end;
+        if (end == text.c_str() || end == nullptr || *end != '\0')
+            Log->Write("ERROR: \t%s: attribute 'version' is not a number: '%s'", root->Name(),
+                       text.c_str());
+        else
+            valid = version >= 0.4;
+    }
+    if (!valid) {
+        Log->Write("ERROR: \tOnly version > 0.4 supported");
+        Log->Write("ERROR: \tparsing %s file failed!", kind);
+        std::exit(1);
+    }
+}
+
+// Tokens of a trip text: separated by ':', empty pieces dropped.
+std::vector<std::string> SplitTrip(const std::string& text)
+{
+    std::vector<std::string> tokens;
+    std::string token;
+    for (const char ch : text) {
+        if (ch == ':') {
+            if (!token.empty())
+                tokens.push_back(token);
+            token.clear();
+        } else {
+            token += ch;
+        }
+    }
+    if (!token.empty())
+        tokens.push_back(token);
+    return tokens;
+}
+
+}
+
+Building::Building()
+    : _caption("no_caption"), _routingEngine(nullptr), _linkedCellGrid(nullptr), _rooms(),
+      _allPedestrians(), _savePedPath(false), _pathwayStream(), _crossings(), _transitions(),
+      _hlines()
+{
+}
+
+Building::~Building()
+{
+    for (Room* room : _rooms)
+        delete room;
+    delete _routingEngine;
+    delete _linkedCellGrid;
+    if (_pathwayStream.is_open())
+        _pathwayStream.close();
+    for (auto& entry : _crossings)
+        delete entry.second;
+    for (auto& entry : _transitions)
+        delete entry.second;
+    for (auto& entry : _hlines)
+        delete entry.second;
+}
+
+void Building::SetRoutingEngine(RoutingEngine* engine) { _routingEngine = engine; }
+
+void Building::LoadBuilding(const std::string& filename)
+{
+    Log->Write("INFO: \tParsing the geometry file");
+    XMLDocument doc;
+    const XMLElement* root = LoadRoot(doc, filename, "geometry", "geometry");
+    CheckVersion(root, "geometry");
+    _caption = AttrString(root, "caption", "virtual building");
+
+    const XMLElement* roomsNode = root->FirstChildElement("rooms");
+    if (roomsNode == nullptr) {
+        Log->Write("ERROR: \tThe geometry should have at least one room and one subroom");
+        std::exit(1);
+    }
+
+    int numberOfSubRooms = 0;
+    for (const XMLElement* xRoom = roomsNode->FirstChildElement("room"); xRoom != nullptr;
+         xRoom = xRoom->NextSiblingElement("room")) {
+        Room* room = new Room();
+        const std::string idText = AttrText(xRoom, "id");
+        room->SetID(AttrInt(xRoom, "id", -1));
+        room->SetCaption(AttrString(xRoom, "caption", "room " + (idText.empty() ? "-1" : idText)));
+        double zpos = AttrDouble(xRoom, "zpos", 0.0);
+        if (zpos > 6.0)
+            zpos += 50.0;
+        room->SetZPos(zpos);
+
+        for (const XMLElement* xSub = xRoom->FirstChildElement("subroom"); xSub != nullptr;
+             xSub = xSub->NextSiblingElement("subroom")) {
+            const int subroomId = AttrInt(xSub, "id", -1);
+            SubRoom* subroom = nullptr;
+            if (AttrString(xSub, "class", "subroom") == "stair") {
+                const XMLElement* up = xSub->FirstChildElement("up");
+                const XMLElement* down = xSub->FirstChildElement("down");
+                if (up == nullptr || down == nullptr) {
+                    Log->Write("ERROR: \tstair %d in room %d: missing element '%s'", subroomId,
+                               room->GetID(), up == nullptr ? "up" : "down");
+                    std::exit(1);
+                }
+                Stair* stair = new Stair();
+                stair->SetUp(ReadPoint(up));
+                stair->SetDown(ReadPoint(down));
+                subroom = stair;
+            } else {
+                subroom = new NormalSubRoom();
+            }
+            subroom->SetRoomID(room->GetID());
+            subroom->SetSubRoomID(subroomId);
+            for (const Wall& wall : ReadPolygonWalls(xSub))
+                subroom->AddWall(wall);
+
+            for (const XMLElement* xObs = xSub->FirstChildElement("obstacle"); xObs != nullptr;
+                 xObs = xObs->NextSiblingElement("obstacle")) {
+                Obstacle* obstacle = new Obstacle();
+                obstacle->SetId(AttrTruncated(xObs, "id", -1));
+                obstacle->SetCaption(AttrString(xObs, "caption", "-1"));
+                obstacle->SetClosed(AttrDouble(xObs, "closed", 0.0));
+                obstacle->SetHeight(AttrTruncated(xObs, "height", 0));
+                for (const Wall& wall : ReadPolygonWalls(xObs))
+                    obstacle->AddWall(wall);
+                subroom->AddObstacle(obstacle);
+            }
+            room->AddSubRoom(subroom);
+            ++numberOfSubRooms;
+        }
+
+        const XMLElement* xCrossings = xRoom->FirstChildElement("crossings");
+        if (xCrossings != nullptr) {
+            for (const XMLElement* xCross = xCrossings->FirstChildElement("crossing");
+                 xCross != nullptr; xCross = xCross->NextSiblingElement("crossing")) {
+                const int id = AttrInt(xCross, "id", -1);
+                Point p1;
+                Point p2;
+                if (!ReadEndPoints(xCross, p1, p2)) {
+                    Log->Write("ERROR: \tcrossing %d in room %d: no 'vertex' element", id,
+                               room->GetID());
+                    std::exit(1);
+                }
+                SubRoom* subroom1 = room->GetSubRoom(AttrInt(xCross, "subroom1_id", -1));
+                SubRoom* subroom2 = room->GetSubRoom(AttrInt(xCross, "subroom2_id", -1));
+                Crossing* crossing = new Crossing();
+                crossing->SetID(id);
+                crossing->SetPoint1(p1);
+                crossing->SetPoint2(p2);
+                crossing->SetSubRoom1(subroom1);
+                crossing->SetSubRoom2(subroom2);
+                crossing->SetRoom1(room);
+                AddCrossing(crossing);
+                subroom1->AddCrossing(crossing);
+                subroom2->AddCrossing(crossing);
+            }
+        }
+        _rooms.push_back(room);
+    }
+
+    // An empty building has no extent: nothing later (outside box, grid) could be built on it.
+    if (numberOfSubRooms == 0) {
+        Log->Write("ERROR: \tThe geometry should have at least one room and one subroom");
+        std::exit(1);
+    }
+
+    const XMLElement* xTransitions = root->FirstChildElement("transitions");
+    if (xTransitions != nullptr) {
+        for (const XMLElement* xTrans = xTransitions->FirstChildElement("transition");
+             xTrans != nullptr; xTrans = xTrans->NextSiblingElement("transition")) {
+            const int id = AttrInt(xTrans, "id", -1);
+            Point p1;
+            Point p2;
+            if (!ReadEndPoints(xTrans, p1, p2)) {
+                Log->Write("ERROR: \ttransition %d: no 'vertex' element", id);
+                std::exit(1);
+            }
+            Transition* transition = new Transition();
+            transition->SetID(id);
+            transition->SetCaption(AttrString(xTrans, "caption", StringFormat("door %d", id)));
+            transition->SetPoint1(p1);
+            transition->SetPoint2(p2);
+            transition->SetType(AttrString(xTrans, "type", "normal"));
+
+            const int room1 = AttrInt(xTrans, "room1_id", -1);
+            const int subroom1 = AttrInt(xTrans, "subroom1_id", -1);
+            if (room1 != -1 && subroom1 != -1) {
+                Room* room = GetRoom(room1);
+                SubRoom* subroom = room->GetSubRoom(subroom1);
+                room->AddTransitionID(transition->GetUniqueID());
+                transition->SetRoom1(room);
+                transition->SetSubRoom1(subroom);
+                subroom->AddTransition(transition);
+            }
+            const int room2 = AttrInt(xTrans, "room2_id", -1);
+            const int subroom2 = AttrInt(xTrans, "subroom2_id", -1);
+            if (room2 != -1 && subroom2 != -1) {
+                Room* room = GetRoom(room2);
+                SubRoom* subroom = room->GetSubRoom(subroom2);
+                room->AddTransitionID(transition->GetUniqueID());
+                transition->SetRoom2(room);
+                transition->SetSubRoom2(subroom);
+                subroom->AddTransition(transition);
+            }
+            AddTransition(transition);
+        }
+    }
+    Log->Write("INFO: \tLoading building file successful!!!\n");
+}
+
+void Building::AddSurroundingRoom()
+{
+    Log->Write("INFO: \tAdding the room 'outside' ");
+    double xmin = kFloatMax;
+    double xmax = -kFloatMax;
+    double ymin = kFloatMax;
+    double ymax = -kFloatMax;
+    for (const Room* room : _rooms) {
+        for (const SubRoom* subroom : room->GetAllSubRooms()) {
+            for (const Wall& wall : subroom->GetAllWalls()) {
+                for (const Point& p : {wall.GetPoint1(), wall.GetPoint2()}) {
+                    xmin = std::min(xmin, p.GetX());
+                    xmax = std::max(xmax, p.GetX());
+                    ymin = std::min(ymin, p.GetY());
+                    ymax = std::max(ymax, p.GetY());
+                }
+            }
+        }
+    }
+    xmin -= 10.0;
+    xmax += 10.0;
+    ymin -= 10.0;
+    ymax += 10.0;
+
+    const int id = GetNumberOfRooms();
+    SubRoom* subroom = new NormalSubRoom();
+    subroom->SetRoomID(id);
+    subroom->SetSubRoomID(0);
+    subroom->AddWall(Wall(Point(xmin, ymin), Point(xmin, ymax)));
+    subroom->AddWall(Wall(Point(xmin, ymax), Point(xmax, ymax)));
+    subroom->AddWall(Wall(Point(xmax, ymax), Point(xmax, ymin)));
+    subroom->AddWall(Wall(Point(xmax, ymin), Point(xmin, ymin)));
+
+    Room* outside = new Room();
+    outside->SetCaption("outside");
+    outside->SetID(id);
+    outside->AddSubRoom(subroom);
+    _rooms.push_back(outside);
+}
+
+void Building::InitGeometry()
+{
+    Log->Write("INFO: \tInit Geometry");
+    for (Room* room : _rooms) {
+        for (SubRoom* subroom : room->GetAllSubRooms()) {
+            std::vector<Line*> goals;
+            for (Crossing* crossing : subroom->GetAllCrossings())
+                goals.push_back(crossing);
+            for (Transition* transition : subroom->GetAllTransitions())
+                goals.push_back(transition);
+            subroom->ConvertLineToPoly(goals);
+            subroom->CalculateArea();
+            for (Obstacle* obstacle : subroom->GetAllObstacles())
+                if (obstacle->GetClosed() == 1.0)
+                    obstacle->ConvertLineToPoly();
+        }
+    }
+    Log->Write("INFO: \tInit Geometry successful!!!\n");
+}
+
+void Building::LoadTrafficInfo(const std::string& filename)
+{
+    Log->Write("INFO:\tLoading  the traffic info file");
+    if (filename.empty()) {
+        Log->Write("INFO:\t No file supplied !");
+        Log->Write("INFO:\tdone with loading traffic info file");
+        return;
+    }
+    XMLDocument doc;
+    const XMLElement* root = LoadRoot(doc, filename, "traffic", "traffic");
+    CheckVersion(root, "traffic");
+
+    const XMLElement* xRooms = root->FirstChildElement("rooms");
+    if (xRooms != nullptr) {
+        for (const XMLElement* xRoom = xRooms->FirstChildElement("room"); xRoom != nullptr;
+             xRoom = xRoom->NextSiblingElement("room")) {
+            Room* room = GetRoom(AttrTruncated(xRoom, "room_id", -1));
+            const std::string state = AttrString(xRoom, "state", "good");
+            room->SetState(state == "good" ? ROOM_CLEAN : ROOM_SMOKED);
+        }
+    }
+
+    const XMLElement* xDoors = root->FirstChildElement("doors");
+    if (xDoors != nullptr) {
+        for (const XMLElement* xDoor = xDoors->FirstChildElement("door"); xDoor != nullptr;
+             xDoor = xDoor->NextSiblingElement("door")) {
+            const int transId = AttrInt(xDoor, "trans_id", -1);
+            const std::string state = AttrString(xDoor, "state", "open");
+            const std::string caption = AttrString(xDoor, "caption", "-1");
+            if (transId != -1) {
+                Transition* transition = GetTransition(transId);
+                if (state == "open")
+                    transition->Open();
+                else if (state == "close")
+                    transition->Close();
+                else
+                    Log->Write("WARNING:\t Unknown door state: %s", state.c_str());
+            } else if (caption != "-1" && state == "close") {
+                GetTransition(caption)->Close();
+            }
+        }
+    }
+    Log->Write("INFO:\t done with loading traffic info file");
+}
+
+void Building::LoadRoutingInfo(const std::string& filename)
+{
+    Log->Write("INFO:\tLoading extra routing information");
+    if (filename.empty()) {
+        Log->Write("INFO:\t No file supplied !");
+        Log->Write("INFO:\t done with loading extra routing information");
+        return;
+    }
+    XMLDocument doc;
+    const XMLElement* root = LoadRoot(doc, filename, "routing", "routing");
+    CheckVersion(root, "routing");
+
+    const XMLElement* xHlines = root->FirstChildElement("Hlines");
+    if (xHlines != nullptr) {
+        for (const XMLElement* xHline = xHlines->FirstChildElement("Hline"); xHline != nullptr;
+             xHline = xHline->NextSiblingElement("Hline")) {
+            const int id = AttrTruncated(xHline, "id", -1);
+            Point p1;
+            Point p2;
+            if (!ReadEndPoints(xHline, p1, p2)) {
+                Log->Write("ERROR: \tHline %d: no 'vertex' element", id);
+                std::exit(1);
+            }
+            Room* room = GetRoom(AttrInt(xHline, "room_id", -1));
+            SubRoom* subroom = room->GetSubRoom(AttrInt(xHline, "subroom_id", -1));
+            Hline* hline = new Hline();
+            hline->SetID(id);
+            hline->SetPoint1(p1);
+            hline->SetPoint2(p2);
+            hline->SetRoom(room);
+            hline->SetSubRoom(subroom);
+            AddHline(hline);
+            subroom->AddHline(hline);
+        }
+    }
+
+    const XMLElement* xTrips = root->FirstChildElement("trips");
+    if (xTrips != nullptr) {
+        for (const XMLElement* xTrip = xTrips->FirstChildElement("trip"); xTrip != nullptr;
+             xTrip = xTrip->NextSiblingElement("trip")) {
+            const std::string idText = AttrText(xTrip, "id");
+            if (idText.empty() || AttrInt(xTrip, "id", -1) == -1) {
+                Log->Write("ERROR:\t id missing for trip");
+                std::exit(1);
+            }
+            const char* text = xTrip->GetText();
+            const std::vector<std::string> tokens = SplitTrip(text != nullptr ? text : "");
+            if (tokens.empty()) {
+                Log->Write("ERROR: \ttrip %s: no text (ids separated by ':')", idText.c_str());
+                std::exit(1);
+            }
+            if (_routingEngine == nullptr) {
+                Log->Write("ERROR: \ttrip %s: no routing engine to hand the trip to",
+                           idText.c_str());
+                std::exit(1);
+            }
+            _routingEngine->AddTrip(tokens);
+        }
+    }
+    Log->Write("INFO:\tdone with loading extra routing information");
+}
+
+int Building::GetNumberOfRooms() const { return static_cast<int>(_rooms.size()); }
+
+Room* Building::GetRoom(int index) const
+{
+    if (index < 0 || index >= GetNumberOfRooms()) {
+        Log->Write("ERROR: Wrong 'index' in CBuiling::GetRoom() index: %d size: %d", index,
+                   GetNumberOfRooms());
+        std::exit(1);
+    }
+    return _rooms[static_cast<size_t>(index)];
+}
+
+Room* Building::GetRoom(const std::string& caption) const
+{
+    for (Room* room : _rooms)
+        if (room->GetCaption() == caption)
+            return room;
+    Log->Write("Warning: Room not found with caption " + caption);
+    std::exit(1);
+}
+
+Transition* Building::GetTransition(int id) const
+{
+    if (id == -1)
+        return nullptr;
+    const auto found = _transitions.find(id);
+    if (found == _transitions.end()) {
+        Log->Write("ERROR: Wrong 'index' [%d] > [%d] in Routing::GetTransition()", id,
+                   static_cast<int>(_transitions.size()));
+        std::exit(1);
+    }
+    return found->second;
+}
+
+Transition* Building::GetTransition(const std::string& caption) const
+{
+    for (const auto& entry : _transitions)
+        if (entry.second->GetCaption() == caption)
+            return entry.second;
+    Log->Write("WARNING: No Transition with Caption: " + caption);
+    std::exit(1);
+}
+
+Crossing* Building::GetGoal(int id) const
+{
+    if (id == -1)
+        return nullptr;
+    const auto transition = _transitions.find(id);
+    if (transition != _transitions.end())
+        return transition->second;
+    const auto crossing = _crossings.find(id);
+    if (crossing != _crossings.end())
+        return crossing->second;
+    if (_hlines.count(id) != 0) {
+        Log->Write("ERROR: \tRouting::GetGoal(): [%d] is the id of a help line, not of a door", id);
+        std::exit(1);
+    }
+    Log->Write("ERROR: Wrong 'index' [%d] > [%d] in Routing::GetGoal(), counts in map= [%d]", id,
+               static_cast<int>(_crossings.size()), 0);
+    std::exit(1);
+}
+
+int Building::GetNumberOfGoals() const
+{
+    return static_cast<int>(_transitions.size() + _hlines.size() + _crossings.size());
+}
+
+void Building::AddCrossing(Crossing* crossing)
+{
+    if (_crossings.count(crossing->GetID()) != 0) {
+        Log->Write("ERROR: Duplicate index for crossing found [%d] in Routing::AddCrossing()",
+                   crossing->GetID());
+        std::exit(1);
+    }
+    _crossings[crossing->GetID()] = crossing;
+}
+
+void Building::AddTransition(Transition* transition)
+{
+    if (_transitions.count(transition->GetID()) != 0) {
+        Log->Write("ERROR: Duplicate index for transition found [%d] in Routing::AddTransition()",
+                   transition->GetID());
+        std::exit(1);
+    }
+    _transitions[transition->GetID()] = transition;
+}
+
+void Building::AddHline(Hline* hline)
+{
+    if (_hlines.count(hline->GetID()) != 0) {
+        Log->Write("ERROR: Duplicate index for hlines found [%d] in Routing::AddGoal()",
+                   hline->GetID());
+        std::exit(1);
+    }
+    _hlines[hline->GetID()] = hline;
+}
+
+Pedestrian* Building::GetPedestrian(int id) const
+{
+    for (const Room* room : _rooms)
+        for (const SubRoom* subroom : room->GetAllSubRooms())
+            for (Pedestrian* ped : subroom->GetAllPedestrians())
+                if (ped->GetID() == id)
+                    return ped;
+    return nullptr;
+}
+
+int Building::GetNumberOfPedestrians() const
+{
+    int count = 0;
+    for (const Room* room : _rooms)
+        count += room->GetNumberOfPedestrians();
+    return count;
+}
