@@ -12,6 +12,9 @@
 class Building;
 class Pedestrian;
 class SubRoom;
+namespace tinyxml2 {
+class XMLElement;
+}
 
 // Creates the initial population: reads the placement requests of the persons file, places the
 // pedestrians at random free positions, draws their parameters and applies the per-person and
@@ -67,6 +70,13 @@ public:
     bool FindPedAndDeleteFromRoom(Building* building, Pedestrian* ped) const;
 
 private:
+    // A pedestrian with that id and freshly drawn parameters (six draws), in no subroom yet.
+    Pedestrian* NewPedestrian(int id) const;
+    // Applies one "person" element; true when it created a new pedestrian.
+    bool ApplyPerson(Building* building, const tinyxml2::XMLElement* person) const;
+    // Applies one group "dist" element; expected: the header's total, for the messages.
+    void ApplyGroup(Building* building, const tinyxml2::XMLElement* group, int expected) const;
+
     Distribution* _v0;   // owned; desired speed (m/s)
     Distribution* _bmax; // owned; ellipse Bmax (m)
     Distribution* _bmin; // owned; ellipse Bmin (m)
@@ -76,6 +86,9 @@ private:
     std::vector<StartDistributionRoom> _roomRequests;       // in file order
     std::vector<StartDistributionSubroom> _subroomRequests; // in file order
     std::string _personsFile; // read again by Distribute
+    // Owned: pedestrians created by "person" elements without a start position. They are counted
+    // but stand in no subroom, so nobody else would delete them.
+    mutable std::vector<Pedestrian*> _unplaced;
 };
 
 #endif

@@ -1,0 +1,673 @@
+#include "pedestrian/PedDistributor.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include <tinyxml2.h>
+
+#include "IO/OutputHandler.h"
+#include "geometry/Building.h"
+#include "geometry/Crossing.h"
+#include "geometry/JEllipse.h"
+#include "geometry/Obstacle.h"
+#include "geometry/Room.h"
+#include "geometry/SubRoom.h"
+#include "geometry/Transition.h"
+#include "geometry/Wall.h"
+#include "pedestrian/Equal.h"
+#include "pedestrian/Pedestrian.h"
+#include "routing/Router.h"
+#include "routing/RoutingEngine.h"
+
+namespace {
+
+// Minimal clearance of a grid candidate from walls, doors and obstacles (metres).
+const double kClearance = 0.12;
+// Minimal distance of a middle-line candidate from the doors of a narrow subroom (metres).
+const double kDoorClearance = 0.005;
+// A subroom narrower than this (metres) gets its candidates on its middle line.
+const double kNarrow = 0.7;
+
+// Base-10 integer that stops at the first non-digit; unparsable text gives 0.
+int ParseInt(const char* text) { return static_cast<int>(strtol(text, nullptr, 10)); }
+
+double ParseDouble(const char* text) { return strtod(text, nullptr); }
+
+// The attribute's text, or null when it is missing or empty.
+const char* GivenAttribute(const tinyxml2::XMLElement* element, const char* name)
+{
+    const char* const value = element->Attribute(name);
+    if (value == nullptr || value[0] == '\0')
+        return nullptr;
+    return value;
+}
+
+// The text of the named child element, or null when the child or its text is missing.
+const char* ChildText(const tinyxml2::XMLElement* element, const char* name)
+{
+    const tinyxml2::XMLElement* const child = element->FirstChildElement(name);
+    if (child == nullptr)
+        return nullptr;
+    const char* const text = child->GetText();
+    if (text == nullptr || text[0] == '\0')
+        return nullptr;
+    return text;
+}
+
+// Loads the persons file and returns its root; every failure ends the process.
+const tinyxml2::XMLElement* LoadPersons(tinyxml2::XMLDocument& doc, const std::string& file)
+{
+    if (doc.LoadFile(file.c_str()) != tinyxml2::XML_SUCCESS) {
+        Log->Write("ERROR: \t%s", doc.ErrorStr());
+        Log->Write("ERROR: \t could not parse the person file");
+        exit(EXIT_FAILURE);
+    }
+    const tinyxml2::XMLElement* const root = doc.RootElement();
+    if (root == nullptr) {
+        Log->Write("ERROR:\tRoot element does not exist");
+        exit(EXIT_FAILURE);
+    }
+    if (std::strcmp(root->Name(), "persons") != 0) {
+        Log->Write("ERROR:\tRoot element value is not 'persons'");
+        exit(EXIT_FAILURE);
+    }
+    return root;
+}
+
+// The router with the configured id, else the default (local shortest) router with a warning.
+// A pedestrian never goes on without a router: no default router either ends the process.
+Router* ResolveRouter(const RoutingEngine* engine, int routerID, int pedID)
+{
+    Router* router = nullptr;
+    if (routerID != -1)
+        router = engine->GetRouter(routerID);
+    if (router == nullptr) {
+        Log->Write("WARNING: \tNo router was set for ped [%d]. Default router will be used!", pedID);
+        router = engine->GetRouter(ROUTING_LOCAL_SHORTEST);
+    }
+    if (router == nullptr) {
+        Log->Write("ERROR: \tPed [%d]: no router with id [%d] and no default router (local_shortest) "
+                   "is configured",
+                   pedID, routerID);
+        exit(EXIT_FAILURE);
+    }
+    return router;
+}
+
+// True when p keeps at least the clearance (metres) from every wall of the list.
+bool FarFromWalls(const std::vector<Wall>& walls, const Point& p, double clearance)
+{
+    for (const Wall& wall : walls) {
+        if (wall.DistTo(p) < clearance)
+            return false;
+    }
+    return true;
+}
+
+// True when p keeps at least the clearance (metres) from every door of the subroom.
+bool FarFromDoors(const SubRoom* subroom, const Point& p, double clearance)
+{
+    for (const Transition* transition : subroom->GetAllTransitions()) {
+        if (transition->DistTo(p) < clearance)
+            return false;
+    }
+    for (const Crossing* crossing : subroom->GetAllCrossings()) {
+        if (crossing->DistTo(p) < clearance)
+            return false;
+    }
+    return true;
+}
+
+// Index of the room in the building's list (the request tables are kept per position).
+size_t RoomPosition(const Building* building, const Room* room)
+{
+    const std::vector<Room*>& rooms = building->GetAllRooms();
+    return static_cast<size_t>(std::find(rooms.begin(), rooms.end(), room) - rooms.begin());
+}
+
+} // namespace
+
+PedDistributor::PedDistributor()
+    : _v0(new Equal(1.24, 0.26)),
+      _bmax(new Equal(0.25, 0.001)),
+      _bmin(new Equal(0.2, 0.001)),
+      _atau(new Equal(0.53, 0.001)),
+      _amin(new Equal(0.18, 0.001)),
+      _tau(new Equal(0.5, 0.001))
+{
+}
+
+PedDistributor::PedDistributor(double v0Mu, double v0Sigma, double bmaxMu, double bmaxSigma,
+                               double bminMu, double bminSigma, double atauMu, double atauSigma,
+                               double aminMu, double aminSigma, double tauMu, double tauSigma)
+    : _v0(new Equal(v0Mu, v0Sigma)),
+      _bmax(new Equal(bmaxMu, bmaxSigma)),
+      _bmin(new Equal(bminMu, bminSigma)),
+      _atau(new Equal(atauMu, atauSigma)),
+      _amin(new Equal(aminMu, aminSigma)),
+      _tau(new Equal(tauMu, tauSigma))
+{
+}
+
+PedDistributor::~PedDistributor()
+{
+    delete _v0;
+    delete _bmax;
+    delete _bmin;
+    delete _atau;
+    delete _amin;
+    delete _tau;
+    for (Pedestrian* ped : _unplaced)
+        delete ped;
+}
+
+std::string PedDistributor::writeParameter() const
+{
+    std::string s = "\tParameter der Fußgänger:\n";
+    s += StringFormat("\t\tv0 ~ N(%f, %f)\n", _v0->GetMean(), _v0->GetSigma());
+    s += StringFormat("\t\tb_max ~ N(%f, %f)\n", _bmax->GetMean(), _bmax->GetSigma());
+    s += StringFormat("\t\tb_min ~ N(%f, %f)\n", _bmin->GetMean(), _bmin->GetSigma());
+    s += StringFormat("\t\ta_min ~ N(%f, %f)\n", _amin->GetMean(), _amin->GetSigma());
+    s += StringFormat("\t\ta_tau ~ N(%f, %f)\n", _atau->GetMean(), _atau->GetSigma());
+    s += StringFormat("\t\ttau ~ N(%f, %f)\n", _tau->GetMean(), _tau->GetSigma());
+    return s;
+}
+
+void PedDistributor::InitDistributor(const std::string& file)
+{
+    _personsFile = file;
+    Log->Write("INFO: \tLoading and parsing the persons file");
+
+    tinyxml2::XMLDocument doc;
+    const tinyxml2::XMLElement* const root = LoadPersons(doc, file);
+
+    const tinyxml2::XMLElement* const distribution = root->FirstChildElement("distribution");
+    if (distribution == nullptr) {
+        Log->Write("ERROR: \tThe persons file has no element 'distribution'");
+        exit(EXIT_FAILURE);
+    }
+    for (const tinyxml2::XMLElement* dist = distribution->FirstChildElement("dist"); dist != nullptr;
+         dist = dist->NextSiblingElement("dist")) {
+        const char* const caption = GivenAttribute(dist, "room_caption");
+        const char* const number = GivenAttribute(dist, "number");
+        if (caption == nullptr || number == nullptr) {
+            Log->Write("ERROR: \tThe element 'dist' of 'distribution' needs the attributes "
+                       "'room_caption' and 'number'");
+            exit(EXIT_FAILURE);
+        }
+        const char* const subroomID = dist->Attribute("subroom_id");
+        if (subroomID != nullptr) {
+            StartDistributionSubroom request;
+            request.SetRoomCaption(caption);
+            request.SetNumberOfPedestrians(ParseInt(number));
+            request.SetSubroomID(ParseInt(subroomID));
+            _subroomRequests.push_back(request);
+        } else {
+            StartDistributionRoom request;
+            request.SetRoomCaption(caption);
+            request.SetNumberOfPedestrians(ParseInt(number));
+            _roomRequests.push_back(request);
+        }
+    }
+    Log->Write("INFO: \t done with loading and parsing the persons file");
+}
+
+std::vector<Point> PedDistributor::PossiblePositions(SubRoom* subroom) const
+{
+    std::vector<Point> positions;
+    const std::vector<Point>& poly = subroom->GetPolygon();
+    if (poly.empty())
+        return positions;
+
+    const double dx = kClearance + _amin->GetMean();
+    const double dy = kClearance + _bmax->GetMean();
+
+    double xmin = poly[0].GetX(), xmax = poly[0].GetX();
+    double ymin = poly[0].GetY(), ymax = poly[0].GetY();
+    for (const Point& p : poly) {
+        xmin = std::min(xmin, p.GetX());
+        xmax = std::max(xmax, p.GetX());
+        ymin = std::min(ymin, p.GetY());
+        ymax = std::max(ymax, p.GetY());
+    }
+
+    if (ymax - ymin < kNarrow)
+        return PositionsOnFixY(xmin, xmax, ymin, ymax, subroom, kClearance, kClearance, dx);
+    if (xmax - xmin < kNarrow)
+        return PositionsOnFixX(xmin, xmax, ymin, ymax, subroom, kClearance, kClearance, dy);
+
+    // Column by column; y is stepped before each test, so a column starts at ymin + dy.
+    for (double x = xmin; x < xmax; x += dx) {
+        for (double y = ymin; y < ymax;) {
+            y += dy;
+            const Point pos(x, y);
+            if (!subroom->IsInSubRoom(pos))
+                continue;
+            if (!FarFromWalls(subroom->GetAllWalls(), pos, kClearance))
+                continue;
+            if (!FarFromDoors(subroom, pos, kClearance))
+                continue;
+            bool clear = true;
+            for (const Obstacle* obstacle : subroom->GetAllObstacles()) {
+                if (!FarFromWalls(obstacle->GetAllWalls(), pos, kClearance)
+                    || (obstacle->GetClosed() == 1 && obstacle->Contains(pos))) {
+                    clear = false;
+                    break;
+                }
+            }
+            if (clear)
+                positions.push_back(pos);
+        }
+    }
+    return positions;
+}
+
+std::vector<Point> PedDistributor::PositionsOnFixX(double xmin, double xmax, double ymin,
+                                                   double ymax, SubRoom* subroom, double d1,
+                                                   double d2, double step) const
+{
+    std::vector<Point> positions;
+    const double x = (xmin + xmax) / 2.0;
+    const double wallClearance = std::max(d1, d2);
+    for (double y = ymin; y < ymax; y += step) {
+        const Point pos(x, y);
+        if (subroom->IsInSubRoom(pos) && FarFromWalls(subroom->GetAllWalls(), pos, wallClearance)
+            && FarFromDoors(subroom, pos, kDoorClearance))
+            positions.push_back(pos);
+    }
+    return positions;
+}
+
+std::vector<Point> PedDistributor::PositionsOnFixY(double xmin, double xmax, double ymin,
+                                                   double ymax, SubRoom* subroom, double d1,
+                                                   double d2, double step) const
+{
+    std::vector<Point> positions;
+    const double y = (ymin + ymax) / 2.0;
+    const double wallClearance = std::max(d1, d2);
+    for (double x = xmin; x < xmax; x += step) {
+        const Point pos(x, y);
+        if (subroom->IsInSubRoom(pos) && FarFromWalls(subroom->GetAllWalls(), pos, wallClearance)
+            && FarFromDoors(subroom, pos, kDoorClearance))
+            positions.push_back(pos);
+    }
+    return positions;
+}
+
+Pedestrian* PedDistributor::NewPedestrian(int id) const
+{
+    Pedestrian* const ped = new Pedestrian();
+    ped->SetID(id);
+    // The order of the draws fixes the population for a given seed.
+    const double av = _atau->GetRand();
+    const double amin = _amin->GetRand();
+    const double bmax = _bmax->GetRand();
+    const double bmin = _bmin->GetRand();
+    JEllipse ellipse;
+    ellipse.SetAv(av);
+    ellipse.SetAmin(amin);
+    ellipse.SetBmax(bmax);
+    ellipse.SetBmin(bmin);
+    ped->SetEllipse(ellipse);
+    const double tau = _tau->GetRand();
+    ped->SetTau(tau);
+    const double v0 = _v0->GetRand();
+    ped->SetV0Norm(v0);
+    return ped;
+}
+
+void PedDistributor::DistributeInSubRoom(SubRoom* subroom, int n, std::vector<Point>& positions,
+                                         int roomID, int* nextID) const
+{
+    const int available = static_cast<int>(positions.size());
+    if (available < n) {
+        Log->Write("ERROR: \tVerteilung von %d Fußgängern in Subroom %d nicht möglich! Maximale "
+                   "Anzahl: %d\n",
+                   n, subroom->GetSubRoomID(), available);
+        exit(EXIT_FAILURE);
+    }
+    Log->Write("\t\tVerteilung von %d Fußgängern! Maximale Anzahl: %d", n, available);
+    for (int i = 0; i < n; ++i) {
+        Pedestrian* const ped = NewPedestrian(*nextID);
+        const size_t index = static_cast<size_t>(rand()) % positions.size();
+        ped->SetPos(positions[index]);
+        positions.erase(positions.begin() + static_cast<std::ptrdiff_t>(index));
+        ped->SetRoomID(roomID, "");
+        ped->SetSubRoomID(subroom->GetSubRoomID());
+        subroom->AddPedestrian(ped);
+        ++*nextID;
+    }
+}
+
+bool PedDistributor::FindPedAndDeleteFromRoom(Building* building, Pedestrian* ped) const
+{
+    for (Room* room : building->GetAllRooms()) {
+        for (SubRoom* subroom : room->GetAllSubRooms()) {
+            const std::vector<Pedestrian*>& peds = subroom->GetAllPedestrians();
+            for (size_t i = 0; i < peds.size(); ++i) {
+                if (peds[i]->GetID() == ped->GetID()) {
+                    subroom->DeletePedestrian(static_cast<int>(i));
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+int PedDistributor::Distribute(Building* building) const
+{
+    Log->Write("INFO: \tInit Distribute");
+    RoutingEngine* const engine = building->GetRoutingEngine();
+    if (engine == nullptr) {
+        Log->Write("ERROR: \tThe building has no routing engine: cannot distribute the pedestrians");
+        exit(EXIT_FAILURE);
+    }
+    int nextID = 1;
+    int distributed = 0;
+
+    // Candidate positions per room position and subroom index; placements shrink these lists,
+    // so no position is used twice.
+    const std::vector<Room*>& rooms = building->GetAllRooms();
+    std::vector<std::vector<std::vector<Point>>> positions(rooms.size());
+    for (size_t r = 0; r < rooms.size(); ++r) {
+        for (SubRoom* subroom : rooms[r]->GetAllSubRooms())
+            positions[r].push_back(PossiblePositions(subroom));
+    }
+
+    // Subroom requests first, whatever their place in the file.
+    for (const StartDistributionSubroom& request : _subroomRequests) {
+        Room* const room = building->GetRoom(request.GetRoomCaption());
+        std::vector<std::vector<Point>>& roomPositions = positions[RoomPosition(building, room)];
+        const int number = request.GetNumberOfPedestrian();
+        const int subroomIndex = request.GetSubroomID();
+        if (number < 1) {
+            Log->Write("ERROR: \t negative  (or null ) number of pedestrians!");
+            exit(EXIT_FAILURE);
+        }
+        if (subroomIndex < 0 || subroomIndex >= room->GetNumberOfSubRooms()) {
+            Log->Write("ERROR: \tThe element 'dist' names subroom_id [%d], which is not a subroom of "
+                       "the room [%s] (it has %d subrooms)",
+                       subroomIndex, room->GetCaption().c_str(), room->GetNumberOfSubRooms());
+            exit(EXIT_FAILURE);
+        }
+        std::vector<Point>& list = roomPositions[static_cast<size_t>(subroomIndex)];
+        const int available = static_cast<int>(list.size());
+        if (available < number) {
+            Log->Write("ERROR: \tVerteilung von %d Fußgängern in Room %d nicht möglich! Maximale "
+                       "Anzahl: %d\n",
+                       number, room->GetID(), available);
+            exit(EXIT_FAILURE);
+        }
+        Log->Write("INFO: \tVerteilung von %d Fußgängern in [%d/%d]! Maximale Anzahl: %d", number,
+                   room->GetID(), subroomIndex, available);
+        DistributeInSubRoom(room->GetSubRoom(subroomIndex), number, list, room->GetID(), &nextID);
+        distributed += number;
+    }
+
+    // Room requests: shares proportional to the subroom areas, corrected to the exact number.
+    for (const StartDistributionRoom& request : _roomRequests) {
+        Room* const room = building->GetRoom(request.GetRoomCaption());
+        std::vector<std::vector<Point>>& roomPositions = positions[RoomPosition(building, room)];
+        const int number = request.GetNumberOfPedestrian();
+        if (number <= 0) {
+            Log->Write("ERROR: \t negative number of pedestrians! Ignoring");
+            continue;
+        }
+        const std::vector<SubRoom*>& subrooms = room->GetAllSubRooms();
+        double area = 0.0;
+        int maxPeds = 0;
+        for (size_t k = 0; k < subrooms.size(); ++k) {
+            area += subrooms[k]->GetArea();
+            maxPeds += static_cast<int>(roomPositions[k].size());
+        }
+        if (maxPeds < number) {
+            Log->Write("ERROR: \t Distribution of %d pedestrians in Room %d not possible! Maximale "
+                       "number: %d\n",
+                       number, room->GetID(), maxPeds);
+            exit(EXIT_FAILURE);
+        }
+        std::vector<int> counts(subrooms.size(), 0);
+        int sum = 0;
+        for (size_t k = 0; k < subrooms.size(); ++k) {
+            // A room without area gets no proportional share; the loops below fill it.
+            const double share = area > 0.0 ? subrooms[k]->GetArea() * number / area : 0.0;
+            const int free = static_cast<int>(roomPositions[k].size());
+            counts[k] = std::min(static_cast<int>(share + 0.5), free);
+            sum += counts[k];
+        }
+        for (size_t k = 0; sum < number; k = (k + 1) % subrooms.size()) {
+            if (counts[k] < static_cast<int>(roomPositions[k].size())) {
+                ++counts[k];
+                ++sum;
+            }
+        }
+        for (size_t k = 0; sum > number; k = (k + 1) % subrooms.size()) {
+            if (counts[k] > 0) {
+                --counts[k];
+                --sum;
+            }
+        }
+        for (size_t k = 0; k < subrooms.size(); ++k) {
+            if (counts[k] > 0)
+                DistributeInSubRoom(subrooms[k], counts[k], roomPositions[k], room->GetID(), &nextID);
+        }
+        distributed += number;
+    }
+
+    // Default router for everybody; person and group settings may change it.
+    Router* const defaultRouter = engine->GetRouter(ROUTING_LOCAL_SHORTEST);
+    for (Room* room : rooms) {
+        for (SubRoom* subroom : room->GetAllSubRooms()) {
+            for (Pedestrian* ped : subroom->GetAllPedestrians())
+                ped->SetRouter(defaultRouter);
+        }
+    }
+
+    tinyxml2::XMLDocument doc;
+    const tinyxml2::XMLElement* const root = LoadPersons(doc, _personsFile);
+
+    for (const tinyxml2::XMLElement* person = root->FirstChildElement("person"); person != nullptr;
+         person = person->NextSiblingElement("person")) {
+        if (ApplyPerson(building, person))
+            ++distributed;
+    }
+
+    const tinyxml2::XMLElement* const header = root->FirstChildElement("header");
+    const char* const numberText = header != nullptr ? ChildText(header, "number") : nullptr;
+    if (numberText == nullptr) {
+        Log->Write("ERROR: \tThe persons file needs the element 'header' with a child 'number'");
+        exit(EXIT_FAILURE);
+    }
+    const int expected = ParseInt(numberText);
+
+    const tinyxml2::XMLElement* const groups = root->FirstChildElement("groups");
+    if (groups != nullptr) {
+        for (const tinyxml2::XMLElement* dist = groups->FirstChildElement("dist"); dist != nullptr;
+             dist = dist->NextSiblingElement("dist"))
+            ApplyGroup(building, dist, expected);
+    }
+
+    if (distributed != expected) {
+        Log->Write("ERROR:\tThe number of distributed pedestrians [%d] does not match \n        "
+                   "\tthe total number of specified pedestrians in the header [%d]!",
+                   distributed, expected);
+        exit(EXIT_FAILURE);
+    }
+
+    // A pedestrian without a router cannot be routed: no router with the default strategy
+    // was configured and nothing else was given to it.
+    for (Room* room : rooms) {
+        for (SubRoom* subroom : room->GetAllSubRooms()) {
+            for (const Pedestrian* ped : subroom->GetAllPedestrians()) {
+                if (ped->GetRouter() == nullptr) {
+                    Log->Write("ERROR: \tPed [%d] has no router: configure a router with the "
+                               "strategy local_shortest or give it a router id",
+                               ped->GetID());
+                    exit(EXIT_FAILURE);
+                }
+            }
+        }
+    }
+    return distributed;
+}
+
+bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement* person) const
+{
+    RoutingEngine* const engine = building->GetRoutingEngine();
+    const char* const idText = GivenAttribute(person, "id");
+    if (idText == nullptr || ParseInt(idText) == -1) {
+        Log->Write("ERROR:\tin the person attribute file. The id is mandatory ! skipping the entry");
+        return false;
+    }
+    const int id = ParseInt(idText);
+
+    bool created = false;
+    Pedestrian* ped = building->GetPedestrian(id);
+    if (ped == nullptr) {
+        Log->Write("WARNING: \t Ped [%d] does not not exit yet. I am creating a new one", id);
+        ped = NewPedestrian(id);
+        created = true;
+    }
+
+    if (const char* height = GivenAttribute(person, "height")) {
+        if (ParseDouble(height) != -1)
+            ped->SetHeight(ParseDouble(height));
+    }
+    if (const char* age = GivenAttribute(person, "age")) {
+        if (ParseDouble(age) != -1)
+            ped->SetAge(ParseDouble(age));
+    }
+    if (const char* gender = GivenAttribute(person, "gender")) {
+        if (std::strcmp(gender, "-1") != 0)
+            ped->SetGender(gender);
+    }
+
+    const char* const routerText = GivenAttribute(person, "router");
+    ped->SetRouter(ResolveRouter(engine, routerText != nullptr ? ParseInt(routerText) : -1, id));
+
+    if (const char* goalText = GivenAttribute(person, "goal")) {
+        const int goal = ParseInt(goalText);
+        if (goal != -1) {
+            const int current = ped->GetFinalDestination();
+            if (current != -1 && current != goal) {
+                Log->Write("ERROR: \tconflicting final destination for Ped [%d]", id);
+                Log->Write("ERROR: \talready assigned to destination [%d]", current);
+                exit(EXIT_FAILURE);
+            }
+            ped->SetFinalDestination(goal);
+            engine->AddFinalDestinationID(goal);
+        }
+    }
+
+    if (const char* wishVelo = GivenAttribute(person, "wishVelo")) {
+        if (ParseDouble(wishVelo) != -1)
+            ped->SetV0Norm(ParseDouble(wishVelo));
+    }
+
+    const char* const startX = GivenAttribute(person, "startX");
+    const char* const startY = GivenAttribute(person, "startY");
+    if (startX != nullptr && startY != nullptr && ParseDouble(startX) != -1
+        && ParseDouble(startY) != -1) {
+        const Point start(ParseDouble(startX), ParseDouble(startY));
+        ped->SetPos(start);
+        // Only the building's own subrooms: the surrounding room contains every point.
+        bool placed = false;
+        for (Room* room : building->GetAllRooms()) {
+            if (room->GetCaption() == "outside")
+                continue;
+            for (SubRoom* subroom : room->GetAllSubRooms()) {
+                if (!subroom->IsInSubRoom(start))
+                    continue;
+                // When several subrooms contain the point, the last one keeps the pedestrian.
+                if (ped->GetRoomID() != -1 && FindPedAndDeleteFromRoom(building, ped))
+                    Log->Write("WARNING: \t Ped [%d] does not not exist yet , will be created and "
+                               "moved to the corresponding room.",
+                               id);
+                ped->SetRoomID(room->GetID(), room->GetCaption());
+                ped->SetSubRoomID(subroom->GetSubRoomID());
+                subroom->AddPedestrian(ped);
+                placed = true;
+            }
+        }
+        if (!placed) {
+            Log->Write("ERROR: \tThe start position (%f, %f) of ped [%d] lies in no subroom of the "
+                       "building",
+                       start.GetX(), start.GetY(), id);
+            exit(EXIT_FAILURE);
+        }
+    }
+
+    if (created && ped->GetRoomID() == -1)
+        _unplaced.push_back(ped);
+    return created;
+}
+
+void PedDistributor::ApplyGroup(Building* building, const tinyxml2::XMLElement* group,
+                                int expected) const
+{
+    RoutingEngine* const engine = building->GetRoutingEngine();
+    const char* const groupText = GivenAttribute(group, "id");
+    const int groupID = groupText != nullptr ? ParseInt(groupText) : -1;
+
+    const char* const names[] = {"trip", "goal", "router", "members"};
+    const char* texts[4];
+    for (int i = 0; i < 4; ++i) {
+        texts[i] = ChildText(group, names[i]);
+        if (texts[i] == nullptr) {
+            Log->Write("ERROR: \tThe group [%d] needs the element '%s' with a value inside its "
+                       "element 'dist'",
+                       groupID, names[i]);
+            exit(EXIT_FAILURE);
+        }
+    }
+    const int trip = ParseInt(texts[0]);
+    const int goal = ParseInt(texts[1]);
+    const int routerID = ParseInt(texts[2]);
+    const std::string members = texts[3];
+
+    if (goal != -1 && trip != -1) {
+        Log->Write("ERROR: \ttrip and goal cannot be set for the same group [%d] !", groupID);
+        Log->Write("ERROR: \tas they might conflict!");
+        exit(EXIT_FAILURE);
+    }
+
+    // Comma-separated ids; consecutive commas count as one separator.
+    size_t begin = 0;
+    while (begin <= members.size()) {
+        size_t end = members.find(',', begin);
+        if (end == std::string::npos)
+            end = members.size();
+        if (end > begin) {
+            const int id = ParseInt(members.substr(begin, end - begin).c_str());
+            Pedestrian* const ped = building->GetPedestrian(id);
+            if (ped == nullptr) {
+                Log->Write("ERROR:\tID [%d] out of range. The largest allowed ID based on the current "
+                           "distribution is [%d]",
+                           id, building->GetNumberOfPedestrians());
+                Log->Write("ERROR:\tVerify that you have distributed all [%d] pedestrians", expected);
+                exit(EXIT_FAILURE);
+            }
+            ped->SetGroup(groupID);
+            if (trip != -1) {
+                Log->Write("ERROR: \tTrip is actually not supported for pedestrian [%d]. Please use "
+                           "<goal></goal> instead",
+                           id);
+                exit(EXIT_FAILURE);
+            }
+            if (goal != -1) {
+                const int current = ped->GetFinalDestination();
+                if (current != -1 && current != goal) {
+                    Log->Write("ERROR: \tconflicting final destinations for Ped [%d]", id);
+                    Log->Write("ERROR: \talready assigned to a destination with ID [%d]", current);
+                    exit(EXIT_FAILURE);
+                }
+                ped->SetFinalDestination(goal);
+                engine->AddFinalDestinationID(goal);
+            }
+            ped->SetRouter(ResolveRouter(engine, routerID, id));
+        }
+        begin = end + 1;
+    }
+}

@@ -1,0 +1,21 @@
+#include "routing/DirectionInRangeBottleneck.h"
+
+#include "geometry/Line.h"
+#include "geometry/NavLine.h"
+#include "pedestrian/Pedestrian.h"
+
+Point DirectionInRangeBottleneck::GetTarget(Room* /*room*/, Pedestrian* ped) const
+{
+    const double shorten = 0.05; // metres taken off each end
+    const NavLine* const line = ped->GetExitLine();
+    const Point& p1 = line->GetPoint1();
+    const Point& p2 = line->GetPoint2();
+    const Point lot = line->LotPoint(ped->GetPos());
+    const Point middle = (p1 + p2) * 0.5;
+    const Point u = (p1 - p2).Normalized();
+    const Line shorter(p1 - u * shorten, p2 + u * shorten);
+    // In front of the door: walk straight at it; off to the side: aim at its middle.
+    if (shorter.IsInLineSegment(lot))
+        return lot;
+    return middle;
+}

@@ -1,0 +1,10 @@
+#include "routing/DirectionMiddlePoint.h"
+
+#include "geometry/NavLine.h"
+#include "pedestrian/Pedestrian.h"
+
+Point DirectionMiddlePoint::GetTarget(Room* /*room*/, Pedestrian* ped) const
+{
+    const NavLine* const line = ped->GetExitLine();
+    return (line->GetPoint1() + line->GetPoint2()) * 0.5;
+}
