@@ -1,1 +1,113 @@
 #include "geometry/LCGrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "IO/OutputHandler.h"
+#include "geometry/Point.h"
+#include "pedestrian/Pedestrian.h"
+
+LCGrid::LCGrid(const double* bounds, double cellSize, int nPeds)
+    : _cellSize(cellSize),
+      _xmin(bounds[0]),
+      _xmax(bounds[1]),
+      _ymin(bounds[2]),
+      _ymax(bounds[3]),
+      _nPeds(std::max(0, nPeds))
+{
+    if (!(cellSize > 0.0) || !std::isfinite(cellSize) || !(_xmax >= _xmin) || !(_ymax >= _ymin)) {
+        Log->Write("ERROR: \tLCGrid: invalid cell size %f or area [%f, %f] x [%f, %f]", cellSize,
+                   _xmin, _xmax, _ymin, _ymax);
+        exit(1);
+    }
+    _gridColumns = static_cast<int>((_xmax - _xmin) / _cellSize) + 3;
+    _gridRows = static_cast<int>((_ymax - _ymin) / _cellSize) + 3;
+    _cellHead.assign(static_cast<size_t>(_gridRows) * static_cast<size_t>(_gridColumns), -1);
+    _nextInCell.assign(static_cast<size_t>(_nPeds), 0);
+    _localPeds.assign(static_cast<size_t>(_nPeds), nullptr);
+}
+
+int LCGrid::IndexOf(const Pedestrian* ped) const
+{
+    const int id = ped->GetID();
+    if (id < 1 || id > _nPeds) {
+        Log->Write("ERROR: \tLCGrid: pedestrian id %d outside 1..%d", id, _nPeds);
+        exit(1);
+    }
+    return id - 1;
+}
+
+int LCGrid::CellCoordinate(double value, double minimum, int count) const
+{
+    const double q = (value - minimum) / _cellSize;
+    // Positions outside the covered area (and NaN) fall into the border ring.
+    if (!(q > -1.0))
+        return 0;
+    if (q >= static_cast<double>(count))
+        return count - 1;
+    return std::min(static_cast<int>(q) + 1, count - 1);
+}
+
+int LCGrid::GetColumn(double x) const
+{
+    return CellCoordinate(x, _xmin, _gridColumns);
+}
+
+int LCGrid::GetRow(double y) const
+{
+    return CellCoordinate(y, _ymin, _gridRows);
+}
+
+void LCGrid::ShallowCopy(const std::vector<Pedestrian*>& peds)
+{
+    for (Pedestrian* ped : peds)
+        _localPeds[static_cast<size_t>(IndexOf(ped))] = ped;
+}
+
+void LCGrid::Update(const std::vector<Pedestrian*>& peds)
+{
+    std::fill(_cellHead.begin(), _cellHead.end(), -1);
+    std::fill(_nextInCell.begin(), _nextInCell.end(), -1);
+
+    for (Pedestrian* ped : peds) {
+        const int k = IndexOf(ped);
+        const Point& pos = ped->GetPos();
+        const size_t cell = static_cast<size_t>(GetRow(pos.GetY())) * _gridColumns
+                            + static_cast<size_t>(GetColumn(pos.GetX()));
+        _nextInCell[static_cast<size_t>(k)] = _cellHead[cell];
+        _cellHead[cell] = k;
+        _localPeds[static_cast<size_t>(k)] = ped;
+    }
+}
+
+void LCGrid::GetNeighbourhood(const Pedestrian* ped, std::vector<Pedestrian*>& neighbours) const
+{
+    const Point& pos = ped->GetPos();
+    const double x = pos.GetX();
+    const double y = pos.GetY();
+    const int ownIndex = ped->GetID() - 1;
+    const int column = GetColumn(x);
+    const int row = GetRow(y);
+    const double radius2 = _cellSize * _cellSize;
+
+    // Column by column, row by row within a column; within a cell in list order.
+    for (int c = column - 1; c <= column + 1; ++c) {
+        if (c < 0 || c >= _gridColumns)
+            continue;
+        for (int r = row - 1; r <= row + 1; ++r) {
+            if (r < 0 || r >= _gridRows)
+                continue;
+            int k = _cellHead[static_cast<size_t>(r) * _gridColumns + static_cast<size_t>(c)];
+            while (k != -1) {
+                Pedestrian* other = _localPeds[static_cast<size_t>(k)];
+                const Point& q = other->GetPos();
+                const double dx = q.GetX() - x;
+                const double dy = q.GetY() - y;
+                if (radius2 > dx * dx + dy * dy && k != ownIndex)
+                    neighbours.push_back(other);
+                k = _nextInCell[static_cast<size_t>(k)];
+            }
+        }
+    }
+}
