@@ -48,7 +48,8 @@ double JEllipse::EffectiveDistanceToEllipse(const JEllipse& E2, double* dist) co
     const Point Q1 = P1.CoordTransToEllipse(E2._center, E2._cosPhi, E2._sinPhi);
     const Point Q2 = P2.CoordTransToEllipse(_center, _cosPhi, _sinPhi);
     const double d = (P1 - P2).Norm();
-    *dist = d;
+    if (dist != nullptr)
+        *dist = d;
     const Point R1 = PointOnEllipse(Q2); // boundary of this ellipse facing P2
     const Point R2 = E2.PointOnEllipse(Q1);
     return d - (P1 - R1).Norm() - (P2 - R2).Norm();

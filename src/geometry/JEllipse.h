@@ -56,7 +56,7 @@ public:
     // p is given in the ellipse frame. Near the origin the centre is returned.
     Point PointOnEllipse(const Point& p) const;
     // Gap between the two boundaries along the line of the reference points (negative when
-    // they overlap); *dist receives the distance of the reference points (metres).
+    // they overlap); *dist receives the distance of the reference points (metres) unless null.
     double EffectiveDistanceToEllipse(const JEllipse& other, double* dist) const;
     // Never-negative gap measured with the other ellipse placed at this centre; coinciding
     // centres end the process.
