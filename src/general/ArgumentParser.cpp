@@ -145,57 +145,51 @@ std::string Resolve(const std::string& folder, const std::string& name)
     return folder + name;
 }
 
-// Reads the elements and attributes of one XML file; everything it requires but does not find is
-// reported naming the element and the file, and ends the process.
-class XmlReader {
-public:
-    explicit XmlReader(const std::string& file) : _file(file) {}
+// Readers of XML elements: whatever they require but do not find is reported naming the element
+// and the file, and ends the process.
 
-    // Text of an element that must have some.
-    const char* Text(const XMLElement* e) const
-    {
-        const char* text = e->GetText();
-        if (text == nullptr) {
-            Log->Write("ERROR: \t<%s> in file <%s>: missing text", e->Name(), _file.c_str());
-            Fail();
-        }
-        return text;
+// Text of an element that must have some.
+const char* RequiredText(const XMLElement* e, const std::string& file)
+{
+    const char* text = e->GetText();
+    if (text == nullptr) {
+        Log->Write("ERROR: \t<%s> in file <%s>: missing text", e->Name(), file.c_str());
+        Fail();
     }
+    return text;
+}
 
-    // An attribute that must be present.
-    const char* Attribute(const XMLElement* e, const char* name) const
-    {
-        const char* value = e->Attribute(name);
-        if (value == nullptr) {
-            Log->Write("ERROR: \t<%s> in file <%s>: missing attribute '%s'", e->Name(), _file.c_str(), name);
-            Fail();
-        }
-        return value;
+// An attribute that must be present.
+const char* RequiredAttribute(const XMLElement* e, const char* name, const std::string& file)
+{
+    const char* value = e->Attribute(name);
+    if (value == nullptr) {
+        Log->Write("ERROR: \t<%s> in file <%s>: missing attribute '%s'", e->Name(), file.c_str(), name);
+        Fail();
     }
+    return value;
+}
 
-    // Loads the document and checks its root element; any failure ends the process.
-    const XMLElement* Load(XMLDocument& doc, const char* rootName, const char* what) const
-    {
-        if (doc.LoadFile(_file.c_str()) != tinyxml2::XML_SUCCESS) {
-            Log->Write("ERROR: \t%s", doc.ErrorStr());
-            Log->Write("ERROR: \t could not parse the %s file", what);
-            Fail();
-        }
-        const XMLElement* root = doc.RootElement();
-        if (root == nullptr) {
-            Log->Write("ERROR:\tRoot element does not exist");
-            Fail();
-        }
-        if (std::strcmp(root->Name(), rootName) != 0) {
-            Log->Write("ERROR:\tRoot element value is not '%s'.", rootName);
-            Fail();
-        }
-        return root;
+// Loads the document and checks its root element; any failure ends the process. Documents are
+// created with collapsed white space, so an indented file name reads as the bare name.
+const XMLElement* LoadRoot(XMLDocument& doc, const std::string& file, const char* rootName, const char* what)
+{
+    if (doc.LoadFile(file.c_str()) != tinyxml2::XML_SUCCESS) {
+        Log->Write("ERROR: \t%s", doc.ErrorStr());
+        Log->Write("ERROR: \t could not parse the %s file", what);
+        Fail();
     }
-
-private:
-    const std::string _file;
-};
+    const XMLElement* root = doc.RootElement();
+    if (root == nullptr) {
+        Log->Write("ERROR:\tRoot element does not exist");
+        Fail();
+    }
+    if (std::strcmp(root->Name(), rootName) != 0) {
+        Log->Write("ERROR:\tRoot element value is not '%s'.", rootName);
+        Fail();
+    }
+    return root;
+}
 
 } // namespace
 
@@ -358,38 +352,37 @@ void ArgumentParser::ParseArgs(int argc, char** argv)
 void ArgumentParser::ParseIniFile(std::string inifile)
 {
     Log->Write("INFO: \tParsing the ini file");
-    const XmlReader reader(inifile);
     const std::string folder = FolderOf(inifile);
-    XMLDocument doc;
-    const XMLElement* root = reader.Load(doc, "ZENgcfm", "ini");
+    XMLDocument doc(true, tinyxml2::COLLAPSE_WHITESPACE);
+    const XMLElement* root = LoadRoot(doc, inifile, "ZENgcfm", "ini");
 
     if (const XMLElement* e = root->FirstChildElement("seed")) {
-        _seed = ToInt(reader.Text(e));
+        _seed = ToInt(RequiredText(e, inifile));
         std::srand(static_cast<unsigned>(_seed));
         Log->Write("INFO: \tseed < %d >", _seed);
     }
     if (const XMLElement* e = root->FirstChildElement("geometry")) {
-        const std::string name = reader.Text(e);
+        const std::string name = RequiredText(e, inifile);
         _geometryFilename = Resolve(folder, name);
         Log->Write("INFO: \tgeometry <" + name + ">");
     }
     if (const XMLElement* e = root->FirstChildElement("person")) {
-        const std::string name = reader.Text(e);
+        const std::string name = RequiredText(e, inifile);
         _personsFilename = Resolve(folder, name);
         Log->Write("INFO: \tperson <" + name + ">");
     }
     if (const XMLElement* e = root->FirstChildElement("routing")) {
-        const std::string name = reader.Text(e);
+        const std::string name = RequiredText(e, inifile);
         _routingFile = Resolve(folder, name);
         Log->Write("INFO: \trouting <" + name + ">");
     }
     if (const XMLElement* e = root->FirstChildElement("traffic")) {
-        const std::string name = reader.Text(e);
+        const std::string name = RequiredText(e, inifile);
         _trafficFile = Resolve(folder, name);
         Log->Write("INFO: \ttraffic <" + name + ">");
     }
     if (const XMLElement* e = root->FirstChildElement("logfile")) {
-        const std::string name = reader.Text(e);
+        const std::string name = RequiredText(e, inifile);
         _errorLogFile = Resolve(folder, name);
         _log = 2;
         Log->Write("INFO: \tlogfile <" + name + ">");
@@ -432,13 +425,13 @@ void ArgumentParser::ParseIniFile(std::string inifile)
     }
 
     if (const XMLElement* e = params->FirstChildElement("tmax")) {
-        const std::string text = reader.Text(e);
-        const std::string unit = reader.Attribute(e, "unit");
+        const std::string text = RequiredText(e, inifile);
+        const std::string unit = RequiredAttribute(e, "unit", inifile);
         _tmax = ToDouble(text.c_str());
         Log->Write("INFO: \tpTmax <" + text + " " + unit + " (unit ignored)>");
     }
     if (const XMLElement* e = params->FirstChildElement("solver")) {
-        const std::string text = reader.Text(e);
+        const std::string text = RequiredText(e, inifile);
         if (text == "euler")
             _solver = 1;
         else if (text == "verlet")
@@ -452,7 +445,7 @@ void ArgumentParser::ParseIniFile(std::string inifile)
         Log->Write("INFO: \tpSolver <" + text + ">");
     }
     if (const XMLElement* e = params->FirstChildElement("stepsize")) {
-        const char* text = reader.Text(e);
+        const char* text = RequiredText(e, inifile);
         _dt = ToDouble(text);
         Log->Write("INFO: \tstepsize <%f>", _dt);
         if (!(_dt > 0)) {
@@ -462,7 +455,7 @@ void ArgumentParser::ParseIniFile(std::string inifile)
         }
     }
     if (const XMLElement* e = params->FirstChildElement("exitCrossingStrategy")) {
-        _exitStrategy = ToInt(reader.Text(e));
+        _exitStrategy = ToInt(RequiredText(e, inifile));
         Log->Write("INFO: \texitCrossingStrategy < %d >", _exitStrategy);
         if (_exitStrategy < 1 || _exitStrategy > 4) {
             Log->Write("ERROR: \t<exitCrossingStrategy> in file <%s>: <%d> is not 1, 2, 3 or 4",
@@ -471,8 +464,8 @@ void ArgumentParser::ParseIniFile(std::string inifile)
         }
     }
     if (const XMLElement* e = params->FirstChildElement("linkedcells")) {
-        const std::string enabled = reader.Attribute(e, "enabled");
-        const char* cellSize = reader.Attribute(e, "cell_size");
+        const std::string enabled = RequiredAttribute(e, "enabled", inifile);
+        const char* cellSize = RequiredAttribute(e, "cell_size", inifile);
         if (enabled == "true") {
             _linkedCells = true;
             _linkedCellSize = ToDouble(cellSize);
@@ -501,8 +494,8 @@ void ArgumentParser::ParseIniFile(std::string inifile)
         const XMLElement* e = params->FirstChildElement(d.element);
         if (e == nullptr)
             continue;
-        const std::string mu = reader.Attribute(e, "mu");
-        const std::string sigma = reader.Attribute(e, "sigma");
+        const std::string mu = RequiredAttribute(e, "mu", inifile);
+        const std::string sigma = RequiredAttribute(e, "sigma", inifile);
         *d.mu = ToDouble(mu.c_str());
         *d.sigma = ToDouble(sigma.c_str());
         Log->Write("INFO: \t" + std::string(d.label) + " mu=" + mu + " ," + " sigma=" + sigma + " ");
@@ -525,10 +518,10 @@ void ArgumentParser::ParseIniFile(std::string inifile)
         const XMLElement* e = params->FirstChildElement(f.element);
         if (e == nullptr)
             continue;
-        const std::string nu = reader.Attribute(e, "nu");
-        const std::string distMax = reader.Attribute(e, "dist_max");
-        const std::string distEffMax = reader.Attribute(e, "disteff_max");
-        const std::string width = reader.Attribute(e, "interpolation_width");
+        const std::string nu = RequiredAttribute(e, "nu", inifile);
+        const std::string distMax = RequiredAttribute(e, "dist_max", inifile);
+        const std::string distEffMax = RequiredAttribute(e, "disteff_max", inifile);
+        const std::string width = RequiredAttribute(e, "interpolation_width", inifile);
         *f.nu = ToDouble(nu.c_str());
         *f.maxF = ToDouble(distMax.c_str());
         *f.distEffMax = ToDouble(distEffMax.c_str());
@@ -538,9 +531,8 @@ void ArgumentParser::ParseIniFile(std::string inifile)
     }
 
     // The routers are listed in the persons file configured at this point.
-    const XmlReader persons(_personsFilename);
-    XMLDocument personsDoc;
-    const XMLElement* personsRoot = persons.Load(personsDoc, "persons", "person");
+    XMLDocument personsDoc(true, tinyxml2::COLLAPSE_WHITESPACE);
+    const XMLElement* personsRoot = LoadRoot(personsDoc, _personsFilename, "persons", "person");
     const XMLElement* routers = personsRoot->FirstChildElement("routers");
     if (routers == nullptr) {
         Log->Write("ERROR:\tNo routers found.");
@@ -548,8 +540,8 @@ void ArgumentParser::ParseIniFile(std::string inifile)
     }
     for (const XMLElement* r = routers->FirstChildElement("router"); r != nullptr;
          r = r->NextSiblingElement("router")) {
-        const int id = ToInt(persons.Attribute(r, "id"));
-        const std::string method = persons.Attribute(r, "method");
+        const int id = ToInt(RequiredAttribute(r, "id", _personsFilename));
+        const std::string method = RequiredAttribute(r, "method", _personsFilename);
         RoutingStrategy strategy;
         if (method == "local_shortest")
             strategy = ROUTING_LOCAL_SHORTEST;

@@ -468,6 +468,14 @@ TEST_F(IniFileTest, NamesFromTheCommandLineStayAsGiven)
     EXPECT_TRUE(Logged("INFO: \ttraffic <sub/t.xml>"));
 }
 
+TEST_F(IniFileTest, TextAroundNamesIsTrimmed)
+{
+    ArgumentParser p;
+    p.ParseIniFile(Ini("<geometry>\n    geo.xml\n  </geometry>"));
+    EXPECT_EQ(p.GetGeometryFilename(), _dir + "geo.xml");
+    EXPECT_TRUE(Logged("INFO: \tgeometry <geo.xml>"));
+}
+
 TEST_F(IniFileTest, WithoutParametersNothingMoreIsRead)
 {
     // The persons file named here does not exist: it is not read without parameters.
