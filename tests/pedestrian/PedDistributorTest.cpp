@@ -1,0 +1,397 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/TestLog.h"
+#include "geometry/Building.h"
+#include "geometry/Crossing.h"
+#include "geometry/Obstacle.h"
+#include "geometry/Transition.h"
+#include "geometry/Room.h"
+#include "geometry/SubRoom.h"
+#include "pedestrian/PedDistributor.h"
+#include "pedestrian/Pedestrian.h"
+#include "routing/Router.h"
+#include "routing/RoutingEngine.h"
+
+namespace {
+
+const std::string kGeometry = std::string(ZEN_TEST_DATA) + "/distributor/building.xml";
+
+// A router that never routes; enough to be assigned and to receive final destinations.
+class StubRouter : public Router {
+public:
+    StubRouter(int id, RoutingStrategy strategy)
+    {
+        SetID(id);
+        SetStrategy(strategy);
+    }
+    int FindExit(Pedestrian*) override { return -1; }
+    void Init(Building*) override {}
+};
+
+// Writes a persons file with the given children of the root and returns its path.
+std::string PersonsFile(const std::string& name, const std::string& children)
+{
+    const std::string path = testing::TempDir() + "zen_persons_" + name + ".xml";
+    std::ofstream out(path);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<persons>\n" << children << "\n</persons>\n";
+    return path;
+}
+
+struct RouterSpec {
+    int id;
+    RoutingStrategy strategy;
+};
+
+// The test building with the routers registered, loaded and initialised as the driver does.
+std::unique_ptr<Building> MakeBuilding(const std::vector<RouterSpec>& routers = {{1, ROUTING_LOCAL_SHORTEST}})
+{
+    RoutingEngine* engine = new RoutingEngine();
+    for (const RouterSpec& r : routers)
+        engine->AddRouter(new StubRouter(r.id, r.strategy));
+    auto building = std::make_unique<Building>();
+    building->SetRoutingEngine(engine);
+    building->LoadBuilding(kGeometry);
+    building->AddSurroundingRoom();
+    building->InitGeometry();
+    return building;
+}
+
+// Distributes the persons file into a fresh building; the number distributed goes to *count.
+std::unique_ptr<Building> Distributed(const std::string& persons, int* count = nullptr,
+                              const std::vector<RouterSpec>& routers = {{1, ROUTING_LOCAL_SHORTEST}})
+{
+    PedDistributor distributor;
+    distributor.InitDistributor(persons);
+    std::unique_ptr<Building> building = MakeBuilding(routers);
+    const int n = distributor.Distribute(building.get());
+    if (count != nullptr)
+        *count = n;
+    return building;
+}
+
+SubRoom* Sub(const Building& b, int room, int sub) { return b.GetRoom(room)->GetSubRoom(sub); }
+
+std::string Header(int n) { return "<header><number>" + std::to_string(n) + "</number></header>"; }
+
+std::string Dist(const std::string& caption, int number, int subroom = -1)
+{
+    std::string s = "<dist room_caption=\"" + caption + "\" number=\"" + std::to_string(number) + "\"";
+    if (subroom != -1)
+        s += " subroom_id=\"" + std::to_string(subroom) + "\"";
+    return s + "/>";
+}
+
+std::string Distribution(const std::string& dists) { return "<distribution>" + dists + "</distribution>"; }
+
+TEST(PedDistributor, ParameterReport)
+{
+    const PedDistributor d;
+    EXPECT_EQ(d.writeParameter(), "\tParameter der Fußgänger:\n"
+                                  "\t\tv0 ~ N(1.240000, 0.260000)\n"
+                                  "\t\tb_max ~ N(0.250000, 0.001000)\n"
+                                  "\t\tb_min ~ N(0.200000, 0.001000)\n"
+                                  "\t\ta_min ~ N(0.180000, 0.001000)\n"
+                                  "\t\ta_tau ~ N(0.530000, 0.001000)\n"
+                                  "\t\ttau ~ N(0.500000, 0.001000)\n");
+    const PedDistributor custom(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12);
+    EXPECT_DOUBLE_EQ(custom.GetV0()->GetMean(), 1);
+    EXPECT_DOUBLE_EQ(custom.GetBmax()->GetSigma(), 4);
+    EXPECT_DOUBLE_EQ(custom.GetBmin()->GetMean(), 5);
+    EXPECT_DOUBLE_EQ(custom.GetAtau()->GetSigma(), 8);
+    EXPECT_DOUBLE_EQ(custom.GetAmin()->GetMean(), 9);
+    EXPECT_DOUBLE_EQ(custom.GetTau()->GetSigma(), 12);
+}
+
+TEST(PedDistributor, ReadsRoomAndSubroomRequestsInFileOrder)
+{
+    PedDistributor d;
+    d.InitDistributor(PersonsFile("requests", Header(0) + Distribution(Dist("hall", 4) + Dist("corridor", 2, 0) + Dist("hall", 3, 1) + Dist("corridor", 1))));
+    ASSERT_EQ(d.GetRoomRequests().size(), 2u);
+    EXPECT_EQ(d.GetRoomRequests()[0].GetRoomCaption(), "hall");
+    EXPECT_EQ(d.GetRoomRequests()[0].GetNumberOfPedestrian(), 4);
+    EXPECT_EQ(d.GetRoomRequests()[1].GetRoomCaption(), "corridor");
+    ASSERT_EQ(d.GetSubroomRequests().size(), 2u);
+    EXPECT_EQ(d.GetSubroomRequests()[0].GetRoomCaption(), "corridor");
+    EXPECT_EQ(d.GetSubroomRequests()[0].GetSubroomID(), 0);
+    EXPECT_EQ(d.GetSubroomRequests()[1].GetNumberOfPedestrian(), 3);
+    EXPECT_EQ(d.GetSubroomRequests()[1].GetSubroomID(), 1);
+}
+
+struct BadFile {
+    const char* name;
+    const char* content; // whole file
+    const char* message; // regex
+};
+
+class PersonsFileRejected : public testing::TestWithParam<BadFile> {};
+
+TEST_P(PersonsFileRejected, WhenRead)
+{
+    const BadFile& c = GetParam();
+    const std::string path = testing::TempDir() + "zen_bad_" + c.name + ".xml";
+    std::ofstream(path) << c.content;
+    PedDistributor d;
+    EXPECT_EXIT(d.InitDistributor(path), testing::ExitedWithCode(1), c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PersonsFileRejected,
+    testing::Values(
+        BadFile{"broken", "<persons><header>", "ERROR: \t.*\nERROR: \t could not parse the person file"},
+        BadFile{"root", "<people/>", "ERROR:\tRoot element value is not 'persons'"},
+        BadFile{"nodistribution", "<persons><header><number>1</number></header></persons>",
+                "ERROR: \tThe persons file has no element 'distribution'"},
+        BadFile{"nocaption", "<persons><distribution><dist number=\"2\"/></distribution></persons>",
+                "'dist' of 'distribution' needs the attributes 'room_caption' and 'number'"},
+        BadFile{"nonumber", "<persons><distribution><dist room_caption=\"hall\"/></distribution></persons>",
+                "'dist' of 'distribution' needs the attributes 'room_caption' and 'number'"}),
+    [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+TEST(PedDistributor, MissingFileIsRejected)
+{
+    PedDistributor d;
+    EXPECT_EXIT(d.InitDistributor(testing::TempDir() + "zen_no_such_persons.xml"),
+                testing::ExitedWithCode(1), "could not parse the person file");
+}
+
+
+// Every position keeps its clearance from the walls, doors and obstacles of the subroom.
+void ExpectClear(const SubRoom* sub, const std::vector<Point>& positions, double wallClearance,
+                 double doorClearance)
+{
+    for (const Point& p : positions) {
+        EXPECT_TRUE(sub->IsInSubRoom(p));
+        for (const Wall& w : sub->GetAllWalls())
+            EXPECT_GE(w.DistTo(p), wallClearance);
+        for (const Crossing* c : sub->GetAllCrossings())
+            EXPECT_GE(c->DistTo(p), doorClearance);
+        for (const Transition* t : sub->GetAllTransitions())
+            EXPECT_GE(t->DistTo(p), doorClearance);
+        for (const Obstacle* o : sub->GetAllObstacles()) {
+            EXPECT_FALSE(o->Contains(p));
+            for (const Wall& w : o->GetAllWalls())
+                EXPECT_GE(w.DistTo(p), wallClearance);
+        }
+    }
+}
+
+TEST(PedDistributor, GridColumnsOfDefaultSpacing)
+{
+    std::unique_ptr<Building> b = MakeBuilding();
+    const PedDistributor d;
+    // Subroom 6..8 x 0..5: the column on the wall x = 6 and the row above y = 5 drop out,
+    // leaving 6 columns (x = 6.3 .. 7.8, step 0.30) of 13 rows (y = 0.37 .. 4.81, step 0.37).
+    const std::vector<Point> pos = d.PossiblePositions(Sub(*b, 0, 1));
+    ASSERT_EQ(pos.size(), 78u);
+    for (size_t i = 0; i < pos.size(); ++i) {
+        EXPECT_NEAR(pos[i].GetX(), 6.3 + 0.30 * static_cast<double>(i / 13), 1e-9);
+        EXPECT_NEAR(pos[i].GetY(), 0.37 * static_cast<double>(i % 13 + 1), 1e-9);
+    }
+    ExpectClear(Sub(*b, 0, 1), pos, 0.12, 0.12);
+}
+
+TEST(PedDistributor, GridAvoidsTheClosedObstacle)
+{
+    std::unique_ptr<Building> b = MakeBuilding();
+    const PedDistributor d;
+    const std::vector<Point> pos = d.PossiblePositions(Sub(*b, 0, 0));
+    ASSERT_FALSE(pos.empty());
+    ExpectClear(Sub(*b, 0, 0), pos, 0.12, 0.12);
+    // Grid points exist beside the pillar (2..3 x 2..3) but none on or next to it.
+    bool besidePillar = false;
+    for (const Point& p : pos) {
+        EXPECT_FALSE(p.GetX() > 1.88 && p.GetX() < 3.12 && p.GetY() > 1.88 && p.GetY() < 3.12);
+        besidePillar = besidePillar || (p.GetY() > 2 && p.GetY() < 3 && p.GetX() < 2);
+    }
+    EXPECT_TRUE(besidePillar);
+}
+
+TEST(PedDistributor, NarrowSubroomUsesItsMiddleLine)
+{
+    std::unique_ptr<Building> b = MakeBuilding();
+    const PedDistributor d;
+    // Corridor 8..12 x 2..2.6: x runs from 8 in steps of 0.30; x = 8 lies on the door and
+    // x = 11.9 is 0.1 m from the end wall.
+    const std::vector<Point> pos = d.PossiblePositions(Sub(*b, 1, 0));
+    ASSERT_EQ(pos.size(), 12u);
+    for (size_t i = 0; i < pos.size(); ++i) {
+        EXPECT_NEAR(pos[i].GetX(), 8.3 + 0.30 * static_cast<double>(i), 1e-9);
+        EXPECT_DOUBLE_EQ(pos[i].GetY(), 2.3);
+    }
+    ExpectClear(Sub(*b, 1, 0), pos, 0.12, 0.005);
+}
+
+TEST(PedDistributor, NarrowInXUsesTheVerticalMiddleLine)
+{
+    std::unique_ptr<Building> b = MakeBuilding();
+    const PedDistributor d;
+    // Called directly on the 2 m wide subroom: x fixed at 7, y from 0 in steps of 1.
+    const std::vector<Point> pos = d.PositionsOnFixX(6, 8, 0, 5, Sub(*b, 0, 1), 0.12, 0.5, 1.0);
+    ASSERT_EQ(pos.size(), 4u); // y = 0 is on the wall; y = 1 .. 4 keep 0.5 m
+    for (size_t i = 0; i < pos.size(); ++i) {
+        EXPECT_DOUBLE_EQ(pos[i].GetX(), 7.0);
+        EXPECT_DOUBLE_EQ(pos[i].GetY(), 1.0 + static_cast<double>(i));
+    }
+}
+
+int Count(const Building& b, int room, int sub) { return Sub(b, room, sub)->GetNumberOfPedestrians(); }
+
+TEST(PedDistributor, RoomRequestSplitByAreaThenCorrected)
+{
+    // 30 and 10 square metres: 7.5 -> 8 and 2.5 -> 3, one too many taken from the first.
+    int n = 0;
+    std::unique_ptr<Building> b = Distributed(PersonsFile("split", Header(10) + Distribution(Dist("hall", 10))), &n);
+    EXPECT_EQ(n, 10);
+    EXPECT_EQ(Count(*b, 0, 0), 7);
+    EXPECT_EQ(Count(*b, 0, 1), 3);
+    EXPECT_EQ(b->GetNumberOfPedestrians(), 10);
+}
+
+TEST(PedDistributor, SubroomRequestsComeFirst)
+{
+    int n = 0;
+    std::unique_ptr<Building> b =
+        Distributed(PersonsFile("order", Header(12) + Distribution(Dist("hall", 10) + Dist("hall", 2, 1))), &n);
+    EXPECT_EQ(n, 12);
+    const std::vector<Pedestrian*>& sub1 = Sub(*b, 0, 1)->GetAllPedestrians();
+    ASSERT_EQ(sub1.size(), 5u);
+    EXPECT_EQ(sub1[0]->GetID(), 1);
+    EXPECT_EQ(sub1[1]->GetID(), 2);
+    EXPECT_EQ(Count(*b, 0, 0), 7);
+    for (const Pedestrian* p : sub1) {
+        EXPECT_EQ(p->GetRoomID(), 0);
+        EXPECT_EQ(p->GetSubRoomID(), 1);
+    }
+}
+
+TEST(PedDistributor, PositionsTakenBySubroomRequestsAreGone)
+{
+    // The subroom request fills the small subroom; the room request then goes to the large one.
+    int n = 0;
+    std::unique_ptr<Building> b =
+        Distributed(PersonsFile("full", Header(88) + Distribution(Dist("hall", 10) + Dist("hall", 78, 1))), &n);
+    EXPECT_EQ(n, 88);
+    EXPECT_EQ(Count(*b, 0, 1), 78);
+    EXPECT_EQ(Count(*b, 0, 0), 10);
+    // No position is used twice.
+    const std::vector<Pedestrian*>& peds = Sub(*b, 0, 1)->GetAllPedestrians();
+    for (size_t i = 0; i < peds.size(); ++i)
+        for (size_t j = i + 1; j < peds.size(); ++j)
+            EXPECT_FALSE(peds[i]->GetPos() == peds[j]->GetPos());
+}
+
+TEST(PedDistributor, NegativeRoomRequestIsIgnored)
+{
+    TheTestLog().Clear();
+    int n = -1;
+    std::unique_ptr<Building> b = Distributed(PersonsFile("negative", Header(2) + Distribution(Dist("hall", -3) + Dist("corridor", 2))), &n);
+    EXPECT_EQ(n, 2);
+    EXPECT_NE(TheTestLog().Text().find("ERROR: \t negative number of pedestrians! Ignoring"), std::string::npos);
+    EXPECT_EQ(Count(*b, 1, 0), 2);
+}
+
+struct Refused {
+    const char* name;
+    std::string dists;
+    const char* message;
+};
+
+class DistributionRefused : public testing::TestWithParam<Refused> {};
+
+TEST_P(DistributionRefused, EndsWithStatusOne)
+{
+    const Refused& c = GetParam();
+    const std::string file = PersonsFile(std::string("refused_") + c.name, Header(1) + Distribution(c.dists));
+    EXPECT_EXIT(Distributed(file), testing::ExitedWithCode(1), c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DistributionRefused,
+    testing::Values(
+        Refused{"roomfull", Dist("hall", 314),
+                "ERROR: \t Distribution of 314 pedestrians in Room 0 not possible! Maximale number: 313\n"},
+        Refused{"subroomfull", Dist("corridor", 13, 0),
+                "ERROR: \tVerteilung von 13 Fußgängern in Room 1 nicht möglich! Maximale Anzahl: 12\n"},
+        Refused{"subroomnull", Dist("hall", 0, 1), "ERROR: \t negative  \\(or null \\) number of pedestrians!"},
+        Refused{"subroomindex", Dist("hall", 1, 2),
+                "ERROR: \tThe element 'dist' names subroom_id \\[2\\], which is not a subroom of the room \\[hall\\]"},
+        Refused{"negativeindex", Dist("hall", 1, -5), "names subroom_id \\[-5\\]"}),
+    [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
+
+TEST(PedDistributor, DistributeInSubRoomRefusesTooFewPositions)
+{
+    std::unique_ptr<Building> b = MakeBuilding();
+    const PedDistributor d;
+    std::vector<Point> two{Point(7, 1), Point(7, 2)};
+    int next = 1;
+    EXPECT_EXIT(d.DistributeInSubRoom(Sub(*b, 0, 1), 3, two, 0, &next), testing::ExitedWithCode(1),
+                "ERROR: \tVerteilung von 3 Fußgängern in Subroom 1 nicht möglich! Maximale Anzahl: 2\n");
+}
+
+TEST(PedDistributor, SevenDrawsPerPedestrianInFixedOrder)
+{
+    std::unique_ptr<Building> b = MakeBuilding();
+    const PedDistributor d(1.0, 0.5, 0.25, 0.01, 0.2, 0.01, 0.53, 0.01, 0.18, 0.01, 0.5, 0.1);
+    std::vector<Point> positions{Point(6.5, 1), Point(7, 1), Point(7.5, 1)};
+    const std::vector<Point> copy = positions;
+    srand(17);
+    std::vector<double> r;
+    for (int i = 0; i < 7; ++i)
+        r.push_back(rand());
+    auto uniform = [](double draw, double mean, double sigma) {
+        return mean - sigma + draw / 2147483647.0 * 2 * sigma;
+    };
+    srand(17);
+    int next = 5;
+    d.DistributeInSubRoom(Sub(*b, 0, 1), 1, positions, 0, &next);
+    EXPECT_EQ(next, 6);
+    ASSERT_EQ(Count(*b, 0, 1), 1);
+    const Pedestrian* p = Sub(*b, 0, 1)->GetPedestrian(0);
+    EXPECT_EQ(p->GetID(), 5);
+    EXPECT_DOUBLE_EQ(p->GetEllipse().GetAv(), uniform(r[0], 0.53, 0.01));
+    EXPECT_DOUBLE_EQ(p->GetEllipse().GetAmin(), uniform(r[1], 0.18, 0.01));
+    EXPECT_DOUBLE_EQ(p->GetEllipse().GetBmax(), uniform(r[2], 0.25, 0.01));
+    EXPECT_DOUBLE_EQ(p->GetEllipse().GetBmin(), uniform(r[3], 0.2, 0.01));
+    EXPECT_DOUBLE_EQ(p->GetTau(), uniform(r[4], 0.5, 0.1));
+    EXPECT_DOUBLE_EQ(p->GetV0Norm(), uniform(r[5], 1.0, 0.5));
+    const size_t index = static_cast<size_t>(r[6]) % 3;
+    EXPECT_DOUBLE_EQ(p->GetPos().GetX(), copy[index].GetX());
+    EXPECT_EQ(positions.size(), 2u);
+    EXPECT_EQ(p->GetRoomID(), 0);
+    EXPECT_EQ(p->GetSubRoomID(), 1);
+}
+
+// Everything the distributor decides about the pedestrians, in building order.
+std::string Snapshot(const Building& b)
+{
+    std::string s;
+    for (const Room* room : b.GetAllRooms())
+        for (const SubRoom* sub : room->GetAllSubRooms())
+            for (const Pedestrian* p : sub->GetAllPedestrians())
+                s += StringFormat("%d %d/%d (%.17g,%.17g) v0=%.17g tau=%.17g %.17g %.17g %.17g %.17g\n", p->GetID(),
+                                  p->GetRoomID(), p->GetSubRoomID(), p->GetPos().GetX(), p->GetPos().GetY(),
+                                  p->GetV0Norm(), p->GetTau(), p->GetEllipse().GetAv(), p->GetEllipse().GetAmin(),
+                                  p->GetEllipse().GetBmax(), p->GetEllipse().GetBmin());
+    return s;
+}
+
+TEST(PedDistributor, SameSeedSamePedestrians)
+{
+    const std::string file = PersonsFile("seed", Header(25) + Distribution(Dist("hall", 20) + Dist("corridor", 5, 0)));
+    auto run = [&file](unsigned seed) {
+        srand(seed);
+        return Snapshot(*Distributed(file));
+    };
+    const std::string first = run(42);
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 25);
+    EXPECT_EQ(run(42), first);
+    EXPECT_NE(run(43), first);
+}
+
+} // namespace
