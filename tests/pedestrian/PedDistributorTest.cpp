@@ -394,4 +394,271 @@ TEST(PedDistributor, SameSeedSamePedestrians)
     EXPECT_NE(run(43), first);
 }
 
+
+// The pedestrian with that id; fails the test when there is none.
+const Pedestrian* Ped(const Building& b, int id)
+{
+    const Pedestrian* p = b.GetPedestrian(id);
+    EXPECT_NE(p, nullptr) << "no pedestrian " << id;
+    return p;
+}
+
+TEST(PersonElement, CreatesAPedestrianAtItsStartPosition)
+{
+    TheTestLog().Clear();
+    int n = 0;
+    std::unique_ptr<Building> b = Distributed(
+        PersonsFile("create", Header(4) + Distribution(Dist("hall", 3)) +
+                                  "<person id=\"50\" startX=\"10\" startY=\"2.3\"/>"),
+        &n);
+    EXPECT_EQ(n, 4);
+    EXPECT_NE(TheTestLog().Text().find("WARNING: \t Ped [50] does not not exit yet. I am creating a new one"),
+              std::string::npos);
+    const Pedestrian* p = Ped(*b, 50);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetRoomID(), 1);
+    EXPECT_EQ(p->GetRoomCaption(), "corridor");
+    EXPECT_EQ(p->GetSubRoomID(), 0);
+    EXPECT_DOUBLE_EQ(p->GetPos().GetX(), 10);
+    EXPECT_DOUBLE_EQ(p->GetPos().GetY(), 2.3);
+    EXPECT_EQ(Count(*b, 1, 0), 1);
+    // Drawn parameters, as for distributed pedestrians.
+    EXPECT_NEAR(p->GetV0Norm(), 1.24, 0.26);
+    EXPECT_NEAR(p->GetEllipse().GetBmax(), 0.25, 0.001);
+}
+
+TEST(PersonElementDeathTest, CreatedPedestrianRaisesTheExpectedCount)
+{
+    const std::string file = PersonsFile("create3", Header(3) + Distribution(Dist("hall", 3)) +
+                                                        "<person id=\"50\" startX=\"10\" startY=\"2.3\"/>");
+    EXPECT_EXIT(Distributed(file), testing::ExitedWithCode(1),
+                "ERROR:\tThe number of distributed pedestrians \\[4\\] does not match \n        \tthe total "
+                "number of specified pedestrians in the header \\[3\\]!");
+}
+
+TEST(PersonElement, MovesAnExistingPedestrian)
+{
+    TheTestLog().Clear();
+    std::unique_ptr<Building> b = Distributed(PersonsFile(
+        "move", Header(2) + Distribution(Dist("hall", 2, 0)) + "<person id=\"1\" startX=\"7\" startY=\"1\"/>"));
+    EXPECT_EQ(Count(*b, 0, 0), 1);
+    ASSERT_EQ(Count(*b, 0, 1), 1);
+    const Pedestrian* p = Sub(*b, 0, 1)->GetPedestrian(0);
+    EXPECT_EQ(p->GetID(), 1);
+    EXPECT_EQ(p->GetSubRoomID(), 1);
+    EXPECT_EQ(p->GetRoomCaption(), "hall");
+    EXPECT_DOUBLE_EQ(p->GetPos().GetX(), 7);
+    EXPECT_NE(TheTestLog().Text().find("WARNING: \t Ped [1] does not not exist yet , will be created and moved "
+                                       "to the corresponding room."),
+              std::string::npos);
+}
+
+TEST(PersonElement, IncompleteStartPositionKeepsTheDrawnOne)
+{
+    srand(5);
+    std::unique_ptr<Building> plain = Distributed(PersonsFile("plain", Header(1) + Distribution(Dist("corridor", 1))));
+    srand(5);
+    std::unique_ptr<Building> b = Distributed(PersonsFile(
+        "onlyx", Header(1) + Distribution(Dist("corridor", 1)) +
+                     "<person id=\"1\" startX=\"9\"/>"));
+    const Point drawn = Ped(*plain, 1)->GetPos();
+    EXPECT_DOUBLE_EQ(Ped(*b, 1)->GetPos().GetX(), drawn.GetX());
+    EXPECT_DOUBLE_EQ(Ped(*b, 1)->GetPos().GetY(), drawn.GetY());
+    EXPECT_EQ(Count(*b, 1, 0), 1);
+}
+
+TEST(PersonElementDeathTest, StartPositionOutsideTheBuilding)
+{
+    // (20, 20) lies only in the surrounding room "outside".
+    const std::string file = PersonsFile("outside", Header(1) + Distribution(Dist("hall", 1)) +
+                                                        "<person id=\"1\" startX=\"20\" startY=\"20\"/>");
+    EXPECT_EXIT(Distributed(file), testing::ExitedWithCode(1),
+                "ERROR: \tThe start position \\(20.000000, 20.000000\\) of ped \\[1\\] lies in no subroom");
+}
+
+TEST(PersonElement, SetsAttributesAndIgnoresMinusOne)
+{
+    std::unique_ptr<Building> b = Distributed(PersonsFile(
+        "attributes", Header(2) + Distribution(Dist("hall", 2)) +
+                          "<person id=\"1\" height=\"180\" age=\"40\" gender=\"female\" wishVelo=\"0.9\"/>"
+                          "<person id=\"2\" height=\"-1\" age=\"-1\" gender=\"-1\" wishVelo=\"-1\"/>"));
+    const Pedestrian* p1 = Ped(*b, 1);
+    EXPECT_DOUBLE_EQ(p1->GetHeight(), 180);
+    EXPECT_DOUBLE_EQ(p1->GetAge(), 40);
+    EXPECT_EQ(p1->GetGender(), "female");
+    EXPECT_DOUBLE_EQ(p1->GetV0Norm(), 0.9);
+    const Pedestrian* p2 = Ped(*b, 2);
+    EXPECT_DOUBLE_EQ(p2->GetHeight(), 160);
+    EXPECT_DOUBLE_EQ(p2->GetAge(), 30);
+    EXPECT_EQ(p2->GetGender(), "male");
+    EXPECT_NEAR(p2->GetV0Norm(), 1.24, 0.26);
+    EXPECT_NE(p2->GetV0Norm(), -1);
+}
+
+TEST(PersonElement, WithoutIdIsSkipped)
+{
+    TheTestLog().Clear();
+    int n = 0;
+    std::unique_ptr<Building> b = Distributed(
+        PersonsFile("noid", Header(1) + Distribution(Dist("hall", 1)) +
+                                "<person age=\"70\"/><person id=\"-1\" age=\"70\"/><person id=\"\" age=\"70\"/>"),
+        &n);
+    EXPECT_EQ(n, 1);
+    const std::string& text = TheTestLog().Text();
+    const std::string skip = "ERROR:\tin the person attribute file. The id is mandatory ! skipping the entry";
+    size_t count = 0;
+    for (size_t at = text.find(skip); at != std::string::npos; at = text.find(skip, at + 1))
+        ++count;
+    EXPECT_EQ(count, 3u);
+    EXPECT_DOUBLE_EQ(Ped(*b, 1)->GetAge(), 30);
+}
+
+TEST(PersonElement, WithoutStartPositionIsCountedButNotPlaced)
+{
+    int n = 0;
+    std::unique_ptr<Building> b = Distributed(
+        PersonsFile("unplaced", Header(2) + Distribution(Dist("hall", 1)) + "<person id=\"9\" age=\"50\"/>"), &n);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(b->GetNumberOfPedestrians(), 1);
+    EXPECT_EQ(b->GetPedestrian(9), nullptr);
+}
+
+TEST(Routers, DefaultAndConfiguredRouters)
+{
+    TheTestLog().Clear();
+    std::unique_ptr<Building> b = Distributed(
+        PersonsFile("routers", Header(3) + Distribution(Dist("hall", 3)) +
+                                   "<person id=\"2\" router=\"3\"/><person id=\"3\" router=\"9\"/>"),
+        nullptr, {{1, ROUTING_LOCAL_SHORTEST}, {3, ROUTING_QUICKEST}});
+    const RoutingEngine* engine = b->GetRoutingEngine();
+    EXPECT_EQ(Ped(*b, 1)->GetRouter(), engine->GetRouter(ROUTING_LOCAL_SHORTEST));
+    EXPECT_EQ(Ped(*b, 2)->GetRouter(), engine->GetRouter(ROUTING_QUICKEST));
+    // An id that names no router falls back to the default with a warning.
+    EXPECT_EQ(Ped(*b, 3)->GetRouter(), engine->GetRouter(ROUTING_LOCAL_SHORTEST));
+    EXPECT_NE(TheTestLog().Text().find("WARNING: \tNo router was set for ped [3]. Default router will be used!"),
+              std::string::npos);
+}
+
+TEST(Routers, ConfiguredRoutersSufficeWithoutDefault)
+{
+    std::unique_ptr<Building> b = Distributed(
+        PersonsFile("nodefault_ok", Header(2) + Distribution(Dist("hall", 2)) +
+                                        "<person id=\"1\" router=\"3\"/>"
+                                        "<groups><dist id=\"1\"><trip>-1</trip><goal>-1</goal><router>3</router>"
+                                        "<members>2</members></dist></groups>"),
+        nullptr, {{3, ROUTING_QUICKEST}});
+    EXPECT_EQ(Ped(*b, 1)->GetRouter()->GetID(), 3);
+    EXPECT_EQ(Ped(*b, 2)->GetRouter()->GetID(), 3);
+}
+
+TEST(RoutersDeathTest, UnknownRouterWithoutDefault)
+{
+    const std::string file = PersonsFile("nodefault_person", Header(1) + Distribution(Dist("hall", 1)) +
+                                                                 "<person id=\"1\" router=\"9\"/>");
+    EXPECT_EXIT(Distributed(file, nullptr, {{3, ROUTING_QUICKEST}}), testing::ExitedWithCode(1),
+                "ERROR: \tPed \\[1\\]: no router with id \\[9\\] and no default router");
+}
+
+TEST(RoutersDeathTest, PedestrianLeftWithoutRouter)
+{
+    const std::string file = PersonsFile("nodefault_all", Header(1) + Distribution(Dist("hall", 1)));
+    EXPECT_EXIT(Distributed(file, nullptr, {{3, ROUTING_QUICKEST}}), testing::ExitedWithCode(1),
+                "ERROR: \tPed \\[1\\] has no router");
+}
+
+TEST(Goals, PersonGoalIsAnnounced)
+{
+    std::unique_ptr<Building> b = Distributed(PersonsFile(
+        "goal", Header(3) + Distribution(Dist("hall", 3)) + "<person id=\"1\" goal=\"0\"/><person id=\"3\" goal=\"0\"/>"
+                "<person id=\"2\" goal=\"-1\"/>"));
+    EXPECT_EQ(Ped(*b, 1)->GetFinalDestination(), 0);
+    EXPECT_EQ(Ped(*b, 2)->GetFinalDestination(), -1);
+    EXPECT_EQ(b->GetRoutingEngine()->GetRouter(1)->GetFinalDestinations(), (std::vector<int>{0, 0}));
+}
+
+TEST(Goals, GroupSettingsForItsMembers)
+{
+    std::unique_ptr<Building> b = Distributed(
+        PersonsFile("group", Header(3) + Distribution(Dist("hall", 3)) + "<person id=\"1\" goal=\"3\"/>" +
+                                 "<groups><dist id=\"7\"><trip>-1</trip><goal>3</goal><router>3</router>"
+                                 "<members>1,,3</members></dist></groups>"),
+        nullptr, {{1, ROUTING_LOCAL_SHORTEST}, {3, ROUTING_QUICKEST}});
+    for (int id : {1, 3}) {
+        EXPECT_EQ(Ped(*b, id)->GetGroup(), 7);
+        EXPECT_EQ(Ped(*b, id)->GetFinalDestination(), 3);
+        EXPECT_EQ(Ped(*b, id)->GetRouter()->GetID(), 3);
+    }
+    EXPECT_EQ(Ped(*b, 2)->GetGroup(), -1);
+    EXPECT_EQ(Ped(*b, 2)->GetRouter()->GetID(), 1);
+    // Announced by the person element and once per group member.
+    EXPECT_EQ(b->GetRoutingEngine()->GetRouter(3)->GetFinalDestinations(), (std::vector<int>{3, 3, 3}));
+}
+
+struct Conflict {
+    const char* name;
+    std::string elements; // persons and groups for a hall of 3
+    const char* message;
+};
+
+class SettingsRefused : public testing::TestWithParam<Conflict> {};
+
+TEST_P(SettingsRefused, EndsWithStatusOne)
+{
+    const Conflict& c = GetParam();
+    const std::string file =
+        PersonsFile(std::string("conflict_") + c.name, Header(3) + Distribution(Dist("hall", 3)) + c.elements);
+    EXPECT_EXIT(Distributed(file), testing::ExitedWithCode(1), c.message);
+}
+
+std::string Group(const std::string& trip, const std::string& goal, const std::string& router,
+                  const std::string& members)
+{
+    return "<groups><dist id=\"4\"><trip>" + trip + "</trip><goal>" + goal + "</goal><router>" + router +
+           "</router><members>" + members + "</members></dist></groups>";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsRefused,
+    testing::Values(
+        Conflict{"persons", "<person id=\"1\" goal=\"0\"/><person id=\"1\" goal=\"2\"/>",
+                 "ERROR: \tconflicting final destination for Ped \\[1\\]\nERROR: \talready assigned to "
+                 "destination \\[0\\]"},
+        Conflict{"groupgoal", "<person id=\"1\" goal=\"3\"/>" + Group("-1", "4", "1", "1"),
+                 "ERROR: \tconflicting final destinations for Ped \\[1\\]\nERROR: \talready assigned to a "
+                 "destination with ID \\[3\\]"},
+        Conflict{"tripandgoal", Group("2", "3", "1", "1"),
+                 "ERROR: \ttrip and goal cannot be set for the same group \\[4\\] !\nERROR: \tas they might "
+                 "conflict!"},
+        Conflict{"trip", Group("2", "-1", "1", "2"),
+                 "ERROR: \tTrip is actually not supported for pedestrian \\[2\\]. Please use <goal></goal> "
+                 "instead"},
+        Conflict{"member", Group("-1", "-1", "1", "1,99"),
+                 "ERROR:\tID \\[99\\] out of range. The largest allowed ID based on the current distribution "
+                 "is \\[3\\]\nERROR:\tVerify that you have distributed all \\[3\\] pedestrians"},
+        Conflict{"nomembers",
+                 "<groups><dist id=\"4\"><trip>-1</trip><goal>-1</goal><router>1</router></dist></groups>",
+                 "ERROR: \tThe group \\[4\\] needs the element 'members' with a value"},
+        Conflict{"emptyrouter", Group("-1", "-1", "", "1"),
+                 "ERROR: \tThe group \\[4\\] needs the element 'router' with a value"},
+        Conflict{"notrip", "<groups><dist><goal>-1</goal><router>1</router><members>1</members></dist></groups>",
+                 "ERROR: \tThe group \\[-1\\] needs the element 'trip' with a value"}),
+    [](const testing::TestParamInfo<Conflict>& info) { return std::string(info.param.name); });
+
+TEST(HeaderDeathTest, MissingHeaderOrNumber)
+{
+    const std::string noHeader = PersonsFile("noheader", Distribution(Dist("hall", 1)));
+    EXPECT_EXIT(Distributed(noHeader), testing::ExitedWithCode(1),
+                "ERROR: \tThe persons file needs the element 'header' with a child 'number'");
+    const std::string noNumber = PersonsFile("nonumber", "<header/>" + Distribution(Dist("hall", 1)));
+    EXPECT_EXIT(Distributed(noNumber), testing::ExitedWithCode(1),
+                "ERROR: \tThe persons file needs the element 'header' with a child 'number'");
+}
+
+TEST(HeaderDeathTest, CountMustMatch)
+{
+    const std::string file = PersonsFile("mismatch", Header(5) + Distribution(Dist("hall", 4)));
+    EXPECT_EXIT(Distributed(file), testing::ExitedWithCode(1),
+                "does not match \n        \tthe total number of specified pedestrians in the header \\[5\\]!");
+}
+
 } // namespace
