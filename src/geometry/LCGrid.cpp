@@ -21,8 +21,16 @@ LCGrid::LCGrid(const double* bounds, double cellSize, int nPeds)
                    _xmin, _xmax, _ymin, _ymax);
         exit(1);
     }
-    _gridColumns = static_cast<int>((_xmax - _xmin) / _cellSize) + 3;
-    _gridRows = static_cast<int>((_ymax - _ymin) / _cellSize) + 3;
+    // The cell count is checked in floating point first, so no conversion overflows.
+    const double columns = std::floor((_xmax - _xmin) / _cellSize) + 3.0;
+    const double rows = std::floor((_ymax - _ymin) / _cellSize) + 3.0;
+    if (!(columns * rows <= 1e8)) {
+        Log->Write("ERROR: \tLCGrid: %.0f x %.0f cells of size %f are too many", columns, rows,
+                   cellSize);
+        exit(1);
+    }
+    _gridColumns = static_cast<int>(columns);
+    _gridRows = static_cast<int>(rows);
     _cellHead.assign(static_cast<size_t>(_gridRows) * static_cast<size_t>(_gridColumns), -1);
     _nextInCell.assign(static_cast<size_t>(_nPeds), 0);
     _localPeds.assign(static_cast<size_t>(_nPeds), nullptr);

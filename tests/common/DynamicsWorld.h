@@ -1,0 +1,81 @@
+#ifndef ZEN_TESTS_DYNAMICSWORLD_H
+#define ZEN_TESTS_DYNAMICSWORLD_H
+
+// Small helpers for tests of the pedestrian dynamics: a building from tests/data/dynamics, a
+// router with fixed routes and pedestrians placed by hand.
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "geometry/Building.h"
+#include "geometry/NavLine.h"
+#include "geometry/Point.h"
+#include "geometry/Room.h"
+#include "geometry/SubRoom.h"
+#include "pedestrian/Pedestrian.h"
+#include "routing/Router.h"
+
+// Sends a pedestrian to a fixed line per unique subroom id (room id * 1000 + subroom id);
+// no route (-1) in other subrooms and for refused pedestrian ids.
+class FixedRouter : public Router {
+public:
+    void SetRoute(int uniqueSubRoomID, NavLine* line) { _lines[uniqueSubRoomID] = line; }
+    void Refuse(int pedID) { _refused.insert(pedID); }
+    int FindExit(Pedestrian* p) override
+    {
+        const auto it = _lines.find(p->GetUniqueRoomID());
+        if (it == _lines.end() || _refused.count(p->GetID()) > 0)
+            return -1;
+        p->SetExitIndex(it->second->GetUniqueID());
+        p->SetExitLine(it->second);
+        return it->second->GetUniqueID();
+    }
+    void Init(Building*) override {}
+
+private:
+    std::map<int, NavLine*> _lines; // lines not owned
+    std::set<int> _refused;
+};
+
+// Loads a geometry of tests/data/dynamics, adds the room "outside" and builds the outlines.
+inline std::unique_ptr<Building> LoadDynamicsBuilding(const std::string& name)
+{
+    std::unique_ptr<Building> building(new Building());
+    building->LoadBuilding(std::string(ZEN_TEST_DATA) + "/dynamics/" + name);
+    building->AddSurroundingRoom();
+    building->InitGeometry();
+    return building;
+}
+
+// A pedestrian standing at pos with velocity v in the subroom at the given positions (the
+// building owns it); desired speed v0 (m/s).
+inline Pedestrian* AddPedestrian(Building* building, Router* router, int id, int room,
+                                 int subroom, const Point& pos, const Point& v = Point(),
+                                 double v0 = 1.34)
+{
+    Pedestrian* ped = new Pedestrian();
+    ped->SetID(id);
+    ped->SetRoomID(room, building->GetRoom(room)->GetCaption());
+    ped->SetSubRoomID(subroom);
+    ped->SetPos(pos);
+    ped->SetV(v);
+    ped->SetV0Norm(v0);
+    ped->SetRouter(router);
+    building->GetRoom(room)->GetSubRoom(subroom)->AddPedestrian(ped);
+    return ped;
+}
+
+// Turns a pedestrian's body into a circle of the given radius (metres) at every speed.
+inline void MakeCircle(Pedestrian* ped, double radius)
+{
+    JEllipse e = ped->GetEllipse();
+    e.SetAmin(radius);
+    e.SetAv(0.0);
+    e.SetBmin(radius);
+    e.SetBmax(radius);
+    ped->SetEllipse(e);
+}
+
+#endif
