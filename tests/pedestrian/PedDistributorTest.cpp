@@ -10,9 +10,9 @@
 #include "geometry/Building.h"
 #include "geometry/Crossing.h"
 #include "geometry/Obstacle.h"
-#include "geometry/Transition.h"
 #include "geometry/Room.h"
 #include "geometry/SubRoom.h"
+#include "geometry/Transition.h"
 #include "pedestrian/PedDistributor.h"
 #include "pedestrian/Pedestrian.h"
 #include "routing/Router.h"
@@ -31,7 +31,7 @@ public:
         SetStrategy(strategy);
     }
     int FindExit(Pedestrian*) override { return -1; }
-    void Init(Building*) override {}
+    void Init(Building*) override { }
 };
 
 // Writes a persons file with the given children of the root and returns its path.
@@ -49,7 +49,8 @@ struct RouterSpec {
 };
 
 // The test building with the routers registered, loaded and initialised as the driver does.
-std::unique_ptr<Building> MakeBuilding(const std::vector<RouterSpec>& routers = {{1, ROUTING_LOCAL_SHORTEST}})
+std::unique_ptr<Building> MakeBuilding(
+    const std::vector<RouterSpec>& routers = { { 1, ROUTING_LOCAL_SHORTEST } })
 {
     RoutingEngine* engine = new RoutingEngine();
     for (const RouterSpec& r : routers)
@@ -64,7 +65,7 @@ std::unique_ptr<Building> MakeBuilding(const std::vector<RouterSpec>& routers = 
 
 // Distributes the persons file into a fresh building; the number distributed goes to *count.
 std::unique_ptr<Building> Distributed(const std::string& persons, int* count = nullptr,
-                              const std::vector<RouterSpec>& routers = {{1, ROUTING_LOCAL_SHORTEST}})
+    const std::vector<RouterSpec>& routers = { { 1, ROUTING_LOCAL_SHORTEST } })
 {
     PedDistributor distributor;
     distributor.InitDistributor(persons);
@@ -92,13 +93,14 @@ std::string Distribution(const std::string& dists) { return "<distribution>" + d
 TEST(PedDistributor, ParameterReport)
 {
     const PedDistributor d;
-    EXPECT_EQ(d.writeParameter(), "\tParameter der Fußgänger:\n"
-                                  "\t\tv0 ~ N(1.240000, 0.260000)\n"
-                                  "\t\tb_max ~ N(0.250000, 0.001000)\n"
-                                  "\t\tb_min ~ N(0.200000, 0.001000)\n"
-                                  "\t\ta_min ~ N(0.180000, 0.001000)\n"
-                                  "\t\ta_tau ~ N(0.530000, 0.001000)\n"
-                                  "\t\ttau ~ N(0.500000, 0.001000)\n");
+    EXPECT_EQ(d.writeParameter(),
+        "\tParameter der Fußgänger:\n"
+        "\t\tv0 ~ N(1.240000, 0.260000)\n"
+        "\t\tb_max ~ N(0.250000, 0.001000)\n"
+        "\t\tb_min ~ N(0.200000, 0.001000)\n"
+        "\t\ta_min ~ N(0.180000, 0.001000)\n"
+        "\t\ta_tau ~ N(0.530000, 0.001000)\n"
+        "\t\ttau ~ N(0.500000, 0.001000)\n");
     const PedDistributor custom(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12);
     EXPECT_DOUBLE_EQ(custom.GetV0()->GetMean(), 1);
     EXPECT_DOUBLE_EQ(custom.GetBmax()->GetSigma(), 4);
@@ -111,7 +113,10 @@ TEST(PedDistributor, ParameterReport)
 TEST(PedDistributor, ReadsRoomAndSubroomRequestsInFileOrder)
 {
     PedDistributor d;
-    d.InitDistributor(PersonsFile("requests", Header(0) + Distribution(Dist("hall", 4) + Dist("corridor", 2, 0) + Dist("hall", 3, 1) + Dist("corridor", 1))));
+    d.InitDistributor(PersonsFile("requests",
+        Header(0)
+            + Distribution(
+                Dist("hall", 4) + Dist("corridor", 2, 0) + Dist("hall", 3, 1) + Dist("corridor", 1))));
     ASSERT_EQ(d.GetRoomRequests().size(), 2u);
     EXPECT_EQ(d.GetRoomRequests()[0].GetRoomCaption(), "hall");
     EXPECT_EQ(d.GetRoomRequests()[0].GetNumberOfPedestrian(), 4);
@@ -129,7 +134,7 @@ struct BadFile {
     const char* message; // regex
 };
 
-class PersonsFileRejected : public testing::TestWithParam<BadFile> {};
+class PersonsFileRejected : public testing::TestWithParam<BadFile> { };
 
 TEST_P(PersonsFileRejected, WhenRead)
 {
@@ -140,30 +145,28 @@ TEST_P(PersonsFileRejected, WhenRead)
     EXPECT_EXIT(d.InitDistributor(path), testing::ExitedWithCode(1), c.message);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PersonsFileRejected,
+INSTANTIATE_TEST_SUITE_P(Cases, PersonsFileRejected,
     testing::Values(
-        BadFile{"broken", "<persons><header>", "ERROR: \t.*\nERROR: \t could not parse the person file"},
-        BadFile{"root", "<people/>", "ERROR:\tRoot element value is not 'persons'"},
-        BadFile{"nodistribution", "<persons><header><number>1</number></header></persons>",
-                "ERROR: \tThe persons file has no element 'distribution'"},
-        BadFile{"nocaption", "<persons><distribution><dist number=\"2\"/></distribution></persons>",
-                "'dist' of 'distribution' needs the attributes 'room_caption' and 'number'"},
-        BadFile{"nonumber", "<persons><distribution><dist room_caption=\"hall\"/></distribution></persons>",
-                "'dist' of 'distribution' needs the attributes 'room_caption' and 'number'"}),
+        BadFile { "broken", "<persons><header>", "ERROR: \t.*\nERROR: \t could not parse the person file" },
+        BadFile { "root", "<people/>", "ERROR:\tRoot element value is not 'persons'" },
+        BadFile { "nodistribution", "<persons><header><number>1</number></header></persons>",
+            "ERROR: \tThe persons file has no element 'distribution'" },
+        BadFile { "nocaption", "<persons><distribution><dist number=\"2\"/></distribution></persons>",
+            "'dist' of 'distribution' needs the attributes 'room_caption' and 'number'" },
+        BadFile { "nonumber", "<persons><distribution><dist room_caption=\"hall\"/></distribution></persons>",
+            "'dist' of 'distribution' needs the attributes 'room_caption' and 'number'" }),
     [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
 
 TEST(PedDistributor, MissingFileIsRejected)
 {
     PedDistributor d;
-    EXPECT_EXIT(d.InitDistributor(testing::TempDir() + "zen_no_such_persons.xml"),
-                testing::ExitedWithCode(1), "could not parse the person file");
+    EXPECT_EXIT(d.InitDistributor(testing::TempDir() + "zen_no_such_persons.xml"), testing::ExitedWithCode(1),
+        "could not parse the person file");
 }
 
-
 // Every position keeps its clearance from the walls, doors and obstacles of the subroom.
-void ExpectClear(const SubRoom* sub, const std::vector<Point>& positions, double wallClearance,
-                 double doorClearance)
+void ExpectClear(
+    const SubRoom* sub, const std::vector<Point>& positions, double wallClearance, double doorClearance)
 {
     for (const Point& p : positions) {
         EXPECT_TRUE(sub->IsInSubRoom(p));
@@ -246,7 +249,8 @@ TEST(PedDistributor, RoomRequestSplitByAreaThenCorrected)
 {
     // 30 and 10 square metres: 7.5 -> 8 and 2.5 -> 3, one too many taken from the first.
     int n = 0;
-    std::unique_ptr<Building> b = Distributed(PersonsFile("split", Header(10) + Distribution(Dist("hall", 10))), &n);
+    std::unique_ptr<Building> b
+        = Distributed(PersonsFile("split", Header(10) + Distribution(Dist("hall", 10))), &n);
     EXPECT_EQ(n, 10);
     EXPECT_EQ(Count(*b, 0, 0), 7);
     EXPECT_EQ(Count(*b, 0, 1), 3);
@@ -256,8 +260,8 @@ TEST(PedDistributor, RoomRequestSplitByAreaThenCorrected)
 TEST(PedDistributor, SubroomRequestsComeFirst)
 {
     int n = 0;
-    std::unique_ptr<Building> b =
-        Distributed(PersonsFile("order", Header(12) + Distribution(Dist("hall", 10) + Dist("hall", 2, 1))), &n);
+    std::unique_ptr<Building> b = Distributed(
+        PersonsFile("order", Header(12) + Distribution(Dist("hall", 10) + Dist("hall", 2, 1))), &n);
     EXPECT_EQ(n, 12);
     const std::vector<Pedestrian*>& sub1 = Sub(*b, 0, 1)->GetAllPedestrians();
     ASSERT_EQ(sub1.size(), 5u);
@@ -274,8 +278,8 @@ TEST(PedDistributor, PositionsTakenBySubroomRequestsAreGone)
 {
     // The subroom request fills the small subroom; the room request then goes to the large one.
     int n = 0;
-    std::unique_ptr<Building> b =
-        Distributed(PersonsFile("full", Header(88) + Distribution(Dist("hall", 10) + Dist("hall", 78, 1))), &n);
+    std::unique_ptr<Building> b = Distributed(
+        PersonsFile("full", Header(88) + Distribution(Dist("hall", 10) + Dist("hall", 78, 1))), &n);
     EXPECT_EQ(n, 88);
     EXPECT_EQ(Count(*b, 0, 1), 78);
     EXPECT_EQ(Count(*b, 0, 0), 10);
@@ -290,9 +294,11 @@ TEST(PedDistributor, NegativeRoomRequestIsIgnored)
 {
     TheTestLog().Clear();
     int n = -1;
-    std::unique_ptr<Building> b = Distributed(PersonsFile("negative", Header(2) + Distribution(Dist("hall", -3) + Dist("corridor", 2))), &n);
+    std::unique_ptr<Building> b = Distributed(
+        PersonsFile("negative", Header(2) + Distribution(Dist("hall", -3) + Dist("corridor", 2))), &n);
     EXPECT_EQ(n, 2);
-    EXPECT_NE(TheTestLog().Text().find("ERROR: \t negative number of pedestrians! Ignoring"), std::string::npos);
+    EXPECT_NE(
+        TheTestLog().Text().find("ERROR: \t negative number of pedestrians! Ignoring"), std::string::npos);
     EXPECT_EQ(Count(*b, 1, 0), 2);
 }
 
@@ -302,7 +308,7 @@ struct Refused {
     const char* message;
 };
 
-class DistributionRefused : public testing::TestWithParam<Refused> {};
+class DistributionRefused : public testing::TestWithParam<Refused> { };
 
 TEST_P(DistributionRefused, EndsWithStatusOne)
 {
@@ -311,34 +317,36 @@ TEST_P(DistributionRefused, EndsWithStatusOne)
     EXPECT_EXIT(Distributed(file), testing::ExitedWithCode(1), c.message);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DistributionRefused,
+// The hall holds 235 + 78 = 313 candidate positions, the corridor 12.
+INSTANTIATE_TEST_SUITE_P(Cases, DistributionRefused,
     testing::Values(
-        Refused{"roomfull", Dist("hall", 314),
-                "ERROR: \t Distribution of 314 pedestrians in Room 0 not possible! Maximale number: 313\n"},
-        Refused{"subroomfull", Dist("corridor", 13, 0),
-                "ERROR: \tVerteilung von 13 Fußgängern in Room 1 nicht möglich! Maximale Anzahl: 12\n"},
-        Refused{"subroomnull", Dist("hall", 0, 1), "ERROR: \t negative  \\(or null \\) number of pedestrians!"},
-        Refused{"subroomindex", Dist("hall", 1, 2),
-                "ERROR: \tThe element 'dist' names subroom_id \\[2\\], which is not a subroom of the room \\[hall\\]"},
-        Refused{"negativeindex", Dist("hall", 1, -5), "names subroom_id \\[-5\\]"}),
+        Refused { "roomfull", Dist("hall", 314),
+            "ERROR: \t Distribution of 314 pedestrians in Room 0 not possible! Maximale number: 313\n" },
+        Refused { "subroomfull", Dist("corridor", 13, 0),
+            "ERROR: \tVerteilung von 13 Fußgängern in Room 1 nicht möglich! Maximale Anzahl: 12\n" },
+        Refused {
+            "subroomnull", Dist("hall", 0, 1), "ERROR: \t negative  \\(or null \\) number of pedestrians!" },
+        Refused { "subroomindex", Dist("hall", 1, 2),
+            "ERROR: \tThe element 'dist' names subroom_id \\[2\\], which is not a subroom of the room "
+            "\\[hall\\]" },
+        Refused { "negativeindex", Dist("hall", 1, -5), "names subroom_id \\[-5\\]" }),
     [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
 
 TEST(PedDistributor, DistributeInSubRoomRefusesTooFewPositions)
 {
     std::unique_ptr<Building> b = MakeBuilding();
     const PedDistributor d;
-    std::vector<Point> two{Point(7, 1), Point(7, 2)};
+    std::vector<Point> two { Point(7, 1), Point(7, 2) };
     int next = 1;
     EXPECT_EXIT(d.DistributeInSubRoom(Sub(*b, 0, 1), 3, two, 0, &next), testing::ExitedWithCode(1),
-                "ERROR: \tVerteilung von 3 Fußgängern in Subroom 1 nicht möglich! Maximale Anzahl: 2\n");
+        "ERROR: \tVerteilung von 3 Fußgängern in Subroom 1 nicht möglich! Maximale Anzahl: 2\n");
 }
 
 TEST(PedDistributor, SevenDrawsPerPedestrianInFixedOrder)
 {
     std::unique_ptr<Building> b = MakeBuilding();
     const PedDistributor d(1.0, 0.5, 0.25, 0.01, 0.2, 0.01, 0.53, 0.01, 0.18, 0.01, 0.5, 0.1);
-    std::vector<Point> positions{Point(6.5, 1), Point(7, 1), Point(7.5, 1)};
+    std::vector<Point> positions { Point(6.5, 1), Point(7, 1), Point(7.5, 1) };
     const std::vector<Point> copy = positions;
     srand(17);
     std::vector<double> r;
@@ -374,16 +382,17 @@ std::string Snapshot(const Building& b)
     for (const Room* room : b.GetAllRooms())
         for (const SubRoom* sub : room->GetAllSubRooms())
             for (const Pedestrian* p : sub->GetAllPedestrians())
-                s += StringFormat("%d %d/%d (%.17g,%.17g) v0=%.17g tau=%.17g %.17g %.17g %.17g %.17g\n", p->GetID(),
-                                  p->GetRoomID(), p->GetSubRoomID(), p->GetPos().GetX(), p->GetPos().GetY(),
-                                  p->GetV0Norm(), p->GetTau(), p->GetEllipse().GetAv(), p->GetEllipse().GetAmin(),
-                                  p->GetEllipse().GetBmax(), p->GetEllipse().GetBmin());
+                s += StringFormat("%d %d/%d (%.17g,%.17g) v0=%.17g tau=%.17g %.17g %.17g %.17g %.17g\n",
+                    p->GetID(), p->GetRoomID(), p->GetSubRoomID(), p->GetPos().GetX(), p->GetPos().GetY(),
+                    p->GetV0Norm(), p->GetTau(), p->GetEllipse().GetAv(), p->GetEllipse().GetAmin(),
+                    p->GetEllipse().GetBmax(), p->GetEllipse().GetBmin());
     return s;
 }
 
 TEST(PedDistributor, SameSeedSamePedestrians)
 {
-    const std::string file = PersonsFile("seed", Header(25) + Distribution(Dist("hall", 20) + Dist("corridor", 5, 0)));
+    const std::string file
+        = PersonsFile("seed", Header(25) + Distribution(Dist("hall", 20) + Dist("corridor", 5, 0)));
     auto run = [&file](unsigned seed) {
         srand(seed);
         return Snapshot(*Distributed(file));
@@ -393,7 +402,6 @@ TEST(PedDistributor, SameSeedSamePedestrians)
     EXPECT_EQ(run(42), first);
     EXPECT_NE(run(43), first);
 }
-
 
 // The pedestrian with that id; fails the test when there is none.
 const Pedestrian* Ped(const Building& b, int id)
@@ -408,12 +416,12 @@ TEST(PersonElement, CreatesAPedestrianAtItsStartPosition)
     TheTestLog().Clear();
     int n = 0;
     std::unique_ptr<Building> b = Distributed(
-        PersonsFile("create", Header(4) + Distribution(Dist("hall", 3)) +
-                                  "<person id=\"50\" startX=\"10\" startY=\"2.3\"/>"),
+        PersonsFile("create",
+            Header(4) + Distribution(Dist("hall", 3)) + "<person id=\"50\" startX=\"10\" startY=\"2.3\"/>"),
         &n);
     EXPECT_EQ(n, 4);
     EXPECT_NE(TheTestLog().Text().find("WARNING: \t Ped [50] does not not exit yet. I am creating a new one"),
-              std::string::npos);
+        std::string::npos);
     const Pedestrian* p = Ped(*b, 50);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->GetRoomID(), 1);
@@ -429,18 +437,18 @@ TEST(PersonElement, CreatesAPedestrianAtItsStartPosition)
 
 TEST(PersonElementDeathTest, CreatedPedestrianRaisesTheExpectedCount)
 {
-    const std::string file = PersonsFile("create3", Header(3) + Distribution(Dist("hall", 3)) +
-                                                        "<person id=\"50\" startX=\"10\" startY=\"2.3\"/>");
+    const std::string file = PersonsFile("create3",
+        Header(3) + Distribution(Dist("hall", 3)) + "<person id=\"50\" startX=\"10\" startY=\"2.3\"/>");
     EXPECT_EXIT(Distributed(file), testing::ExitedWithCode(1),
-                "ERROR:\tThe number of distributed pedestrians \\[4\\] does not match \n        \tthe total "
-                "number of specified pedestrians in the header \\[3\\]!");
+        "ERROR:\tThe number of distributed pedestrians \\[4\\] does not match \n        \tthe total "
+        "number of specified pedestrians in the header \\[3\\]!");
 }
 
 TEST(PersonElement, MovesAnExistingPedestrian)
 {
     TheTestLog().Clear();
-    std::unique_ptr<Building> b = Distributed(PersonsFile(
-        "move", Header(2) + Distribution(Dist("hall", 2, 0)) + "<person id=\"1\" startX=\"7\" startY=\"1\"/>"));
+    std::unique_ptr<Building> b = Distributed(PersonsFile("move",
+        Header(2) + Distribution(Dist("hall", 2, 0)) + "<person id=\"1\" startX=\"7\" startY=\"1\"/>"));
     EXPECT_EQ(Count(*b, 0, 0), 1);
     ASSERT_EQ(Count(*b, 0, 1), 1);
     const Pedestrian* p = Sub(*b, 0, 1)->GetPedestrian(0);
@@ -448,19 +456,20 @@ TEST(PersonElement, MovesAnExistingPedestrian)
     EXPECT_EQ(p->GetSubRoomID(), 1);
     EXPECT_EQ(p->GetRoomCaption(), "hall");
     EXPECT_DOUBLE_EQ(p->GetPos().GetX(), 7);
-    EXPECT_NE(TheTestLog().Text().find("WARNING: \t Ped [1] does not not exist yet , will be created and moved "
-                                       "to the corresponding room."),
-              std::string::npos);
+    EXPECT_NE(
+        TheTestLog().Text().find("WARNING: \t Ped [1] does not not exist yet , will be created and moved "
+                                 "to the corresponding room."),
+        std::string::npos);
 }
 
 TEST(PersonElement, IncompleteStartPositionKeepsTheDrawnOne)
 {
     srand(5);
-    std::unique_ptr<Building> plain = Distributed(PersonsFile("plain", Header(1) + Distribution(Dist("corridor", 1))));
+    std::unique_ptr<Building> plain
+        = Distributed(PersonsFile("plain", Header(1) + Distribution(Dist("corridor", 1))));
     srand(5);
     std::unique_ptr<Building> b = Distributed(PersonsFile(
-        "onlyx", Header(1) + Distribution(Dist("corridor", 1)) +
-                     "<person id=\"1\" startX=\"9\"/>"));
+        "onlyx", Header(1) + Distribution(Dist("corridor", 1)) + "<person id=\"1\" startX=\"9\"/>"));
     const Point drawn = Ped(*plain, 1)->GetPos();
     EXPECT_DOUBLE_EQ(Ped(*b, 1)->GetPos().GetX(), drawn.GetX());
     EXPECT_DOUBLE_EQ(Ped(*b, 1)->GetPos().GetY(), drawn.GetY());
@@ -470,18 +479,18 @@ TEST(PersonElement, IncompleteStartPositionKeepsTheDrawnOne)
 TEST(PersonElementDeathTest, StartPositionOutsideTheBuilding)
 {
     // (20, 20) lies only in the surrounding room "outside".
-    const std::string file = PersonsFile("outside", Header(1) + Distribution(Dist("hall", 1)) +
-                                                        "<person id=\"1\" startX=\"20\" startY=\"20\"/>");
+    const std::string file = PersonsFile("outside",
+        Header(1) + Distribution(Dist("hall", 1)) + "<person id=\"1\" startX=\"20\" startY=\"20\"/>");
     EXPECT_EXIT(Distributed(file), testing::ExitedWithCode(1),
-                "ERROR: \tThe start position \\(20.000000, 20.000000\\) of ped \\[1\\] lies in no subroom");
+        "ERROR: \tThe start position \\(20.000000, 20.000000\\) of ped \\[1\\] lies in no subroom");
 }
 
 TEST(PersonElement, SetsAttributesAndIgnoresMinusOne)
 {
-    std::unique_ptr<Building> b = Distributed(PersonsFile(
-        "attributes", Header(2) + Distribution(Dist("hall", 2)) +
-                          "<person id=\"1\" height=\"180\" age=\"40\" gender=\"female\" wishVelo=\"0.9\"/>"
-                          "<person id=\"2\" height=\"-1\" age=\"-1\" gender=\"-1\" wishVelo=\"-1\"/>"));
+    std::unique_ptr<Building> b = Distributed(PersonsFile("attributes",
+        Header(2) + Distribution(Dist("hall", 2))
+            + "<person id=\"1\" height=\"180\" age=\"40\" gender=\"female\" wishVelo=\"0.9\"/>"
+              "<person id=\"2\" height=\"-1\" age=\"-1\" gender=\"-1\" wishVelo=\"-1\"/>"));
     const Pedestrian* p1 = Ped(*b, 1);
     EXPECT_DOUBLE_EQ(p1->GetHeight(), 180);
     EXPECT_DOUBLE_EQ(p1->GetAge(), 40);
@@ -500,8 +509,9 @@ TEST(PersonElement, WithoutIdIsSkipped)
     TheTestLog().Clear();
     int n = 0;
     std::unique_ptr<Building> b = Distributed(
-        PersonsFile("noid", Header(1) + Distribution(Dist("hall", 1)) +
-                                "<person age=\"70\"/><person id=\"-1\" age=\"70\"/><person id=\"\" age=\"70\"/>"),
+        PersonsFile("noid",
+            Header(1) + Distribution(Dist("hall", 1))
+                + "<person age=\"70\"/><person id=\"-1\" age=\"70\"/><person id=\"\" age=\"70\"/>"),
         &n);
     EXPECT_EQ(n, 1);
     const std::string& text = TheTestLog().Text();
@@ -517,7 +527,8 @@ TEST(PersonElement, WithoutStartPositionIsCountedButNotPlaced)
 {
     int n = 0;
     std::unique_ptr<Building> b = Distributed(
-        PersonsFile("unplaced", Header(2) + Distribution(Dist("hall", 1)) + "<person id=\"9\" age=\"50\"/>"), &n);
+        PersonsFile("unplaced", Header(2) + Distribution(Dist("hall", 1)) + "<person id=\"9\" age=\"50\"/>"),
+        &n);
     EXPECT_EQ(n, 2);
     EXPECT_EQ(b->GetNumberOfPedestrians(), 1);
     EXPECT_EQ(b->GetPedestrian(9), nullptr);
@@ -526,64 +537,69 @@ TEST(PersonElement, WithoutStartPositionIsCountedButNotPlaced)
 TEST(Routers, DefaultAndConfiguredRouters)
 {
     TheTestLog().Clear();
-    std::unique_ptr<Building> b = Distributed(
-        PersonsFile("routers", Header(3) + Distribution(Dist("hall", 3)) +
-                                   "<person id=\"2\" router=\"3\"/><person id=\"3\" router=\"9\"/>"),
-        nullptr, {{1, ROUTING_LOCAL_SHORTEST}, {3, ROUTING_QUICKEST}});
+    std::unique_ptr<Building> b
+        = Distributed(PersonsFile("routers",
+                          Header(3) + Distribution(Dist("hall", 3))
+                              + "<person id=\"2\" router=\"3\"/><person id=\"3\" router=\"9\"/>"),
+            nullptr, { { 1, ROUTING_LOCAL_SHORTEST }, { 3, ROUTING_QUICKEST } });
     const RoutingEngine* engine = b->GetRoutingEngine();
     EXPECT_EQ(Ped(*b, 1)->GetRouter(), engine->GetRouter(ROUTING_LOCAL_SHORTEST));
     EXPECT_EQ(Ped(*b, 2)->GetRouter(), engine->GetRouter(ROUTING_QUICKEST));
     // An id that names no router falls back to the default with a warning.
     EXPECT_EQ(Ped(*b, 3)->GetRouter(), engine->GetRouter(ROUTING_LOCAL_SHORTEST));
-    EXPECT_NE(TheTestLog().Text().find("WARNING: \tNo router was set for ped [3]. Default router will be used!"),
-              std::string::npos);
+    EXPECT_NE(
+        TheTestLog().Text().find("WARNING: \tNo router was set for ped [3]. Default router will be used!"),
+        std::string::npos);
 }
 
 TEST(Routers, ConfiguredRoutersSufficeWithoutDefault)
 {
-    std::unique_ptr<Building> b = Distributed(
-        PersonsFile("nodefault_ok", Header(2) + Distribution(Dist("hall", 2)) +
-                                        "<person id=\"1\" router=\"3\"/>"
-                                        "<groups><dist id=\"1\"><trip>-1</trip><goal>-1</goal><router>3</router>"
-                                        "<members>2</members></dist></groups>"),
-        nullptr, {{3, ROUTING_QUICKEST}});
+    std::unique_ptr<Building> b
+        = Distributed(PersonsFile("nodefault_ok",
+                          Header(2) + Distribution(Dist("hall", 2))
+                              + "<person id=\"1\" router=\"3\"/>"
+                                "<groups><dist id=\"1\"><trip>-1</trip><goal>-1</goal><router>3</router>"
+                                "<members>2</members></dist></groups>"),
+            nullptr, { { 3, ROUTING_QUICKEST } });
     EXPECT_EQ(Ped(*b, 1)->GetRouter()->GetID(), 3);
     EXPECT_EQ(Ped(*b, 2)->GetRouter()->GetID(), 3);
 }
 
 TEST(RoutersDeathTest, UnknownRouterWithoutDefault)
 {
-    const std::string file = PersonsFile("nodefault_person", Header(1) + Distribution(Dist("hall", 1)) +
-                                                                 "<person id=\"1\" router=\"9\"/>");
-    EXPECT_EXIT(Distributed(file, nullptr, {{3, ROUTING_QUICKEST}}), testing::ExitedWithCode(1),
-                "ERROR: \tPed \\[1\\]: no router with id \\[9\\] and no default router");
+    const std::string file = PersonsFile(
+        "nodefault_person", Header(1) + Distribution(Dist("hall", 1)) + "<person id=\"1\" router=\"9\"/>");
+    EXPECT_EXIT(Distributed(file, nullptr, { { 3, ROUTING_QUICKEST } }), testing::ExitedWithCode(1),
+        "ERROR: \tPed \\[1\\]: no router with id \\[9\\] and no default router");
 }
 
 TEST(RoutersDeathTest, PedestrianLeftWithoutRouter)
 {
     const std::string file = PersonsFile("nodefault_all", Header(1) + Distribution(Dist("hall", 1)));
-    EXPECT_EXIT(Distributed(file, nullptr, {{3, ROUTING_QUICKEST}}), testing::ExitedWithCode(1),
-                "ERROR: \tPed \\[1\\] has no router");
+    EXPECT_EXIT(Distributed(file, nullptr, { { 3, ROUTING_QUICKEST } }), testing::ExitedWithCode(1),
+        "ERROR: \tPed \\[1\\] has no router");
 }
 
 TEST(Goals, PersonGoalIsAnnounced)
 {
-    std::unique_ptr<Building> b = Distributed(PersonsFile(
-        "goal", Header(3) + Distribution(Dist("hall", 3)) + "<person id=\"1\" goal=\"0\"/><person id=\"3\" goal=\"0\"/>"
-                "<person id=\"2\" goal=\"-1\"/>"));
+    std::unique_ptr<Building> b = Distributed(PersonsFile("goal",
+        Header(3) + Distribution(Dist("hall", 3))
+            + "<person id=\"1\" goal=\"0\"/><person id=\"3\" goal=\"0\"/>"
+              "<person id=\"2\" goal=\"-1\"/>"));
     EXPECT_EQ(Ped(*b, 1)->GetFinalDestination(), 0);
     EXPECT_EQ(Ped(*b, 2)->GetFinalDestination(), -1);
-    EXPECT_EQ(b->GetRoutingEngine()->GetRouter(1)->GetFinalDestinations(), (std::vector<int>{0, 0}));
+    EXPECT_EQ(b->GetRoutingEngine()->GetRouter(1)->GetFinalDestinations(), (std::vector<int> { 0, 0 }));
 }
 
 TEST(Goals, GroupSettingsForItsMembers)
 {
-    std::unique_ptr<Building> b = Distributed(
-        PersonsFile("group", Header(3) + Distribution(Dist("hall", 3)) + "<person id=\"1\" goal=\"3\"/>" +
-                                 "<groups><dist id=\"7\"><trip>-1</trip><goal>3</goal><router>3</router>"
-                                 "<members>1,,3</members></dist></groups>"),
-        nullptr, {{1, ROUTING_LOCAL_SHORTEST}, {3, ROUTING_QUICKEST}});
-    for (int id : {1, 3}) {
+    std::unique_ptr<Building> b
+        = Distributed(PersonsFile("group",
+                          Header(3) + Distribution(Dist("hall", 3)) + "<person id=\"1\" goal=\"3\"/>"
+                              + "<groups><dist id=\"7\"><trip>-1</trip><goal>3</goal><router>3</router>"
+                                "<members>1,,3</members></dist></groups>"),
+            nullptr, { { 1, ROUTING_LOCAL_SHORTEST }, { 3, ROUTING_QUICKEST } });
+    for (int id : { 1, 3 }) {
         EXPECT_EQ(Ped(*b, id)->GetGroup(), 7);
         EXPECT_EQ(Ped(*b, id)->GetFinalDestination(), 3);
         EXPECT_EQ(Ped(*b, id)->GetRouter()->GetID(), 3);
@@ -591,7 +607,7 @@ TEST(Goals, GroupSettingsForItsMembers)
     EXPECT_EQ(Ped(*b, 2)->GetGroup(), -1);
     EXPECT_EQ(Ped(*b, 2)->GetRouter()->GetID(), 1);
     // Announced by the person element and once per group member.
-    EXPECT_EQ(b->GetRoutingEngine()->GetRouter(3)->GetFinalDestinations(), (std::vector<int>{3, 3, 3}));
+    EXPECT_EQ(b->GetRoutingEngine()->GetRouter(3)->GetFinalDestinations(), (std::vector<int> { 3, 3, 3 }));
 }
 
 struct Conflict {
@@ -600,65 +616,65 @@ struct Conflict {
     const char* message;
 };
 
-class SettingsRefused : public testing::TestWithParam<Conflict> {};
+class SettingsRefused : public testing::TestWithParam<Conflict> { };
 
 TEST_P(SettingsRefused, EndsWithStatusOne)
 {
     const Conflict& c = GetParam();
-    const std::string file =
-        PersonsFile(std::string("conflict_") + c.name, Header(3) + Distribution(Dist("hall", 3)) + c.elements);
+    const std::string file = PersonsFile(
+        std::string("conflict_") + c.name, Header(3) + Distribution(Dist("hall", 3)) + c.elements);
     EXPECT_EXIT(Distributed(file), testing::ExitedWithCode(1), c.message);
 }
 
-std::string Group(const std::string& trip, const std::string& goal, const std::string& router,
-                  const std::string& members)
+std::string Group(
+    const std::string& trip, const std::string& goal, const std::string& router, const std::string& members)
 {
-    return "<groups><dist id=\"4\"><trip>" + trip + "</trip><goal>" + goal + "</goal><router>" + router +
-           "</router><members>" + members + "</members></dist></groups>";
+    return "<groups><dist id=\"4\"><trip>" + trip + "</trip><goal>" + goal + "</goal><router>" + router
+        + "</router><members>" + members + "</members></dist></groups>";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SettingsRefused,
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsRefused,
     testing::Values(
-        Conflict{"persons", "<person id=\"1\" goal=\"0\"/><person id=\"1\" goal=\"2\"/>",
-                 "ERROR: \tconflicting final destination for Ped \\[1\\]\nERROR: \talready assigned to "
-                 "destination \\[0\\]"},
-        Conflict{"groupgoal", "<person id=\"1\" goal=\"3\"/>" + Group("-1", "4", "1", "1"),
-                 "ERROR: \tconflicting final destinations for Ped \\[1\\]\nERROR: \talready assigned to a "
-                 "destination with ID \\[3\\]"},
-        Conflict{"tripandgoal", Group("2", "3", "1", "1"),
-                 "ERROR: \ttrip and goal cannot be set for the same group \\[4\\] !\nERROR: \tas they might "
-                 "conflict!"},
-        Conflict{"trip", Group("2", "-1", "1", "2"),
-                 "ERROR: \tTrip is actually not supported for pedestrian \\[2\\]. Please use <goal></goal> "
-                 "instead"},
-        Conflict{"member", Group("-1", "-1", "1", "1,99"),
-                 "ERROR:\tID \\[99\\] out of range. The largest allowed ID based on the current distribution "
-                 "is \\[3\\]\nERROR:\tVerify that you have distributed all \\[3\\] pedestrians"},
-        Conflict{"nomembers",
-                 "<groups><dist id=\"4\"><trip>-1</trip><goal>-1</goal><router>1</router></dist></groups>",
-                 "ERROR: \tThe group \\[4\\] needs the element 'members' with a value"},
-        Conflict{"emptyrouter", Group("-1", "-1", "", "1"),
-                 "ERROR: \tThe group \\[4\\] needs the element 'router' with a value"},
-        Conflict{"notrip", "<groups><dist><goal>-1</goal><router>1</router><members>1</members></dist></groups>",
-                 "ERROR: \tThe group \\[-1\\] needs the element 'trip' with a value"}),
+        Conflict { "persons", "<person id=\"1\" goal=\"0\"/><person id=\"1\" goal=\"2\"/>",
+            "ERROR: \tconflicting final destination for Ped \\[1\\]\nERROR: \talready assigned to "
+            "destination \\[0\\]" },
+        Conflict { "groupgoal", "<person id=\"1\" goal=\"3\"/>" + Group("-1", "4", "1", "1"),
+            "ERROR: \tconflicting final destinations for Ped \\[1\\]\nERROR: \talready assigned to a "
+            "destination with ID \\[3\\]" },
+        Conflict { "tripandgoal", Group("2", "3", "1", "1"),
+            "ERROR: \ttrip and goal cannot be set for the same group \\[4\\] !\nERROR: \tas they might "
+            "conflict!" },
+        Conflict { "trip", Group("2", "-1", "1", "2"),
+            "ERROR: \tTrip is actually not supported for pedestrian \\[2\\]. Please use <goal></goal> "
+            "instead" },
+        Conflict { "member", Group("-1", "-1", "1", "1,99"),
+            "ERROR:\tID \\[99\\] out of range. The largest allowed ID based on the current distribution "
+            "is \\[3\\]\nERROR:\tVerify that you have distributed all \\[3\\] pedestrians" },
+        Conflict { "nomembers",
+            "<groups><dist id=\"4\"><trip>-1</trip><goal>-1</goal><router>1</router></dist></groups>",
+            "ERROR: \tThe group \\[4\\] needs the element 'members' with a value" },
+        Conflict { "emptyrouter", Group("-1", "-1", "", "1"),
+            "ERROR: \tThe group \\[4\\] needs the element 'router' with a value" },
+        Conflict { "notrip",
+            "<groups><dist><goal>-1</goal><router>1</router><members>1</members></dist></groups>",
+            "ERROR: \tThe group \\[-1\\] needs the element 'trip' with a value" }),
     [](const testing::TestParamInfo<Conflict>& info) { return std::string(info.param.name); });
 
 TEST(HeaderDeathTest, MissingHeaderOrNumber)
 {
     const std::string noHeader = PersonsFile("noheader", Distribution(Dist("hall", 1)));
     EXPECT_EXIT(Distributed(noHeader), testing::ExitedWithCode(1),
-                "ERROR: \tThe persons file needs the element 'header' with a child 'number'");
+        "ERROR: \tThe persons file needs the element 'header' with a child 'number'");
     const std::string noNumber = PersonsFile("nonumber", "<header/>" + Distribution(Dist("hall", 1)));
     EXPECT_EXIT(Distributed(noNumber), testing::ExitedWithCode(1),
-                "ERROR: \tThe persons file needs the element 'header' with a child 'number'");
+        "ERROR: \tThe persons file needs the element 'header' with a child 'number'");
 }
 
 TEST(HeaderDeathTest, CountMustMatch)
 {
     const std::string file = PersonsFile("mismatch", Header(5) + Distribution(Dist("hall", 4)));
     EXPECT_EXIT(Distributed(file), testing::ExitedWithCode(1),
-                "does not match \n        \tthe total number of specified pedestrians in the header \\[5\\]!");
+        "does not match \n        \tthe total number of specified pedestrians in the header \\[5\\]!");
 }
 
 } // namespace

@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/DynamicsWorld.h"
+#include "common/TestLog.h"
+#include "geometry/Hline.h"
+#include "geometry/NormalSubRoom.h"
+#include "geometry/Obstacle.h"
+#include "geometry/Transition.h"
+#include "geometry/Wall.h"
+#include "math/GCFMModel.h"
+#include "routing/DirectionMiddlePoint.h"
+
+namespace {
+
+// The model with the default parameters of the options.
+GCFMModel DefaultModel(DirectionStrategy* dir)
+{
+    return GCFMModel(dir, 0.4, 0.2, 2.0, 2.0, 0.1, 0.1, 3.0, 3.0);
+}
+
+// A free pedestrian (not in a building) with a circular body of radius 0.25 m.
+std::unique_ptr<Pedestrian> Circle(int id, const Point& pos, const Point& v, double v0 = 1.34)
+{
+    std::unique_ptr<Pedestrian> ped(new Pedestrian());
+    ped->SetID(id);
+    ped->SetPos(pos);
+    ped->SetV(v);
+    ped->SetV0Norm(v0);
+    MakeCircle(ped.get(), 0.25);
+    return ped;
+}
+
+void ExpectPoint(const Point& actual, double x, double y, double tolerance = 1e-9)
+{
+    EXPECT_NEAR(actual.GetX(), x, tolerance);
+    EXPECT_NEAR(actual.GetY(), y, tolerance);
+}
+
+class GCFM : public testing::Test {
+protected:
+    DirectionMiddlePoint middle;
+    GCFMModel model = DefaultModel(&middle);
+};
+
+} // namespace
+
+TEST_F(GCFM, WritesItsParametersPedestrianValueFirst)
+{
+    const GCFMModel m(&middle, 0.4, 0.2, 2.0, 2.5, 0.1, 0.15, 3.0, 3.5);
+    EXPECT_EQ(m.writeParameter(), "\t\tNu: \t\tPed: 0.400000 \tWall: 0.200000\n"
+                                  "\t\tInterp. Width: \tPed: 0.100000 \tWall: 0.150000\n"
+                                  "\t\tMaxF: \t\tPed: 3.000000 \tWall: 3.500000\n"
+                                  "\t\tDistEffMax: \tPed: 2.000000 \tWall: 2.500000\n");
+    EXPECT_EQ(m.GetDirection(), &middle);
+    EXPECT_DOUBLE_EQ(m.GetDistEffMaxWall(), 2.5);
+    EXPECT_DOUBLE_EQ(m.GetIntpWidthWall(), 0.15);
+    EXPECT_DOUBLE_EQ(m.GetMaxFWall(), 3.5);
+}
+
+// --- Pedestrian repulsion ---
+
+TEST_F(GCFM, PedestrianRepulsionByEffectiveDistance)
+{
+    // p1 walks at 1 m/s straight at p2, who stands: K = 1, f = -(0.4 * 1.34 + 1)^2.
+    struct Case {
+        double centreDistance;
+        double forceX;
+    };
+    const Case cases[] = {
+        {1.0, -4.718592},           // Deff 0.5: f / Deff
+        {0.3, -70.77888},           // Deff -0.2, overlap deeper than 0.1: cap maxFPed * f / 0.1
+        {0.5, -53.08416},           // Deff 0: middle of the inner band
+        {2.45, -0.6126980609418283}, // Deff 1.95: outer band
+        {2.5, 0.0},                 // Deff 2: cut-off
+    };
+    for (const Case& c : cases) {
+        const auto p1 = Circle(1, Point(0.0, 0.0), Point(1.0, 0.0));
+        const auto p2 = Circle(2, Point(c.centreDistance, 0.0), Point(0.0, 0.0));
+        const Point F = model.ForceRepPed(p1.get(), p2.get());
+        EXPECT_NEAR(F.GetX(), c.forceX, 1e-9) << "distance " << c.centreDistance;
+        EXPECT_DOUBLE_EQ(F.GetY(), 0.0);
+    }
+}
+
+TEST_F(GCFM, NoPedestrianRepulsionWhenStandingWalkingApartOrPassingBy)
+{
+    const auto standing = Circle(1, Point(0.0, 0.0), Point(0.0005, 0.0));
+    const auto other = Circle(2, Point(0.8, 0.0), Point(-1.0, 0.0));
+    ExpectPoint(model.ForceRepPed(standing.get(), other.get()), 0.0, 0.0, 0.0);
+
+    const auto west = Circle(3, Point(0.0, 0.0), Point(-1.0, 0.0));
+    const auto east = Circle(4, Point(0.8, 0.0), Point(1.0, 0.0));
+    ExpectPoint(model.ForceRepPed(west.get(), east.get()), 0.0, 0.0, 0.0);
+    ExpectPoint(model.ForceRepPed(east.get(), west.get()), 0.0, 0.0, 0.0);
+
+    const auto passing = Circle(5, Point(0.0, 0.0), Point(0.0, 1.0));
+    ExpectPoint(model.ForceRepPed(passing.get(), east.get()), 0.0, 0.0, 0.0);
+
+    // The pushed pedestrian feels the one walking at it.
+    EXPECT_GT(model.ForceRepPed(other.get(), standing.get()).GetX(), 0.0);
+}
+
+TEST_F(GCFM, PedestrianRepulsionCarriesTheMass)
+{
+    const auto p1 = Circle(1, Point(0.0, 0.0), Point(1.0, 0.0));
+    const auto p2 = Circle(2, Point(1.0, 0.0), Point(0.0, 0.0));
+    p1->SetMass(80.0);
+    EXPECT_NEAR(model.ForceRepPed(p1.get(), p2.get()).GetX(), 80.0 * -4.718592, 1e-7);
+}
+
+TEST_F(GCFM, NanRepulsionIsReportedAndIgnored)
+{
+    const GCFMModel broken(&middle, NAN, 0.2, 2.0, 2.0, 0.1, 0.1, 3.0, 3.0);
+    const auto p1 = Circle(1, Point(0.0, 0.0), Point(1.0, 0.0));
+    const auto p2 = Circle(2, Point(1.0, 0.0), Point(0.0, 0.0));
+    TheTestLog().Clear();
+    ExpectPoint(broken.ForceRepPed(p1.get(), p2.get()), 0.0, 0.0, 0.0);
+    EXPECT_NE(TheTestLog().Text().find("\nNAN return ----> p1=1 p2=2 Frepx=nan, Frepy=nan\n"),
+              std::string::npos);
+    EXPECT_NE(TheTestLog().Text().find("ERROR:\t fix this as soon as possible"), std::string::npos);
+}
+
+// --- Wall repulsion ---
+
+TEST_F(GCFM, WallRepulsionActsOnTheInteriorOfLongWallsOnly)
+{
+    const Wall wall(Point(-5.0, 0.0), Point(5.0, 0.0));
+    // 0.5 m above the wall, walking at it: deff = 0.25, Q = (0.2 * 1.34 + 1)^2, F = Q / deff.
+    const auto above = Circle(1, Point(0.0, 0.5), Point(0.0, -1.0));
+    ExpectPoint(model.ForceRepWall(above.get(), wall), 0.0, 6.431296);
+
+    const auto beyondEnd = Circle(2, Point(6.0, 0.5), Point(-0.5, -1.0));
+    ExpectPoint(model.ForceRepWall(beyondEnd.get(), wall), 0.0, 0.0, 0.0);
+
+    const auto standing = Circle(3, Point(0.0, 0.5), Point(0.0, 0.0));
+    ExpectPoint(model.ForceRepWall(standing.get(), wall), 0.0, 0.0, 0.0);
+
+    const auto leaving = Circle(4, Point(0.0, 0.5), Point(0.0, 1.0));
+    ExpectPoint(model.ForceRepWall(leaving.get(), wall), 0.0, 0.0, 0.0);
+
+    const Wall shortWall(Point(-0.045, 0.0), Point(0.045, 0.0)); // shorter than 0.1 m
+    ExpectPoint(model.ForceRepWall(above.get(), shortWall), 0.0, 0.0, 0.0);
+    const Wall halfMetre(Point(-0.25, 0.0), Point(0.25, 0.0));
+    ExpectPoint(model.ForceRepWall(above.get(), halfMetre), 0.0, 6.431296);
+}
+
+TEST_F(GCFM, WallInterpolationBands)
+{
+    // e points from the pedestrian to the wall; v0 1.34, K 1, vn 1, r 0.25, l 0.
+    const Point e(0.0, -1.0);
+    const double Q = 1.607824;
+    struct Case {
+        double d;
+        double forceY;
+    };
+    const Case cases[] = {
+        {0.1, 3.0},                   // deff -0.15 <= l - w: the fixed cap maxFWall
+        {0.25, 36.17604},             // deff 0: middle of the inner band
+        {0.35, Q / 0.1},              // deff = l + w: the band meets the 1/deff law
+        {1.25, Q / 1.0},              // 1/deff law
+        {2.2, 0.41754432132964},      // deff 1.95: outer band
+        {2.25, 0.0},                  // deff 2: cut-off
+        {3.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        const Point F = model.ForceInterpolation(1.34, 1.0, e, 1.0, c.d, 0.25, 0.0);
+        EXPECT_NEAR(F.GetY(), c.forceY, 1e-9) << "d " << c.d;
+        EXPECT_DOUBLE_EQ(F.GetX(), 0.0);
+    }
+}
+
+TEST_F(GCFM, ForceRepStatPointNeedsMotionTowardsThePoint)
+{
+    const auto ped = Circle(1, Point(0.0, 0.5), Point(0.0, -1.0));
+    ExpectPoint(model.ForceRepStatPoint(ped.get(), Point(0.0, 0.0), 0.0, 1.0), 0.0, 6.431296);
+    ExpectPoint(model.ForceRepStatPoint(ped.get(), Point(0.0, 0.5005), 0.0, 1.0), 0.0, 0.0, 0.0);
+    ExpectPoint(model.ForceRepStatPoint(ped.get(), Point(0.0, 1.0), 0.0, 1.0), 0.0, 0.0, 0.0);
+}
+
+TEST_F(GCFM, OpenExitDoesNotRepelItsOwnPedestriansButAClosedOneDoes)
+{
+    NormalSubRoom subroom;
+    Transition exit;
+    exit.SetPoint1(Point(20.0, -1.0));
+    exit.SetPoint2(Point(20.0, 1.0));
+    subroom.AddTransition(&exit);
+    Hline elsewhere;
+    elsewhere.SetPoint1(Point(0.0, 0.0));
+    elsewhere.SetPoint2(Point(0.0, 1.0));
+
+    const auto ped = Circle(1, Point(19.5, 0.0), Point(1.0, 0.0));
+    ped->SetExitLine(&exit);
+    ExpectPoint(model.ForceRepRoom(ped.get(), &subroom), 0.0, 0.0, 0.0);
+
+    exit.Close();
+    ExpectPoint(model.ForceRepRoom(ped.get(), &subroom), -6.431296, 0.0);
+
+    exit.Open();
+    ped->SetExitLine(&elsewhere); // an open transition that is not the exit acts like a wall
+    ExpectPoint(model.ForceRepRoom(ped.get(), &subroom), -6.431296, 0.0);
+}
+
+TEST_F(GCFM, WallsOfObstaclesRepel)
+{
+    NormalSubRoom subroom;
+    subroom.AddWall(Wall(Point(-5.0, -5.0), Point(5.0, -5.0)));
+    Obstacle* pillar = new Obstacle(); // owned by the subroom
+    pillar->AddWall(Wall(Point(-1.0, 0.0), Point(1.0, 0.0)));
+    subroom.AddObstacle(pillar);
+    const auto ped = Circle(1, Point(0.0, 0.5), Point(0.0, -1.0));
+    ExpectPoint(model.ForceRepRoom(ped.get(), &subroom), 0.0, 6.431296);
+}
+
+// --- The time step ---
+
+class GCFMStep : public testing::Test {
+protected:
+    void Load(const std::string& geometry)
+    {
+        building = LoadDynamicsBuilding(geometry);
+    }
+    void Start()
+    {
+        testing::internal::CaptureStdout();
+        building->InitPhiAllPeds(0.01);
+        building->InitGrid(2.2);
+        building->UpdateGrid();
+        testing::internal::GetCapturedStdout();
+    }
+
+    DirectionMiddlePoint middle;
+    GCFMModel model = DefaultModel(&middle);
+    std::unique_ptr<Building> building;
+    FixedRouter router;
+};
+
+TEST_F(GCFMStep, SinglePedestrianAcceleratesTowardsItsTarget)
+{
+    Load("corridor.xml");
+    router.SetRoute(0, building->GetTransition(0));
+    Pedestrian* ped = AddPedestrian(building.get(), &router, 1, 0, 0, Point(5.0, 0.0));
+    Start();
+    model.CalculateForceLC(0.0, 0.01, building.get());
+    EXPECT_NEAR(ped->GetV().Norm(), 0.0268, 1e-12);
+    ExpectPoint(ped->GetV(), 0.0268, 0.0, 1e-12);
+    ExpectPoint(ped->GetPos(), 5.000268, 0.0, 1e-12);
+    EXPECT_DOUBLE_EQ(ped->GetEllipse().GetCosPhi(), 1.0);
+    EXPECT_DOUBLE_EQ(ped->GetTimeInJam(), 0.01); // slower than 0.1 m/s
+}
+
+TEST_F(GCFMStep, AllAccelerationsComeFromTheStateBeforeTheStep)
+{
+    Load("corridor.xml");
+    router.SetRoute(0, building->GetTransition(0));
+    Pedestrian* a = AddPedestrian(building.get(), &router, 1, 0, 0, Point(5.0, 0.0), Point(1.0, 0.0));
+    Pedestrian* b = AddPedestrian(building.get(), &router, 2, 0, 0, Point(6.2, 0.0), Point(-0.5, 0.0));
+    Start();
+    // Expected from the frozen state: driving force towards (20, 0) plus the mutual repulsion
+    // (the walls do not act: the pedestrians walk along them or beyond their ends).
+    const Point repA = model.ForceRepPed(a, b);
+    const Point repB = model.ForceRepPed(b, a);
+    ASSERT_LT(repA.GetX(), 0.0);
+    ASSERT_GT(repB.GetX(), 0.0);
+    const Point accA = (Point(1.34, 0.0) - a->GetV()) / 0.5 + repA;
+    const Point accB = (Point(1.34, 0.0) - b->GetV()) / 0.5 + repB;
+    const Point vA = a->GetV() + accA * 0.01;
+    const Point vB = b->GetV() + accB * 0.01;
+    const Point xA = a->GetPos() + vA * 0.01;
+    const Point xB = b->GetPos() + vB * 0.01;
+
+    model.CalculateForceLC(1.0, 1.01, building.get());
+    ExpectPoint(a->GetV(), vA.GetX(), vA.GetY(), 1e-12);
+    ExpectPoint(b->GetV(), vB.GetX(), vB.GetY(), 1e-12);
+    ExpectPoint(a->GetPos(), xA.GetX(), xA.GetY(), 1e-12);
+    ExpectPoint(b->GetPos(), xB.GetX(), xB.GetY(), 1e-12);
+    EXPECT_DOUBLE_EQ(a->GetTimeInJam(), 0.0); // faster than 0.1 m/s
+}
+
+TEST_F(GCFMStep, OnlyPedestriansOfTheSameOrAConnectedSubroomInteract)
+{
+    Load("three_subrooms.xml");
+    // Room 0 subroom 1 and room 1 touch only at the corner (10, 10): no shared door.
+    Pedestrian* south = AddPedestrian(building.get(), &router, 1, 0, 1, Point(10.2, 9.8),
+                                      Point(-0.7, 0.7));
+    AddPedestrian(building.get(), &router, 2, 1, 0, Point(9.8, 10.2), Point(0.7, -0.7));
+    // Room 0 subrooms 0 and 1 share the crossing.
+    Pedestrian* west = AddPedestrian(building.get(), &router, 3, 0, 0, Point(9.8, 5.0),
+                                     Point(1.0, 0.0));
+    AddPedestrian(building.get(), &router, 4, 0, 1, Point(10.2, 5.0), Point(-1.0, 0.0));
+    building->InitGrid(2.2);
+    building->UpdateGrid();
+    ExpectPoint(model.ForceRepPeds(south, building->GetRoom(0)->GetSubRoom(1), building.get()),
+                0.0, 0.0, 0.0);
+    EXPECT_LT(model.ForceRepPeds(west, building->GetRoom(0)->GetSubRoom(0), building.get()).GetX(),
+              0.0);
+}
+
+TEST_F(GCFMStep, PedestrianFasterThanDesiredEndsTheRun)
+{
+    Load("corridor.xml");
+    router.SetRoute(0, building->GetTransition(0));
+    AddPedestrian(building.get(), &router, 1, 0, 0, Point(5.0, 0.0), Point(1.34 + 0.6, 0.0));
+    Start();
+    EXPECT_EXIT(model.CalculateForceLC(3.0, 3.01, building.get()), testing::ExitedWithCode(1),
+                "GCFMModel::calculateForce\\(\\) WARNING: actual velocity \\(1.940000\\) of iped 1 "
+                "is bigger than desired velocity \\(1.340000\\) at time: 3.000000s\n"
+                "(.|\n)*\tCRITICAL: one ped was removed due to high velocity");
+}
+
+TEST_F(GCFMStep, SlightlyFastPedestrianIsNotStopped)
+{
+    Load("corridor.xml");
+    router.SetRoute(0, building->GetTransition(0));
+    Pedestrian* ped = AddPedestrian(building.get(), &router, 1, 0, 0, Point(5.0, 0.0),
+                                    Point(1.34 + 0.4, 0.0));
+    Start();
+    model.CalculateForceLC(0.0, 0.01, building.get());
+    EXPECT_LT(ped->GetV().GetX(), 1.74); // slowed down by the driving force
+}
+
+TEST_F(GCFMStep, CalculateForceIsNotSupported)
+{
+    Load("corridor.xml");
+    std::vector<Point> forces;
+    EXPECT_EXIT(model.CalculateForce(0.0, forces, building.get(), 0, 0),
+                testing::ExitedWithCode(1), "");
+}
