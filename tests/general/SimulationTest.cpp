@@ -158,6 +158,11 @@ struct Example {
     int seed;
 };
 
+void PrintTo(const Example& example, std::ostream* os)
+{
+    *os << example.name;
+}
+
 class ExampleRun : public testing::TestWithParam<Example> {};
 
 } // namespace
