@@ -334,7 +334,8 @@ int GlobalRouter::GetBestDefaultRandomExit(Pedestrian* ped)
             continue;
         const double cost =
             ap->GetDistanceTo(ped->GetFinalDestination()) + ap->distanceTo(pos.GetX(), pos.GetY());
-        if (bestID == -1 || cost < bestCost) {
+        // Strictly cheaper wins; a line without a route to the destination never does.
+        if (cost < bestCost) {
             bestCost = cost;
             bestID = goal;
         }
