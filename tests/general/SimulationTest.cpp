@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <map>
 #include <sstream>
 #include <string>
@@ -204,10 +206,23 @@ TEST_P(ExampleRun, EvacuatesEverybodyAndWritesAWellFormedTrajectory)
     std::remove(trajectory.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, ExampleRun,
-                         testing::Values(Example{"corridor", 1, 1001}, Example{"bottleneck", 100, 2002},
-                                         Example{"building", 60, 3003}),
+const Example kExampleList[] = {{"corridor", 1, 1001}, {"bottleneck", 100, 2002}, {"building", 60, 3003}};
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleRun, testing::ValuesIn(kExampleList),
                          [](const testing::TestParamInfo<Example>& info) { return std::string(info.param.name); });
+
+TEST(Examples, EveryExampleFolderIsRun)
+{
+    std::set<std::string> listed;
+    for (const Example& ex : kExampleList)
+        listed.insert(ex.name);
+    std::set<std::string> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(kExamples)) {
+        if (entry.is_directory())
+            folders.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(folders, listed);
+}
 
 TEST(WholeRun, SameSeedGivesByteIdenticalTrajectories)
 {
