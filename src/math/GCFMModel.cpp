@@ -69,6 +69,10 @@ void GCFMModel::ComputeAccelerations(double t, Building* building,
                                      std::vector<Point>& accelerations) const
 {
     const std::vector<Pedestrian*>& peds = building->GetAllPedestrians();
+    if (_direction == nullptr && !peds.empty()) {
+        Log->Write("ERROR: \tGCFMModel: no direction strategy");
+        exit(1);
+    }
     for (Pedestrian* p : peds) {
         Room* room = building->GetRoom(p->GetRoomID());
         SubRoom* subroom = room->GetSubRoom(p->GetSubRoomID());
@@ -135,8 +139,13 @@ void GCFMModel::CheckSpeed(Pedestrian* p, SubRoom* subroom, Building* building, 
 Point GCFMModel::ForceRepPeds(Pedestrian* p, SubRoom* subroom, Building* building) const
 {
     Point force(0.0, 0.0);
+    const LCGrid* grid = building->GetGrid();
+    if (grid == nullptr) {
+        Log->Write("ERROR: \tGCFMModel: the neighbourhood grid is not initialised");
+        exit(1);
+    }
     std::vector<Pedestrian*> neighbours;
-    building->GetGrid()->GetNeighbourhood(p, neighbours);
+    grid->GetNeighbourhood(p, neighbours);
     const int uid = p->GetUniqueRoomID();
     for (Pedestrian* q : neighbours) {
         if (q->GetUniqueRoomID() == uid) {

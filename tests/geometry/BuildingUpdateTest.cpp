@@ -262,3 +262,24 @@ TEST_F(BuildingUpdate, LeavingTheSubroomAtAHelpLineIsATypeCastingError)
     EXPECT_EXIT(building->Update(), testing::ExitedWithCode(1),
                 "ERROR: Building::update\\(\\) type casting error");
 }
+
+namespace {
+// Answers with an exit number but sets no exit line.
+class LinelessRouter : public Router {
+public:
+    int FindExit(Pedestrian* p) override
+    {
+        p->SetExitIndex(1);
+        return 1;
+    }
+    void Init(Building*) override {}
+};
+} // namespace
+
+TEST_F(BuildingUpdate, RouteWithoutExitLineEndsTheRunAtStart)
+{
+    LinelessRouter lineless;
+    AddPedestrian(building.get(), &lineless, 4, 0, 0, Point(2.0, 2.0));
+    EXPECT_EXIT(building->InitPhiAllPeds(0.01), testing::ExitedWithCode(1),
+                "ERROR: \tBuilding::InitPhiAllPeds\\(\\) pedestrian 4 has no exit line");
+}

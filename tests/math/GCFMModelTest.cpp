@@ -330,3 +330,41 @@ TEST_F(GCFMStep, CalculateForceIsNotSupported)
     EXPECT_EXIT(model.CalculateForce(0.0, forces, building.get(), 0, 0),
                 testing::ExitedWithCode(1), "");
 }
+
+TEST_F(GCFMStep, PedestrianWithoutExitLineEndsTheRun)
+{
+    Load("corridor.xml");
+    router.SetRoute(0, building->GetTransition(0));
+    Pedestrian* ped = AddPedestrian(building.get(), &router, 1, 0, 0, Point(5.0, 0.0));
+    Start();
+    ped->SetExitLine(nullptr);
+    EXPECT_EXIT(model.CalculateForceLC(0.0, 0.01, building.get()), testing::ExitedWithCode(1),
+                "ERROR: \tGCFMModel: pedestrian 1 has no exit line");
+}
+
+TEST_F(GCFMStep, CrowdWalksOutOfTheCorridor)
+{
+    // Steps, building updates and grid rebuilds as in a run, until the corridor is empty.
+    Load("corridor.xml");
+    router.SetRoute(0, building->GetTransition(0));
+    int id = 1;
+    for (int column = 0; column < 5; ++column)
+        for (int row = 0; row < 4; ++row)
+            AddPedestrian(building.get(), &router, id++, 0, 0,
+                          Point(2.0 + 1.2 * column, -3.0 + 2.0 * row));
+    Start();
+    const double dt = 0.01;
+    int n = 1;
+    testing::internal::CaptureStdout();
+    for (; n <= 6000 && !building->GetAllPedestrians().empty(); ++n) {
+        model.CalculateForceLC((n - 1) * dt, n * dt, building.get());
+        building->Update();
+        building->UpdateGrid();
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(building->GetAllPedestrians().empty()) << "after " << n << " steps";
+    EXPECT_GT(n, 1000); // about 15 m at up to 1.34 m/s through a 2 m exit
+    for (int i = 1; i <= 20; ++i)
+        EXPECT_NE(out.find("deleting " + std::to_string(i) + "\n"), std::string::npos) << i;
+    EXPECT_EQ(out.find("Ped not found"), std::string::npos);
+}
