@@ -1,6 +1,7 @@
 #include "pedestrian/PedDistributor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,11 +29,26 @@ const double kClearance = 0.12;
 const double kDoorClearance = 0.005;
 // A subroom narrower than this (metres) gets its candidates on its middle line.
 const double kNarrow = 0.7;
+// Most grid nodes the walk of start positions may visit in one subroom (about 1 km² with the
+// default steps); a larger bounding box would keep the distributor busy for hours.
+const double kMaxGridNodes = 1e7;
 
 // Base-10 integer that stops at the first non-digit; unparsable text gives 0.
 int ParseInt(const char* text) { return static_cast<int>(strtol(text, nullptr, 10)); }
 
 double ParseDouble(const char* text) { return strtod(text, nullptr); }
+
+// A uniform distribution draws from [mu - sigma, mu + sigma]: when that interval or its width is
+// not finite (NaN, infinite or overflowing values), no draw can ever land in it, so such a
+// parameter is refused before any pedestrian is drawn.
+void RequireFiniteRange(const char* name, double mu, double sigma)
+{
+    if (std::isfinite(mu - sigma) && std::isfinite(mu + sigma) && std::isfinite(2.0 * sigma))
+        return;
+    Log->Write("ERROR: 	The distribution of %s (mu = %g, sigma = %g) has no finite range", name, mu,
+        sigma);
+    exit(EXIT_FAILURE);
+}
 
 // The attribute's text, or null when it is missing or empty.
 const char* GivenAttribute(const tinyxml2::XMLElement* element, const char* name)
@@ -148,6 +164,12 @@ PedDistributor::PedDistributor(double v0Mu, double v0Sigma, double bmaxMu, doubl
       _amin(new Equal(aminMu, aminSigma)),
       _tau(new Equal(tauMu, tauSigma))
 {
+    RequireFiniteRange("v0", v0Mu, v0Sigma);
+    RequireFiniteRange("b_max", bmaxMu, bmaxSigma);
+    RequireFiniteRange("b_min", bminMu, bminSigma);
+    RequireFiniteRange("a_tau", atauMu, atauSigma);
+    RequireFiniteRange("a_min", aminMu, aminSigma);
+    RequireFiniteRange("tau", tauMu, tauSigma);
 }
 
 PedDistributor::~PedDistributor()
@@ -238,6 +260,17 @@ std::vector<Point> PedDistributor::PossiblePositions(SubRoom* subroom) const
         xmax = std::max(xmax, p.GetX());
         ymin = std::min(ymin, p.GetY());
         ymax = std::max(ymax, p.GetY());
+    }
+
+    // The walk must end: a finite box, steps that still advance at its far ends, and a bounded
+    // number of nodes.
+    const double nodes = ((xmax - xmin) / dx + 1.0) * ((ymax - ymin) / dy + 1.0);
+    const double far = std::max({ std::fabs(xmin), std::fabs(xmax), std::fabs(ymin), std::fabs(ymax) });
+    if (!(nodes <= kMaxGridNodes) || !(far + std::min(dx, dy) > far)) {
+        Log->Write("ERROR: \tSubroom %d of room %d is too large for the grid of start positions: "
+                   "x from %g to %g, y from %g to %g",
+            subroom->GetSubRoomID(), subroom->GetRoomID(), xmin, xmax, ymin, ymax);
+        exit(EXIT_FAILURE);
     }
 
     if (ymax - ymin < kNarrow)

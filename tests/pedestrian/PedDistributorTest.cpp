@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -206,6 +207,45 @@ TEST(PedDistributorDeathTest, GridStepMustAdvance)
     const PedDistributor d(1.24, 0.26, -0.2, 0.001, 0.2, 0.001, 0.53, 0.001, 0.18, 0.001, 0.5, 0.001);
     EXPECT_EXIT(d.PossiblePositions(Sub(*b, 0, 1)), testing::ExitedWithCode(1),
         "ERROR: \tThe grid of start positions needs positive steps, got dx = 0.300000 and dy = -0.080000");
+}
+
+// Parameters whose interval [mu - sigma, mu + sigma] is not finite could never be drawn.
+TEST(PedDistributorDeathTest, DistributionWithoutFiniteRangeIsRefused)
+{
+    const struct {
+        int parameter; // 0 v0, 1 b_max, 2 b_min, 3 a_tau, 4 a_min, 5 tau
+        double mu;
+        double sigma;
+        const char* message;
+    } cases[] = {
+        { 0, 1.24, 1e308, "ERROR: \tThe distribution of v0 \\(mu = 1.24, sigma = 1e\\+308\\) has no finite range" },
+        { 1, std::nan(""), 0.001, "ERROR: \tThe distribution of b_max \\(mu = nan, sigma = 0.001\\) has no finite range" },
+        { 2, 0.2, HUGE_VAL, "ERROR: \tThe distribution of b_min \\(mu = 0.2, sigma = inf\\) has no finite range" },
+        { 5, -1e308, 1e308, "ERROR: \tThe distribution of tau \\(mu = -1e\\+308, sigma = 1e\\+308\\)" },
+    };
+    for (const auto& c : cases) {
+        double v[12] = { 1.24, 0.26, 0.25, 0.001, 0.2, 0.001, 0.53, 0.001, 0.18, 0.001, 0.5, 0.001 };
+        v[2 * c.parameter] = c.mu;
+        v[2 * c.parameter + 1] = c.sigma;
+        EXPECT_EXIT(PedDistributor(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11]),
+            testing::ExitedWithCode(1), c.message);
+    }
+}
+
+// A bounding box too large to walk, or so far out that the steps vanish, ends the run instead of
+// keeping the distributor busy forever.
+TEST(PedDistributorDeathTest, GridTooLargeToWalk)
+{
+    Building b;
+    b.SetRoutingEngine(new RoutingEngine());
+    b.LoadBuilding(std::string(ZEN_TEST_DATA) + "/distributor/too_large.xml");
+    b.InitGeometry();
+    const PedDistributor d;
+    EXPECT_EXIT(d.PossiblePositions(Sub(b, 0, 0)), testing::ExitedWithCode(1),
+        "ERROR: \tSubroom 0 of room 0 is too large for the grid of start positions: x from 0 to 2000, y "
+        "from 0 to 2000");
+    EXPECT_EXIT(d.PossiblePositions(Sub(b, 1, 0)), testing::ExitedWithCode(1),
+        "ERROR: \tSubroom 0 of room 1 is too large for the grid of start positions: x from 1e\\+17");
 }
 
 TEST(PedDistributor, GridAvoidsTheClosedObstacle)
