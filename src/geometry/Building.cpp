@@ -247,6 +247,15 @@ void Building::LoadBuilding(const std::string& filename)
         for (const XMLElement* xSub = xRoom->FirstChildElement("subroom"); xSub != nullptr;
              xSub = xSub->NextSiblingElement("subroom")) {
             const int subroomId = AttrInt(xSub, "id", -1);
+            // Pedestrians name their subroom by room id * 1000 + subroom id; ids for which that
+            // number does not fit in an int cannot be told apart.
+            const long long uniqueId = static_cast<long long>(room->GetID()) * 1000 + subroomId;
+            if (uniqueId > INT_MAX || uniqueId < INT_MIN) {
+                Log->Write("ERROR: \tsubroom %d in room %d: the ids are too large (room id * 1000 + "
+                           "subroom id must fit in an int)",
+                           subroomId, room->GetID());
+                std::exit(1);
+            }
             SubRoom* subroom = nullptr;
             if (AttrString(xSub, "class", "subroom") == "stair") {
                 const XMLElement* up = xSub->FirstChildElement("up");

@@ -169,6 +169,11 @@ const BrokenCase kBrokenCases[] = {
     {"transition_no_vertex.xml", Loader::Geometry, "ERROR: \ttransition 1: no 'vertex' element"},
     {"obstacle_unclosed.xml", Loader::Geometry, "ERROR: \tObstacle::ConvertLineToPoly\\(\\): ID 3 !!!"},
     {"subroom_without_walls.xml", Loader::Geometry, "SubRoom 1 Room 0 has no walls"},
+    {"room_id_too_large.xml", Loader::Geometry,
+     "ERROR: \tsubroom 0 in room 2147483647: the ids are too large \\(room id \\* 1000 \\+ subroom id "
+     "must fit in an int\\)"},
+    {"subroom_id_too_large.xml", Loader::Geometry,
+     "ERROR: \tsubroom 2147483000 in room 1: the ids are too large"},
     {"malformed.xml", Loader::Geometry, "ERROR: \t.+\nERROR: \t could not parse the geometry file"},
     {"missing_file.xml", Loader::Geometry, "ERROR: \t could not parse the geometry file"},
     {"routing_wrong_root.xml", Loader::Routing, "ERROR:\tRoot element value is not 'routing'\\."},
