@@ -196,6 +196,19 @@ TEST(LCGridDeathTest, TooManyCellsEndTheRun)
 
 // --- The grid of a building ---
 
+TEST(BuildingGridDeathTest, IdTooLargeForTheSlotsEndsTheRun)
+{
+    std::unique_ptr<Building> building = LoadDynamicsBuilding("corridor.xml");
+    FixedRouter router;
+    AddPedestrian(building.get(), &router, 1, 0, 0, Point(10.0, 0.0));
+    AddPedestrian(building.get(), &router, 1000000000, 0, 0, Point(11.0, 0.5));
+    EXPECT_EXIT(building->InitGrid(2.2), testing::ExitedWithCode(1),
+                "ERROR: \tPed \\[1000000000\\]: the id is too large, the neighbourhood grid keeps one "
+                "slot per id up to the largest \\(at most 10000000\\)");
+}
+
+
+
 TEST(BuildingGrid, CellSizeMinusOneSelectsTheBruteForceLayout)
 {
     // Walls span 0..20 x -5..5; with the room "outside" and the margin the box is 42 x 32.
