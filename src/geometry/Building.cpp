@@ -90,7 +90,18 @@ std::string AttrString(const XMLElement* e, const char* name, const std::string&
     return text.empty() ? fallback : text;
 }
 
-Point ReadPoint(const XMLElement* e) { return Point(AttrDouble(e, "px", 0.0), AttrDouble(e, "py", 0.0)); }
+// A point from the px and py attributes; NaN or infinite coordinates would end up in every
+// outline, distance and trajectory, so they end the run.
+Point ReadPoint(const XMLElement* e)
+{
+    const Point p(AttrDouble(e, "px", 0.0), AttrDouble(e, "py", 0.0));
+    if (!std::isfinite(p.GetX()) || !std::isfinite(p.GetY())) {
+        Log->Write("ERROR: \telement '%s' in line %d: px [%s] and py [%s] must be finite numbers",
+                   e->Name(), e->GetLineNum(), AttrText(e, "px").c_str(), AttrText(e, "py").c_str());
+        std::exit(1);
+    }
+    return p;
+}
 
 // Walls of every polygon child: one wall per pair of consecutive vertices, in document order.
 std::vector<Wall> ReadPolygonWalls(const XMLElement* parent)
