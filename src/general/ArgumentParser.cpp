@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -265,6 +266,9 @@ void ArgumentParser::ParseArgs(int argc, char** argv)
             _dt = ToDouble(optarg);
             if (!(_dt > 0))
                 ParseArgsError("dt has to be positiv");
+            // An infinite step makes the first time after 0 a NaN (0 * inf).
+            if (!std::isfinite(_dt))
+                ParseArgsError("dt has to be finite");
             break;
         case 'D':
             _fps = ToDouble(optarg);
@@ -450,6 +454,11 @@ void ArgumentParser::ParseIniFile(std::string inifile)
         Log->Write("INFO: \tstepsize <%f>", _dt);
         if (!(_dt > 0)) {
             Log->Write("ERROR: \t<stepsize> in file <%s>: the time step <%s> has to be above 0",
+                       inifile.c_str(), text);
+            Fail();
+        }
+        if (!std::isfinite(_dt)) {
+            Log->Write("ERROR: \t<stepsize> in file <%s>: the time step <%s> has to be finite",
                        inifile.c_str(), text);
             Fail();
         }

@@ -611,8 +611,15 @@ bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement*
     }
 
     if (const char* wishVelo = GivenAttribute(person, "wishVelo")) {
-        if (ParseDouble(wishVelo) != -1)
-            ped->SetV0Norm(ParseDouble(wishVelo));
+        const double v0 = ParseDouble(wishVelo);
+        // A NaN or infinite desired speed would turn every force and position into NaN.
+        if (v0 != -1 && !std::isfinite(v0)) {
+            Log->Write("ERROR: \tPed [%d]: the attribute 'wishVelo' [%s] is not a finite number", id,
+                wishVelo);
+            exit(EXIT_FAILURE);
+        }
+        if (v0 != -1)
+            ped->SetV0Norm(v0);
     }
 
     const char* const startX = GivenAttribute(person, "startX");

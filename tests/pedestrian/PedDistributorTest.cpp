@@ -561,6 +561,17 @@ TEST(PersonElement, SetsAttributesAndIgnoresMinusOne)
     EXPECT_NE(p2->GetV0Norm(), -1);
 }
 
+TEST(PersonElementDeathTest, DesiredSpeedMustBeFinite)
+{
+    for (const char* value : { "nan", "inf" }) {
+        const std::string file = PersonsFile(std::string("wishvelo_") + value,
+            Header(1) + Distribution(Dist("hall", 1)) + "<person id=\"1\" wishVelo=\"" + value + "\"/>");
+        EXPECT_EXIT(Distributed(file), testing::ExitedWithCode(1),
+            std::string("ERROR: \tPed \\[1\\]: the attribute 'wishVelo' \\[") + value
+                + "\\] is not a finite number");
+    }
+}
+
 TEST(PersonElement, WithoutIdIsSkipped)
 {
     TheTestLog().Clear();
