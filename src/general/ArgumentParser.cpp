@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -309,9 +310,14 @@ void ArgumentParser::ParseArgs(int argc, char** argv)
             if (optarg != nullptr)
                 _linkedCellSize = ToDouble(optarg);
             break;
-        case 'p':
-            _maxOpenMPThreads = static_cast<int>(ToDouble(optarg));
+        case 'p': {
+            // Truncated to int: NaN and values beyond int have no such truncation.
+            const double threads = ToDouble(optarg);
+            if (!(threads > INT_MIN - 1.0 && threads < INT_MAX + 1.0))
+                ParseArgsError("maxompthreads out of range");
+            _maxOpenMPThreads = static_cast<int>(threads);
             break;
+        }
         case 'v': _v0Mu = ToDouble(optarg); break;
         case 'V': _v0Sigma = ToDouble(optarg); break;
         case 'a': _aTauMu = ToDouble(optarg); break;

@@ -219,6 +219,8 @@ TEST(ArgumentParserDeathTest, OptionErrorsEndWithStatus1)
         {{"-d", "0"}, "dt has to be positiv!!!"},
         {{"-dt", "-0.1"}, "dt has to be positiv!!!"},
         {{"-d", "inf"}, "dt has to be finite!!!"},
+        {{"-p", "1e308"}, "maxompthreads out of range!!!"},
+        {{"-p", "nan"}, "maxompthreads out of range!!!"},
         {{"-s", "0"}, "wrong value for solver type!!!"},
         {{"-s", "4"}, "wrong value for solver type!!!"},
         {{"-e", "0"}, "wrong value for exit strategy!!!"},
