@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/JEllipse.h"
 #include "math/ForceModel.h"
 
 class Building;
@@ -63,8 +64,35 @@ public:
     Point ForceRepPeds(Pedestrian* p, SubRoom* subroom, Building* building) const;
 
 private:
+    // Ellipse shapes of the step's pedestrians by index id - 1, with the pedestrian each entry
+    // belongs to (not owned); filled once per step from the frozen state at t.
+    struct StepShapes {
+        std::vector<const Pedestrian*> owner;
+        std::vector<JEllipse::Shape> shape;
+    };
+
     // First phase of the step: the accelerations (m/s^2) of all pedestrians from the state at t.
     void ComputeAccelerations(double t, Building* building, std::vector<Point>& accelerations) const;
+    // Fills shapes for the given pedestrians.
+    static void CollectShapes(const std::vector<Pedestrian*>& peds, StepShapes& shapes);
+    // The shape of p: from shapes when p has an entry there, computed otherwise.
+    static JEllipse::Shape ShapeOf(const Pedestrian* p, const StepShapes* shapes);
+    // ForceRepPed with the shapes of both ellipses given.
+    Point ForceRepPed(Pedestrian* p1, const JEllipse::Shape& s1, Pedestrian* p2,
+                      const JEllipse::Shape& s2) const;
+    // ForceRepPeds with the step's shapes (may be null) and a scratch list for the neighbours
+    // (its contents are replaced).
+    Point ForceRepPeds(Pedestrian* p, const JEllipse::Shape& ownShape, SubRoom* subroom,
+                       Building* building, const StepShapes* shapes,
+                       std::vector<Pedestrian*>& neighbours) const;
+    // ForceRepRoom and ForceRepWall with p's shape given.
+    Point ForceRepRoom(Pedestrian* p, const JEllipse::Shape& ownShape, SubRoom* subroom) const;
+    Point ForceRepWall(Pedestrian* p, const JEllipse::Shape& ownShape, const Line& l) const;
+    // The part of ForceRepStatPoint that does not depend on l and vn: false when the force is
+    // zero; otherwise e (unit vector towards x), K, d (metres) and r (metres) for
+    // ForceInterpolation.
+    bool StatPointGeometry(Pedestrian* p, const JEllipse::Shape& ownShape, const Point& x,
+                           Point& e, double& K, double& d, double& r) const;
     // Second phase: move every pedestrian with its acceleration over dt (s).
     void Integrate(double dt, Building* building, const std::vector<Point>& accelerations) const;
     // Ends the run when p is faster than its desired speed + 0.5 m/s.

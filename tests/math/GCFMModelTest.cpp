@@ -105,6 +105,21 @@ TEST_F(GCFM, NoPedestrianRepulsionWhenStandingWalkingApartOrPassingBy)
     EXPECT_GT(model.ForceRepPed(other.get(), standing.get()).GetX(), 0.0);
 }
 
+TEST(GCFMDeathTest, CoincidingCentresEndTheRunAlsoWhenTheForceWouldBeZero)
+{
+    DirectionMiddlePoint middle;
+    const GCFMModel model = DefaultModel(&middle);
+    // p1 walks at p2, stands, or walks away from it: the centres coincide in every case.
+    const Point velocities[] = {Point(1.0, 0.0), Point(0.0, 0.0), Point(-1.0, 0.0)};
+    for (const Point& v : velocities) {
+        const auto p1 = Circle(1, Point(1.0, 1.0), v);
+        const auto p2 = Circle(2, Point(1.0005, 1.0), Point(0.0, 0.0));
+        EXPECT_EXIT(model.ForceRepPed(p1.get(), p2.get()), testing::ExitedWithCode(1),
+                    "Ellipse::MinimumDistanceToEllipse\\(\\) m=0")
+            << v.GetX();
+    }
+}
+
 TEST_F(GCFM, PedestrianRepulsionCarriesTheMass)
 {
     const auto p1 = Circle(1, Point(0.0, 0.0), Point(1.0, 0.0));
