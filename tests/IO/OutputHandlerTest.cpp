@@ -6,6 +6,7 @@
 #include <string>
 
 #include "IO/FileHandler.h"
+#include "IO/OutputHandler.h"
 #include "IO/STDIOHandler.h"
 
 namespace {
@@ -48,4 +49,13 @@ TEST(OutputHandlerDeathTest, FileHandlerOnUnopenableFileEndsWithStatus1)
 {
     EXPECT_EXIT(FileHandler("/nonexistent-dir/x/log.txt"), testing::ExitedWithCode(1),
                 "Error!!! File \\[/nonexistent-dir/x/log.txt\\] could not be opened!");
+}
+
+TEST(OutputHandler, StringFormatKeepsEveryLengthWhole)
+{
+    // Around the size of the formatting buffer, and far beyond it.
+    for (const size_t length : {0u, 1u, 1022u, 1023u, 1024u, 1025u, 5000u}) {
+        const std::string text(length, 'q');
+        EXPECT_EQ(StringFormat("<%s|%d>", text.c_str(), 42), "<" + text + "|42>") << length;
+    }
 }
