@@ -99,7 +99,13 @@ void LCGrid::GetNeighbourhood(const Pedestrian* ped, std::vector<Pedestrian*>& n
     const int row = GetRow(y);
     const double radius2 = _cellSize * _cellSize;
 
-    // Column by column, row by row within a column; within a cell in list order.
+    // Column by column, row by row within a column; within a cell in list order. In a crowd the
+    // distance test is unpredictable, so every candidate is written to a local block and
+    // kept by advancing the block's count with the test's outcome; the block goes to the list
+    // whenever it is full and at the end.
+    constexpr int kBlock = 64;
+    Pedestrian* block[kBlock];
+    int kept = 0;
     for (int c = column - 1; c <= column + 1; ++c) {
         if (c < 0 || c >= _gridColumns)
             continue;
@@ -112,10 +118,15 @@ void LCGrid::GetNeighbourhood(const Pedestrian* ped, std::vector<Pedestrian*>& n
                 const Point& q = other->GetPos();
                 const double dx = q.GetX() - x;
                 const double dy = q.GetY() - y;
-                if (radius2 > dx * dx + dy * dy && k != ownIndex)
-                    neighbours.push_back(other);
+                block[kept] = other;
+                kept += static_cast<int>((radius2 > dx * dx + dy * dy) & (k != ownIndex));
+                if (kept == kBlock) {
+                    neighbours.insert(neighbours.end(), block, block + kept);
+                    kept = 0;
+                }
                 k = _nextInCell[static_cast<size_t>(k)];
             }
         }
     }
+    neighbours.insert(neighbours.end(), block, block + kept);
 }

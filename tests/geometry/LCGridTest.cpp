@@ -107,6 +107,29 @@ TEST(LCGrid, OrderIsColumnByColumnThenRowThenReverseInsertion)
     EXPECT_EQ(ids, std::vector<int>({4, 3, 2, 5}));
 }
 
+TEST(LCGrid, LongNeighbourListsKeepTheirOrderAndAppend)
+{
+    // 200 pedestrians in one cell, every third one too far away: far more neighbours than fit
+    // in one block of the query.
+    GridCrowd crowd;
+    std::vector<int> expected;
+    for (int i = 1; i <= 200; ++i) {
+        const bool far = i % 3 == 0;
+        crowd.Add(far ? 7.9 : 1.0 + 0.001 * i, far ? 7.9 : 1.0); // all in one cell
+        if (i != 1 && !far)
+            expected.insert(expected.begin(), i); // reverse insertion order
+    }
+    LCGrid grid(kBox10, 8.0, 200);
+    grid.Update(crowd.Peds());
+    std::vector<Pedestrian*> found = {crowd.Peds()[2]}; // kept in front
+    grid.GetNeighbourhood(crowd.Peds()[0], found);
+    std::vector<int> ids;
+    for (const Pedestrian* p : found)
+        ids.push_back(p->GetID());
+    expected.insert(expected.begin(), 3);
+    EXPECT_EQ(ids, expected);
+}
+
 TEST(LCGrid, RemovedPedestriansAreGoneAfterTheNextUpdate)
 {
     GridCrowd crowd;
