@@ -279,12 +279,13 @@ Point GCFMModel::ForceRepRoom(Pedestrian* p, SubRoom* subroom) const
 Point GCFMModel::ForceRepRoom(Pedestrian* p, const JEllipse::Shape& ownShape,
                               SubRoom* subroom) const
 {
+    const double reach = RadiusBound(p, ownShape);
     Point force(0.0, 0.0);
     for (const Wall& wall : subroom->GetAllWalls())
-        force = force + ForceRepWall(p, ownShape, wall);
+        force = force + ForceRepWall(p, ownShape, reach, wall);
     for (Obstacle* obstacle : subroom->GetAllObstacles())
         for (const Wall& wall : obstacle->GetAllWalls())
-            force = force + ForceRepWall(p, ownShape, wall);
+            force = force + ForceRepWall(p, ownShape, reach, wall);
 
     // Closed transitions and open ones other than the current exit act like walls.
     const NavLine* exitLine = p->GetExitLine();
@@ -293,17 +294,19 @@ Point GCFMModel::ForceRepRoom(Pedestrian* p, const JEllipse::Shape& ownShape,
             exitLine != nullptr && transition->GetUniqueID() == exitLine->GetUniqueID();
         if (transition->IsOpen() && isOwnExit)
             continue;
-        force = force + ForceRepWall(p, ownShape, *transition);
+        force = force + ForceRepWall(p, ownShape, reach, *transition);
     }
     return force;
 }
 
 Point GCFMModel::ForceRepWall(Pedestrian* p, const Line& l) const
 {
-    return ForceRepWall(p, p->GetEllipse().GetShape(), l);
+    const JEllipse::Shape shape = p->GetEllipse().GetShape();
+    return ForceRepWall(p, shape, RadiusBound(p, shape), l);
 }
 
-Point GCFMModel::ForceRepWall(Pedestrian* p, const JEllipse::Shape& ownShape, const Line& l) const
+Point GCFMModel::ForceRepWall(Pedestrian* p, const JEllipse::Shape& ownShape, double reach,
+                              const Line& l) const
 {
     const Point zero(0.0, 0.0);
     const Point pos = p->GetPos();
@@ -317,10 +320,10 @@ Point GCFMModel::ForceRepWall(Pedestrian* p, const JEllipse::Shape& ownShape, co
     double K = 0.0;
     double d = 0.0;
     double r = 0.0;
-    if (!StatPointGeometry(p, ownShape, S, e, K, d, r))
+    if (!StatPointGeometry(p, ownShape, reach, S, e, K, d, r))
         return zero;
     // Beyond the cut-off the force is zero whatever the boundary correction and the normal
-    // speed are: most walls of a step end here, before those two are computed.
+    // speed are, so those two are computed only within it.
     if (d - r >= _distEffMaxWall)
         return zero;
     const double lcorr = p->GetEllipse().MinimumDistanceToLine(l);
@@ -330,23 +333,41 @@ Point GCFMModel::ForceRepWall(Pedestrian* p, const JEllipse::Shape& ownShape, co
 
 Point GCFMModel::ForceRepStatPoint(Pedestrian* p, const Point& x, double l, double vn) const
 {
+    const JEllipse::Shape shape = p->GetEllipse().GetShape();
     Point e;
     double K = 0.0;
     double d = 0.0;
     double r = 0.0;
-    if (!StatPointGeometry(p, p->GetEllipse().GetShape(), x, e, K, d, r))
+    if (!StatPointGeometry(p, shape, RadiusBound(p, shape), x, e, K, d, r))
         return Point(0.0, 0.0);
     return ForceInterpolation(p->GetV0Norm(), K, e, vn, d, r, l);
 }
 
-bool GCFMModel::StatPointGeometry(Pedestrian* p, const JEllipse::Shape& ownShape, const Point& x,
-                                  Point& e, double& K, double& d, double& r) const
+double GCFMModel::RadiusBound(const Pedestrian* p, const JEllipse::Shape& ownShape)
+{
+    // The boundary point has coordinates of at most |ea| and |eb| in the ellipse frame; the turn
+    // scales it by the length of (cosPhi, sinPhi). The margins cover the rounding of the
+    // division, the turn and the shift by the centre and back many times over. NaN propagates.
+    const JEllipse& E = p->GetEllipse();
+    const double axes = std::fabs(ownShape.ea) + std::fabs(ownShape.eb);
+    const double turn = std::sqrt(E.GetCosPhi() * E.GetCosPhi() + E.GetSinPhi() * E.GetSinPhi());
+    const Point& c = E.GetCenter();
+    return axes * turn * (1.0 + 1e-9) + 1e-9 * (1.0 + std::fabs(c.GetX()) + std::fabs(c.GetY()));
+}
+
+bool GCFMModel::StatPointGeometry(Pedestrian* p, const JEllipse::Shape& ownShape, double reach,
+                                  const Point& x, Point& e, double& K, double& d,
+                                  double& r) const
 {
     const Point pos = p->GetPos();
     const Point v = p->GetV();
     const Point dist = x - pos;
     d = dist.Norm();
     if (d < 0.001)
+        return false;
+    // Since r <= reach, d - r >= d - reach also after rounding: the cut-off of
+    // ForceInterpolation is met whatever r is. Most wall points of a step end here.
+    if (d - reach >= _distEffMaxWall)
         return false;
     e = dist / d;
     const double proj = v.ScalarP(e);

@@ -85,14 +85,18 @@ private:
     Point ForceRepPeds(Pedestrian* p, const JEllipse::Shape& ownShape, SubRoom* subroom,
                        Building* building, const StepShapes* shapes,
                        std::vector<Pedestrian*>& neighbours) const;
-    // ForceRepRoom and ForceRepWall with p's shape given.
+    // ForceRepRoom and ForceRepWall with p's shape given; reach: RadiusBound of p (metres).
     Point ForceRepRoom(Pedestrian* p, const JEllipse::Shape& ownShape, SubRoom* subroom) const;
-    Point ForceRepWall(Pedestrian* p, const JEllipse::Shape& ownShape, const Line& l) const;
+    Point ForceRepWall(Pedestrian* p, const JEllipse::Shape& ownShape, double reach,
+                       const Line& l) const;
+    // An upper bound (metres) of every radius r that StatPointGeometry computes for p, rounding
+    // included; NaN or infinite when p's ellipse is not finite.
+    static double RadiusBound(const Pedestrian* p, const JEllipse::Shape& ownShape);
     // The part of ForceRepStatPoint that does not depend on l and vn: false when the force is
-    // zero; otherwise e (unit vector towards x), K, d (metres) and r (metres) for
-    // ForceInterpolation.
-    bool StatPointGeometry(Pedestrian* p, const JEllipse::Shape& ownShape, const Point& x,
-                           Point& e, double& K, double& d, double& r) const;
+    // zero (also when the point is beyond the cut-off even for the largest radius, reach);
+    // otherwise e (unit vector towards x), K, d (metres) and r (metres) for ForceInterpolation.
+    bool StatPointGeometry(Pedestrian* p, const JEllipse::Shape& ownShape, double reach,
+                           const Point& x, Point& e, double& K, double& d, double& r) const;
     // Second phase: move every pedestrian with its acceleration over dt (s).
     void Integrate(double dt, Building* building, const std::vector<Point>& accelerations) const;
     // Ends the run when p is faster than its desired speed + 0.5 m/s.

@@ -189,6 +189,45 @@ TEST_F(GCFM, WallInterpolationBands)
     }
 }
 
+TEST_F(GCFM, WallForceAtTheCutOffFollowsTheMagnitudeLawExactly)
+{
+    // A walking, turned ellipse approaching a long wall at an angle, placed so that its
+    // effective distance lies just inside and just outside the cut-off of 2 m.
+    const Wall wall(Point(-50.0, 0.0), Point(50.0, 0.0));
+    for (const double offset : {-1e-3, -1e-9, 0.0, 1e-9, 1e-3}) {
+        std::unique_ptr<Pedestrian> ped(new Pedestrian());
+        ped->SetID(1);
+        ped->SetV0Norm(1.34);
+        ped->SetV(Point(0.6, -0.8));
+        ped->SetPhiPed();
+        ped->SetPos(Point(3.0, 10.0));
+        const JEllipse& E = ped->GetEllipse();
+        const Point S(3.0, 0.0);
+        const double r =
+            (E.PointOnEllipse(S.CoordTransToEllipse(E.GetCenter(), E.GetCosPhi(), E.GetSinPhi()))
+             - E.GetCenter()).Norm();
+        ped->SetPos(Point(3.0, 2.0 + r + offset));
+
+        const Point dist = S - ped->GetPos();
+        const double d = dist.Norm();
+        const Point e = dist / d;
+        const double K = ped->GetV().ScalarP(e) / ped->GetV().Norm();
+        const double rHere =
+            (E.PointOnEllipse(S.CoordTransToEllipse(E.GetCenter(), E.GetCosPhi(), E.GetSinPhi()))
+             - E.GetCenter()).Norm();
+        const Point expected = model.ForceInterpolation(
+            1.34, K, e, wall.NormalComp(ped->GetV()), d, rHere, E.MinimumDistanceToLine(wall));
+        const Point F = model.ForceRepWall(ped.get(), wall);
+        EXPECT_EQ(F.GetX(), expected.GetX()) << offset;
+        EXPECT_EQ(F.GetY(), expected.GetY()) << offset;
+        if (offset < 0.0) {
+            EXPECT_GT(F.GetY(), 0.0) << offset;
+        } else if (offset > 1e-6) {
+            EXPECT_EQ(F.GetY(), 0.0) << offset;
+        }
+    }
+}
+
 TEST_F(GCFM, ForceRepStatPointNeedsMotionTowardsThePoint)
 {
     const auto ped = Circle(1, Point(0.0, 0.5), Point(0.0, -1.0));
