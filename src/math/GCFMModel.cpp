@@ -65,6 +65,18 @@ void GCFMModel::CalculateForceLC(double t, double tNext, Building* building) con
     Integrate(tNext - t, building, accelerations);
 }
 
+// Defined before its callers so that it is inlined there: it runs for every neighbour pair.
+inline const GCFMModel::StepEntry* GCFMModel::EntryOf(const Pedestrian* p, const StepTable* table)
+{
+    if (table == nullptr)
+        return nullptr;
+    const int id = p->GetID();
+    if (id < 1 || static_cast<size_t>(id) > table->size())
+        return nullptr;
+    const StepEntry& entry = (*table)[static_cast<size_t>(id - 1)];
+    return entry.owner == p ? &entry : nullptr;
+}
+
 void GCFMModel::ComputeAccelerations(double t, Building* building,
                                      std::vector<Point>& accelerations) const
 {
@@ -75,8 +87,8 @@ void GCFMModel::ComputeAccelerations(double t, Building* building,
     }
     // Nothing moves before every acceleration is known, so each ellipse's shape is computed
     // once per step instead of once per pair.
-    StepShapes shapes;
-    CollectShapes(peds, shapes);
+    StepTable table;
+    CollectEntries(peds, table);
     std::vector<Pedestrian*> neighbours;  // reused for every pedestrian
     for (Pedestrian* p : peds) {
         Room* room = building->GetRoom(p->GetRoomID());
@@ -84,8 +96,9 @@ void GCFMModel::ComputeAccelerations(double t, Building* building,
 
         CheckSpeed(p, subroom, building, t);
 
-        const JEllipse::Shape ownShape = ShapeOf(p, &shapes);
-        const Point repPed = ForceRepPeds(p, ownShape, subroom, building, &shapes, neighbours);
+        const StepEntry* own = EntryOf(p, &table);
+        const JEllipse::Shape ownShape = own != nullptr ? own->shape : p->GetEllipse().GetShape();
+        const Point repPed = ForceRepPeds(p, ownShape, subroom, building, &table, neighbours);
         const Point repWall = ForceRepRoom(p, ownShape, subroom);
 
         const NavLine* exitLine = p->GetExitLine();
@@ -102,31 +115,20 @@ void GCFMModel::ComputeAccelerations(double t, Building* building,
     }
 }
 
-void GCFMModel::CollectShapes(const std::vector<Pedestrian*>& peds, StepShapes& shapes)
+void GCFMModel::CollectEntries(const std::vector<Pedestrian*>& peds, StepTable& table)
 {
     int maxID = 0;
     for (const Pedestrian* p : peds)
         maxID = std::max(maxID, p->GetID());
-    shapes.owner.assign(static_cast<size_t>(maxID), nullptr);
-    shapes.shape.resize(static_cast<size_t>(maxID));
+    table.assign(static_cast<size_t>(maxID), StepEntry());
     for (const Pedestrian* p : peds) {
         if (p->GetID() < 1)
             continue;
-        const size_t k = static_cast<size_t>(p->GetID() - 1);
-        shapes.owner[k] = p;
-        shapes.shape[k] = p->GetEllipse().GetShape();
+        StepEntry& entry = table[static_cast<size_t>(p->GetID() - 1)];
+        entry.owner = p;
+        entry.shape = p->GetEllipse().GetShape();
+        entry.uniqueRoomID = p->GetUniqueRoomID();
     }
-}
-
-JEllipse::Shape GCFMModel::ShapeOf(const Pedestrian* p, const StepShapes* shapes)
-{
-    if (shapes != nullptr) {
-        const int id = p->GetID();
-        if (id >= 1 && static_cast<size_t>(id) <= shapes->owner.size()
-            && shapes->owner[static_cast<size_t>(id - 1)] == p)
-            return shapes->shape[static_cast<size_t>(id - 1)];
-    }
-    return p->GetEllipse().GetShape();
 }
 
 void GCFMModel::Integrate(double dt, Building* building,
@@ -176,7 +178,7 @@ Point GCFMModel::ForceRepPeds(Pedestrian* p, SubRoom* subroom, Building* buildin
 }
 
 Point GCFMModel::ForceRepPeds(Pedestrian* p, const JEllipse::Shape& ownShape, SubRoom* subroom,
-                              Building* building, const StepShapes* shapes,
+                              Building* building, const StepTable* table,
                               std::vector<Pedestrian*>& neighbours) const
 {
     Point force(0.0, 0.0);
@@ -189,13 +191,20 @@ Point GCFMModel::ForceRepPeds(Pedestrian* p, const JEllipse::Shape& ownShape, Su
     grid->GetNeighbourhood(p, neighbours);
     const int uid = p->GetUniqueRoomID();
     for (Pedestrian* q : neighbours) {
+        // The step's entry spares reading q's subroom and recomputing its shape.
+        const StepEntry* entry = EntryOf(q, table);
+        if (entry != nullptr && entry->uniqueRoomID == uid) {
+            force = force + ForceRepPed(p, ownShape, q, entry->shape);
+            continue;
+        }
+        const JEllipse::Shape shape = entry != nullptr ? entry->shape : q->GetEllipse().GetShape();
         if (q->GetUniqueRoomID() == uid) {
-            force = force + ForceRepPed(p, ownShape, q, ShapeOf(q, shapes));
+            force = force + ForceRepPed(p, ownShape, q, shape);
             continue;
         }
         SubRoom* other = building->GetRoom(q->GetRoomID())->GetSubRoom(q->GetSubRoomID());
         if (subroom->IsDirectlyConnectedWith(other))
-            force = force + ForceRepPed(p, ownShape, q, ShapeOf(q, shapes));
+            force = force + ForceRepPed(p, ownShape, q, shape);
     }
     return force;
 }

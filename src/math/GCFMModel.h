@@ -64,26 +64,28 @@ public:
     Point ForceRepPeds(Pedestrian* p, SubRoom* subroom, Building* building) const;
 
 private:
-    // Ellipse shapes of the step's pedestrians by index id - 1, with the pedestrian each entry
-    // belongs to (not owned); filled once per step from the frozen state at t.
-    struct StepShapes {
-        std::vector<const Pedestrian*> owner;
-        std::vector<JEllipse::Shape> shape;
+    // What the step keeps of one pedestrian; filled once per step from the frozen state at t.
+    struct StepEntry {
+        const Pedestrian* owner = nullptr; // not owned; null for an index without pedestrian
+        JEllipse::Shape shape;
+        int uniqueRoomID = 0;
     };
+    // The step's entries by pedestrian index id - 1.
+    using StepTable = std::vector<StepEntry>;
 
     // First phase of the step: the accelerations (m/s^2) of all pedestrians from the state at t.
     void ComputeAccelerations(double t, Building* building, std::vector<Point>& accelerations) const;
-    // Fills shapes for the given pedestrians.
-    static void CollectShapes(const std::vector<Pedestrian*>& peds, StepShapes& shapes);
-    // The shape of p: from shapes when p has an entry there, computed otherwise.
-    static JEllipse::Shape ShapeOf(const Pedestrian* p, const StepShapes* shapes);
+    // Fills table for the given pedestrians.
+    static void CollectEntries(const std::vector<Pedestrian*>& peds, StepTable& table);
+    // The entry of p in table (which may be null); null when p has none.
+    static const StepEntry* EntryOf(const Pedestrian* p, const StepTable* table);
     // ForceRepPed with the shapes of both ellipses given.
     Point ForceRepPed(Pedestrian* p1, const JEllipse::Shape& s1, Pedestrian* p2,
                       const JEllipse::Shape& s2) const;
-    // ForceRepPeds with the step's shapes (may be null) and a scratch list for the neighbours
+    // ForceRepPeds with the step's table (may be null) and a scratch list for the neighbours
     // (its contents are replaced).
     Point ForceRepPeds(Pedestrian* p, const JEllipse::Shape& ownShape, SubRoom* subroom,
-                       Building* building, const StepShapes* shapes,
+                       Building* building, const StepTable* table,
                        std::vector<Pedestrian*>& neighbours) const;
     // ForceRepRoom and ForceRepWall with p's shape given; reach: RadiusBound of p (metres).
     Point ForceRepRoom(Pedestrian* p, const JEllipse::Shape& ownShape, SubRoom* subroom) const;
