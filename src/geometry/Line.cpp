@@ -81,10 +81,10 @@ bool Line::IsInLine(const Point& p) const
     return 0.0 <= s && s <= 1.0;
 }
 
-bool Line::IsInLineSegment(const Point& p) const
+bool Line::IsInLineSegment(const Point& point1, const Point& point2, const Point& p)
 {
-    const Point& a = _point1;
-    const Point& b = _point2;
+    const Point& a = point1;
+    const Point& b = point2;
     const double cross = (p.GetY() - a.GetY()) * (b.GetX() - a.GetX())
         - (p.GetX() - a.GetX()) * (b.GetY() - a.GetY());
     if (std::fabs(cross) > 0.001)
