@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -158,6 +159,11 @@ TEST(ArgumentParser, NumbersTakeTheLongestValidPrefix)
     EXPECT_EQ(Parsed({"-v", "1.5m/s"}).GetV0Mu(), 1.5);
     EXPECT_EQ(Parsed({"-v", "fast"}).GetV0Mu(), 0.0);
     EXPECT_EQ(Parsed({"-s", "2.9"}).GetSolver(), 2);
+    // Out of the range of int: clamped, not wrapped.
+    EXPECT_EQ(Parsed({"-p", "1e20"}).GetMaxOpenMPThreads(), INT_MAX);
+    EXPECT_EQ(Parsed({"-p", "-1e20"}).GetMaxOpenMPThreads(), INT_MIN);
+    EXPECT_EQ(Parsed({"-p", "nan"}).GetMaxOpenMPThreads(), 0);
+    EXPECT_EQ(Parsed({"--streaming-port=4294967297"}).GetPort(), INT_MAX);
     // A long option may be abbreviated to any unique prefix.
     EXPECT_EQ(Parsed({"-tm", "12"}).GetTmax(), 12.0);
 }
@@ -224,6 +230,10 @@ TEST(ArgumentParserDeathTest, OptionErrorsEndWithStatus1)
         {{"-e", "5"}, "wrong value for exit strategy!!!"},
         {{"-R", "0"}, "wrong value for routing strategy!!!"},
         {{"-R", "6"}, "wrong value for routing strategy!!!"},
+        // Values beyond the range of int are not wrapped into an accepted one.
+        {{"-e", "4294967298"}, "wrong value for exit strategy!!!"},
+        {{"-s", "-4294967295"}, "wrong value for solver type!!!"},
+        {{"-R", "4294967297"}, "wrong value for routing strategy!!!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words[0] + " " + (c.words.size() > 1 ? c.words[1] : ""));
@@ -610,6 +620,8 @@ TEST_F(IniFileDeathTest, BrokenIniFilesEndWithStatus1)
          "ERROR: \t<exitCrossingStrategy> in file <.*ini.xml>: <0> is not 1, 2, 3 or 4"},
         {"strategy 5", "<ZENgcfm>" + Params("<exitCrossingStrategy>5</exitCrossingStrategy>") + "</ZENgcfm>",
          "<exitCrossingStrategy> .*<5> is not 1, 2, 3 or 4"},
+        {"strategy huge", "<ZENgcfm>" + Params("<exitCrossingStrategy>4294967298</exitCrossingStrategy>") + "</ZENgcfm>",
+         "<exitCrossingStrategy> .* is not 1, 2, 3 or 4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
