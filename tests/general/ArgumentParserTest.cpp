@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -37,6 +39,12 @@ ArgumentParser Parsed(const std::vector<std::string>& words)
 }
 
 const std::string FULL_INI = std::string(ZEN_TEST_DATA) + "/ini/full/ini.xml";
+
+// A scratch path of this process: test binaries of several builds may run at once.
+std::string ScratchPath(const std::string& name)
+{
+    return testing::TempDir() + "zen_" + std::to_string(getpid()) + "_" + name;
+}
 
 } // namespace
 
@@ -277,7 +285,7 @@ TEST(ArgumentParserDeathTest, HelpTextHas54LinesWithTheRealDefaults)
         "(.|\n)*2: log output to the file <logfile>\\.P0\\.dat(.|\n)*\n  \\[--streaming-port <int>\\]");
 
     // Count the lines in a child whose standard error goes to a file.
-    const std::string path = testing::TempDir() + "zen_usage.txt";
+    const std::string path = ScratchPath("usage.txt");
     EXPECT_EXIT(
         {
             if (std::freopen(path.c_str(), "w", stderr) == nullptr)
@@ -314,11 +322,13 @@ protected:
     void SetUp() override
     {
         const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        _dir = testing::TempDir() + "zen_ini_" + info->name() + "/";
+        _dir = ScratchPath(std::string("ini_") + info->name() + "/");
         mkdir(_dir.c_str(), 0755);
         Write("persons.xml", "<persons><routers><router id=\"1\" method=\"local_shortest\"/></routers></persons>");
         TheTestLog().Clear();
     }
+
+    void TearDown() override { std::filesystem::remove_all(_dir); }
 
     // Writes a file into the test folder and returns its path.
     std::string Write(const std::string& name, const std::string& content) const
