@@ -1,5 +1,9 @@
+#include <chrono>
+
+#include "IO/OutputHandler.h"
 #include "IO/STDIOHandler.h"
 #include "general/ArgumentParser.h"
+#include "general/Simulation.h"
 
 int main(int argc, char** argv)
 {
@@ -7,6 +11,25 @@ int main(int argc, char** argv)
     ArgumentParser* args = new ArgumentParser();
     args->ParseArgs(argc, argv);
 
+    Simulation* sim = new Simulation();
+    sim->InitArgs(args);
+
+    // Monotonic clock with sub-second resolution, so short runs have a finite real-time factor.
+    const auto start = std::chrono::steady_clock::now();
+    Log->Write("INFO: \tStart runSimulation()\n");
+    const int evacTime = sim->RunSimulation();
+    Log->Write("INFO: \tEnd runSimulation()\n");
+    const auto end = std::chrono::steady_clock::now();
+    const double execTime = std::chrono::duration<double>(end - start).count();
+
+    Log->Write("\nPedestrians not evacuated [%d] threads [%d]", sim->GetPedsNumber(),
+               args->GetMaxOpenMPThreads());
+    Log->Write("\nExec Time [s]     : %.2f", execTime);
+    Log->Write("Evac Time [s]     : %d", evacTime);
+    Log->Write("Real Time Factor  : %.2f X\n", evacTime / execTime);
+
+    // The simulation goes first: its parts may still write to the log while being destroyed.
+    delete sim;
     delete args;
     delete Log;
     Log = nullptr;

@@ -189,8 +189,9 @@ void PedDistributor::InitDistributor(const std::string& file)
     }
     for (const tinyxml2::XMLElement* dist = distribution->FirstChildElement("dist"); dist != nullptr;
          dist = dist->NextSiblingElement("dist")) {
-        const char* const caption = GivenAttribute(dist, "room_caption");
-        const char* const number = GivenAttribute(dist, "number");
+        // Only a missing attribute is refused; an empty one reads as the text it is.
+        const char* const caption = dist->Attribute("room_caption");
+        const char* const number = dist->Attribute("number");
         if (caption == nullptr || number == nullptr) {
             Log->Write("ERROR: \tThe element 'dist' of 'distribution' needs the attributes "
                        "'room_caption' and 'number'");
@@ -222,6 +223,13 @@ std::vector<Point> PedDistributor::PossiblePositions(SubRoom* subroom) const
 
     const double dx = kClearance + _amin->GetMean();
     const double dy = kClearance + _bmax->GetMean();
+    // A step that does not advance would walk the grid forever.
+    if (dx <= 0.0 || dy <= 0.0) {
+        Log->Write("ERROR: \tThe grid of start positions needs positive steps, got dx = %f and "
+                   "dy = %f (0.12 plus the mean of a_min and of b_max)",
+                   dx, dy);
+        exit(EXIT_FAILURE);
+    }
 
     double xmin = poly[0].GetX(), xmax = poly[0].GetX();
     double ymin = poly[0].GetY(), ymax = poly[0].GetY();
@@ -545,7 +553,15 @@ bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement*
     }
 
     const char* const routerText = GivenAttribute(person, "router");
-    ped->SetRouter(ResolveRouter(engine, routerText != nullptr ? ParseInt(routerText) : -1, id));
+    const int routerID = routerText != nullptr ? ParseInt(routerText) : -1;
+    if (routerID == -1) {
+        Log->Write("WARNING: \tNo router was set for ped [%d]. Default router will be used!", id);
+        // Null when no default router is configured: a group may still give one, and a placed
+        // pedestrian left without any is refused once all settings are applied.
+        ped->SetRouter(engine->GetRouter(ROUTING_LOCAL_SHORTEST));
+    } else {
+        ped->SetRouter(ResolveRouter(engine, routerID, id));
+    }
 
     if (const char* goalText = GivenAttribute(person, "goal")) {
         const int goal = ParseInt(goalText);

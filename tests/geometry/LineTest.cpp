@@ -75,6 +75,9 @@ TEST(Line, IsInLineUsesTheDominantAxis)
     const Line vertical(Point(0, 3), Point(0.02, 0));
     EXPECT_TRUE(vertical.IsInLine(Point(5, 1.5)));
     EXPECT_FALSE(vertical.IsInLine(Point(0, -0.1)));
+    // An x extent of exactly 0.05 is not enough: the y parameter decides.
+    const Line steep(Point(0, 0), Point(0.05, 3));
+    EXPECT_TRUE(steep.IsInLine(Point(1, 1.5)));
 }
 
 TEST(LineDeathTest, IsInLineOnADegenerateSegmentStops)
@@ -119,6 +122,8 @@ TEST(Line, IntersectionWith)
         {Line(Point(0, 0), Point(1, 0)), Line(Point(2, 0), Point(3, 0)), false, "collinear apart"},
         {Line(Point(0, 0), Point(0, 1)), Line(Point(0, 5), Point(0, 6)), true,
             "collinear vertical: only x is compared"},
+        {Line(Point(3, 0), Point(1, 0)), Line(Point(0, 0), Point(2, 0)), false,
+            "collinear overlap, first segment runs towards smaller x"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.a.IntersectionWith(c.b), c.expected) << c.what;
@@ -136,6 +141,7 @@ TEST(Line, IntersectionWithCircleNeedsBothCrossings)
         {Line(Point(-2, 0), Point(2, 0)), 1.0, true, "through the disc"},
         {Line(Point(0, 0), Point(2, 0)), 1.0, false, "starts inside"},
         {Line(Point(-2, 0), Point(0.5, 0)), 1.0, false, "ends inside"},
+        {Line(Point(-1, 0), Point(1, 0)), 1.0, true, "both end points on the circle"},
         {Line(Point(-2, 0), Point(2, 0)), 0.0, false, "radius 0"},
         {Line(Point(-2, 1), Point(2, 1)), 1.0, false, "tangent"},
         {Line(Point(-2, 3), Point(2, 3)), 1.0, false, "misses"},

@@ -242,6 +242,37 @@ TEST(SubRoomVisibilityTest, LinesSeeEachOtherIfOneSightLineIsClear)
     EXPECT_TRUE(sub.IsVisible(&door1, &door2, false));
 }
 
+TEST(SubRoomVisibilityTest, ObstacleWallsAndHelpLinesTouchingALineDoNotBlockIt)
+{
+    NormalSubRoom sub;
+    AddWalls(sub, {{0, 0, 10, 0}, {10, 0, 10, 10}, {10, 10, 0, 10}, {0, 10, 0, 0}});
+    Line left(Point(1, 4), Point(1, 6));
+    Line right(Point(9, 4), Point(9, 6));
+
+    // Crosses all five sight lines, but starts at an end point of the left line.
+    Obstacle* touching = new Obstacle();
+    touching->AddWall(Wall(Point(1, 6), Point(5, 3)));
+    sub.AddObstacle(touching);
+    EXPECT_TRUE(sub.IsVisible(&left, &right, false));
+
+    // A help line across the room blocks only when help lines are considered; one that
+    // touches the right line never does.
+    Hline across;
+    across.SetPoint1(Point(5, 1));
+    across.SetPoint2(Point(5, 9));
+    sub.AddHline(&across);
+    EXPECT_TRUE(sub.IsVisible(&left, &right, false));
+    EXPECT_FALSE(sub.IsVisible(&left, &right, true));
+
+    NormalSubRoom other;
+    AddWalls(other, {{0, 0, 10, 0}, {10, 0, 10, 10}, {10, 10, 0, 10}, {0, 10, 0, 0}});
+    Hline touchingRight;
+    touchingRight.SetPoint1(Point(9, 4));
+    touchingRight.SetPoint2(Point(5, 7));
+    other.AddHline(&touchingRight);
+    EXPECT_TRUE(other.IsVisible(&left, &right, true));
+}
+
 TEST(SubRoomTextTest, NormalSubRoomWritesWallsLabelAndObstacles)
 {
     NormalSubRoom sub;

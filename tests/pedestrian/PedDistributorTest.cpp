@@ -199,6 +199,15 @@ TEST(PedDistributor, GridColumnsOfDefaultSpacing)
     ExpectClear(Sub(*b, 0, 1), pos, 0.12, 0.12);
 }
 
+TEST(PedDistributorDeathTest, GridStepMustAdvance)
+{
+    std::unique_ptr<Building> b = MakeBuilding();
+    // b_max mean -0.2 gives a step of -0.08 m in y.
+    const PedDistributor d(1.24, 0.26, -0.2, 0.001, 0.2, 0.001, 0.53, 0.001, 0.18, 0.001, 0.5, 0.001);
+    EXPECT_EXIT(d.PossiblePositions(Sub(*b, 0, 1)), testing::ExitedWithCode(1),
+        "ERROR: \tThe grid of start positions needs positive steps, got dx = 0.300000 and dy = -0.080000");
+}
+
 TEST(PedDistributor, GridAvoidsTheClosedObstacle)
 {
     std::unique_ptr<Building> b = MakeBuilding();
@@ -295,10 +304,18 @@ TEST(PedDistributor, NegativeRoomRequestIsIgnored)
     TheTestLog().Clear();
     int n = -1;
     std::unique_ptr<Building> b = Distributed(
-        PersonsFile("negative", Header(2) + Distribution(Dist("hall", -3) + Dist("corridor", 2))), &n);
+        PersonsFile("negative",
+            Header(2)
+                + Distribution(Dist("hall", -3) + "<dist room_caption=\"hall\" number=\"\"/>"
+                    + Dist("corridor", 2))),
+        &n);
     EXPECT_EQ(n, 2);
-    EXPECT_NE(
-        TheTestLog().Text().find("ERROR: \t negative number of pedestrians! Ignoring"), std::string::npos);
+    // The empty number reads as 0 and is ignored like the negative one.
+    const std::string& text = TheTestLog().Text();
+    const std::string ignored = "ERROR: \t negative number of pedestrians! Ignoring";
+    const size_t first = text.find(ignored);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(text.find(ignored, first + 1), std::string::npos);
     EXPECT_EQ(Count(*b, 1, 0), 2);
 }
 
@@ -557,11 +574,12 @@ TEST(Routers, ConfiguredRoutersSufficeWithoutDefault)
     std::unique_ptr<Building> b
         = Distributed(PersonsFile("nodefault_ok",
                           Header(2) + Distribution(Dist("hall", 2))
-                              + "<person id=\"1\" router=\"3\"/>"
+                              + "<person id=\"1\" router=\"3\"/><person id=\"2\" age=\"40\"/>"
                                 "<groups><dist id=\"1\"><trip>-1</trip><goal>-1</goal><router>3</router>"
                                 "<members>2</members></dist></groups>"),
             nullptr, { { 3, ROUTING_QUICKEST } });
     EXPECT_EQ(Ped(*b, 1)->GetRouter()->GetID(), 3);
+    // Person 2 names no router and there is no default one; its group gives it one.
     EXPECT_EQ(Ped(*b, 2)->GetRouter()->GetID(), 3);
 }
 

@@ -197,9 +197,14 @@ TEST_F(PedestrianTurning, NinetyDegreeTurnInFifteenStepsOverTwoSeconds)
 
 TEST_F(PedestrianTurning, RequestDuringATurnIsIgnored)
 {
-    ped.GetV0(Point(0, 5));
+    ped.GetV0(Point(0, 5)); // remaining count 200 -> 199
     ped.SetSmoothTurning(false);
     EXPECT_NEAR(Angle(ped.GetV0(Point(0, 5))), 0.0, 1e-12); // still turning
+    // A new turn request would restart the count at 200 and delay the first rotation.
+    ped.SetSmoothTurning(true);
+    for (int call = 3; call <= 5; ++call)
+        EXPECT_NEAR(Angle(ped.GetV0(Point(0, 5))), 0.0, 1e-12) << call;
+    EXPECT_NEAR(Angle(ped.GetV0(Point(0, 5))), (kPi / 2) / 15, 1e-9); // count 195
 }
 
 TEST_F(PedestrianTurning, FastWalkerBreaksOffTheTurn)
@@ -211,17 +216,19 @@ TEST_F(PedestrianTurning, FastWalkerBreaksOffTheTurn)
     EXPECT_NEAR(d.GetY(), 1.0, 1e-12);
 }
 
-TEST_F(PedestrianTurning, ThreeHundredFiftyDegreesFoldToMinusTenAndStartNoTurn)
+TEST_F(PedestrianTurning, ThreeHundredFiftyDegreesFoldAndStartNoTurn)
 {
-    // Desired direction at -175 degrees, target at +175 degrees: atan2 difference +350.
-    const double from = -175.0 * kPi / 180;
-    const double to = 175.0 * kPi / 180;
-    Pedestrian p;
-    p.GetV0(Point(std::cos(from), std::sin(from)));
-    p.SetSmoothTurning(true);
-    p.SetSmoothTurning(true);
-    const Point d = p.GetV0(Point(std::cos(to), std::sin(to)));
-    EXPECT_NEAR(Angle(d), to, 1e-12);
+    // atan2 differences of +350 and -350 degrees fold to -10 and +10 degrees.
+    for (const double sign : {1.0, -1.0}) {
+        const double from = -sign * 175.0 * kPi / 180;
+        const double to = sign * 175.0 * kPi / 180;
+        Pedestrian p;
+        p.GetV0(Point(std::cos(from), std::sin(from)));
+        p.SetSmoothTurning(true);
+        p.SetSmoothTurning(true);
+        const Point d = p.GetV0(Point(std::cos(to), std::sin(to)));
+        EXPECT_NEAR(Angle(d), to, 1e-12) << sign;
+    }
 }
 
 TEST_F(PedestrianTurning, SmallTurnIsDirect)

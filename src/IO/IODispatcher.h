@@ -1,0 +1,39 @@
+#ifndef ZEN_IO_IODISPATCHER_H
+#define ZEN_IO_IODISPATCHER_H
+
+#include <string>
+#include <vector>
+
+class Building;
+class OutputHandler;
+class Pedestrian;
+
+// Writes the XML trajectory document (header, geometry, frames, footer) to all of its sinks.
+// Base class of the other trajectory writers.
+class IODispatcher {
+public:
+    IODispatcher();
+    // A copy starts with no sinks.
+    IODispatcher(const IODispatcher& other);
+    IODispatcher& operator=(const IODispatcher&) = delete;
+    virtual ~IODispatcher();
+
+    // nPeds is not used: the agents count is the building's at the time of the call.
+    virtual void WriteHeader(int nPeds, double fps, Building* building, int seed);
+    virtual void WriteGeometry(Building* building);
+    virtual void WriteFrame(int frameNr, Building* building);
+    virtual void WriteFooter();
+
+    // Appends a sink and takes ownership.
+    void AddIO(OutputHandler* ioh);
+    const std::vector<OutputHandler*>& GetIOHandlers() const;
+    // Passes one block of text to every sink, in the order they were added.
+    void Write(const std::string& text);
+    // The agent line of one pedestrian; a desired speed of 0 is fatal.
+    std::string WritePed(Pedestrian* ped);
+
+private:
+    std::vector<OutputHandler*> _outputHandlers; // owned
+};
+
+#endif

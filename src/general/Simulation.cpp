@@ -1,0 +1,322 @@
+#include "general/Simulation.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "IO/FileHandler.h"
+#include "IO/IODispatcher.h"
+#include "IO/OutputHandler.h"
+#include "IO/STDIOHandler.h"
+#include "general/ArgumentParser.h"
+#include "general/Macros.h"
+#include "geometry/Building.h"
+#include "math/EulerSolverLC.h"
+#include "math/GCFMModel.h"
+#include "math/LeapfrogSolver.h"
+#include "math/VelocityVerletSolver.h"
+#include "pedestrian/PedDistributor.h"
+#include "pedestrian/Pedestrian.h"
+#include "routing/DirectionInRangeBottleneck.h"
+#include "routing/DirectionMiddlePoint.h"
+#include "routing/DirectionMinSeperation.h"
+#include "routing/DirectionMinSeperationShorterLine.h"
+#include "routing/DummyRouter.h"
+#include "routing/GlobalRouter.h"
+#include "routing/RoutingEngine.h"
+
+Simulation::Simulation() : _iod(new IODispatcher()) {}
+
+Simulation::~Simulation()
+{
+    delete _building;
+    delete _distribution;
+    delete _direction;
+    delete _model;
+    delete _solver;
+    delete _iod;
+}
+
+int Simulation::GetPedsNumber() const
+{
+    return _nPeds;
+}
+
+void Simulation::SetPedsNumber(int n)
+{
+    _nPeds = n;
+}
+
+Building* Simulation::GetBuilding() const
+{
+    return _building;
+}
+
+int Simulation::FrameInterval(double fps, double dt)
+{
+    const double steps = 1.0 / fps / dt + 0.5;
+    // Not positive (or not a number): every step is a frame; beyond int: no frame after frame 0.
+    if (!(steps >= 1.0))
+        return 1;
+    if (steps >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    return static_cast<int>(steps);
+}
+
+namespace {
+
+// Name of a trajectory format in the messages of the set-up.
+const char* FormatName(FileFormat format)
+{
+    switch (format) {
+    case FORMAT_XML_PLAIN:
+        return "xml-plain";
+    case FORMAT_XML_BIN:
+        return "xml-bin";
+    case FORMAT_PLAIN:
+        return "plain";
+    case FORMAT_VTK:
+        return "vtk";
+    }
+    return "unknown";
+}
+
+} // namespace
+
+void Simulation::InitArgs(ArgumentParser* args)
+{
+    std::string report = "Parameter:\n";
+
+    // Log sink.
+    switch (args->GetLog()) {
+    case 0:
+        break;
+    case 1:
+        delete Log;
+        Log = new STDIOHandler();
+        break;
+    case 2: {
+        const std::string name = args->GetErrorLogFile() + ".P0.dat";
+        delete Log;
+        Log = new FileHandler(name.c_str());
+        break;
+    }
+    default:
+        std::puts("Wrong option for Logfile!\n");
+        std::exit(1);
+    }
+
+    Log->Write("INFO: \tOptionen an Simulation geben\n");
+
+    // Streaming to a viewer.
+    const FileFormat format = args->GetFileFormat();
+    if (args->GetPort() != -1) {
+        switch (format) {
+        case FORMAT_XML_PLAIN:
+            Log->Write("ERROR: \tStreaming the trajectories to [%s:%d] is not supported yet",
+                       args->GetHostname().c_str(), args->GetPort());
+            std::exit(1);
+        case FORMAT_XML_BIN:
+        case FORMAT_PLAIN:
+        case FORMAT_VTK:
+            Log->Write("INFO: \tFormat %s not yet supported\n", FormatName(format));
+            std::exit(1);
+        }
+    }
+
+    // Trajectory file.
+    if (!args->GetTrajectoriesFile().empty()) {
+        const std::string& name = args->GetTrajectoriesFile();
+        switch (format) {
+        case FORMAT_XML_PLAIN:
+            _iod->AddIO(new FileHandler(name.c_str()));
+            break;
+        case FORMAT_XML_BIN:
+            Log->Write("INFO: \tFormat xml-bin not yet supported\n");
+            std::exit(1);
+        case FORMAT_PLAIN:
+            Log->Write("INFO: \tFormat plain not yet supported\n");
+            // The file is created (emptied) before the run stops.
+            delete new FileHandler(name.c_str());
+            std::exit(1);
+        case FORMAT_VTK:
+            Log->Write("INFO: \tFormat vtk not yet supported\n");
+            Log->Write("ERROR: \tVTK trajectories cannot be written yet: [%s.vtk]", name.c_str());
+            std::exit(1);
+        }
+    }
+
+    // Pedestrians.
+    _distribution = new PedDistributor(args->GetV0Mu(), args->GetV0Sigma(), args->GetBmaxMu(),
+                                       args->GetBmaxSigma(), args->GetBminMu(), args->GetBminSigma(),
+                                       args->GetAtauMu(), args->GetAtauSigma(), args->GetAminMu(),
+                                       args->GetAminSigma(), args->GetTauMu(), args->GetTauSigma());
+    report += _distribution->writeParameter();
+    _distribution->InitDistributor(args->GetPersonsFilename());
+
+    // Direction strategy.
+    const int exitStrategy = args->GetExitStrategy();
+    report += StringFormat("\tRichtung zum Ausgang: %d\n", exitStrategy);
+    switch (exitStrategy) {
+    case 1:
+        _direction = new DirectionMiddlePoint();
+        break;
+    case 2:
+        _direction = new DirectionMinSeperation();
+        break;
+    case 3:
+        _direction = new DirectionMinSeperationShorterLine();
+        break;
+    case 4:
+        _direction = new DirectionInRangeBottleneck();
+        break;
+    default:
+        Log->Write("ERROR: \tin Simulation::InitArgs() wrong value for exit strategy [%d]!!!",
+                   exitStrategy);
+        std::exit(1);
+    }
+
+    // Force model.
+    _model = new GCFMModel(_direction, args->GetNuPed(), args->GetNuWall(), args->GetDistEffMaxPed(),
+                           args->GetDistEffMaxWall(), args->GetIntPWidthPed(), args->GetIntPWidthWall(),
+                           args->GetMaxFPed(), args->GetMaxFWall());
+    report += "\tModel: GCFMModel\n";
+    report += _model->writeParameter();
+
+    // Solver.
+    const int solver = args->GetSolver();
+    report += StringFormat("\tODE Loeser: %d\n", solver);
+    switch (solver) {
+    case 1:
+        _solver = new EulerSolverLC(_model);
+        break;
+    case 2:
+        _solver = new VelocityVerletSolver(_model);
+        break;
+    case 3:
+        _solver = new LeapfrogSolver(_model);
+        break;
+    default:
+        Log->Write("ERROR: \tin Simulation::InitArgs() wrong value for solver type [%d]!!!", solver);
+        std::exit(1);
+    }
+
+    // Time.
+    _tmax = args->GetTmax();
+    _deltaT = args->Getdt();
+    _fps = args->Getfps();
+    if (!(_deltaT > 0)) {
+        Log->Write("ERROR: \tin Simulation::InitArgs() the time step has to be positive [%f]!!!", _deltaT);
+        std::exit(1);
+    }
+    report += StringFormat("\tt_max: %f\n", _tmax);
+    report += StringFormat("\tdt: %f\n", _deltaT);
+    report += StringFormat("\tfps: %f\n", _fps);
+
+    // Routers.
+    RoutingEngine* engine = new RoutingEngine();
+    for (const auto& entry : args->GetRoutingStrategy()) {
+        const int id = entry.first;
+        const RoutingStrategy strategy = entry.second;
+        Router* router = nullptr;
+        switch (strategy) {
+        case ROUTING_LOCAL_SHORTEST:
+            router = new GlobalRouter();
+            report += "\tRouting Strategy local shortest added\n";
+            break;
+        case ROUTING_GLOBAL_SHORTEST:
+            router = new GlobalRouter();
+            report += "\tRouting Strategy global shortest added\n";
+            break;
+        case ROUTING_QUICKEST:
+            Log->Write("ERROR: \tRouting Strategy quickest path (router id %d) is not supported yet", id);
+            std::exit(1);
+        case ROUTING_DYNAMIC:
+            Log->Write("ERROR: \tRouting Strategy graph router (router id %d) is not supported yet", id);
+            std::exit(1);
+        case ROUTING_DUMMY:
+            router = new DummyRouter();
+            report += "\tRouting Strategy dummy router added\n";
+            break;
+        default:
+            std::puts("router not available");
+            std::exit(1);
+        }
+        router->SetID(id);
+        router->SetStrategy(strategy);
+        engine->AddRouter(router);
+    }
+
+    // Building.
+    report += "\n";
+    _building = new Building();
+    _building->SetRoutingEngine(engine);
+    report += StringFormat("\tGeometrie: [%s]\n", args->GetGeometryFilename().c_str());
+    Log->Write("INFO: \t" + report);
+
+    _building->LoadBuilding(args->GetGeometryFilename());
+    _building->AddSurroundingRoom();
+    _building->InitGeometry();
+    _building->LoadTrafficInfo(args->GetTrafficFile());
+    _building->LoadRoutingInfo(args->GetRoutingFile());
+
+    // Navigation mesh.
+    if (!args->GetNavigationMesh().empty()) {
+        Log->Write("INFO: \tWriting the navigation mesh to: " + args->GetNavigationMesh());
+        Log->Write("ERROR: \tThe navigation mesh cannot be generated yet");
+        std::exit(1);
+    }
+
+    // Pedestrians, routes, orientations, grid.
+    _nPeds = _distribution->Distribute(_building);
+    engine->Init(_building);
+    _building->InitPhiAllPeds(_deltaT);
+    _building->InitGrid(args->GetLinkedCells() ? args->GetLinkedCellSize() : -1.0);
+
+    if (!args->GetPathwayFile().empty())
+        _building->InitSavePedPathway(args->GetPathwayFile() + "_p0");
+
+    _seed = args->GetSeed();
+}
+
+int Simulation::RunSimulation()
+{
+    const int frameInterval = FrameInterval(_fps, _deltaT);
+
+    _iod->WriteHeader(_nPeds, _fps, _building, _seed);
+    _iod->WriteGeometry(_building);
+    _iod->WriteFrame(0, _building);
+
+    Update();
+
+    double t = 0.0;
+    if (_tmax > 0 && _nPeds > 0) {
+        int step = 1;
+        do {
+            // By multiplication, so rounding does not accumulate over the run.
+            t = (step - 1) * _deltaT;
+            _solver->solveODE(t, t + _deltaT, _building);
+            std::printf("t=%f\n", t);
+            Update();
+            if (step % frameInterval == 0)
+                _iod->WriteFrame(step / frameInterval, _building);
+            std::printf(">> Frames : %d\n", step);
+            step++;
+        } while (t < _tmax && _nPeds > 0);
+    }
+
+    _iod->WriteFooter();
+    return static_cast<int>(t);
+}
+
+void Simulation::Update()
+{
+    std::puts("update building");
+    _building->Update();
+    std::puts("update building. OK");
+    _nPeds = static_cast<int>(_building->GetAllPedestrians().size());
+    Pedestrian::SetGlobalTime(Pedestrian::GetGlobalTime() + _deltaT);
+    _building->UpdateGrid();
+}

@@ -1,0 +1,179 @@
+#include "routing/AccessPoint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+#include "pedestrian/Pedestrian.h"
+
+AccessPoint::AccessPoint(int id, double* pos, double radius)
+    : _id(id), _pos{pos[0], pos[1]}, _radius(radius), _centre(pos[0], pos[1])
+{
+}
+
+AccessPoint::~AccessPoint() = default;
+
+int AccessPoint::GetID() const
+{
+    return _id;
+}
+
+const Point& AccessPoint::GetCentre() const
+{
+    return _centre;
+}
+
+NavLine* AccessPoint::GetNavLine() const
+{
+    return _navLine;
+}
+
+void AccessPoint::SetNavLine(NavLine* line)
+{
+    _navLine = line;
+}
+
+int AccessPoint::IsClosed() const
+{
+    return _isClosed;
+}
+
+void AccessPoint::SetClosed(int closed)
+{
+    _isClosed = closed;
+}
+
+bool AccessPoint::isFinalDestination() const
+{
+    return _finalDestination;
+}
+
+void AccessPoint::setFinalDestination(bool final)
+{
+    _finalDestination = final;
+}
+
+void AccessPoint::setConnectingRooms(int room1, int room2)
+{
+    _room1 = room1;
+    _room2 = room2;
+}
+
+int AccessPoint::GetConnectingRoom1() const
+{
+    return _room1;
+}
+
+int AccessPoint::GetConnectingRoom2() const
+{
+    return _room2;
+}
+
+bool AccessPoint::isInRange(int subroomUID) const
+{
+    return subroomUID == _room1 || subroomUID == _room2;
+}
+
+double AccessPoint::distanceTo(double x, double y) const
+{
+    return std::sqrt((x - _pos[0]) * (x - _pos[0]) + (y - _pos[1]) * (y - _pos[1]));
+}
+
+double AccessPoint::GetDistanceTo(AccessPoint* other) const
+{
+    return (_centre - other->GetCentre()).Norm();
+}
+
+void AccessPoint::AddConnectingAP(AccessPoint* ap)
+{
+    for (const AccessPoint* known : _connectingAPs) {
+        if (known->GetID() == ap->GetID())
+            return;
+    }
+    _connectingAPs.push_back(ap);
+}
+
+void AccessPoint::RemoveConnectingAP(AccessPoint* ap)
+{
+    const auto it = std::find(_connectingAPs.begin(), _connectingAPs.end(), ap);
+    if (it == _connectingAPs.end()) {
+        std::cout << " there is no connection to AP: " << ap->GetID() << std::endl;
+        return;
+    }
+    _connectingAPs.erase(it);
+}
+
+std::vector<AccessPoint*>& AccessPoint::GetConnectingAPs()
+{
+    return _connectingAPs;
+}
+
+void AccessPoint::AddFinalDestination(int dest, double distance)
+{
+    _mapDestToDist[dest] = distance;
+}
+
+double AccessPoint::GetDistanceTo(int dest)
+{
+    const auto it = _mapDestToDist.find(dest);
+    if (it == _mapDestToDist.end()) {
+        std::cout << "No route to host [" << dest << " ]" << std::endl;
+        Dump();
+        std::exit(1);
+    }
+    return it->second;
+}
+
+void AccessPoint::AddTransitAPsTo(int dest, AccessPoint* ap)
+{
+    _navigationGraphTo[dest].push_back(ap);
+}
+
+const std::vector<AccessPoint*>& AccessPoint::GetTransitAPsTo(int dest)
+{
+    return _navigationGraphTo[dest];
+}
+
+int AccessPoint::GetNearestTransitAPTO(int dest)
+{
+    const std::vector<AccessPoint*>& aps = _navigationGraphTo[dest];
+    if (aps.empty())
+        return -1;
+    if (aps.size() == 1)
+        return aps[0]->GetID();
+    int best = aps[0]->GetID();
+    double bestDist = GetDistanceTo(aps[0]);
+    for (size_t i = 1; i < aps.size(); i++) {
+        const double dist = GetDistanceTo(aps[i]);
+        if (dist < bestDist) {
+            bestDist = dist;
+            best = aps[i]->GetID();
+        }
+    }
+    return best;
+}
+
+void AccessPoint::Dump()
+{
+    std::cout << " -----------------------" << std::endl;
+    std::cout << " ID: " << _id << " centre = [ " << _pos[0] << ", " << _pos[1] << " ]" << std::endl;
+    std::cout << " Is Final destination :" << (_finalDestination ? 1 : 0) << std::endl;
+    std::cout << " Distance to final destination" << std::endl;
+    for (const auto& entry : _mapDestToDist)
+        std::cout << " [ " << entry.first << ", " << entry.second << " m ]";
+    std::cout << std::endl << std::endl;
+    std::cout << " transit to final destination:" << std::endl;
+    for (const auto& entry : _mapDestToAp)
+        std::cout << " ---> [ " << entry.first << " via " << entry.second << " ]";
+    std::cout << std::endl << std::endl;
+    std::cout << " connected to aps : ";
+    for (AccessPoint* ap : _connectingAPs)
+        std::cout << " [ " << ap->GetID() << " , " << GetDistanceTo(ap) << " m ]";
+    std::cout << std::endl << std::endl;
+    std::cout << " queue [ ";
+    for (const Pedestrian* ped : _transitPedestrians)
+        std::cout << " " << ped->GetID();
+    std::cout << " ]" << std::endl << std::endl;
+    std::cout << " connected to rooms: " << _room1 << " and " << _room2 << std::endl << std::endl;
+}

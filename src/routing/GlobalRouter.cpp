@@ -1,0 +1,352 @@
+#include "routing/GlobalRouter.h"
+
+#include <cstdlib>
+
+#include "IO/OutputHandler.h"
+#include "geometry/Building.h"
+#include "geometry/Crossing.h"
+#include "geometry/Hline.h"
+#include "geometry/Room.h"
+#include "geometry/SubRoom.h"
+#include "geometry/Transition.h"
+#include "pedestrian/Pedestrian.h"
+#include "routing/AccessPoint.h"
+
+namespace {
+
+// Radius of every access point of this router, metres.
+constexpr double AP_RADIUS = 0.3;
+
+// Caption of a room the line lies in, for messages.
+std::string RoomCaptionOf(NavLine* line)
+{
+    Room* room = nullptr;
+    if (Hline* hline = dynamic_cast<Hline*>(line)) {
+        room = hline->GetRoom();
+    } else if (Transition* transition = dynamic_cast<Transition*>(line)) {
+        room = transition->GetRoom1() ? transition->GetRoom1() : transition->GetRoom2();
+    } else if (Crossing* crossing = dynamic_cast<Crossing*>(line)) {
+        room = crossing->GetRoom1();
+    }
+    return room ? room->GetCaption() : std::string("unknown");
+}
+
+int UIDOf(const SubRoom* sub)
+{
+    return sub ? sub->GetUID() : -1;
+}
+
+} // namespace
+
+GlobalRouter::GlobalRouter() = default;
+
+GlobalRouter::~GlobalRouter()
+{
+    for (auto& entry : _accessPoints)
+        delete entry.second;
+}
+
+const std::map<int, AccessPoint*>& GlobalRouter::GetAccessPoints() const
+{
+    return _accessPoints;
+}
+
+AccessPoint* GlobalRouter::GetAccessPoint(int uniqueID) const
+{
+    const auto it = _accessPoints.find(uniqueID);
+    return it == _accessPoints.end() ? nullptr : it->second;
+}
+
+int GlobalRouter::GetIndex(int uniqueID) const
+{
+    const auto it = _map_id_to_index.find(uniqueID);
+    return it == _map_id_to_index.end() ? -1 : it->second;
+}
+
+double GlobalRouter::GetDistance(int fromIndex, int toIndex) const
+{
+    return _distMatrix[fromIndex][toIndex];
+}
+
+const std::vector<int>& GlobalRouter::GetScratchPath() const
+{
+    return _tmpPedPath;
+}
+
+void GlobalRouter::ClearScratchPath()
+{
+    _tmpPedPath.clear();
+}
+
+Building* GlobalRouter::GetBuilding() const
+{
+    return _building;
+}
+
+void GlobalRouter::Init(Building* building)
+{
+    Log->Write("INFO:\tInit the Global Router Engine");
+    _building = building;
+    const int n = building->GetNumberOfGoals();
+
+    _distMatrix.assign(n, std::vector<double>(n, INFINITE_DISTANCE));
+    _pathsMatrix.assign(n, std::vector<int>(n, 0));
+    for (int i = 0; i < n; i++) {
+        _distMatrix[i][i] = 0.0;
+        for (int j = 0; j < n; j++)
+            _pathsMatrix[i][j] = i;
+    }
+
+    // Access points: help lines, then crossings, then transitions, each in ascending id order.
+    int index = 0;
+    auto addAP = [&](NavLine* line) -> AccessPoint* {
+        double center[2] = {line->GetCentre().GetX(), line->GetCentre().GetY()};
+        AccessPoint* ap = new AccessPoint(line->GetUniqueID(), center, AP_RADIUS);
+        ap->SetNavLine(line);
+        _accessPoints[ap->GetID()] = ap;
+        _map_id_to_index[ap->GetID()] = index;
+        _map_index_to_id[index] = ap->GetID();
+        index++;
+        return ap;
+    };
+
+    for (const auto& entry : building->GetAllHlines()) {
+        Hline* hline = entry.second;
+        AccessPoint* ap = addAP(hline);
+        const int uid = UIDOf(hline->GetSubRoom());
+        ap->setConnectingRooms(uid, uid);
+    }
+    for (const auto& entry : building->GetAllCrossings()) {
+        Crossing* crossing = entry.second;
+        AccessPoint* ap = addAP(crossing);
+        ap->setConnectingRooms(UIDOf(crossing->GetSubRoom1()), UIDOf(crossing->GetSubRoom2()));
+    }
+    for (const auto& entry : building->GetAllTransitions()) {
+        Transition* transition = entry.second;
+        AccessPoint* ap = addAP(transition);
+        const int uid1 = UIDOf(transition->GetSubRoom1());
+        const int uid2 = UIDOf(transition->GetSubRoom2());
+        ap->setConnectingRooms(uid1, uid2);
+        ap->SetClosed(!transition->IsOpen());
+        if (transition->IsExit() && transition->IsOpen()) {
+            ap->setFinalDestination(true);
+        } else if (uid1 == -1 && uid2 == -1) {
+            Log->Write(" a final destination outside the geometry was found");
+            ap->setFinalDestination(true);
+        } else if (transition->GetRoom1() && transition->GetRoom1()->GetCaption() == "outside") {
+            ap->setFinalDestination(true);
+        }
+    }
+    if (index != n) {
+        Log->Write("ERROR: \tGlobalRouter: the building counts %d goals but holds %d navigation lines", n,
+                   index);
+        std::exit(1);
+    }
+
+    // Connections: lines of one subroom that see each other.
+    for (int r = 0; r < building->GetNumberOfRooms(); r++) {
+        Room* room = building->GetRoom(r);
+        for (int s = 0; s < room->GetNumberOfSubRooms(); s++) {
+            SubRoom* sub = room->GetSubRoom(s);
+            std::vector<NavLine*> goals;
+            for (Crossing* c : sub->GetAllCrossings())
+                goals.push_back(c);
+            for (Transition* t : sub->GetAllTransitions())
+                goals.push_back(t);
+            for (Hline* h : sub->GetAllHlines())
+                goals.push_back(h);
+
+            for (size_t a = 0; a < goals.size(); a++) {
+                for (size_t b = 0; b < goals.size(); b++) {
+                    if (a == b)
+                        continue;
+                    NavLine* from = goals[a];
+                    NavLine* to = goals[b];
+                    if (*from == *to)
+                        continue;
+                    const int ia = GetIndex(from->GetUniqueID());
+                    const int ib = GetIndex(to->GetUniqueID());
+                    if (ia < 0 || ib < 0) {
+                        Log->Write("ERROR: \tGlobalRouter: navigation line [%d] of subroom [%d] in room "
+                                   "[%s] is not registered in the building",
+                                   ia < 0 ? from->GetUniqueID() : to->GetUniqueID(), sub->GetSubRoomID(),
+                                   room->GetCaption().c_str());
+                        std::exit(1);
+                    }
+                    if (sub->IsVisible(from, to, true)) {
+                        _distMatrix[ia][ib] = (from->GetCentre() - to->GetCentre()).Norm();
+                        _accessPoints[from->GetUniqueID()]->AddConnectingAP(
+                            _accessPoints[to->GetUniqueID()]);
+                    }
+                }
+            }
+        }
+    }
+
+    FloydWarshall();
+
+    // Nearest exit of every access point.
+    for (auto& entry : _accessPoints) {
+        AccessPoint* from = entry.second;
+        const int p = _map_id_to_index[from->GetID()];
+        int best = p;
+        double bestDist = INFINITE_DISTANCE;
+        if (!from->isFinalDestination()) {
+            for (auto& other : _accessPoints) {
+                AccessPoint* to = other.second;
+                if (!to->isFinalDestination())
+                    continue;
+                const int q = _map_id_to_index[to->GetID()];
+                if (q == p)
+                    continue;
+                if (bestDist > _distMatrix[p][q]) {
+                    best = q;
+                    bestDist = _distMatrix[p][q];
+                }
+            }
+        }
+        if (best == p)
+            bestDist = 0.0;
+        from->AddFinalDestination(-1, bestDist);
+
+        GetPath(p, best);
+        if (_tmpPedPath.size() >= 2) {
+            from->AddTransitAPsTo(-1, _accessPoints[_map_index_to_id[_tmpPedPath[1]]]);
+        } else if (!from->isFinalDestination() && !from->IsClosed()) {
+            from->Dump();
+            Log->Write("ERROR: GlobalRouter: hline/crossing/transition [ %d ] in room [%s] is out of "
+                       "visibility range \n",
+                       from->GetID(), RoomCaptionOf(from->GetNavLine()).c_str());
+            std::exit(1);
+        }
+        _tmpPedPath.clear();
+    }
+
+    // Announced final destinations (transition ids), repetitions included.
+    for (const int dest : GetFinalDestinations()) {
+        const auto& transitions = building->GetAllTransitions();
+        const auto found = transitions.find(dest);
+        if (found == transitions.end() || found->second->GetUniqueID() == -1) {
+            Log->Write("ERROR: GlobalRouter: Final destination not found [ %d ]\n", dest);
+            std::exit(1);
+        }
+        const int t = _map_id_to_index[found->second->GetUniqueID()];
+        for (auto& entry : _accessPoints) {
+            AccessPoint* from = entry.second;
+            const int p = _map_id_to_index[from->GetID()];
+            from->AddFinalDestination(dest, _distMatrix[p][t]);
+            GetPath(p, t);
+            if (_tmpPedPath.size() >= 2) {
+                from->AddTransitAPsTo(dest, _accessPoints[_map_index_to_id[_tmpPedPath[1]]]);
+            } else if (!from->isFinalDestination() && !from->IsClosed()) {
+                from->Dump();
+                std::exit(1);
+            }
+            _tmpPedPath.clear();
+        }
+    }
+
+    Log->Write("INFO:\tDone with the Global Router Engine!");
+}
+
+void GlobalRouter::FloydWarshall()
+{
+    const int n = static_cast<int>(_distMatrix.size());
+    for (int k = 0; k < n; k++) {
+        for (int i = 0; i < n; i++) {
+            for (int j = 0; j < n; j++) {
+                const double viaK = _distMatrix[i][k] + _distMatrix[k][j];
+                if (_distMatrix[i][j] > viaK) {
+                    _distMatrix[i][j] = viaK;
+                    _pathsMatrix[i][j] = _pathsMatrix[k][j];
+                }
+            }
+        }
+    }
+}
+
+void GlobalRouter::GetPath(int from, int to)
+{
+    if (_distMatrix[from][to] == INFINITE_DISTANCE)
+        return;
+    // Walk back along the next hops, then append in forward order.
+    std::vector<int> reversed;
+    int current = to;
+    reversed.push_back(current);
+    while (current != from) {
+        current = _pathsMatrix[from][current];
+        reversed.push_back(current);
+        if (reversed.size() > _pathsMatrix.size()) {
+            Log->Write("ERROR: \tGlobalRouter: no consistent path between the lines [%d] and [%d]",
+                       _map_index_to_id[from], _map_index_to_id[to]);
+            std::exit(1);
+        }
+    }
+    _tmpPedPath.insert(_tmpPedPath.end(), reversed.rbegin(), reversed.rend());
+}
+
+int GlobalRouter::FindExit(Pedestrian* ped)
+{
+    const int current = ped->GetNextDestination();
+    if (current == -1)
+        return GetBestDefaultRandomExit(ped);
+
+    SubRoom* sub = _building->GetRoom(ped->GetRoomID())->GetSubRoom(ped->GetSubRoomID());
+    for (const int goal : sub->GetAllGoalIDs()) {
+        AccessPoint* ap = GetAccessPoint(goal);
+        if (ap == nullptr)
+            continue;
+        if (ap->GetNavLine()->DistTo(ped->GetPos()) > 0.05)
+            continue;
+        // Standing on this line: move on to its next hop, if that lies in this subroom.
+        const int next = ap->GetNearestTransitAPTO(ped->GetFinalDestination());
+        if (next == -1)
+            return ped->GetNextDestination();
+        AccessPoint* nextAp = _accessPoints[next];
+        if (nextAp->isInRange(sub->GetUID())) {
+            ped->SetExitIndex(next);
+            ped->SetExitLine(nextAp->GetNavLine());
+            return next;
+        }
+        if (ped->GetNextDestination() != -1)
+            return ped->GetNextDestination();
+        ped->SetExitIndex(goal);
+        ped->SetExitLine(ap->GetNavLine());
+        return goal;
+    }
+    return current;
+}
+
+int GlobalRouter::GetBestDefaultRandomExit(Pedestrian* ped)
+{
+    SubRoom* sub = _building->GetRoom(ped->GetRoomID())->GetSubRoom(ped->GetSubRoomID());
+    const Point pos = ped->GetPos();
+    int bestID = -1;
+    double bestCost = INFINITE_DISTANCE;
+    for (const int goal : sub->GetAllGoalIDs()) {
+        AccessPoint* ap = GetAccessPoint(goal);
+        if (ap == nullptr || !ap->isInRange(sub->GetUID()) || ap->IsClosed())
+            continue;
+        // Aim 1 mm short of the line's centre, so the line itself does not block the sight.
+        const Point towards = ap->GetNavLine()->GetCentre() - pos;
+        const Point target = pos + towards.Normalized() * (towards.Norm() - 0.001);
+        if (!sub->IsVisible(pos, target, true))
+            continue;
+        const double cost =
+            ap->GetDistanceTo(ped->GetFinalDestination()) + ap->distanceTo(pos.GetX(), pos.GetY());
+        // Strictly cheaper wins; a line without a route to the destination never does.
+        if (cost < bestCost) {
+            bestCost = cost;
+            bestID = goal;
+        }
+    }
+    if (bestID == -1) {
+        Log->Write("ERROR:\tGlobalRouter: a valid destination could not be found for ped [%d] going to "
+                   "destination [%d]",
+                   ped->GetID(), ped->GetFinalDestination());
+        std::exit(1);
+    }
+    ped->SetExitIndex(bestID);
+    ped->SetExitLine(_accessPoints[bestID]->GetNavLine());
+    return bestID;
+}

@@ -1,0 +1,51 @@
+#ifndef ZEN_ROUTING_GLOBALROUTER_H
+#define ZEN_ROUTING_GLOBALROUTER_H
+
+#include <map>
+#include <vector>
+
+#include "routing/Router.h"
+
+class AccessPoint;
+class Building;
+class Pedestrian;
+
+// Local and global shortest-path router: a visibility graph of all navigation lines, solved once
+// with Floyd-Warshall; pedestrians then follow the next hops line by line.
+class GlobalRouter : public Router {
+public:
+    GlobalRouter();
+    ~GlobalRouter() override;
+
+    int FindExit(Pedestrian* ped) override;
+    void Init(Building* building) override;
+
+    void FloydWarshall();
+    // Appends the node indices of the shortest path from..to (inclusive) to the scratch path.
+    void GetPath(int from, int to);
+    // Cheapest visible, open line of the pedestrian's subroom; ends the process if there is none.
+    int GetBestDefaultRandomExit(Pedestrian* ped);
+
+    // Read access for the quickest path router and for inspection.
+    const std::map<int, AccessPoint*>& GetAccessPoints() const;
+    AccessPoint* GetAccessPoint(int uniqueID) const; // null when unknown
+    int GetIndex(int uniqueID) const;                // -1 when unknown
+    double GetDistance(int fromIndex, int toIndex) const;
+    const std::vector<int>& GetScratchPath() const;
+    void ClearScratchPath();
+    Building* GetBuilding() const;
+
+    // Distance of unreachable pairs: the largest single-precision float.
+    static constexpr double INFINITE_DISTANCE = 3.4028234663852886e38;
+
+private:
+    std::vector<std::vector<int>> _pathsMatrix;   // next hop: node before j on the path i -> j
+    std::vector<std::vector<double>> _distMatrix; // metres
+    std::vector<int> _tmpPedPath;
+    std::map<int, int> _map_id_to_index;
+    std::map<int, int> _map_index_to_id;
+    std::map<int, AccessPoint*> _accessPoints; // owned
+    Building* _building = nullptr;             // not owned
+};
+
+#endif
