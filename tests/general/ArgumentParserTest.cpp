@@ -607,7 +607,7 @@ TEST_F(IniFileDeathTest, BrokenIniFilesEndWithStatus1)
                                                   "ERROR: \t could not parse the ini file"},
         {"empty file", "", "ERROR: \t.*EMPTY_DOCUMENT.*\nERROR: \t could not parse the ini file"},
         {"no root", "<?xml version=\"1.0\"?><!-- nothing -->", "ERROR:\tRoot element does not exist"},
-        {"wrong root", "<JPSgcfm/>", "ERROR:\tRoot element value is not 'ZENgcfm'\\."},
+        {"wrong root", "<simulation/>", "ERROR:\tRoot element value is not 'ZENgcfm'\\."},
         {"no text", "<ZENgcfm><geometry/></ZENgcfm>", "ERROR: \t<geometry> in file <.*ini.xml>: missing text"},
         {"no seed text", "<ZENgcfm><seed> </seed></ZENgcfm>", "<seed> in file .*: missing text"},
         {"no unit", "<ZENgcfm>" + Params("<tmax>5</tmax>") + "</ZENgcfm>",
