@@ -8,6 +8,11 @@
 #include "geometry/Point.h"
 #include "pedestrian/Pedestrian.h"
 
+namespace {
+// Largest number of pedestrian slots (ids 1..kMaxPedestrianSlots).
+const int kMaxPedestrianSlots = 10000000;
+}
+
 LCGrid::LCGrid(const double* bounds, double cellSize, int nPeds)
     : _cellSize(cellSize),
       _xmin(bounds[0]),
@@ -27,6 +32,13 @@ LCGrid::LCGrid(const double* bounds, double cellSize, int nPeds)
     if (!(columns * rows <= 1e8)) {
         Log->Write("ERROR: \tLCGrid: %.0f x %.0f cells of size %f are too many", columns, rows,
                    cellSize);
+        exit(1);
+    }
+    // One slot per id up to the largest: a single huge id in a persons file must not exhaust
+    // the memory.
+    if (_nPeds > kMaxPedestrianSlots) {
+        Log->Write("ERROR: \tLCGrid: pedestrian id %d is too large (at most %d)", _nPeds,
+                   kMaxPedestrianSlots);
         exit(1);
     }
     _gridColumns = static_cast<int>(columns);

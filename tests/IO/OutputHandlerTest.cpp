@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -30,7 +32,7 @@ TEST(OutputHandler, TextEndingInNewlineIsFollowedByEmptyLine)
 
 TEST(OutputHandler, FileHandlerEmptiesExistingFileAndNeverCutsLongMessages)
 {
-    const std::string path = testing::TempDir() + "zen_filehandler.txt";
+    const std::string path = testing::TempDir() + "zen_filehandler_" + std::to_string(getpid()) + ".txt";
     {
         std::ofstream old(path);
         old << "old content\n";
@@ -39,9 +41,10 @@ TEST(OutputHandler, FileHandlerEmptiesExistingFileAndNeverCutsLongMessages)
     {
         FileHandler h(path.c_str());
         h.Write("%s|", longText.c_str());
+        h.Write(std::string("a\n"));
         h.Write(std::string("b"));
     }
-    EXPECT_EQ(ReadFile(path), longText + "|\nb\n");
+    EXPECT_EQ(ReadFile(path), longText + "|\na\n\nb\n");
     std::remove(path.c_str());
 }
 

@@ -211,6 +211,12 @@ TEST(LCGridDeathTest, IdOutsideTheSlotsEndsTheRun)
                 "ERROR: \tLCGrid: pedestrian id 2 outside 1..1");
 }
 
+TEST(LCGridDeathTest, AHugePedestrianIdEndsTheRun)
+{
+    EXPECT_EXIT(LCGrid(kBox10, 2.0, 2147483647), testing::ExitedWithCode(1),
+                "ERROR: \tLCGrid: pedestrian id 2147483647 is too large \\(at most 10000000\\)");
+}
+
 TEST(LCGridDeathTest, TooManyCellsEndTheRun)
 {
     const double huge[4] = {0.0, 1e30, 0.0, 1e30};
