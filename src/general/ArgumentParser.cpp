@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -130,7 +131,26 @@ const char* const HELP_TEXT[] = {
 }
 
 double ToDouble(const char* text) { return std::strtod(text, nullptr); }
-int ToInt(const char* text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
+
+// Integers beyond the range of int are clamped to it rather than wrapped, so that a huge value
+// cannot turn into an accepted small one (4294967298 would otherwise read as 2).
+int ToInt(const char* text)
+{
+    const long value = std::strtol(text, nullptr, 10);
+    return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+}
+
+// A double truncated towards zero, clamped to the range of int (not a number gives 0).
+int TruncateToInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(value);
+}
 
 // Folder part of a path including the final slash; empty for a bare file name.
 std::string FolderOf(const std::string& path)
@@ -310,14 +330,9 @@ void ArgumentParser::ParseArgs(int argc, char** argv)
             if (optarg != nullptr)
                 _linkedCellSize = ToDouble(optarg);
             break;
-        case 'p': {
-            // Truncated to int: NaN and values beyond int have no such truncation.
-            const double threads = ToDouble(optarg);
-            if (!(threads > INT_MIN - 1.0 && threads < INT_MAX + 1.0))
-                ParseArgsError("maxompthreads out of range");
-            _maxOpenMPThreads = static_cast<int>(threads);
+        case 'p':
+            _maxOpenMPThreads = TruncateToInt(ToDouble(optarg));
             break;
-        }
         case 'v': _v0Mu = ToDouble(optarg); break;
         case 'V': _v0Sigma = ToDouble(optarg); break;
         case 'a': _aTauMu = ToDouble(optarg); break;

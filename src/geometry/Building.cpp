@@ -731,19 +731,10 @@ void Building::InitGrid(double cellSize)
         Log->Write("INFO: \tInitializing the grid with cell size: %f ", cellSize);
     }
 
-    // Ids need not be dense: the grid gets one slot per id up to the largest. A person element
-    // may give any id, so the slots are bounded (an id of 10^9 would take gigabytes per array).
-    const int kMaxPedestrianSlots = 10000000;
+    // Ids need not be dense: the grid gets one slot per id up to the largest.
     int nPeds = static_cast<int>(_allPedestrians.size());
-    for (const Pedestrian* ped : _allPedestrians) {
-        if (ped->GetID() > kMaxPedestrianSlots) {
-            Log->Write("ERROR: \tPed [%d]: the id is too large, the neighbourhood grid keeps one "
-                       "slot per id up to the largest (at most %d)",
-                       ped->GetID(), kMaxPedestrianSlots);
-            std::exit(1);
-        }
+    for (const Pedestrian* ped : _allPedestrians)
         nPeds = std::max(nPeds, ped->GetID());
-    }
 
     delete _linkedCellGrid;
     _linkedCellGrid = new LCGrid(bounds, cellSize, nPeds);

@@ -29,29 +29,45 @@ JEllipse::JEllipse()
 
 double JEllipse::GetArea() const { return 3.141592653589793 * GetEA() * GetEB(); }
 
+JEllipse::Shape JEllipse::GetShape() const
+{
+    return Shape{Point(_Xp, 0.0).CoordTransToCart(_center, _cosPhi, _sinPhi), GetEA(), GetEB()};
+}
+
 Point JEllipse::PointOnEllipse(const Point& p) const
+{
+    return PointOnEllipse(p, GetEA(), GetEB());
+}
+
+Point JEllipse::PointOnEllipse(const Point& p, double ea, double eb) const
 {
     const double r2 = p.GetX() * p.GetX() + p.GetY() * p.GetY();
     if (r2 < 1e-6)
         return _center;
     const double r = std::sqrt(r2);
-    const Point q(p.GetX() / r * GetEA(), p.GetY() / r * GetEB());
+    const Point q(p.GetX() / r * ea, p.GetY() / r * eb);
     return q.CoordTransToCart(_center, _cosPhi, _sinPhi);
 }
 
 double JEllipse::EffectiveDistanceToEllipse(const JEllipse& E2, double* dist) const
 {
+    return EffectiveDistanceToEllipse(GetShape(), E2, E2.GetShape(), dist);
+}
+
+double JEllipse::EffectiveDistanceToEllipse(const Shape& own, const JEllipse& E2,
+                                            const Shape& otherShape, double* dist) const
+{
     // Reference points in world coordinates.
-    const Point P1 = Point(_Xp, 0.0).CoordTransToCart(_center, _cosPhi, _sinPhi);
-    const Point P2 = Point(E2._Xp, 0.0).CoordTransToCart(E2._center, E2._cosPhi, E2._sinPhi);
+    const Point& P1 = own.ref;
+    const Point& P2 = otherShape.ref;
     // Each reference point seen from the other ellipse's frame.
     const Point Q1 = P1.CoordTransToEllipse(E2._center, E2._cosPhi, E2._sinPhi);
     const Point Q2 = P2.CoordTransToEllipse(_center, _cosPhi, _sinPhi);
     const double d = (P1 - P2).Norm();
     if (dist != nullptr)
         *dist = d;
-    const Point R1 = PointOnEllipse(Q2); // boundary of this ellipse facing P2
-    const Point R2 = E2.PointOnEllipse(Q1);
+    const Point R1 = PointOnEllipse(Q2, own.ea, own.eb); // boundary of this ellipse facing P2
+    const Point R2 = E2.PointOnEllipse(Q1, otherShape.ea, otherShape.eb);
     return d - (P1 - R1).Norm() - (P2 - R2).Norm();
 }
 
@@ -65,6 +81,11 @@ double JEllipse::MinimumDistanceToEllipse(const JEllipse& E2) const
             c1.GetX(), c2.GetX(), c1.GetY(), c2.GetY());
         std::exit(1);
     }
+    // With both reference points at the centres (Xp = 0, as everywhere in a run) both reference
+    // points, and so both boundary points, fall on this centre: the gap below is exactly 0, and
+    // non-finite values give NaN, which the final max() turns into 0 as well.
+    if (_Xp == 0.0 && E2._Xp == 0.0)
+        return 0.0;
     // The other ellipse with its shape, velocity and orientation, moved to this centre.
     const Point n = (c2 - c1).Normalized();
     JEllipse tmp = E2;

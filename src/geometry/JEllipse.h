@@ -52,12 +52,27 @@ public:
     // pi * EA * EB (square metres).
     double GetArea() const;
 
+    // What the distance queries need from one ellipse in its current state: the reference point
+    // in world coordinates and both semi-axes. Computed once when one ellipse meets many others
+    // in a step; the queries that take it give the same results as those that compute it.
+    struct Shape {
+        Point ref; // reference point (Xp, 0) in world coordinates (metres)
+        double ea; // GetEA() (metres)
+        double eb; // GetEB() (metres)
+    };
+    Shape GetShape() const;
+
     // Boundary point (world coordinates) whose parameter angle is the polar angle of p;
     // p is given in the ellipse frame. Near the origin the centre is returned.
     Point PointOnEllipse(const Point& p) const;
+    // The same with this ellipse's semi-axes given (ea = GetEA(), eb = GetEB(); metres).
+    Point PointOnEllipse(const Point& p, double ea, double eb) const;
     // Gap between the two boundaries along the line of the reference points (negative when
     // they overlap); *dist receives the distance of the reference points (metres) unless null.
     double EffectiveDistanceToEllipse(const JEllipse& other, double* dist) const;
+    // The same with both shapes given (own = GetShape(), otherShape = other.GetShape()).
+    double EffectiveDistanceToEllipse(const Shape& own, const JEllipse& other,
+                                      const Shape& otherShape, double* dist) const;
     // Never-negative gap measured with the other ellipse placed at this centre; coinciding
     // centres end the process.
     double MinimumDistanceToEllipse(const JEllipse& other) const;

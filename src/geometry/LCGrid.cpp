@@ -8,6 +8,11 @@
 #include "geometry/Point.h"
 #include "pedestrian/Pedestrian.h"
 
+namespace {
+// Largest number of pedestrian slots (ids 1..kMaxPedestrianSlots).
+const int kMaxPedestrianSlots = 10000000;
+}
+
 LCGrid::LCGrid(const double* bounds, double cellSize, int nPeds)
     : _cellSize(cellSize),
       _xmin(bounds[0]),
@@ -27,6 +32,13 @@ LCGrid::LCGrid(const double* bounds, double cellSize, int nPeds)
     if (!(columns * rows <= 1e8)) {
         Log->Write("ERROR: \tLCGrid: %.0f x %.0f cells of size %f are too many", columns, rows,
                    cellSize);
+        exit(1);
+    }
+    // One slot per id up to the largest: a single huge id in a persons file must not exhaust
+    // the memory.
+    if (_nPeds > kMaxPedestrianSlots) {
+        Log->Write("ERROR: \tLCGrid: pedestrian id %d is too large (at most %d)", _nPeds,
+                   kMaxPedestrianSlots);
         exit(1);
     }
     _gridColumns = static_cast<int>(columns);
@@ -99,7 +111,13 @@ void LCGrid::GetNeighbourhood(const Pedestrian* ped, std::vector<Pedestrian*>& n
     const int row = GetRow(y);
     const double radius2 = _cellSize * _cellSize;
 
-    // Column by column, row by row within a column; within a cell in list order.
+    // Column by column, row by row within a column; within a cell in list order. In a crowd the
+    // distance test is unpredictable, so every candidate is written to a local block and
+    // kept by advancing the block's count with the test's outcome; the block goes to the list
+    // whenever it is full and at the end.
+    constexpr int kBlock = 64;
+    Pedestrian* block[kBlock];
+    int kept = 0;
     for (int c = column - 1; c <= column + 1; ++c) {
         if (c < 0 || c >= _gridColumns)
             continue;
@@ -112,10 +130,15 @@ void LCGrid::GetNeighbourhood(const Pedestrian* ped, std::vector<Pedestrian*>& n
                 const Point& q = other->GetPos();
                 const double dx = q.GetX() - x;
                 const double dy = q.GetY() - y;
-                if (radius2 > dx * dx + dy * dy && k != ownIndex)
-                    neighbours.push_back(other);
+                block[kept] = other;
+                kept += static_cast<int>((radius2 > dx * dx + dy * dy) & (k != ownIndex));
+                if (kept == kBlock) {
+                    neighbours.insert(neighbours.end(), block, block + kept);
+                    kept = 0;
+                }
                 k = _nextInCell[static_cast<size_t>(k)];
             }
         }
     }
+    neighbours.insert(neighbours.end(), block, block + kept);
 }

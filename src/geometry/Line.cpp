@@ -36,26 +36,10 @@ void Line::SetPoint2(const Point& p)
 
 double Line::Length() const { return (_point1 - _point2).Norm(); }
 
-double Line::LengthSquare() const { return (_point1 - _point2).NormSquare(); }
-
-double Line::DistTo(const Point& p) const { return (p - ShortestPoint(p)).Norm(); }
-
 Point Line::LotPoint(const Point& p) const
 {
     const Point d = _point1 - _point2;
     const double t = (p - _point2).ScalarP(d) / d.ScalarP(d);
-    return _point2 + d * t;
-}
-
-Point Line::ShortestPoint(const Point& p) const
-{
-    // The parameter runs from point2 at 0 to point1 at 1.
-    const Point d = _point1 - _point2;
-    const double t = (p - _point2).ScalarP(d) / d.ScalarP(d);
-    if (t < 0.0)
-        return _point2;
-    if (t > 1.0)
-        return _point1;
     return _point2 + d * t;
 }
 
@@ -97,10 +81,10 @@ bool Line::IsInLine(const Point& p) const
     return 0.0 <= s && s <= 1.0;
 }
 
-bool Line::IsInLineSegment(const Point& p) const
+bool Line::IsInLineSegment(const Point& point1, const Point& point2, const Point& p)
 {
-    const Point& a = _point1;
-    const Point& b = _point2;
+    const Point& a = point1;
+    const Point& b = point2;
     const double cross = (p.GetY() - a.GetY()) * (b.GetX() - a.GetX())
         - (p.GetX() - a.GetX()) * (b.GetY() - a.GetY());
     if (std::fabs(cross) > 0.001)

@@ -7,6 +7,7 @@
 
 // Directed segment from point1 to point2; base of walls, doors and help lines.
 // Every construction takes the next value of one class-wide id counter; copies keep the id.
+// The distance operations are inline: the force model runs them for every wall in every step.
 class Line {
 public:
     Line();
@@ -24,14 +25,27 @@ public:
     int GetUniqueID() const { return _uid; }
 
     double Length() const;
-    double LengthSquare() const;
+    double LengthSquare() const { return (_point1 - _point2).NormSquare(); }
     // Distance from p to the closest point of the segment.
-    double DistTo(const Point& p) const;
+    double DistTo(const Point& p) const { return (p - ShortestPoint(p)).Norm(); }
 
     // Foot of the perpendicular from p on the infinite line (not clamped).
     Point LotPoint(const Point& p) const;
     // Closest point of the segment to p (clamped to the end points).
-    Point ShortestPoint(const Point& p) const;
+    Point ShortestPoint(const Point& p) const { return ShortestPoint(_point1, _point2, p); }
+    // The same for the segment from point1 to point2 (metres), without constructing a Line
+    // (which would take a unique id).
+    static Point ShortestPoint(const Point& point1, const Point& point2, const Point& p)
+    {
+        // The parameter runs from point2 at 0 to point1 at 1.
+        const Point d = point1 - point2;
+        const double t = (p - point2).ScalarP(d) / d.ScalarP(d);
+        if (t < 0.0)
+            return point2;
+        if (t > 1.0)
+            return point1;
+        return point2 + d * t;
+    }
     // Unit normal; independent of the orientation (y >= 0, (1, 0) for a vertical segment).
     Point NormalVec() const;
     // Absolute size of the component of v along NormalVec() when v = a*t + b*n.
@@ -41,7 +55,9 @@ public:
     // 0.05 in x and y ends the process.
     bool IsInLine(const Point& p) const;
     // p lies on the closed segment (tolerance 0.001 on the cross product).
-    bool IsInLineSegment(const Point& p) const;
+    bool IsInLineSegment(const Point& p) const { return IsInLineSegment(_point1, _point2, p); }
+    // The same for the segment from point1 to point2 (metres), without constructing a Line.
+    static bool IsInLineSegment(const Point& point1, const Point& point2, const Point& p);
     // The two closed segments meet (touching counts).
     bool IntersectionWith(const Line& l) const;
     // The segment enters and leaves the disc of centre m and radius r (metres).

@@ -65,6 +65,18 @@ void GCFMModel::CalculateForceLC(double t, double tNext, Building* building) con
     Integrate(tNext - t, building, accelerations);
 }
 
+// Defined before its callers so that it is inlined there: it runs for every neighbour pair.
+inline const GCFMModel::StepEntry* GCFMModel::EntryOf(const Pedestrian* p, const StepTable* table)
+{
+    if (table == nullptr)
+        return nullptr;
+    const int id = p->GetID();
+    if (id < 1 || static_cast<size_t>(id) > table->size())
+        return nullptr;
+    const StepEntry& entry = (*table)[static_cast<size_t>(id - 1)];
+    return entry.owner == p ? &entry : nullptr;
+}
+
 void GCFMModel::ComputeAccelerations(double t, Building* building,
                                      std::vector<Point>& accelerations) const
 {
@@ -73,14 +85,21 @@ void GCFMModel::ComputeAccelerations(double t, Building* building,
         Log->Write("ERROR: \tGCFMModel: no direction strategy");
         exit(1);
     }
+    // Nothing moves before every acceleration is known, so each ellipse's shape is computed
+    // once per step instead of once per pair.
+    StepTable table;
+    CollectEntries(peds, table);
+    std::vector<Pedestrian*> neighbours;  // reused for every pedestrian
     for (Pedestrian* p : peds) {
         Room* room = building->GetRoom(p->GetRoomID());
         SubRoom* subroom = room->GetSubRoom(p->GetSubRoomID());
 
         CheckSpeed(p, subroom, building, t);
 
-        const Point repPed = ForceRepPeds(p, subroom, building);
-        const Point repWall = ForceRepRoom(p, subroom);
+        const StepEntry* own = EntryOf(p, &table);
+        const JEllipse::Shape ownShape = own != nullptr ? own->shape : p->GetEllipse().GetShape();
+        const Point repPed = ForceRepPeds(p, ownShape, subroom, building, &table, neighbours);
+        const Point repWall = ForceRepRoom(p, ownShape, subroom);
 
         const NavLine* exitLine = p->GetExitLine();
         if (exitLine == nullptr) {
@@ -93,6 +112,22 @@ void GCFMModel::ComputeAccelerations(double t, Building* building,
         const double mass = p->GetMass();
         const Point drive = (e0 * p->GetV0Norm() - p->GetV()) * mass / p->GetTau();
         accelerations.push_back((drive + repPed + repWall) / mass);
+    }
+}
+
+void GCFMModel::CollectEntries(const std::vector<Pedestrian*>& peds, StepTable& table)
+{
+    int maxID = 0;
+    for (const Pedestrian* p : peds)
+        maxID = std::max(maxID, p->GetID());
+    table.assign(static_cast<size_t>(maxID), StepEntry());
+    for (const Pedestrian* p : peds) {
+        if (p->GetID() < 1)
+            continue;
+        StepEntry& entry = table[static_cast<size_t>(p->GetID() - 1)];
+        entry.owner = p;
+        entry.shape = p->GetEllipse().GetShape();
+        entry.uniqueRoomID = p->GetUniqueRoomID();
     }
 }
 
@@ -138,28 +173,49 @@ void GCFMModel::CheckSpeed(Pedestrian* p, SubRoom* subroom, Building* building, 
 
 Point GCFMModel::ForceRepPeds(Pedestrian* p, SubRoom* subroom, Building* building) const
 {
+    std::vector<Pedestrian*> neighbours;
+    return ForceRepPeds(p, p->GetEllipse().GetShape(), subroom, building, nullptr, neighbours);
+}
+
+Point GCFMModel::ForceRepPeds(Pedestrian* p, const JEllipse::Shape& ownShape, SubRoom* subroom,
+                              Building* building, const StepTable* table,
+                              std::vector<Pedestrian*>& neighbours) const
+{
     Point force(0.0, 0.0);
     const LCGrid* grid = building->GetGrid();
     if (grid == nullptr) {
         Log->Write("ERROR: \tGCFMModel: the neighbourhood grid is not initialised");
         exit(1);
     }
-    std::vector<Pedestrian*> neighbours;
+    neighbours.clear();
     grid->GetNeighbourhood(p, neighbours);
     const int uid = p->GetUniqueRoomID();
     for (Pedestrian* q : neighbours) {
+        // The step's entry spares reading q's subroom and recomputing its shape.
+        const StepEntry* entry = EntryOf(q, table);
+        if (entry != nullptr && entry->uniqueRoomID == uid) {
+            force = force + ForceRepPed(p, ownShape, q, entry->shape);
+            continue;
+        }
+        const JEllipse::Shape shape = entry != nullptr ? entry->shape : q->GetEllipse().GetShape();
         if (q->GetUniqueRoomID() == uid) {
-            force = force + ForceRepPed(p, q);
+            force = force + ForceRepPed(p, ownShape, q, shape);
             continue;
         }
         SubRoom* other = building->GetRoom(q->GetRoomID())->GetSubRoom(q->GetSubRoomID());
         if (subroom->IsDirectlyConnectedWith(other))
-            force = force + ForceRepPed(p, q);
+            force = force + ForceRepPed(p, ownShape, q, shape);
     }
     return force;
 }
 
 Point GCFMModel::ForceRepPed(Pedestrian* p1, Pedestrian* p2) const
+{
+    return ForceRepPed(p1, p1->GetEllipse().GetShape(), p2, p2->GetEllipse().GetShape());
+}
+
+Point GCFMModel::ForceRepPed(Pedestrian* p1, const JEllipse::Shape& s1, Pedestrian* p2,
+                             const JEllipse::Shape& s2) const
 {
     const Point zero(0.0, 0.0);
     const double w = _intpWidthPed;
@@ -167,26 +223,36 @@ Point GCFMModel::ForceRepPed(Pedestrian* p1, Pedestrian* p2) const
     const JEllipse& e1 = p1->GetEllipse();
     const JEllipse& e2 = p2->GetEllipse();
 
-    double distCentres = 0.0;
-    const double deff = e1.EffectiveDistanceToEllipse(e2, &distCentres);
-    if (deff >= D)
-        return zero;
-
+    // The distance of the reference points, as the effective distance below computes it.
+    const double distCentres = (s1.ref - s2.ref).Norm();
     const Point ep12 = (p2->GetPos() - p1->GetPos()) / distCentres;
-    const double mind = e1.MinimumDistanceToEllipse(e2);
-    const double smin = mind - w;
-    const double smax = mind + w;
-
     const Point vel1 = p1->GetV();
     const Point vel2 = p2->GetV();
     const double vrel = (vel1 - vel2).ScalarP(ep12);
     const double proj = vel1.ScalarP(ep12);
     const double speed2 = vel1.NormSquare();
-    if (std::sqrt(speed2) < 0.001)
+    bool approaching = !(std::sqrt(speed2) < 0.001);
+    double K = 0.0;
+    if (approaching) {
+        K = std::max(0.0, proj) * std::max(0.0, proj) / speed2;
+        approaching = !(K < 1e-6);
+    }
+    if (!approaching) {
+        // p1 stands or is not moving towards p2: the force is zero whatever the distances are.
+        // Only coinciding centres within the cut-off must still end the run, as the minimum
+        // distance reports them.
+        if ((e1.GetCenter() - e2.GetCenter()).NormSquare() < 1e-6
+            && !(e1.EffectiveDistanceToEllipse(s1, e2, s2, nullptr) >= D))
+            e1.MinimumDistanceToEllipse(e2);
         return zero;
-    const double K = std::max(0.0, proj) * std::max(0.0, proj) / speed2;
-    if (K < 1e-6)
-        return zero;  // p1 is not moving towards p2
+    }
+
+    const double deff = e1.EffectiveDistanceToEllipse(s1, e2, s2, nullptr);
+    if (deff >= D)
+        return zero;
+    const double mind = e1.MinimumDistanceToEllipse(e2);
+    const double smin = mind - w;
+    const double smax = mind + w;
 
     const double push = _nuPed * p1->GetV0Norm() + std::max(0.0, vrel);
     const double f = -p1->GetMass() * std::sqrt(K) * push * push;
@@ -216,12 +282,19 @@ Point GCFMModel::ForceRepPed(Pedestrian* p1, Pedestrian* p2) const
 
 Point GCFMModel::ForceRepRoom(Pedestrian* p, SubRoom* subroom) const
 {
+    return ForceRepRoom(p, p->GetEllipse().GetShape(), subroom);
+}
+
+Point GCFMModel::ForceRepRoom(Pedestrian* p, const JEllipse::Shape& ownShape,
+                              SubRoom* subroom) const
+{
+    const double reach = RadiusBound(p, ownShape);
     Point force(0.0, 0.0);
     for (const Wall& wall : subroom->GetAllWalls())
-        force = force + ForceRepWall(p, wall);
+        force = force + ForceRepWall(p, ownShape, reach, wall);
     for (Obstacle* obstacle : subroom->GetAllObstacles())
         for (const Wall& wall : obstacle->GetAllWalls())
-            force = force + ForceRepWall(p, wall);
+            force = force + ForceRepWall(p, ownShape, reach, wall);
 
     // Closed transitions and open ones other than the current exit act like walls.
     const NavLine* exitLine = p->GetExitLine();
@@ -230,12 +303,19 @@ Point GCFMModel::ForceRepRoom(Pedestrian* p, SubRoom* subroom) const
             exitLine != nullptr && transition->GetUniqueID() == exitLine->GetUniqueID();
         if (transition->IsOpen() && isOwnExit)
             continue;
-        force = force + ForceRepWall(p, *transition);
+        force = force + ForceRepWall(p, ownShape, reach, *transition);
     }
     return force;
 }
 
 Point GCFMModel::ForceRepWall(Pedestrian* p, const Line& l) const
+{
+    const JEllipse::Shape shape = p->GetEllipse().GetShape();
+    return ForceRepWall(p, shape, RadiusBound(p, shape), l);
+}
+
+Point GCFMModel::ForceRepWall(Pedestrian* p, const JEllipse::Shape& ownShape, double reach,
+                              const Line& l) const
 {
     const Point zero(0.0, 0.0);
     const Point pos = p->GetPos();
@@ -245,33 +325,73 @@ Point GCFMModel::ForceRepWall(Pedestrian* p, const Line& l) const
     // Only the interior of a segment repels, where pos - S is perpendicular to it.
     if (std::fabs((l.GetPoint1() - l.GetPoint2()).ScalarP(pos - S)) > 0.001)
         return zero;
+    Point e;
+    double K = 0.0;
+    double d = 0.0;
+    double r = 0.0;
+    if (!StatPointGeometry(p, ownShape, reach, S, e, K, d, r))
+        return zero;
+    // Beyond the cut-off the force is zero whatever the boundary correction and the normal
+    // speed are, so those two are computed only within it.
+    if (d - r >= _distEffMaxWall)
+        return zero;
     const double lcorr = p->GetEllipse().MinimumDistanceToLine(l);
     const double vn = l.NormalComp(p->GetV());
-    return ForceRepStatPoint(p, S, lcorr, vn);
+    return ForceInterpolation(p->GetV0Norm(), K, e, vn, d, r, lcorr);
 }
 
 Point GCFMModel::ForceRepStatPoint(Pedestrian* p, const Point& x, double l, double vn) const
 {
-    const Point zero(0.0, 0.0);
+    const JEllipse::Shape shape = p->GetEllipse().GetShape();
+    Point e;
+    double K = 0.0;
+    double d = 0.0;
+    double r = 0.0;
+    if (!StatPointGeometry(p, shape, RadiusBound(p, shape), x, e, K, d, r))
+        return Point(0.0, 0.0);
+    return ForceInterpolation(p->GetV0Norm(), K, e, vn, d, r, l);
+}
+
+double GCFMModel::RadiusBound(const Pedestrian* p, const JEllipse::Shape& ownShape)
+{
+    // The boundary point has coordinates of at most |ea| and |eb| in the ellipse frame; the turn
+    // scales it by the length of (cosPhi, sinPhi). The margins cover the rounding of the
+    // division, the turn and the shift by the centre and back many times over. NaN propagates.
+    const JEllipse& E = p->GetEllipse();
+    const double axes = std::fabs(ownShape.ea) + std::fabs(ownShape.eb);
+    const double turn = std::sqrt(E.GetCosPhi() * E.GetCosPhi() + E.GetSinPhi() * E.GetSinPhi());
+    const Point& c = E.GetCenter();
+    return axes * turn * (1.0 + 1e-9) + 1e-9 * (1.0 + std::fabs(c.GetX()) + std::fabs(c.GetY()));
+}
+
+bool GCFMModel::StatPointGeometry(Pedestrian* p, const JEllipse::Shape& ownShape, double reach,
+                                  const Point& x, Point& e, double& K, double& d,
+                                  double& r) const
+{
     const Point pos = p->GetPos();
     const Point v = p->GetV();
     const Point dist = x - pos;
-    const double d = dist.Norm();
+    d = dist.Norm();
     if (d < 0.001)
-        return zero;
-    const Point e = dist / d;
+        return false;
+    // Since r <= reach, d - r >= d - reach also after rounding: the cut-off of
+    // ForceInterpolation is met whatever r is. Most wall points of a step end here.
+    if (d - reach >= _distEffMaxWall)
+        return false;
+    e = dist / d;
     const double proj = v.ScalarP(e);
     if (proj <= 0.0)
-        return zero;  // moving away from the point or past it
+        return false;  // moving away from the point or past it
     if (std::fabs(v.GetX()) < 0.001 && std::fabs(v.GetY()) < 0.001)
-        return zero;
-    const double K = proj / v.Norm();
+        return false;
+    K = proj / v.Norm();
 
     const JEllipse& E = p->GetEllipse();
-    const Point onEllipse =
-        E.PointOnEllipse(x.CoordTransToEllipse(E.GetCenter(), E.GetCosPhi(), E.GetSinPhi()));
-    const double r = (onEllipse - E.GetCenter()).Norm();
-    return ForceInterpolation(p->GetV0Norm(), K, e, vn, d, r, l);
+    const Point onEllipse = E.PointOnEllipse(
+        x.CoordTransToEllipse(E.GetCenter(), E.GetCosPhi(), E.GetSinPhi()), ownShape.ea,
+        ownShape.eb);
+    r = (onEllipse - E.GetCenter()).Norm();
+    return true;
 }
 
 Point GCFMModel::ForceInterpolation(double v0, double K, const Point& e, double vn, double d,

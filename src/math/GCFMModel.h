@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/JEllipse.h"
 #include "math/ForceModel.h"
 
 class Building;
@@ -63,8 +64,41 @@ public:
     Point ForceRepPeds(Pedestrian* p, SubRoom* subroom, Building* building) const;
 
 private:
+    // What the step keeps of one pedestrian; filled once per step from the frozen state at t.
+    struct StepEntry {
+        const Pedestrian* owner = nullptr; // not owned; null for an index without pedestrian
+        JEllipse::Shape shape;
+        int uniqueRoomID = 0;
+    };
+    // The step's entries by pedestrian index id - 1.
+    using StepTable = std::vector<StepEntry>;
+
     // First phase of the step: the accelerations (m/s^2) of all pedestrians from the state at t.
     void ComputeAccelerations(double t, Building* building, std::vector<Point>& accelerations) const;
+    // Fills table for the given pedestrians.
+    static void CollectEntries(const std::vector<Pedestrian*>& peds, StepTable& table);
+    // The entry of p in table (which may be null); null when p has none.
+    static const StepEntry* EntryOf(const Pedestrian* p, const StepTable* table);
+    // ForceRepPed with the shapes of both ellipses given.
+    Point ForceRepPed(Pedestrian* p1, const JEllipse::Shape& s1, Pedestrian* p2,
+                      const JEllipse::Shape& s2) const;
+    // ForceRepPeds with the step's table (may be null) and a scratch list for the neighbours
+    // (its contents are replaced).
+    Point ForceRepPeds(Pedestrian* p, const JEllipse::Shape& ownShape, SubRoom* subroom,
+                       Building* building, const StepTable* table,
+                       std::vector<Pedestrian*>& neighbours) const;
+    // ForceRepRoom and ForceRepWall with p's shape given; reach: RadiusBound of p (metres).
+    Point ForceRepRoom(Pedestrian* p, const JEllipse::Shape& ownShape, SubRoom* subroom) const;
+    Point ForceRepWall(Pedestrian* p, const JEllipse::Shape& ownShape, double reach,
+                       const Line& l) const;
+    // An upper bound (metres) of every radius r that StatPointGeometry computes for p, rounding
+    // included; NaN or infinite when p's ellipse is not finite.
+    static double RadiusBound(const Pedestrian* p, const JEllipse::Shape& ownShape);
+    // The part of ForceRepStatPoint that does not depend on l and vn: false when the force is
+    // zero (also when the point is beyond the cut-off even for the largest radius, reach);
+    // otherwise e (unit vector towards x), K, d (metres) and r (metres) for ForceInterpolation.
+    bool StatPointGeometry(Pedestrian* p, const JEllipse::Shape& ownShape, double reach,
+                           const Point& x, Point& e, double& K, double& d, double& r) const;
     // Second phase: move every pedestrian with its acceleration over dt (s).
     void Integrate(double dt, Building* building, const std::vector<Point>& accelerations) const;
     // Ends the run when p is faster than its desired speed + 0.5 m/s.

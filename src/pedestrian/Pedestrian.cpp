@@ -24,24 +24,19 @@ Pedestrian::Pedestrian()
 Pedestrian::~Pedestrian() = default;
 
 void Pedestrian::SetID(int id) { _id = id; }
-int Pedestrian::GetID() const { return _id; }
 
 void Pedestrian::SetRoomID(int id, const std::string& caption)
 {
     _roomID = id;
     _roomCaption = caption;
 }
-int Pedestrian::GetRoomID() const { return _roomID; }
 const std::string& Pedestrian::GetRoomCaption() const { return _roomCaption; }
 
 void Pedestrian::SetSubRoomID(int id) { _subRoomID = id; }
-int Pedestrian::GetSubRoomID() const { return _subRoomID; }
 
 void Pedestrian::SetMass(double m) { _mass = m; }
-double Pedestrian::GetMass() const { return _mass; }
 
 void Pedestrian::SetTau(double tau) { _tau = tau; }
-double Pedestrian::GetTau() const { return _tau; }
 
 void Pedestrian::Setdt(double dt) { _deltaT = dt; }
 double Pedestrian::Getdt() const { return _deltaT; }
@@ -65,7 +60,6 @@ void Pedestrian::SetRouter(Router* r) { _router = r; }
 Router* Pedestrian::GetRouter() const { return _router; }
 
 void Pedestrian::SetExitLine(NavLine* exitLine) { _navLine = exitLine; }
-NavLine* Pedestrian::GetExitLine() const { return _navLine; }
 
 int Pedestrian::GetExitIndex() const { return _exitIndex; }
 double Pedestrian::GetTimeInJam() const { return _timeInJam; }
@@ -74,18 +68,8 @@ int Pedestrian::DoorKnowledgeCount() const { return static_cast<int>(_knownDoors
 int Pedestrian::GetDestinationCount() const { return static_cast<int>(_destinationHistory.size()); }
 
 void Pedestrian::SetEllipse(const JEllipse& e) { _ellipse = e; }
-const JEllipse& Pedestrian::GetEllipse() const { return _ellipse; }
-
-void Pedestrian::SetPos(const Point& pos) { _ellipse.SetCenter(pos); }
-const Point& Pedestrian::GetPos() const { return _ellipse.GetCenter(); }
-
-void Pedestrian::SetV(const Point& v) { _ellipse.SetV(v); }
-const Point& Pedestrian::GetV() const { return _ellipse.GetV(); }
 
 void Pedestrian::SetV0Norm(double v0) { _ellipse.SetV0(v0); }
-double Pedestrian::GetV0Norm() const { return _ellipse.GetV0(); }
-
-const Point& Pedestrian::GetV0() const { return _lastE0; }
 
 double Pedestrian::GetLargerAxis() const { return _ellipse.GetEA(); }
 double Pedestrian::GetSmallerAxis() const { return _ellipse.GetEB(); }
@@ -98,8 +82,6 @@ double Pedestrian::GetDistanceToNextTarget() const
     }
     return _navLine->DistTo(GetPos());
 }
-
-int Pedestrian::GetUniqueRoomID() const { return _roomID * 1000 + _subRoomID; }
 
 Point Pedestrian::GetV0(const Point& target)
 {
@@ -208,8 +190,6 @@ std::string Pedestrian::GetPath() const
     return path;
 }
 
-void Pedestrian::UpdateTimeInJam() { _timeInJam += _deltaT; }
-void Pedestrian::ResetTimeInJam() { _timeInJam = 0.0; }
 bool Pedestrian::IsFeelingLikeInJam() const { return _timeInJam > _patienceTime; }
 
 void Pedestrian::RerouteIn(double t)

@@ -23,20 +23,20 @@ public:
     Pedestrian& operator=(const Pedestrian&) = delete;
     virtual ~Pedestrian();
 
-    // Plain accessors.
+    // Plain accessors; the ones the force model reads for every neighbour pair are inline.
     void SetID(int id);
-    int GetID() const;
+    int GetID() const { return _id; }
     // id: room index; caption: the room's caption
     void SetRoomID(int id, const std::string& caption);
-    int GetRoomID() const;
+    int GetRoomID() const { return _roomID; }
     void SetSubRoomID(int id);
-    int GetSubRoomID() const;
+    int GetSubRoomID() const { return _subRoomID; }
     // m: kg
     void SetMass(double m);
-    double GetMass() const;
+    double GetMass() const { return _mass; }
     // tau: relaxation time (s, > 0)
     void SetTau(double tau);
-    double GetTau() const;
+    double GetTau() const { return _tau; }
     // dt: simulation time step (s, > 0)
     void Setdt(double dt);
     double Getdt() const;
@@ -58,7 +58,7 @@ public:
     Router* GetRouter() const;
     // exitLine: not owned
     void SetExitLine(NavLine* exitLine);
-    NavLine* GetExitLine() const;
+    NavLine* GetExitLine() const { return _navLine; }
     int GetExitIndex() const;
     double GetTimeInJam() const;
     std::map<int, NavLineState>& GetKnownDoors();
@@ -68,18 +68,18 @@ public:
 
     // Body, position, velocity and desired speed (all kept in the ellipse).
     void SetEllipse(const JEllipse& e);
-    const JEllipse& GetEllipse() const;
+    const JEllipse& GetEllipse() const { return _ellipse; }
     // pos: metres
-    void SetPos(const Point& pos);
-    const Point& GetPos() const;
+    void SetPos(const Point& pos) { _ellipse.SetCenter(pos); }
+    const Point& GetPos() const { return _ellipse.GetCenter(); }
     // v: m/s
-    void SetV(const Point& v);
-    const Point& GetV() const;
+    void SetV(const Point& v) { _ellipse.SetV(v); }
+    const Point& GetV() const { return _ellipse.GetV(); }
     // v0: desired speed (m/s, > 0)
     void SetV0Norm(double v0);
-    double GetV0Norm() const;
+    double GetV0Norm() const { return _ellipse.GetV0(); }
     // The stored desired direction (unit vector), without update.
-    const Point& GetV0() const;
+    const Point& GetV0() const { return _lastE0; }
     // Desired direction towards target (metres), with smooth turning; stored for the next step.
     Point GetV0(const Point& target);
     double GetLargerAxis() const;
@@ -87,7 +87,7 @@ public:
     // Distance from the position to the exit line (metres); requires an exit line.
     double GetDistanceToNextTarget() const;
     // roomID * 1000 + subRoomID.
-    int GetUniqueRoomID() const;
+    int GetUniqueRoomID() const { return _roomID * 1000 + _subRoomID; }
 
     // Orientation from the velocity; a standing pedestrian keeps its orientation.
     void SetPhiPed();
@@ -106,8 +106,8 @@ public:
     std::string GetPath() const;
 
     // Congestion and rerouting.
-    void UpdateTimeInJam();
-    void ResetTimeInJam();
+    void UpdateTimeInJam() { _timeInJam += _deltaT; }
+    void ResetTimeInJam() { _timeInJam = 0.0; }
     bool IsFeelingLikeInJam() const;
     // t: seconds until rerouting
     void RerouteIn(double t);

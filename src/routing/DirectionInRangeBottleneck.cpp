@@ -13,9 +13,8 @@ Point DirectionInRangeBottleneck::GetTarget(Room* /*room*/, Pedestrian* ped) con
     const Point lot = line->LotPoint(ped->GetPos());
     const Point middle = (p1 + p2) * 0.5;
     const Point u = (p1 - p2).Normalized();
-    const Line shorter(p1 - u * shorten, p2 + u * shorten);
     // In front of the door: walk straight at it; off to the side: aim at its middle.
-    if (shorter.IsInLineSegment(lot))
+    if (Line::IsInLineSegment(p1 - u * shorten, p2 + u * shorten, lot))
         return lot;
     return middle;
 }

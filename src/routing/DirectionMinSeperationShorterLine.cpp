@@ -12,6 +12,5 @@ Point DirectionMinSeperationShorterLine::GetTarget(Room* /*room*/, Pedestrian* p
     const Point& p2 = line->GetPoint2();
     // A line shorter than twice the margin turns over; a zero-length line stays a point.
     const Point u = (p1 - p2).Normalized();
-    const Line shorter(p1 - u * shorten, p2 + u * shorten);
-    return shorter.ShortestPoint(ped->GetPos());
+    return Line::ShortestPoint(p1 - u * shorten, p2 + u * shorten, ped->GetPos());
 }

@@ -334,8 +334,9 @@ int GlobalRouter::GetBestDefaultRandomExit(Pedestrian* ped)
             continue;
         const double cost =
             ap->GetDistanceTo(ped->GetFinalDestination()) + ap->distanceTo(pos.GetX(), pos.GetY());
-        // Strictly cheaper wins; a line without a route to the destination never does.
-        if (cost < bestCost) {
+        // Strictly cheaper wins (first of equals). A qualifying line always can win, even one
+        // without a route to the destination: such a line is an exit, so the pedestrian still leaves.
+        if (bestID == -1 || cost < bestCost) {
             bestCost = cost;
             bestID = goal;
         }

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "IO/FileHandler.h"
+#include "IO/OutputHandler.h"
 #include "IO/STDIOHandler.h"
 
 namespace {
@@ -29,7 +32,7 @@ TEST(OutputHandler, TextEndingInNewlineIsFollowedByEmptyLine)
 
 TEST(OutputHandler, FileHandlerEmptiesExistingFileAndNeverCutsLongMessages)
 {
-    const std::string path = testing::TempDir() + "zen_filehandler.txt";
+    const std::string path = testing::TempDir() + "zen_filehandler_" + std::to_string(getpid()) + ".txt";
     {
         std::ofstream old(path);
         old << "old content\n";
@@ -38,9 +41,10 @@ TEST(OutputHandler, FileHandlerEmptiesExistingFileAndNeverCutsLongMessages)
     {
         FileHandler h(path.c_str());
         h.Write("%s|", longText.c_str());
+        h.Write(std::string("a\n"));
         h.Write(std::string("b"));
     }
-    EXPECT_EQ(ReadFile(path), longText + "|\nb\n");
+    EXPECT_EQ(ReadFile(path), longText + "|\na\n\nb\n");
     std::remove(path.c_str());
 }
 
@@ -48,4 +52,13 @@ TEST(OutputHandlerDeathTest, FileHandlerOnUnopenableFileEndsWithStatus1)
 {
     EXPECT_EXIT(FileHandler("/nonexistent-dir/x/log.txt"), testing::ExitedWithCode(1),
                 "Error!!! File \\[/nonexistent-dir/x/log.txt\\] could not be opened!");
+}
+
+TEST(OutputHandler, StringFormatKeepsEveryLengthWhole)
+{
+    // Around the size of the formatting buffer, and far beyond it.
+    for (const size_t length : {0u, 1u, 1022u, 1023u, 1024u, 1025u, 5000u}) {
+        const std::string text(length, 'q');
+        EXPECT_EQ(StringFormat("<%s|%d>", text.c_str(), 42), "<" + text + "|42>") << length;
+    }
 }

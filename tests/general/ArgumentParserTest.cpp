@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -36,6 +39,12 @@ ArgumentParser Parsed(const std::vector<std::string>& words)
 }
 
 const std::string FULL_INI = std::string(ZEN_TEST_DATA) + "/ini/full/ini.xml";
+
+// A scratch path of this process: test binaries of several builds may run at once.
+std::string ScratchPath(const std::string& name)
+{
+    return testing::TempDir() + "zen_" + std::to_string(getpid()) + "_" + name;
+}
 
 } // namespace
 
@@ -158,6 +167,11 @@ TEST(ArgumentParser, NumbersTakeTheLongestValidPrefix)
     EXPECT_EQ(Parsed({"-v", "1.5m/s"}).GetV0Mu(), 1.5);
     EXPECT_EQ(Parsed({"-v", "fast"}).GetV0Mu(), 0.0);
     EXPECT_EQ(Parsed({"-s", "2.9"}).GetSolver(), 2);
+    // Out of the range of int: clamped, not wrapped.
+    EXPECT_EQ(Parsed({"-p", "1e20"}).GetMaxOpenMPThreads(), INT_MAX);
+    EXPECT_EQ(Parsed({"-p", "-1e20"}).GetMaxOpenMPThreads(), INT_MIN);
+    EXPECT_EQ(Parsed({"-p", "nan"}).GetMaxOpenMPThreads(), 0);
+    EXPECT_EQ(Parsed({"--streaming-port=4294967297"}).GetPort(), INT_MAX);
     // A long option may be abbreviated to any unique prefix.
     EXPECT_EQ(Parsed({"-tm", "12"}).GetTmax(), 12.0);
 }
@@ -219,14 +233,16 @@ TEST(ArgumentParserDeathTest, OptionErrorsEndWithStatus1)
         {{"-d", "0"}, "dt has to be positiv!!!"},
         {{"-dt", "-0.1"}, "dt has to be positiv!!!"},
         {{"-d", "inf"}, "dt has to be finite!!!"},
-        {{"-p", "1e308"}, "maxompthreads out of range!!!"},
-        {{"-p", "nan"}, "maxompthreads out of range!!!"},
         {{"-s", "0"}, "wrong value for solver type!!!"},
         {{"-s", "4"}, "wrong value for solver type!!!"},
         {{"-e", "0"}, "wrong value for exit strategy!!!"},
         {{"-e", "5"}, "wrong value for exit strategy!!!"},
         {{"-R", "0"}, "wrong value for routing strategy!!!"},
         {{"-R", "6"}, "wrong value for routing strategy!!!"},
+        // Values beyond the range of int are not wrapped into an accepted one.
+        {{"-e", "4294967298"}, "wrong value for exit strategy!!!"},
+        {{"-s", "-4294967295"}, "wrong value for solver type!!!"},
+        {{"-R", "4294967297"}, "wrong value for routing strategy!!!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words[0] + " " + (c.words.size() > 1 ? c.words[1] : ""));
@@ -270,7 +286,7 @@ TEST(ArgumentParserDeathTest, HelpTextHas54LinesWithTheRealDefaults)
         "(.|\n)*2: log output to the file <logfile>\\.P0\\.dat(.|\n)*\n  \\[--streaming-port <int>\\]");
 
     // Count the lines in a child whose standard error goes to a file.
-    const std::string path = testing::TempDir() + "zen_usage.txt";
+    const std::string path = ScratchPath("usage.txt");
     EXPECT_EXIT(
         {
             if (std::freopen(path.c_str(), "w", stderr) == nullptr)
@@ -307,11 +323,13 @@ protected:
     void SetUp() override
     {
         const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        _dir = testing::TempDir() + "zen_ini_" + info->name() + "/";
+        _dir = ScratchPath(std::string("ini_") + info->name() + "/");
         mkdir(_dir.c_str(), 0755);
         Write("persons.xml", "<persons><routers><router id=\"1\" method=\"local_shortest\"/></routers></persons>");
         TheTestLog().Clear();
     }
+
+    void TearDown() override { std::filesystem::remove_all(_dir); }
 
     // Writes a file into the test folder and returns its path.
     std::string Write(const std::string& name, const std::string& content) const
@@ -590,7 +608,7 @@ TEST_F(IniFileDeathTest, BrokenIniFilesEndWithStatus1)
                                                   "ERROR: \t could not parse the ini file"},
         {"empty file", "", "ERROR: \t.*EMPTY_DOCUMENT.*\nERROR: \t could not parse the ini file"},
         {"no root", "<?xml version=\"1.0\"?><!-- nothing -->", "ERROR:\tRoot element does not exist"},
-        {"wrong root", "<JPSgcfm/>", "ERROR:\tRoot element value is not 'ZENgcfm'\\."},
+        {"wrong root", "<simulation/>", "ERROR:\tRoot element value is not 'ZENgcfm'\\."},
         {"no text", "<ZENgcfm><geometry/></ZENgcfm>", "ERROR: \t<geometry> in file <.*ini.xml>: missing text"},
         {"no seed text", "<ZENgcfm><seed> </seed></ZENgcfm>", "<seed> in file .*: missing text"},
         {"no unit", "<ZENgcfm>" + Params("<tmax>5</tmax>") + "</ZENgcfm>",
@@ -615,6 +633,8 @@ TEST_F(IniFileDeathTest, BrokenIniFilesEndWithStatus1)
          "ERROR: \t<exitCrossingStrategy> in file <.*ini.xml>: <0> is not 1, 2, 3 or 4"},
         {"strategy 5", "<ZENgcfm>" + Params("<exitCrossingStrategy>5</exitCrossingStrategy>") + "</ZENgcfm>",
          "<exitCrossingStrategy> .*<5> is not 1, 2, 3 or 4"},
+        {"strategy huge", "<ZENgcfm>" + Params("<exitCrossingStrategy>4294967298</exitCrossingStrategy>") + "</ZENgcfm>",
+         "<exitCrossingStrategy> .* is not 1, 2, 3 or 4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

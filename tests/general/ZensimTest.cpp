@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -29,7 +30,7 @@ std::string ReadFile(const std::string& path)
 RunResult RunZensim(const std::string& args, const std::string& cwd = ZEN_TEST_DATA)
 {
     // ctest runs tests in parallel: one pair of capture files per test.
-    const std::string base = testing::TempDir() + "zensim_" +
+    const std::string base = testing::TempDir() + "zensim_" + std::to_string(getpid()) + "_" +
                              testing::UnitTest::GetInstance()->current_test_info()->name();
     const std::string out = base + "_out.txt";
     const std::string err = base + "_err.txt";

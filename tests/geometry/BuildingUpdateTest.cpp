@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include "common/DynamicsWorld.h"
 #include "common/TestLog.h"
@@ -191,12 +192,22 @@ TEST_F(BuildingUpdate, PedestrianPushedOutOfItsRoomIsRemoved)
 TEST_F(BuildingUpdate, DeletePedFromSimAndUnknownPedestrians)
 {
     Pedestrian* a = Add(1, 0, 0, Point(2.0, 2.0));
-    Add(2, 0, 0, Point(3.0, 2.0));
+    Pedestrian* b = Add(2, 0, 0, Point(3.0, 2.0));
     Start();
     testing::internal::CaptureStdout();
     building->DeletePedFromSim(a);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "deleting 1\n");
     EXPECT_EQ(Sub(0, 0)->GetNumberOfPedestrians(), 1);
+    EXPECT_EQ(building->GetAllPedestrians().size(), 1u);
+
+    // Not listed in the subroom its ids name: nothing happens, the pedestrian stays.
+    b->SetSubRoomID(1);
+    testing::internal::CaptureStdout();
+    building->DeletePedFromSim(b);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    b->SetSubRoomID(0);
+    ASSERT_EQ(Sub(0, 0)->GetNumberOfPedestrians(), 1);
+    EXPECT_EQ(Sub(0, 0)->GetPedestrian(0), b);
     EXPECT_EQ(building->GetAllPedestrians().size(), 1u);
 
     // Not in the simulation: reported and destroyed all the same.
@@ -208,11 +219,21 @@ TEST_F(BuildingUpdate, DeletePedFromSimAndUnknownPedestrians)
 
 TEST_F(BuildingUpdate, PathwayRecordsNameTheDoorsUsed)
 {
-    const std::string file = testing::TempDir() + "pathway_p0";
+    const std::string file = testing::TempDir() + "pathway_" + std::to_string(getpid()) + "_p0";
     Pedestrian* ped = Add(1, 0, 0, Point(9.8, 5.0));
+    Pedestrian* north = Add(2, 1, 0, Point(5.0, 15.0));
     Start();
     TheTestLog().Clear();
     building->InitSavePedPathway(file);
+    // Path "0:-1>1:<door_north>": no route (-1) gives no line, the door of room 1 does.
+    north->SetRoomID(0, "hall");
+    north->SetSubRoomID(1);
+    north->SetExitIndex(-1);
+    north->SetRoomID(1, "north");
+    north->SetSubRoomID(0);
+    testing::internal::CaptureStdout();
+    building->DeletePedFromSim(north);
+    testing::internal::GetCapturedStdout();
     EXPECT_TRUE(Contains(TheTestLog().Text(), "#INFO:\tsaving pedestrian paths to [ " + file + " ]"));
     ped->SetPos(Point(10.2, 5.0)); // through the crossing (no caption: no record)
     UpdateCapturingStdout();
@@ -224,7 +245,7 @@ TEST_F(BuildingUpdate, PathwayRecordsNameTheDoorsUsed)
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "##pedestrian ways\n#nomenclature roomid  caption\n#data room exit_id\n"
-                          "hall exit_east\n");
+                          "north door_north\nhall exit_east\n");
 }
 
 TEST_F(BuildingUpdate, PathwayFileThatCannotBeCreatedGoesToStandardOutput)

@@ -107,6 +107,29 @@ TEST(LCGrid, OrderIsColumnByColumnThenRowThenReverseInsertion)
     EXPECT_EQ(ids, std::vector<int>({4, 3, 2, 5}));
 }
 
+TEST(LCGrid, LongNeighbourListsKeepTheirOrderAndAppend)
+{
+    // 200 pedestrians in one cell, every third one too far away: far more neighbours than fit
+    // in one block of the query.
+    GridCrowd crowd;
+    std::vector<int> expected;
+    for (int i = 1; i <= 200; ++i) {
+        const bool far = i % 3 == 0;
+        crowd.Add(far ? 7.9 : 1.0 + 0.001 * i, far ? 7.9 : 1.0); // all in one cell
+        if (i != 1 && !far)
+            expected.insert(expected.begin(), i); // reverse insertion order
+    }
+    LCGrid grid(kBox10, 8.0, 200);
+    grid.Update(crowd.Peds());
+    std::vector<Pedestrian*> found = {crowd.Peds()[2]}; // kept in front
+    grid.GetNeighbourhood(crowd.Peds()[0], found);
+    std::vector<int> ids;
+    for (const Pedestrian* p : found)
+        ids.push_back(p->GetID());
+    expected.insert(expected.begin(), 3);
+    EXPECT_EQ(ids, expected);
+}
+
 TEST(LCGrid, RemovedPedestriansAreGoneAfterTheNextUpdate)
 {
     GridCrowd crowd;
@@ -188,6 +211,12 @@ TEST(LCGridDeathTest, IdOutsideTheSlotsEndsTheRun)
                 "ERROR: \tLCGrid: pedestrian id 2 outside 1..1");
 }
 
+TEST(LCGridDeathTest, AHugePedestrianIdEndsTheRun)
+{
+    EXPECT_EXIT(LCGrid(kBox10, 2.0, 2147483647), testing::ExitedWithCode(1),
+                "ERROR: \tLCGrid: pedestrian id 2147483647 is too large \\(at most 10000000\\)");
+}
+
 TEST(LCGridDeathTest, TooManyCellsEndTheRun)
 {
     const double huge[4] = {0.0, 1e30, 0.0, 1e30};
@@ -195,19 +224,6 @@ TEST(LCGridDeathTest, TooManyCellsEndTheRun)
 }
 
 // --- The grid of a building ---
-
-TEST(BuildingGridDeathTest, IdTooLargeForTheSlotsEndsTheRun)
-{
-    std::unique_ptr<Building> building = LoadDynamicsBuilding("corridor.xml");
-    FixedRouter router;
-    AddPedestrian(building.get(), &router, 1, 0, 0, Point(10.0, 0.0));
-    AddPedestrian(building.get(), &router, 1000000000, 0, 0, Point(11.0, 0.5));
-    EXPECT_EXIT(building->InitGrid(2.2), testing::ExitedWithCode(1),
-                "ERROR: \tPed \\[1000000000\\]: the id is too large, the neighbourhood grid keeps one "
-                "slot per id up to the largest \\(at most 10000000\\)");
-}
-
-
 
 TEST(BuildingGrid, CellSizeMinusOneSelectsTheBruteForceLayout)
 {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "common/DynamicsWorld.h"
 #include "common/TestLog.h"
 #include "geometry/Hline.h"
@@ -105,6 +107,21 @@ TEST_F(GCFM, NoPedestrianRepulsionWhenStandingWalkingApartOrPassingBy)
     EXPECT_GT(model.ForceRepPed(other.get(), standing.get()).GetX(), 0.0);
 }
 
+TEST(GCFMDeathTest, CoincidingCentresEndTheRunAlsoWhenTheForceWouldBeZero)
+{
+    DirectionMiddlePoint middle;
+    const GCFMModel model = DefaultModel(&middle);
+    // p1 walks at p2, stands, or walks away from it: the centres coincide in every case.
+    const Point velocities[] = {Point(1.0, 0.0), Point(0.0, 0.0), Point(-1.0, 0.0)};
+    for (const Point& v : velocities) {
+        const auto p1 = Circle(1, Point(1.0, 1.0), v);
+        const auto p2 = Circle(2, Point(1.0005, 1.0), Point(0.0, 0.0));
+        EXPECT_EXIT(model.ForceRepPed(p1.get(), p2.get()), testing::ExitedWithCode(1),
+                    "Ellipse::MinimumDistanceToEllipse\\(\\) m=0")
+            << v.GetX();
+    }
+}
+
 TEST_F(GCFM, PedestrianRepulsionCarriesTheMass)
 {
     const auto p1 = Circle(1, Point(0.0, 0.0), Point(1.0, 0.0));
@@ -174,6 +191,45 @@ TEST_F(GCFM, WallInterpolationBands)
     }
 }
 
+TEST_F(GCFM, WallForceAtTheCutOffFollowsTheMagnitudeLawExactly)
+{
+    // A walking, turned ellipse approaching a long wall at an angle, placed so that its
+    // effective distance lies just inside and just outside the cut-off of 2 m.
+    const Wall wall(Point(-50.0, 0.0), Point(50.0, 0.0));
+    for (const double offset : {-1e-3, -1e-9, 0.0, 1e-9, 1e-3}) {
+        std::unique_ptr<Pedestrian> ped(new Pedestrian());
+        ped->SetID(1);
+        ped->SetV0Norm(1.34);
+        ped->SetV(Point(0.6, -0.8));
+        ped->SetPhiPed();
+        ped->SetPos(Point(3.0, 10.0));
+        const JEllipse& E = ped->GetEllipse();
+        const Point S(3.0, 0.0);
+        const double r =
+            (E.PointOnEllipse(S.CoordTransToEllipse(E.GetCenter(), E.GetCosPhi(), E.GetSinPhi()))
+             - E.GetCenter()).Norm();
+        ped->SetPos(Point(3.0, 2.0 + r + offset));
+
+        const Point dist = S - ped->GetPos();
+        const double d = dist.Norm();
+        const Point e = dist / d;
+        const double K = ped->GetV().ScalarP(e) / ped->GetV().Norm();
+        const double rHere =
+            (E.PointOnEllipse(S.CoordTransToEllipse(E.GetCenter(), E.GetCosPhi(), E.GetSinPhi()))
+             - E.GetCenter()).Norm();
+        const Point expected = model.ForceInterpolation(
+            1.34, K, e, wall.NormalComp(ped->GetV()), d, rHere, E.MinimumDistanceToLine(wall));
+        const Point F = model.ForceRepWall(ped.get(), wall);
+        EXPECT_EQ(F.GetX(), expected.GetX()) << offset;
+        EXPECT_EQ(F.GetY(), expected.GetY()) << offset;
+        if (offset < 0.0) {
+            EXPECT_GT(F.GetY(), 0.0) << offset;
+        } else if (offset > 1e-6) {
+            EXPECT_EQ(F.GetY(), 0.0) << offset;
+        }
+    }
+}
+
 TEST_F(GCFM, ForceRepStatPointNeedsMotionTowardsThePoint)
 {
     const auto ped = Circle(1, Point(0.0, 0.5), Point(0.0, -1.0));
@@ -214,6 +270,66 @@ TEST_F(GCFM, WallsOfObstaclesRepel)
     subroom.AddObstacle(pillar);
     const auto ped = Circle(1, Point(0.0, 0.5), Point(0.0, -1.0));
     ExpectPoint(model.ForceRepRoom(ped.get(), &subroom), 0.0, 6.431296);
+}
+
+// --- Elliptical bodies ---
+
+namespace {
+// A pedestrian with the default (speed-dependent) ellipse, oriented along its velocity.
+std::unique_ptr<Pedestrian> Walker(int id, const Point& pos, const Point& v, double v0)
+{
+    std::unique_ptr<Pedestrian> ped(new Pedestrian());
+    ped->SetID(id);
+    ped->SetPos(pos);
+    ped->SetV(v);
+    ped->SetV0Norm(v0);
+    ped->SetPhiPed();
+    return ped;
+}
+} // namespace
+
+TEST_F(GCFM, PedestrianRepulsionOfObliqueEllipsesInEveryBand)
+{
+    // Neither body is a circle and they do not face each other: the effective distance and
+    // the direction depend on both ellipse frames.
+    struct Case {
+        Point other;
+        double forceX;
+        double forceY;
+    };
+    const Case cases[] = {
+        {Point(0.6, 0.25), -60.6178844709079, -25.2574518628783},   // Deff -0.248: cap
+        {Point(0.9, 0.4), -22.2588221975486, -9.89280986557718},    // Deff 0.088: inner band
+        {Point(2.6, 0.9), -1.13485175959279, -0.392833301397505},   // Deff 1.849: f / Deff
+        {Point(2.7, 0.95), -0.378957785384071, -0.133336998561062}, // Deff 1.960: outer band
+    };
+    const auto p1 = Walker(1, Point(0.0, 0.0), Point(0.8, 0.3), 1.2);
+    for (const Case& c : cases) {
+        const auto p2 = Walker(2, c.other, Point(-0.2, 0.1), 1.0);
+        ExpectPoint(model.ForceRepPed(p1.get(), p2.get()), c.forceX, c.forceY, 1e-9);
+    }
+}
+
+TEST_F(GCFM, WallRepulsionOfAnObliqueEllipseInEveryBand)
+{
+    // An oblique wall and a walker approaching it at an angle: the radius towards the wall
+    // point is taken in the ellipse frame and the boundary correction l is not 0.
+    const Wall wall(Point(-3.0, -0.4), Point(3.0, 0.2));
+    struct Case {
+        double y;
+        double forceX;
+        double forceY;
+    };
+    const Case cases[] = {
+        {0.15, -0.298511157062989, 2.98511157062997},   // deff -0.288: the fixed cap
+        {0.5, -0.949571317263458, 9.49571317263467},    // deff 0.060: inner band
+        {0.6, -0.432356358994662, 4.32356358994666},    // deff 0.159: Q / deff
+        {2.4, -0.0176104105299948, 0.176104105299948},  // deff 1.951: outer band
+    };
+    for (const Case& c : cases) {
+        const auto ped = Walker(1, Point(0.3, c.y), Point(0.5, -0.6), 1.34);
+        ExpectPoint(model.ForceRepWall(ped.get(), wall), c.forceX, c.forceY, 1e-9);
+    }
 }
 
 // --- The time step ---
@@ -281,6 +397,25 @@ TEST_F(GCFMStep, AllAccelerationsComeFromTheStateBeforeTheStep)
     EXPECT_DOUBLE_EQ(a->GetTimeInJam(), 0.0); // faster than 0.1 m/s
 }
 
+TEST_F(GCFMStep, OnItsExitLineAPedestrianKeepsItsStoredDirection)
+{
+    Load("corridor.xml");
+    router.SetRoute(0, building->GetTransition(0)); // (20, -1)-(20, 1), middle (20, 0)
+    Pedestrian* ped = AddPedestrian(building.get(), &router, 1, 0, 0, Point(10.0, 0.5));
+    Start();
+    model.CalculateForceLC(0.0, 0.01, building.get());
+    const Point stored = Point(10.0, -0.5).Normalized();
+    ExpectPoint(ped->GetV0(), stored.GetX(), stored.GetY(), 1e-12);
+
+    // 0.002 m from the exit line: the target (almost straight down) is not consulted.
+    ped->SetPos(Point(19.998, 0.5));
+    ped->SetV(Point(1.0, 0.0));
+    model.CalculateForceLC(0.01, 0.02, building.get());
+    const Point v = Point(1.0, 0.0) + (stored * 1.34 - Point(1.0, 0.0)) / 0.5 * 0.01;
+    ExpectPoint(ped->GetV(), v.GetX(), v.GetY(), 1e-12);
+    ExpectPoint(ped->GetV0(), stored.GetX(), stored.GetY(), 1e-12);
+}
+
 TEST_F(GCFMStep, OnlyPedestriansOfTheSameOrAConnectedSubroomInteract)
 {
     Load("three_subrooms.xml");
@@ -327,8 +462,13 @@ TEST_F(GCFMStep, CalculateForceIsNotSupported)
 {
     Load("corridor.xml");
     std::vector<Point> forces;
-    EXPECT_EXIT(model.CalculateForce(0.0, forces, building.get(), 0, 0),
-                testing::ExitedWithCode(1), "");
+    // The message goes to standard output: route it to the checked stream.
+    EXPECT_EXIT(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            model.CalculateForce(0.0, forces, building.get(), 0, 0);
+        },
+        testing::ExitedWithCode(1), "CalculateForce is not working: ");
 }
 
 TEST_F(GCFMStep, PedestrianWithoutExitLineEndsTheRun)

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "common/DynamicsWorld.h"
 #include "math/EulerSolver.h"
 #include "math/EulerSolverLC.h"
@@ -96,5 +98,11 @@ TEST(ODESolverDeathTest, VelocityVerletWithTheGCFMModelEndsTheRun)
     DirectionMiddlePoint middle;
     GCFMModel model(&middle, 0.4, 0.2, 2.0, 2.0, 0.1, 0.1, 3.0, 3.0);
     const VelocityVerletSolver solver(&model);
-    EXPECT_EXIT(solver.solveODE(0.0, 0.01, building.get()), testing::ExitedWithCode(1), "");
+    // The model's message goes to standard output: route it to the checked stream.
+    EXPECT_EXIT(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            solver.solveODE(0.0, 0.01, building.get());
+        },
+        testing::ExitedWithCode(1), "CalculateForce is not working: ");
 }

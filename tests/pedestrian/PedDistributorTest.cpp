@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <unistd.h>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -38,7 +39,7 @@ public:
 // Writes a persons file with the given children of the root and returns its path.
 std::string PersonsFile(const std::string& name, const std::string& children)
 {
-    const std::string path = testing::TempDir() + "zen_persons_" + name + ".xml";
+    const std::string path = testing::TempDir() + "zen_persons_" + std::to_string(getpid()) + "_" + name + ".xml";
     std::ofstream out(path);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<persons>\n" << children << "\n</persons>\n";
     return path;
@@ -140,7 +141,7 @@ class PersonsFileRejected : public testing::TestWithParam<BadFile> { };
 TEST_P(PersonsFileRejected, WhenRead)
 {
     const BadFile& c = GetParam();
-    const std::string path = testing::TempDir() + "zen_bad_" + c.name + ".xml";
+    const std::string path = testing::TempDir() + "zen_bad_" + std::to_string(getpid()) + "_" + c.name + ".xml";
     std::ofstream(path) << c.content;
     PedDistributor d;
     EXPECT_EXIT(d.InitDistributor(path), testing::ExitedWithCode(1), c.message);

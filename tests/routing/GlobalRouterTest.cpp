@@ -305,3 +305,40 @@ TEST(AccessPointTest, DumpFormat)
               " queue [  ]\n\n"
               " connected to rooms: 7 and -1\n\n");
 }
+
+TEST(GlobalRouterDefault, ExitWithoutRouteToTheDestinationIsStillChosen)
+{
+    auto building = LoadTestBuilding("twoexits_apart.xml");
+    const int west = building->GetAllTransitions().at(3)->GetUniqueID();
+    GlobalRouter router;
+    router.AddFinalDestinationID(4);
+    router.Init(building.get());
+    // The west exit cannot reach the east exit: its distance stays infinite.
+    EXPECT_EQ(router.GetAccessPoint(west)->GetDistanceTo(4), GlobalRouter::INFINITE_DISTANCE);
+
+    // Its only visible line is the west exit, so the pedestrian leaves there.
+    auto ped = MakePed(building.get(), 0, 0, 2.5, 2.0);
+    ped->SetFinalDestination(4);
+    EXPECT_EQ(router.FindExit(ped.get()), west);
+    EXPECT_EQ(ped->GetExitLine()->GetUniqueID(), west);
+}
+
+TEST(GlobalRouterDefault, EqualCostsGoToTheFirstListedLine)
+{
+    auto building = LoadTestBuilding("twoexits_facing.xml");
+    GlobalRouter router;
+    router.Init(building.get());
+    const std::vector<int>& goals = building->GetRoom(0)->GetSubRoom(0)->GetAllGoalIDs();
+    ASSERT_EQ(goals.size(), 2u);
+    // Halfway between the two exits both cost 2.5 m; off the middle the nearer exit is cheaper.
+    struct Case {
+        double x;
+        int expected; // index into the subroom's goal list
+    };
+    const Case cases[] = {{2.5, 0}, {0.5, building->GetAllTransitions().at(3)->GetUniqueID() == goals[0] ? 0 : 1},
+                          {4.5, building->GetAllTransitions().at(4)->GetUniqueID() == goals[0] ? 0 : 1}};
+    for (const Case& c : cases) {
+        auto ped = MakePed(building.get(), 0, 0, c.x, 2.0);
+        EXPECT_EQ(router.FindExit(ped.get()), goals[c.expected]) << "x = " << c.x;
+    }
+}
