@@ -2,16 +2,14 @@
 
 #include <getopt.h>
 
-#include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include <tinyxml2.h>
 
 #include "IO/OutputHandler.h"
+#include "IO/XmlInput.h"
 
 using tinyxml2::XMLDocument;
 using tinyxml2::XMLElement;
@@ -132,26 +130,6 @@ const char* const HELP_TEXT[] = {
 
 double ToDouble(const char* text) { return std::strtod(text, nullptr); }
 
-// Integers beyond the range of int are clamped to it rather than wrapped, so that a huge value
-// cannot turn into an accepted small one (4294967298 would otherwise read as 2).
-int ToInt(const char* text)
-{
-    const long value = std::strtol(text, nullptr, 10);
-    return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
-}
-
-// A double truncated towards zero, clamped to the range of int (not a number gives 0).
-int TruncateToInt(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (value <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(value);
-}
-
 // Folder part of a path including the final slash; empty for a bare file name.
 std::string FolderOf(const std::string& path)
 {
@@ -190,27 +168,6 @@ const char* RequiredAttribute(const XMLElement* e, const char* name, const std::
         Fail();
     }
     return value;
-}
-
-// Loads the document and checks its root element; any failure ends the process. Documents are
-// created with collapsed white space, so an indented file name reads as the bare name.
-const XMLElement* LoadRoot(XMLDocument& doc, const std::string& file, const char* rootName, const char* what)
-{
-    if (doc.LoadFile(file.c_str()) != tinyxml2::XML_SUCCESS) {
-        Log->Write("ERROR: \t%s", doc.ErrorStr());
-        Log->Write("ERROR: \t could not parse the %s file", what);
-        Fail();
-    }
-    const XMLElement* root = doc.RootElement();
-    if (root == nullptr) {
-        Log->Write("ERROR:\tRoot element does not exist");
-        Fail();
-    }
-    if (std::strcmp(root->Name(), rootName) != 0) {
-        Log->Write("ERROR:\tRoot element value is not '%s'.", rootName);
-        Fail();
-    }
-    return root;
 }
 
 } // namespace
@@ -295,7 +252,7 @@ void ArgumentParser::ParseArgs(int argc, char** argv)
             _fps = ToDouble(optarg);
             break;
         case 's': {
-            const int solver = ToInt(optarg);
+            const int solver = ParseClampedInt(optarg);
             if (solver < 1 || solver > 3)
                 ParseArgsError("wrong value for solver type");
             _solver = solver;
@@ -305,14 +262,14 @@ void ArgumentParser::ParseArgs(int argc, char** argv)
             _geometryFilename = optarg;
             break;
         case 'e': {
-            const int strategy = ToInt(optarg);
+            const int strategy = ParseClampedInt(optarg);
             if (strategy < 1 || strategy > 4)
                 ParseArgsError("wrong value for exit strategy");
             _exitStrategy = strategy;
             break;
         }
         case 'R': {
-            const int value = ToInt(optarg);
+            const int value = ParseClampedInt(optarg);
             RoutingStrategy strategy;
             switch (value) {
             case 1: strategy = ROUTING_LOCAL_SHORTEST; break;
@@ -331,7 +288,7 @@ void ArgumentParser::ParseArgs(int argc, char** argv)
                 _linkedCellSize = ToDouble(optarg);
             break;
         case 'p':
-            _maxOpenMPThreads = TruncateToInt(ToDouble(optarg));
+            _maxOpenMPThreads = TruncateToInt(ToDouble(optarg), 0);
             break;
         case 'v': _v0Mu = ToDouble(optarg); break;
         case 'V': _v0Sigma = ToDouble(optarg); break;
@@ -353,10 +310,10 @@ void ArgumentParser::ParseArgs(int argc, char** argv)
         case 'F': _distEffMaxWall = ToDouble(optarg); break;
         case 'c': _tauMu = ToDouble(optarg); break;
         case 'C': _tauSigma = ToDouble(optarg); break;
-        case 'L': _log = ToInt(optarg); break;
+        case 'L': _log = ParseClampedInt(optarg); break;
         case 'Q': _pathwayFile = optarg; break;
         case 'T': _trajectoriesFile = optarg; break;
-        case OPTION_STREAMING_PORT: _port = ToInt(optarg); break;
+        case OPTION_STREAMING_PORT: _port = ParseClampedInt(optarg); break;
         case 'O': _hostname = optarg; break;
         case 'N': _navigationMesh = optarg; break;
         case 'h':
@@ -379,10 +336,11 @@ void ArgumentParser::ParseIniFile(std::string inifile)
     Log->Write("INFO: \tParsing the ini file");
     const std::string folder = FolderOf(inifile);
     XMLDocument doc(true, tinyxml2::COLLAPSE_WHITESPACE);
-    const XMLElement* root = LoadRoot(doc, inifile, "ZENgcfm", "ini");
+    // Created with collapsed white space, so an indented file name reads as the bare name.
+    const XMLElement* root = LoadXmlRoot(doc, inifile, "ZENgcfm", "ini");
 
     if (const XMLElement* e = root->FirstChildElement("seed")) {
-        _seed = ToInt(RequiredText(e, inifile));
+        _seed = ParseClampedInt(RequiredText(e, inifile));
         std::srand(static_cast<unsigned>(_seed));
         Log->Write("INFO: \tseed < %d >", _seed);
     }
@@ -485,7 +443,7 @@ void ArgumentParser::ParseIniFile(std::string inifile)
         }
     }
     if (const XMLElement* e = params->FirstChildElement("exitCrossingStrategy")) {
-        _exitStrategy = ToInt(RequiredText(e, inifile));
+        _exitStrategy = ParseClampedInt(RequiredText(e, inifile));
         Log->Write("INFO: \texitCrossingStrategy < %d >", _exitStrategy);
         if (_exitStrategy < 1 || _exitStrategy > 4) {
             Log->Write("ERROR: \t<exitCrossingStrategy> in file <%s>: <%d> is not 1, 2, 3 or 4",
@@ -562,7 +520,7 @@ void ArgumentParser::ParseIniFile(std::string inifile)
 
     // The routers are listed in the persons file configured at this point.
     XMLDocument personsDoc(true, tinyxml2::COLLAPSE_WHITESPACE);
-    const XMLElement* personsRoot = LoadRoot(personsDoc, _personsFilename, "persons", "person");
+    const XMLElement* personsRoot = LoadXmlRoot(personsDoc, _personsFilename, "persons", "person");
     const XMLElement* routers = personsRoot->FirstChildElement("routers");
     if (routers == nullptr) {
         Log->Write("ERROR:\tNo routers found.");
@@ -570,7 +528,7 @@ void ArgumentParser::ParseIniFile(std::string inifile)
     }
     for (const XMLElement* r = routers->FirstChildElement("router"); r != nullptr;
          r = r->NextSiblingElement("router")) {
-        const int id = ToInt(RequiredAttribute(r, "id", _personsFilename));
+        const int id = ParseClampedInt(RequiredAttribute(r, "id", _personsFilename));
         const std::string method = RequiredAttribute(r, "method", _personsFilename);
         RoutingStrategy strategy;
         if (method == "local_shortest")

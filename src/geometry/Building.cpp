@@ -11,6 +11,7 @@
 #include <tinyxml2.h>
 
 #include "IO/OutputHandler.h"
+#include "IO/XmlInput.h"
 #include "geometry/Crossing.h"
 #include "geometry/Hline.h"
 #include "geometry/LCGrid.h"
@@ -42,29 +43,13 @@ std::string AttrText(const XMLElement* e, const char* name)
     return value != nullptr ? std::string(value) : std::string();
 }
 
-int ClampToInt(double value, int fallback)
-{
-    if (std::isnan(value))
-        return fallback;
-    if (value >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (value <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(value);
-}
-
-// Decimal integer (C parsing: leading digits count, anything else gives 0).
+// Decimal integer, clamped to the range of int.
 int AttrInt(const XMLElement* e, const char* name, int fallback)
 {
     const std::string text = AttrText(e, name);
     if (text.empty())
         return fallback;
-    const long value = std::strtol(text.c_str(), nullptr, 10);
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
+    return ParseClampedInt(text.c_str());
 }
 
 double AttrDouble(const XMLElement* e, const char* name, double fallback)
@@ -81,7 +66,7 @@ int AttrTruncated(const XMLElement* e, const char* name, int fallback)
     const std::string text = AttrText(e, name);
     if (text.empty())
         return fallback;
-    return ClampToInt(std::strtod(text.c_str(), nullptr), fallback);
+    return TruncateToInt(std::strtod(text.c_str(), nullptr), fallback);
 }
 
 std::string AttrString(const XMLElement* e, const char* name, const std::string& fallback)
@@ -133,29 +118,6 @@ bool ReadEndPoints(const XMLElement* e, Point& p1, Point& p2)
     p1 = ReadPoint(first);
     p2 = ReadPoint(last);
     return true;
-}
-
-// Parses an input file and returns its root element, which must be named rootName.
-// kind names the file in the messages ("geometry", "routing", "traffic").
-XMLElement* LoadRoot(XMLDocument& doc, const std::string& filename, const char* rootName,
-                     const char* kind)
-{
-    if (doc.LoadFile(filename.c_str()) != tinyxml2::XML_SUCCESS) {
-        const char* description = doc.ErrorStr();
-        Log->Write("ERROR: \t%s", description != nullptr ? description : "");
-        Log->Write("ERROR: \t could not parse the %s file", kind);
-        std::exit(1);
-    }
-    XMLElement* root = doc.RootElement();
-    if (root == nullptr) {
-        Log->Write("ERROR:\tRoot element does not exist");
-        std::exit(1);
-    }
-    if (std::string(root->Name()) != rootName) {
-        Log->Write("ERROR:\tRoot element value is not '%s'.", rootName);
-        std::exit(1);
-    }
-    return root;
 }
 
 // The version attribute must be a number not below 0.4.
@@ -233,7 +195,7 @@ void Building::LoadBuilding(const std::string& filename)
 {
     Log->Write("INFO: \tParsing the geometry file");
     XMLDocument doc;
-    const XMLElement* root = LoadRoot(doc, filename, "geometry", "geometry");
+    const XMLElement* root = LoadXmlRoot(doc, filename, "geometry", "geometry");
     CheckVersion(root, "geometry");
     _caption = AttrString(root, "caption", "virtual building");
 
@@ -451,7 +413,7 @@ void Building::LoadTrafficInfo(const std::string& filename)
         return;
     }
     XMLDocument doc;
-    const XMLElement* root = LoadRoot(doc, filename, "traffic", "traffic");
+    const XMLElement* root = LoadXmlRoot(doc, filename, "traffic", "traffic");
     CheckVersion(root, "traffic");
 
     const XMLElement* xRooms = root->FirstChildElement("rooms");
@@ -496,7 +458,7 @@ void Building::LoadRoutingInfo(const std::string& filename)
         return;
     }
     XMLDocument doc;
-    const XMLElement* root = LoadRoot(doc, filename, "routing", "routing");
+    const XMLElement* root = LoadXmlRoot(doc, filename, "routing", "routing");
     CheckVersion(root, "routing");
 
     const XMLElement* xHlines = root->FirstChildElement("Hlines");

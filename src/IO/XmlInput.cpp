@@ -1,0 +1,49 @@
+#include "IO/XmlInput.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include <tinyxml2.h>
+
+#include "IO/OutputHandler.h"
+
+tinyxml2::XMLElement* LoadXmlRoot(tinyxml2::XMLDocument& doc, const std::string& file,
+                                  const char* rootName, const char* kind)
+{
+    if (doc.LoadFile(file.c_str()) != tinyxml2::XML_SUCCESS) {
+        const char* description = doc.ErrorStr();
+        Log->Write("ERROR: \t%s", description != nullptr ? description : "");
+        Log->Write("ERROR: \t could not parse the %s file", kind);
+        std::exit(EXIT_FAILURE);
+    }
+    tinyxml2::XMLElement* root = doc.RootElement();
+    if (root == nullptr) {
+        Log->Write("ERROR:\tRoot element does not exist");
+        std::exit(EXIT_FAILURE);
+    }
+    if (std::strcmp(root->Name(), rootName) != 0) {
+        Log->Write("ERROR:\tRoot element value is not '%s'.", rootName);
+        std::exit(EXIT_FAILURE);
+    }
+    return root;
+}
+
+int ParseClampedInt(const char* text)
+{
+    const long value = std::strtol(text, nullptr, 10);
+    return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+}
+
+int TruncateToInt(double value, int nanValue)
+{
+    if (std::isnan(value))
+        return nanValue;
+    if (value >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(value);
+}

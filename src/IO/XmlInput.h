@@ -1,0 +1,26 @@
+#ifndef ZEN_IO_XMLINPUT_H
+#define ZEN_IO_XMLINPUT_H
+
+#include <string>
+
+namespace tinyxml2 {
+class XMLDocument;
+class XMLElement;
+}
+
+// Reading of the input files: loading a document and turning its texts into integers.
+
+// Loads file into doc and returns its root element, which must be named rootName; kind names the
+// file in the messages ("ini", "geometry", ...). Any failure is logged and ends the process.
+tinyxml2::XMLElement* LoadXmlRoot(tinyxml2::XMLDocument& doc, const std::string& file,
+                                  const char* rootName, const char* kind);
+
+// Base-10 integer with C parsing (leading digits count, anything else gives 0), clamped to the
+// range of int rather than wrapped, so that a huge value cannot turn into an accepted small one
+// (4294967298 would otherwise read as 2).
+int ParseClampedInt(const char* text);
+
+// value truncated towards zero and clamped to the range of int; NaN gives nanValue.
+int TruncateToInt(double value, int nanValue);
+
+#endif
