@@ -558,11 +558,11 @@ bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement*
 {
     RoutingEngine* const engine = building->GetRoutingEngine();
     const char* const idText = GivenAttribute(person, "id");
-    if (idText == nullptr || ParseInt(idText) == -1) {
+    const int id = idText != nullptr ? ParseInt(idText) : -1;
+    if (id == -1) {
         Log->Write("ERROR:\tin the person attribute file. The id is mandatory ! skipping the entry");
         return false;
     }
-    const int id = ParseInt(idText);
 
     bool created = false;
     Pedestrian* ped = building->GetPedestrian(id);
@@ -572,13 +572,15 @@ bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement*
         created = true;
     }
 
-    if (const char* height = GivenAttribute(person, "height")) {
-        if (ParseDouble(height) != -1)
-            ped->SetHeight(ParseDouble(height));
+    if (const char* heightText = GivenAttribute(person, "height")) {
+        const double height = ParseDouble(heightText);
+        if (height != -1)
+            ped->SetHeight(height);
     }
-    if (const char* age = GivenAttribute(person, "age")) {
-        if (ParseDouble(age) != -1)
-            ped->SetAge(ParseDouble(age));
+    if (const char* ageText = GivenAttribute(person, "age")) {
+        const double age = ParseDouble(ageText);
+        if (age != -1)
+            ped->SetAge(age);
     }
     if (const char* gender = GivenAttribute(person, "gender")) {
         if (std::strcmp(gender, "-1") != 0)
@@ -613,20 +615,21 @@ bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement*
     if (const char* wishVelo = GivenAttribute(person, "wishVelo")) {
         const double v0 = ParseDouble(wishVelo);
         // A NaN or infinite desired speed would turn every force and position into NaN.
-        if (v0 != -1 && !std::isfinite(v0)) {
-            Log->Write("ERROR: \tPed [%d]: the attribute 'wishVelo' [%s] is not a finite number", id,
-                wishVelo);
-            exit(EXIT_FAILURE);
-        }
-        if (v0 != -1)
+        if (v0 != -1) {
+            if (!std::isfinite(v0)) {
+                Log->Write("ERROR: \tPed [%d]: the attribute 'wishVelo' [%s] is not a finite number",
+                    id, wishVelo);
+                exit(EXIT_FAILURE);
+            }
             ped->SetV0Norm(v0);
+        }
     }
 
     const char* const startX = GivenAttribute(person, "startX");
     const char* const startY = GivenAttribute(person, "startY");
-    if (startX != nullptr && startY != nullptr && ParseDouble(startX) != -1
-        && ParseDouble(startY) != -1) {
-        const Point start(ParseDouble(startX), ParseDouble(startY));
+    const Point start(startX != nullptr ? ParseDouble(startX) : -1.0,
+                      startY != nullptr ? ParseDouble(startY) : -1.0);
+    if (start.GetX() != -1 && start.GetY() != -1) {
         ped->SetPos(start);
         // Only the building's own subrooms: the surrounding room contains every point.
         bool placed = false;
