@@ -4,22 +4,12 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "IO/FileHandler.h"
 #include "IO/OutputHandler.h"
 #include "IO/STDIOHandler.h"
-
-namespace {
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-}
+#include "common/TestFiles.h"
 
 TEST(OutputHandler, TextEndingInNewlineIsFollowedByEmptyLine)
 {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/TestFiles.h"
 #include "common/TestLog.h"
 #include "general/ArgumentParser.h"
 
@@ -688,7 +689,5 @@ TEST_F(IniFileTest, UnknownMethodIsEchoedOnStandardOutput)
             ArgumentParser().ParseIniFile(ini);
         },
         testing::ExitedWithCode(1), "wrong value for routing strategy");
-    std::ifstream in(_dir + "out.txt");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "fastest\n");
+    EXPECT_EQ(ReadFile(_dir + "out.txt"), "fastest\n");
 }

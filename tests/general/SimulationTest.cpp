@@ -15,6 +15,7 @@
 #include <string>
 
 #include "IO/OutputHandler.h"
+#include "common/TestFiles.h"
 #include "general/Simulation.h"
 
 namespace {
@@ -33,14 +34,6 @@ std::string TempPath(const std::string& name)
             c = '_';
     }
     return testing::TempDir() + "zen_" + std::to_string(getpid()) + "_" + test + "_" + name;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 struct RunResult {

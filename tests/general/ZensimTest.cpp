@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "common/TestFiles.h"
 
 // Whole-program tests: run the built zensim on small input files.
 namespace {
@@ -17,14 +17,6 @@ struct RunResult {
     std::string out; // standard output
     std::string err; // standard error
 };
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // Runs zensim with the given arguments (shell words) from the folder cwd.
 RunResult RunZensim(const std::string& args, const std::string& cwd = ZEN_TEST_DATA)

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
 #include "common/DynamicsWorld.h"
+#include "common/TestFiles.h"
 #include "common/TestLog.h"
 #include "geometry/Crossing.h"
 #include "geometry/Hline.h"
@@ -241,11 +240,8 @@ TEST_F(BuildingUpdate, PathwayRecordsNameTheDoorsUsed)
     UpdateCapturingStdout();
     ASSERT_TRUE(building->GetAllPedestrians().empty());
 
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "##pedestrian ways\n#nomenclature roomid  caption\n#data room exit_id\n"
-                          "north door_north\nhall exit_east\n");
+    EXPECT_EQ(ReadFile(file), "##pedestrian ways\n#nomenclature roomid  caption\n#data room exit_id\n"
+                              "north door_north\nhall exit_east\n");
 }
 
 TEST_F(BuildingUpdate, PathwayFileThatCannotBeCreatedGoesToStandardOutput)
