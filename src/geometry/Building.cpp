@@ -120,6 +120,32 @@ bool ReadEndPoints(const XMLElement* e, Point& p1, Point& p2)
     return true;
 }
 
+// Bounding box of the end points of every subroom wall (obstacles not included).
+struct WallBounds {
+    double xmin = kFloatMax;
+    double xmax = -kFloatMax;
+    double ymin = kFloatMax;
+    double ymax = -kFloatMax;
+};
+
+WallBounds BoundsOfWalls(const std::vector<Room*>& rooms)
+{
+    WallBounds box;
+    for (const Room* room : rooms) {
+        for (const SubRoom* subroom : room->GetAllSubRooms()) {
+            for (const Wall& wall : subroom->GetAllWalls()) {
+                for (const Point& p : {wall.GetPoint1(), wall.GetPoint2()}) {
+                    box.xmin = std::min(box.xmin, p.GetX());
+                    box.xmax = std::max(box.xmax, p.GetX());
+                    box.ymin = std::min(box.ymin, p.GetY());
+                    box.ymax = std::max(box.ymax, p.GetY());
+                }
+            }
+        }
+    }
+    return box;
+}
+
 // The version attribute must be a number not below 0.4.
 void CheckVersion(const XMLElement* root, const char* kind)
 {
@@ -347,26 +373,11 @@ void Building::LoadBuilding(const std::string& filename)
 void Building::AddSurroundingRoom()
 {
     Log->Write("INFO: \tAdding the room 'outside' ");
-    double xmin = kFloatMax;
-    double xmax = -kFloatMax;
-    double ymin = kFloatMax;
-    double ymax = -kFloatMax;
-    for (const Room* room : _rooms) {
-        for (const SubRoom* subroom : room->GetAllSubRooms()) {
-            for (const Wall& wall : subroom->GetAllWalls()) {
-                for (const Point& p : {wall.GetPoint1(), wall.GetPoint2()}) {
-                    xmin = std::min(xmin, p.GetX());
-                    xmax = std::max(xmax, p.GetX());
-                    ymin = std::min(ymin, p.GetY());
-                    ymax = std::max(ymax, p.GetY());
-                }
-            }
-        }
-    }
-    xmin -= 10.0;
-    xmax += 10.0;
-    ymin -= 10.0;
-    ymax += 10.0;
+    const WallBounds box = BoundsOfWalls(_rooms);
+    const double xmin = box.xmin - 10.0;
+    const double xmax = box.xmax + 10.0;
+    const double ymin = box.ymin - 10.0;
+    const double ymax = box.ymax + 10.0;
 
     const int id = GetNumberOfRooms();
     SubRoom* subroom = new NormalSubRoom();
@@ -658,32 +669,17 @@ const Crossing* FindDoorByUniqueID(const Building& building, int uid)
 
 void Building::InitGrid(double cellSize)
 {
-    double xmin = kFloatMax;
-    double ymin = kFloatMax;
-    double xmax = -kFloatMax;
-    double ymax = -kFloatMax;
-    for (Room* room : _rooms) {
-        for (SubRoom* subroom : room->GetAllSubRooms()) {
-            for (const Wall& wall : subroom->GetAllWalls()) {
-                for (const Point& p : {wall.GetPoint1(), wall.GetPoint2()}) {
-                    xmin = std::min(xmin, p.GetX());
-                    xmax = std::max(xmax, p.GetX());
-                    ymin = std::min(ymin, p.GetY());
-                    ymax = std::max(ymax, p.GetY());
-                }
-            }
-        }
-    }
+    const WallBounds box = BoundsOfWalls(_rooms);
 
     for (Room* room : _rooms)
         for (SubRoom* subroom : room->GetAllSubRooms())
             for (Pedestrian* ped : subroom->GetAllPedestrians())
                 _allPedestrians.push_back(ped);
 
-    xmin -= 1.0;
-    xmax += 1.0;
-    ymin -= 1.0;
-    ymax += 1.0;
+    const double xmin = box.xmin - 1.0;
+    const double xmax = box.xmax + 1.0;
+    const double ymin = box.ymin - 1.0;
+    const double ymax = box.ymax + 1.0;
     const double bounds[4] = {xmin, xmax, ymin, ymax};
 
     if (cellSize == -1.0) {
