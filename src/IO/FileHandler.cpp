@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 FileHandler::FileHandler(const char* fileName)
 {
@@ -27,8 +28,7 @@ void FileHandler::Write(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    const std::string text = StringFormatV(format, args);
+    std::string text = StringFormatV(format, args);
     va_end(args);
-    _pfp << text << '\n';
-    _pfp.flush();
+    FileHandler::Write(std::move(text));
 }

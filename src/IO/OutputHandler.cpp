@@ -1,6 +1,7 @@
 #include "IO/OutputHandler.h"
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 OutputHandler* Log = nullptr;
@@ -43,9 +44,9 @@ void OutputHandler::Write(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    const std::string text = StringFormatV(format, args);
+    std::string text = StringFormatV(format, args);
     va_end(args);
-    std::fputs(text.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    // Not the virtual text write: a subclass that overrides only that one still logs its
+    // printf-style texts to standard output.
+    OutputHandler::Write(std::move(text));
 }
