@@ -6,21 +6,6 @@
 
 #include "IO/OutputHandler.h"
 
-namespace {
-// Same projection as Line::ShortestPoint of the segment a-b, without building a Line: this runs
-// for every pedestrian-wall pair in every step and must not consume unique line ids.
-Point ShortestPointOnSegment(const Point& a, const Point& b, const Point& p)
-{
-    const Point d = a - b;
-    const double t = (p - b).ScalarP(d) / d.ScalarP(d);
-    if (t < 0.0)
-        return b;
-    if (t > 1.0)
-        return a;
-    return b + d * t;
-}
-}
-
 JEllipse::JEllipse()
     : _vel(0.0, 0.0), _center(0.0, 0.0), _cosPhi(1.0), _sinPhi(0.0), _Xp(0.0), _Amin(0.18),
       _Av(0.53), _Bmin(0.2), _Bmax(0.25), _vel0(0.0)
@@ -99,7 +84,7 @@ double JEllipse::MinimumDistanceToLine(const Line& l) const
 {
     const Point A = l.GetPoint1().CoordTransToEllipse(_center, _cosPhi, _sinPhi);
     const Point B = l.GetPoint2().CoordTransToEllipse(_center, _cosPhi, _sinPhi);
-    const Point S = ShortestPointOnSegment(A, B, Point(_Xp, 0.0));
+    const Point S = Line::ShortestPoint(A, B, Point(_Xp, 0.0));
     if (S == A || S == B)
         return 0.0;
 
