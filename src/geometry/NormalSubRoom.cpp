@@ -7,10 +7,6 @@
 #include "geometry/Obstacle.h"
 #include "geometry/PolygonTools.h"
 
-namespace {
-const double kChainTolerance = 0.03; // metres
-}
-
 NormalSubRoom::NormalSubRoom() : SubRoom() {}
 
 NormalSubRoom::~NormalSubRoom() = default;

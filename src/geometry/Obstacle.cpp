@@ -5,10 +5,6 @@
 #include "IO/OutputHandler.h"
 #include "geometry/PolygonTools.h"
 
-namespace {
-const double kChainTolerance = 0.03; // metres
-}
-
 Obstacle::Obstacle() : _isClosed(0.0), _height(0.0), _id(-1), _caption("obstacle"), _walls(), _polygon() {}
 
 Obstacle::~Obstacle() = default;

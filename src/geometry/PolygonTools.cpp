@@ -6,9 +6,6 @@
 
 namespace {
 
-// Chaining tolerance for wall and door end points (metres).
-const double kChainTolerance = 0.03;
-
 // Quadrant of v around p, 1 to 4 counter-clockwise starting with x > p.x, y > p.y.
 int Quadrant(const Point& v, const Point& p)
 {

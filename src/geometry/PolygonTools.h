@@ -9,6 +9,9 @@ class Line;
 
 // Outline helpers shared by subrooms and obstacles.
 
+// Largest gap between the end points of two pieces of an outline that still join them (metres).
+const double kChainTolerance = 0.03;
+
 // Chains unordered segments end to end: starts with the first candidate's point1, then
 // repeatedly takes the first remaining candidate with an end point closer than 0.03 to the
 // running end (point1 tested before point2), appending that end point. Stops when none matches.

@@ -5,10 +5,10 @@
 
 #include "IO/OutputHandler.h"
 #include "geometry/Line.h"
+#include "geometry/PolygonTools.h"
 
 namespace {
 
-const double kChainTolerance = 0.03; // metres
 const double kWidening = 0.01;       // metres added at both ends of each short side
 
 // The turn at b from c to a is no corner: the pieces are collinear within 0.1 in |cos|.
