@@ -203,14 +203,10 @@ void Simulation::InitArgs(ArgumentParser* args)
         std::exit(1);
     }
 
-    // Time.
+    // Time; the options refuse a time step that is not positive and finite.
     _tmax = args->GetTmax();
     _deltaT = args->Getdt();
     _fps = args->Getfps();
-    if (!(_deltaT > 0)) {
-        Log->Write("ERROR: \tin Simulation::InitArgs() the time step has to be positive [%f]!!!", _deltaT);
-        std::exit(1);
-    }
     report += StringFormat("\tt_max: %f\n", _tmax);
     report += StringFormat("\tdt: %f\n", _deltaT);
     report += StringFormat("\tfps: %f\n", _fps);
