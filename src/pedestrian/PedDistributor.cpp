@@ -135,6 +135,14 @@ bool FarFromDoors(const SubRoom* subroom, const Point& p, double clearance)
     return true;
 }
 
+// A candidate on the middle line of a narrow subroom: inside it, at least wallClearance
+// (metres) from its walls and off its doors.
+bool FreeOnMiddleLine(const SubRoom* subroom, const Point& p, double wallClearance)
+{
+    return subroom->IsInSubRoom(p) && FarFromWalls(subroom->GetAllWalls(), p, wallClearance)
+        && FarFromDoors(subroom, p, kDoorClearance);
+}
+
 // Index of the room in the building's list (the request tables are kept per position).
 size_t RoomPosition(const Building* building, const Room* room)
 {
@@ -313,8 +321,7 @@ std::vector<Point> PedDistributor::PositionsOnFixX(double xmin, double xmax, dou
     const double wallClearance = std::max(d1, d2);
     for (double y = ymin; y < ymax; y += step) {
         const Point pos(x, y);
-        if (subroom->IsInSubRoom(pos) && FarFromWalls(subroom->GetAllWalls(), pos, wallClearance)
-            && FarFromDoors(subroom, pos, kDoorClearance))
+        if (FreeOnMiddleLine(subroom, pos, wallClearance))
             positions.push_back(pos);
     }
     return positions;
@@ -329,8 +336,7 @@ std::vector<Point> PedDistributor::PositionsOnFixY(double xmin, double xmax, dou
     const double wallClearance = std::max(d1, d2);
     for (double x = xmin; x < xmax; x += step) {
         const Point pos(x, y);
-        if (subroom->IsInSubRoom(pos) && FarFromWalls(subroom->GetAllWalls(), pos, wallClearance)
-            && FarFromDoors(subroom, pos, kDoorClearance))
+        if (FreeOnMiddleLine(subroom, pos, wallClearance))
             positions.push_back(pos);
     }
     return positions;
