@@ -8,6 +8,7 @@
 #include <tinyxml2.h>
 
 #include "IO/OutputHandler.h"
+#include "IO/XmlInput.h"
 #include "geometry/Building.h"
 #include "geometry/Crossing.h"
 #include "geometry/JEllipse.h"
@@ -33,8 +34,9 @@ const double kNarrow = 0.7;
 // default steps); a larger bounding box would keep the distributor busy for hours.
 const double kMaxGridNodes = 1e7;
 
-// Base-10 integer that stops at the first non-digit; unparsable text gives 0.
-int ParseInt(const char* text) { return static_cast<int>(strtol(text, nullptr, 10)); }
+// Base-10 integer that stops at the first non-digit; unparsable text gives 0. Values beyond the
+// range of int are clamped, so a huge number cannot wrap into a small accepted one.
+int ParseInt(const char* text) { return ParseClampedInt(text); }
 
 double ParseDouble(const char* text) { return strtod(text, nullptr); }
 

@@ -387,7 +387,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, DistributionRefused,
         Refused { "subroomindex", Dist("hall", 1, 2),
             "ERROR: \tThe element 'dist' names subroom_id \\[2\\], which is not a subroom of the room "
             "\\[hall\\]" },
-        Refused { "negativeindex", Dist("hall", 1, -5), "names subroom_id \\[-5\\]" }),
+        Refused { "negativeindex", Dist("hall", 1, -5), "names subroom_id \\[-5\\]" },
+        // 2^32 + 1 must not wrap to 1 pedestrian.
+        Refused { "hugenumber", "<dist room_caption=\"hall\" number=\"4294967297\"/>",
+            "ERROR: \t Distribution of 2147483647 pedestrians in Room 0 not possible! Maximale number: 313\n" }),
     [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
 
 TEST(PedDistributor, DistributeInSubRoomRefusesTooFewPositions)
