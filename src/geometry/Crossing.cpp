@@ -48,11 +48,4 @@ void Crossing::WriteToErrorLog() const
 }
 
 std::string Crossing::WriteElement() const
-{
-    std::string geometry = StringFormat("\t\t<door ID=\"%d\" color = \"250\" caption=\"%d_%d\">\n",
-                                        GetUniqueID(), _id, GetUniqueID());
-    geometry += WritePoint(GetPoint1());
-    geometry += WritePoint(GetPoint2());
-    geometry += "\t\t</door>\n";
-    return geometry;
-}
+{ return WriteDoorElement(_id); }

@@ -24,11 +24,4 @@ void Hline::WriteToErrorLog() const
 }
 
 std::string Hline::WriteElement() const
-{
-    std::string geometry = StringFormat("\t\t<door ID=\"%d\" color = \"250\" caption=\"%d_%d\">\n",
-                                        GetUniqueID(), _id, GetUniqueID());
-    geometry += WritePoint(GetPoint1());
-    geometry += WritePoint(GetPoint2());
-    geometry += "\t\t</door>\n";
-    return geometry;
-}
+{ return WriteDoorElement(_id); }

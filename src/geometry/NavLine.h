@@ -1,6 +1,8 @@
 #ifndef ZEN_GEOMETRY_NAVLINE_H
 #define ZEN_GEOMETRY_NAVLINE_H
 
+#include <string>
+
 #include "geometry/Line.h"
 
 // A line a pedestrian can be routed to; base of crossings, transitions and help lines.
@@ -12,6 +14,10 @@ public:
     NavLine(const NavLine& orig);
     NavLine& operator=(const NavLine& orig) = default;
     ~NavLine() override;
+
+protected:
+    // The trajectory door element of a crossing or help line with the given file id.
+    std::string WriteDoorElement(int fileId) const;
 };
 
 #endif
