@@ -1,11 +1,14 @@
 #include <chrono>
+#include <cstdio>
+#include <exception>
 
+#include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 #include "IO/STDIOHandler.h"
 #include "general/ArgumentParser.h"
 #include "general/Simulation.h"
 
-int main(int argc, char** argv)
+static int Run(int argc, char** argv)
 {
     Log = new STDIOHandler();
     ArgumentParser* args = new ArgumentParser();
@@ -34,4 +37,20 @@ int main(int argc, char** argv)
     delete Log;
     Log = nullptr;
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    try {
+        return Run(argc, argv);
+    } catch (const FatalError&) {
+        // The message is already on the log.
+        return 1;
+    } catch (const std::exception& e) {
+        if (Log != nullptr)
+            Log->Write("ERROR: \t%s", e.what());
+        else
+            std::fprintf(stderr, "ERROR: \t%s\n", e.what());
+        return 1;
+    }
 }
