@@ -117,8 +117,10 @@ std::string ProgressLine::Duration(double seconds)
             return StringFormat("%ld s", whole);
         return StringFormat("%ld min %02ld s", whole / 60, whole % 60);
     }
-    const double hours = std::floor(seconds / 3600.0);
-    const int minutes = static_cast<int>(std::floor((seconds - hours * 3600.0) / 60.0));
+    // Whole seconds first, so 3599.6 s reads as 1 h 00 min.
+    const double whole = std::round(seconds);
+    const double hours = std::floor(whole / 3600.0);
+    const int minutes = static_cast<int>(std::floor((whole - hours * 3600.0) / 60.0));
     return StringFormat("%.0f h %02d min", hours, minutes);
 }
 
