@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "IO/ProgressLine.h"
+
 OutputHandler* Log = nullptr;
 
 std::string StringFormatV(const char* format, va_list args)
@@ -35,6 +37,7 @@ std::string StringFormat(const char* format, ...)
 
 void OutputHandler::Write(std::string text)
 {
+    ProgressLine::ClearForLog();
     std::fputs(text.c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);

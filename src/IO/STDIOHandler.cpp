@@ -2,8 +2,11 @@
 
 #include <cstdio>
 
+#include "IO/ProgressLine.h"
+
 void STDIOHandler::Write(std::string text)
 {
+    ProgressLine::ClearForLog();
     std::fputs(text.c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);

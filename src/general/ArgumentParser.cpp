@@ -8,6 +8,7 @@
 
 #include <tinyxml2.h>
 
+#include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 #include "IO/XmlInput.h"
 
@@ -18,6 +19,8 @@ namespace {
 
 // Value of getopt for --streaming-port, which has no short form.
 const int OPTION_STREAMING_PORT = 1000;
+// Value of getopt for --progress, which has no short form either.
+const int OPTION_PROGRESS = 1001;
 
 const char* const SHORT_OPTIONS = "n:t:d:s:g:e:r:R:l:p:v:V:a:A:z:Z:b:B:y:Y:x:X:i:I:m:M:f:F:c:C:L:T:O:hq:D:Q:N:";
 
@@ -61,6 +64,7 @@ const struct option LONG_OPTIONS[] = {
     {"help", no_argument, nullptr, 'h'},
     {"inifile", optional_argument, nullptr, 'q'},
     {"generate-mesh", required_argument, nullptr, 'N'},
+    {"progress", no_argument, nullptr, OPTION_PROGRESS},
     {nullptr, 0, nullptr, 0}};
 
 const char* const HELP_TEXT[] = {
@@ -112,6 +116,7 @@ const char* const HELP_TEXT[] = {
     "  [-L/--log <int>]                 log output (0):",
     "                                       0, 1: log output to stdout",
     "                                       2: log output to the file <logfile>.P0.dat (./Logfile.dat.P0.dat)",
+    "  [--progress]                     one live progress line on standard error instead of the per-step lines",
     "  [-T/--output-file <string>]      file to write the trajectories (no trajectories are written if omitted)",
     "  [--streaming-port <int>]         stream the output to the specified port",
     "  [-O/--streaming-ip <string>]     stream the output to the specified address (localhost)",
@@ -208,7 +213,8 @@ ArgumentParser::ArgumentParser()
       _log(0),
       _port(-1),
       _maxOpenMPThreads(0),
-      _fileFormat(FORMAT_XML_PLAIN)
+      _fileFormat(FORMAT_XML_PLAIN),
+      _progress(false)
 {
 }
 
@@ -316,6 +322,7 @@ void ArgumentParser::ParseArgs(int argc, char** argv)
         case OPTION_STREAMING_PORT: _port = ParseClampedInt(optarg); break;
         case 'O': _hostname = optarg; break;
         case 'N': _navigationMesh = optarg; break;
+        case OPTION_PROGRESS: _progress = true; break;
         case 'h':
             Usage(0);
         case 'q': {
@@ -399,6 +406,18 @@ void ArgumentParser::ParseIniFile(std::string inifile)
             socket->QueryIntAttribute("port", &_port);
             Log->Write("INFO: \tStreaming results to output [%s:%d] ", _hostname.c_str(), _port);
         }
+    }
+
+    if (const XMLElement* e = root->FirstChildElement("progress")) {
+        const std::string text = RequiredText(e, inifile);
+        if (text == "true")
+            _progress = true;
+        else if (text == "false")
+            _progress = false;
+        else
+            Fatal("ERROR: \t<progress> in file <%s>: <%s> is not true or false", inifile.c_str(),
+                  text.c_str());
+        Log->Write("INFO: \tprogress <" + text + ">");
     }
 
     const XMLElement* params = root->FirstChildElement("parameters");

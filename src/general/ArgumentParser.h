@@ -74,6 +74,8 @@ public:
     int GetPort() const { return _port; }
     void SetPort(int port) { _port = port; }
     int GetMaxOpenMPThreads() const { return _maxOpenMPThreads; }
+    // A live progress line on standard error instead of the per-step lines on standard output.
+    bool GetProgress() const { return _progress; }
     const FileFormat& GetFileFormat() const { return _fileFormat; }
     // (router id, strategy) pairs in the order they were met.
     std::vector<std::pair<int, RoutingStrategy>> GetRoutingStrategy() const { return _routingStrategies; }
@@ -121,6 +123,7 @@ private:
     int _maxOpenMPThreads;                  // only reported
     FileFormat _fileFormat;
     std::vector<std::pair<int, RoutingStrategy>> _routingStrategies;
+    bool _progress;                         // --progress or <progress>true</progress>
 };
 
 #endif

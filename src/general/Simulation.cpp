@@ -3,13 +3,16 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "IO/FileHandler.h"
 #include "IO/IODispatcher.h"
 #include "IO/OutputHandler.h"
+#include "IO/ProgressLine.h"
 #include "IO/STDIOHandler.h"
+#include "IO/StepLog.h"
 #include "general/ArgumentParser.h"
 #include "general/Macros.h"
 #include "geometry/Building.h"
@@ -275,6 +278,10 @@ void Simulation::InitArgs(ArgumentParser* args)
         _building->InitSavePedPathway(args->GetPathwayFile() + "_p0");
 
     _seed = args->GetSeed();
+
+    // A live progress line replaces the per-step lines on standard output.
+    _progress = args->GetProgress();
+    StepLog::SetEnabled(!_progress);
 }
 
 int Simulation::RunSimulation()
@@ -287,6 +294,11 @@ int Simulation::RunSimulation()
 
     Update();
 
+    std::unique_ptr<ProgressLine> progress;
+    if (_progress)
+        progress = ProgressLine::OnStandardError(_tmax, _deltaT, _nPeds);
+    int frames = 1;
+
     double t = 0.0;
     if (_tmax > 0 && _nPeds > 0) {
         int step = 1;
@@ -294,14 +306,20 @@ int Simulation::RunSimulation()
             // By multiplication, so rounding does not accumulate over the run.
             t = (step - 1) * _deltaT;
             _solver->solveODE(t, t + _deltaT, _building);
-            std::printf("t=%f\n", t);
+            StepLog::Print("t=%f\n", t);
             Update();
-            if (step % frameInterval == 0)
+            if (step % frameInterval == 0) {
                 _iod->WriteFrame(step / frameInterval, _building);
-            std::printf(">> Frames : %d\n", step);
+                frames++;
+            }
+            StepLog::Print(">> Frames : %d\n", step);
+            if (progress)
+                progress->Step(t, _nPeds, frames);
             step++;
         } while (t < _tmax && _nPeds > 0);
     }
+    if (progress)
+        progress->Finish(_nPeds, frames);
 
     _iod->WriteFooter();
     return static_cast<int>(t);
@@ -309,9 +327,9 @@ int Simulation::RunSimulation()
 
 void Simulation::Update()
 {
-    std::puts("update building");
+    StepLog::Print("update building\n");
     _building->Update();
-    std::puts("update building. OK");
+    StepLog::Print("update building. OK\n");
     _nPeds = static_cast<int>(_building->GetAllPedestrians().size());
     Pedestrian::SetGlobalTime(Pedestrian::GetGlobalTime() + _deltaT);
     _building->UpdateGrid();

@@ -36,6 +36,7 @@ private:
     double _deltaT = 0; // seconds
     double _fps = 1.0;  // frames per second
     int _seed = 8091983;
+    bool _progress = false; // a live progress line instead of the per-step lines
     Building* _building = nullptr;          // owned
     PedDistributor* _distribution = nullptr; // owned
     DirectionStrategy* _direction = nullptr; // owned

@@ -11,6 +11,7 @@
 #include <tinyxml2.h>
 
 #include "IO/OutputHandler.h"
+#include "IO/StepLog.h"
 #include "IO/XmlInput.h"
 #include "geometry/Crossing.h"
 #include "geometry/Hline.h"
@@ -747,7 +748,7 @@ void Building::InitPhiAllPeds(double dt)
 
 void Building::Update()
 {
-    printf("enter Building::update\n");
+    StepLog::Print("enter Building::update\n");
     std::vector<Pedestrian*> lost;
 
     for (size_t r = 0; r < _rooms.size(); ++r) {
@@ -853,7 +854,7 @@ void Building::DeletePedestrian(Pedestrian* ped)
                 out << GetRoom(roomID)->GetCaption() << " " << door->GetCaption() << std::endl;
             }
         }
-        printf("deleting %d\n", ped->GetID());
+        StepLog::Print("deleting %d\n", ped->GetID());
         _allPedestrians.erase(it);
     }
     delete ped;

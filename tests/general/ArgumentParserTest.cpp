@@ -14,6 +14,7 @@
 
 #include "common/TestFiles.h"
 #include "common/TestLog.h"
+#include "IO/FatalError.h"
 #include "general/ArgumentParser.h"
 
 namespace {
@@ -94,6 +95,7 @@ TEST(ArgumentParser, DefaultsOfEveryField)
     EXPECT_EQ(p.GetMaxOpenMPThreads(), 0);
     EXPECT_EQ(p.GetFileFormat(), FORMAT_XML_PLAIN);
     EXPECT_TRUE(p.GetRoutingStrategy().empty());
+    EXPECT_FALSE(p.GetProgress());
 }
 
 // Every option in its short and its long form (one or two dashes) reaches its own field.
@@ -211,6 +213,18 @@ TEST(ArgumentParser, StreamingPortHasOnlyALongForm)
     EXPECT_EQ(Parsed({"-streaming-port", "8990"}).GetPort(), 8990);
 }
 
+TEST(ArgumentParser, ProgressHasOnlyALongFormWithoutValue)
+{
+    for (const char* word : {"--progress", "-progress", "--prog"}) {
+        SCOPED_TRACE(word);
+        EXPECT_TRUE(Parsed({word}).GetProgress());
+    }
+    // -p stays the short form of --maxompthreads.
+    const ArgumentParser threads = Parsed({"-p", "2"});
+    EXPECT_EQ(threads.GetMaxOpenMPThreads(), 2);
+    EXPECT_FALSE(threads.GetProgress());
+}
+
 TEST(ArgumentParser, AnyArgumentSkipsTheDefaultIniFile)
 {
     TheTestLog().Clear();
@@ -256,7 +270,7 @@ TEST(ArgumentParserDeathTest, WrongOptionsPrintTheHelpTextAndEndWithStatus1)
 {
     const std::vector<std::vector<std::string>> cases = {
         {"-P", "8989"}, {"-l"}, {"-q"}, {"-r", "1"}, {"--randomize=1"}, {"-w"}, {"--nosuchoption"},
-        {"-t"}, {"--help=yes"},
+        {"-t"}, {"--help=yes"}, {"--progress=yes"},
     };
     for (const auto& words : cases) {
         SCOPED_TRACE(words[0]);
@@ -274,7 +288,7 @@ TEST(ArgumentParserDeathTest, HelpEndsWithStatus0)
     }
 }
 
-TEST(ArgumentParserDeathTest, HelpTextHas54LinesWithTheRealDefaults)
+TEST(ArgumentParserDeathTest, HelpTextHas55LinesWithTheRealDefaults)
 {
     EXPECT_EXIT(
         {
@@ -284,7 +298,8 @@ TEST(ArgumentParserDeathTest, HelpTextHas54LinesWithTheRealDefaults)
         testing::ExitedWithCode(0),
         "time step \\(0\\.01\\)(.|\n)*computed \\(2\\)(.|\n)*4: Perpendicular(.|\n)*5: dummy router"
         "(.|\n)*pedestrians, factor \\(0\\.4\\)(.|\n)*0, 1: log output to stdout\n"
-        "(.|\n)*2: log output to the file <logfile>\\.P0\\.dat(.|\n)*\n  \\[--streaming-port <int>\\]");
+        "(.|\n)*2: log output to the file <logfile>\\.P0\\.dat(.|\n)*\n  \\[--progress\\]  (.|\n)*"
+        "\n  \\[--streaming-port <int>\\]");
 
     // Count the lines in a child whose standard error goes to a file.
     const std::string path = ScratchPath("usage.txt");
@@ -300,11 +315,12 @@ TEST(ArgumentParserDeathTest, HelpTextHas54LinesWithTheRealDefaults)
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
-    ASSERT_EQ(lines.size(), 54u);
+    ASSERT_EQ(lines.size(), 55u);
     EXPECT_EQ(lines.front(), "Usage: program options");
     EXPECT_EQ(lines[4].substr(0, 35), "  [-q/--inifile <filepath>]        ");
-    EXPECT_EQ(lines[52], "  [-h/--help]                      this manual output");
-    EXPECT_EQ(lines[53], "");
+    EXPECT_EQ(lines[48].substr(0, 35), "  [--progress]                     ");
+    EXPECT_EQ(lines[53], "  [-h/--help]                      this manual output");
+    EXPECT_EQ(lines[54], "");
     for (const std::string& line : lines) {
         EXPECT_EQ(line.find("ouput"), std::string::npos);
         EXPECT_EQ(line.find("omited"), std::string::npos);
@@ -496,6 +512,27 @@ TEST_F(IniFileTest, TextAroundNamesIsTrimmed)
     p.ParseIniFile(Ini("<geometry>\n    geo.xml\n  </geometry>"));
     EXPECT_EQ(p.GetGeometryFilename(), _dir + "geo.xml");
     EXPECT_TRUE(Logged("INFO: \tgeometry <geo.xml>"));
+}
+
+TEST_F(IniFileTest, ProgressElementIsTrueOrFalse)
+{
+    ArgumentParser on;
+    on.ParseIniFile(Ini("<progress>true</progress>"));
+    EXPECT_TRUE(on.GetProgress());
+    EXPECT_TRUE(Logged("INFO: \tprogress <true>"));
+
+    ArgumentParser off;
+    ParseWords(off, {"--progress", "-q", Ini("<progress> false </progress>")});
+    EXPECT_FALSE(off.GetProgress());
+
+    for (const char* text : {"yes", "True", "1"}) {
+        SCOPED_TRACE(text);
+        TheTestLog().Clear();
+        ArgumentParser bad;
+        const std::string ini = Ini(std::string("<progress>") + text + "</progress>");
+        EXPECT_THROW(bad.ParseIniFile(ini), FatalError);
+        EXPECT_TRUE(Logged("ERROR: \t<progress> in file <" + ini + ">: <" + text + "> is not true or false"));
+    }
 }
 
 TEST_F(IniFileTest, WithoutParametersNothingMoreIsRead)
