@@ -17,6 +17,7 @@
 #include "geometry/Transition.h"
 #include "geometry/Wall.h"
 #include "math/Mathematics.h"
+#include "math/WallCollision.h"
 #include "pedestrian/Pedestrian.h"
 #include "routing/DirectionStrategy.h"
 
@@ -138,8 +139,8 @@ void GCFMModel::Integrate(double dt, Building* building,
     for (size_t i = 0; i < peds.size(); ++i) {
         Pedestrian* p = peds[i];
         // Semi-implicit Euler: the new velocity moves the position.
-        const Point v = p->GetV() + accelerations[i] * dt;
-        const Point pos = p->GetPos() + v * dt;
+        Point v = p->GetV() + accelerations[i] * dt;
+        const Point pos = StopAtWalls(p, building, p->GetPos() + v * dt, v);
         if (v.Norm() < 0.1)
             p->UpdateTimeInJam();
         else
@@ -148,6 +149,12 @@ void GCFMModel::Integrate(double dt, Building* building,
         p->SetV(v);
         p->SetPhiPed();
     }
+}
+
+Point GCFMModel::StopAtWalls(const Pedestrian* p, Building* building, const Point& to, Point& v)
+{
+    const SubRoom* subroom = building->GetRoom(p->GetRoomID())->GetSubRoom(p->GetSubRoomID());
+    return WallCollision::Stop(*subroom, p->GetPos(), to, v);
 }
 
 void GCFMModel::CheckSpeed(Pedestrian* p, SubRoom* subroom, Building* building, double t) const
@@ -225,7 +232,7 @@ Point GCFMModel::ForceRepPed(Pedestrian* p1, const JEllipse::Shape& s1, Pedestri
 
     // The distance of the reference points, as the effective distance below computes it.
     const double distCentres = (s1.ref - s2.ref).Norm();
-    const Point ep12 = (p2->GetPos() - p1->GetPos()) / distCentres;
+    const Point ep12 = RepulsionDirection(p1, p2, distCentres);
     const Point vel1 = p1->GetV();
     const Point vel2 = p2->GetV();
     const double vrel = (vel1 - vel2).ScalarP(ep12);
@@ -237,20 +244,16 @@ Point GCFMModel::ForceRepPed(Pedestrian* p1, const JEllipse::Shape& s1, Pedestri
         K = std::max(0.0, proj) * std::max(0.0, proj) / speed2;
         approaching = !(K < 1e-6);
     }
-    if (!approaching) {
-        // p1 stands or is not moving towards p2: the force is zero whatever the distances are.
-        // Only coinciding centres within the cut-off must still end the run, as the minimum
-        // distance reports them.
-        if ((e1.GetCenter() - e2.GetCenter()).NormSquare() < 1e-6
-            && !(e1.EffectiveDistanceToEllipse(s1, e2, s2, nullptr) >= D))
-            e1.MinimumDistanceToEllipse(e2);
-        return zero;
-    }
+    if (!approaching)
+        return zero;  // p1 stands or is not moving towards p2
 
     const double deff = e1.EffectiveDistanceToEllipse(s1, e2, s2, nullptr);
     if (deff >= D)
         return zero;
-    const double mind = e1.MinimumDistanceToEllipse(e2);
+    // The minimum distance is 0 for distinct centres; coinciding ones (which it refuses) get
+    // the same value, so the bands keep their place.
+    const bool coinciding = (e1.GetCenter() - e2.GetCenter()).NormSquare() < 1e-6;
+    const double mind = coinciding ? 0.0 : e1.MinimumDistanceToEllipse(e2);
     const double smin = mind - w;
     const double smax = mind + w;
 
@@ -278,6 +281,16 @@ Point GCFMModel::ForceRepPed(Pedestrian* p1, const JEllipse::Shape& s1, Pedestri
         return zero;
     }
     return F;
+}
+
+Point GCFMModel::RepulsionDirection(const Pedestrian* p1, const Pedestrian* p2, double distCentres)
+{
+    if (distCentres >= 1e-6)
+        return (p2->GetPos() - p1->GetPos()) / distCentres;
+    // Centres on top of each other have no line between them: a fixed axis instead, pointing
+    // from the lower id to the higher one, so the two are pushed apart in opposite directions
+    // (the same id, which the distributor never gives twice, counts as the lower).
+    return p1->GetID() <= p2->GetID() ? Point(1.0, 0.0) : Point(-1.0, 0.0);
 }
 
 Point GCFMModel::ForceRepRoom(Pedestrian* p, SubRoom* subroom) const

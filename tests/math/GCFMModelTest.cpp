@@ -15,6 +15,7 @@
 #include "geometry/Transition.h"
 #include "geometry/Wall.h"
 #include "math/GCFMModel.h"
+#include "math/Mathematics.h"
 #include "routing/DirectionMiddlePoint.h"
 
 namespace {
@@ -107,18 +108,34 @@ TEST_F(GCFM, NoPedestrianRepulsionWhenStandingWalkingApartOrPassingBy)
     EXPECT_GT(model.ForceRepPed(other.get(), standing.get()).GetX(), 0.0);
 }
 
-TEST(GCFMDeathTest, CoincidingCentresEndTheRunAlsoWhenTheForceWouldBeZero)
+TEST_F(GCFM, CoincidingCentresGiveAFiniteForceAlongTheXAxisFromTheLowerId)
 {
-    DirectionMiddlePoint middle;
-    const GCFMModel model = DefaultModel(&middle);
-    // p1 walks at p2, stands, or walks away from it: the centres coincide in every case.
-    const Point velocities[] = {Point(1.0, 0.0), Point(0.0, 0.0), Point(-1.0, 0.0)};
-    for (const Point& v : velocities) {
+    // Centres on top of each other, and 0.5 mm apart (within the minimum distance's 1 mm).
+    for (const double dx : {0.0, 0.0005}) {
+        SCOPED_TRACE(dx);
+        const auto p1 = Circle(1, Point(1.0, 1.0), Point(1.0, 0.0));
+        const auto p2 = Circle(2, Point(1.0 + dx, 1.0), Point(-1.0, 0.0));
+        // Each walks towards the other along x: p1 is pushed to -x, p2 to +x, by the same amount.
+        const Point on1 = model.ForceRepPed(p1.get(), p2.get());
+        const Point on2 = model.ForceRepPed(p2.get(), p1.get());
+        ASSERT_TRUE(std::isfinite(on1.GetX()) && std::isfinite(on1.GetY()));
+        EXPECT_LT(on1.GetX(), 0.0);
+        EXPECT_EQ(on1.GetY(), 0.0);
+        EXPECT_NEAR(on2.GetX(), -on1.GetX(), 1e-9);
+        EXPECT_EQ(on2.GetY(), 0.0);
+        // The overlap lies in the inner band (the effective distance is 0): the force is
+        // hermite_interp at 0 between the cap 3 f / 0.1 and f / 0.1, f = -(0.4 * 1.34 + 2)^2.
+        const double f = -(0.4 * 1.34 + 2.0) * (0.4 * 1.34 + 2.0);
+        if (dx == 0.0) {
+            EXPECT_NEAR(on1.GetX(), hermite_interp(0.0, -0.1, 0.1, 3.0 * f / 0.1, f / 0.1, 0.0, -(f / 0.1) / 0.1),
+                        1e-9);
+        }
+    }
+    // Standing, or walking along the other axis, it feels nothing, as for distinct centres.
+    for (const Point& v : {Point(0.0, 0.0), Point(0.0, 1.0), Point(-1.0, 0.0)}) {
         const auto p1 = Circle(1, Point(1.0, 1.0), v);
-        const auto p2 = Circle(2, Point(1.0005, 1.0), Point(0.0, 0.0));
-        EXPECT_EXIT(model.ForceRepPed(p1.get(), p2.get()), testing::ExitedWithCode(1),
-                    "Ellipse::MinimumDistanceToEllipse\\(\\) m=0")
-            << v.GetX();
+        const auto p2 = Circle(2, Point(1.0, 1.0), Point(0.0, 0.0));
+        ExpectPoint(model.ForceRepPed(p1.get(), p2.get()), 0.0, 0.0, 0.0);
     }
 }
 
