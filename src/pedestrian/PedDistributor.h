@@ -74,6 +74,8 @@ private:
     Pedestrian* NewPedestrian(int id) const;
     // Applies one "person" element; true when it created a new pedestrian.
     bool ApplyPerson(Building* building, const tinyxml2::XMLElement* person) const;
+    // Ends the run when two pedestrians of the building stand within 1 mm of each other.
+    static void RefuseSharedStartPoints(const Building* building);
     // Applies one group "dist" element; expected: the header's total, for the messages.
     void ApplyGroup(Building* building, const tinyxml2::XMLElement* group, int expected) const;
 

@@ -215,6 +215,18 @@ TEST_P(Integrity, RunsToItsEndAndKeepsTheInvariants)
     }
 }
 
+TEST(IntegritySetUp, TwoPedestriansOnOneStartPointAreRefusedNamingBoth)
+{
+    Case c{kScenarios[1], 1};
+    c.scenario.persons = "tests/data/integrity/same_start.xml";
+    const RunOutput r = RunCase(c);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.log.find("ERROR: \tPeds [1] and [3] have the same start point (3.000000, 3.000000)"),
+              std::string::npos)
+        << r.log;
+    EXPECT_EQ(r.log.find("Start runSimulation"), std::string::npos);
+}
+
 std::string CaseName(const testing::TestParamInfo<Case>& info)
 {
     return std::string(info.param.scenario.name) + "_seed" + std::to_string(info.param.seed);
