@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "IO/FatalError.h"
 #include "common/TestLog.h"
 #include "geometry/Building.h"
 #include "geometry/Crossing.h"
@@ -217,9 +218,17 @@ TEST_F(TwoRooms, NoVisibleOpenLineIsFatal)
     const int outside = building->GetNumberOfRooms() - 1;
     auto ped = MakePed(building.get(), outside, 0, 20.0, 20.0);
     ped->SetID(9);
-    EXPECT_EXIT(router.FindExit(ped.get()), testing::ExitedWithCode(1),
-                "ERROR:\tGlobalRouter: a valid destination could not be found for ped \\[9\\] going to "
-                "destination \\[-1\\]");
+    TheTestLog().Clear();
+    EXPECT_THROW(router.FindExit(ped.get()), FatalError);
+    EXPECT_NE(TheTestLog().Text().find("ERROR:\tGlobalRouter: a valid destination could not be found for ped [9] "
+                                       "going to destination [-1]"),
+              std::string::npos);
+    // The second line names the subroom and what keeps its doors away.
+    EXPECT_NE(TheTestLog().Text().find("ERROR:\tGlobalRouter: subroom [0] of room [" + std::to_string(outside) +
+                                       "] has no open door that can be seen from (20.000000, 20.000000) or from a "
+                                       "way point around its corners: it has no open door at all"),
+              std::string::npos)
+        << TheTestLog().Text();
 }
 
 TEST(GlobalRouterHelpLines, HelpLinesComeFirstAndBlockTheSight)
