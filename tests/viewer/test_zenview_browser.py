@@ -16,6 +16,7 @@ from zenview_process import Zenview  # noqa: E402
 ZENSIM = os.environ.get("ZENSIM_BIN", "zensim")
 EXAMPLE = os.path.join(os.environ.get("ZEN_EXAMPLES", "examples"), "building", "ini.xml")
 OUTPUT = os.environ.get("ZEN_OUTPUT_DIR", tempfile.gettempdir())
+WEB_PAGE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", "viewer", "web", "index.html"))
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
 
@@ -123,6 +124,13 @@ class ZenviewInTheBrowser(unittest.TestCase):
         screenshot = os.path.join(OUTPUT, "zenview-screenshot.png")
         self.assertTrue(self.driver.save_screenshot(screenshot))
         print("screenshot: " + screenshot)
+
+        # The page straight from its folder, without any server, replays the file the same way.
+        self.driver.get("file://" + WEB_PAGE)
+        self.wait_for(lambda s: s["source"] is None, "the page without a server")
+        self.driver.find_element("id", "file").send_keys(os.path.abspath(trajectory))
+        self.wait_for(lambda s: s["source"] == "file", "the file loaded into the page without a server")
+        self.check_page_shows(expected)
         os.remove(trajectory)
 
 
