@@ -115,6 +115,8 @@ TEST(Streaming, NoViewerAtTheStartEndsWithStatus1)
                               "]!\n"),
               std::string::npos)
         << run.output;
+    EXPECT_NE(run.output.find("ERROR: \tno viewer listens on [127.0.0.1:" + std::to_string(port) + "]"),
+              std::string::npos);
     EXPECT_EQ(run.output.find("Pedestrians not evacuated"), std::string::npos);
     std::remove(TempPath("t.xml").c_str());
 }
