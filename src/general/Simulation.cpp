@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "IO/FileHandler.h"
+#include "IO/GlanceHandler.h"
 #include "IO/IODispatcher.h"
 #include "IO/OutputHandler.h"
 #include "IO/ProgressLine.h"
@@ -118,9 +119,9 @@ void Simulation::InitArgs(ArgumentParser* args)
     if (args->GetPort() != -1) {
         switch (format) {
         case FORMAT_XML_PLAIN:
-            Log->Write("ERROR: \tStreaming the trajectories to [%s:%d] is not supported yet",
-                       args->GetHostname().c_str(), args->GetPort());
-            std::exit(1);
+            _iod->AddIO(new GlanceHandler(args->GetHostname(), args->GetPort()));
+            report += "\tonline streaming enabled \n";
+            break;
         case FORMAT_XML_BIN:
         case FORMAT_PLAIN:
         case FORMAT_VTK:
