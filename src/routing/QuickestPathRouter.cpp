@@ -11,6 +11,7 @@
 #include "geometry/Line.h"
 #include "geometry/Room.h"
 #include "geometry/SubRoom.h"
+#include "geometry/Transition.h"
 #include "pedestrian/Pedestrian.h"
 #include "routing/AccessPoint.h"
 
@@ -342,12 +343,21 @@ void QuickestPathRouter::Redirect(Pedestrian* ped)
     const int current = ped->GetExitIndex();
     const Point& pos = ped->GetPos();
 
+    const int dest = ped->GetFinalDestination();
     int best = -1;
     double bestTime = INF;
     double currentTime = INF;
     for (const int exitID : room->GetAllTransitionsIDs()) {
         AccessPoint* ap = GetAccessPoint(exitID);
-        if (ap == nullptr || !ap->isFinalDestination())
+        // Only exits of the pedestrian's own subroom: the building update moves a pedestrian on
+        // only through its exit line, so one sent to an exit seen through a crossing would leave
+        // its subroom "via unknown exit".
+        if (ap == nullptr || !ap->isFinalDestination() || !ap->isInRange(sub->GetUID()))
+            continue;
+        // A pedestrian with a goal leaves only through it: any other exit would take it out of
+        // the building short of its goal.
+        const Transition* exit = dynamic_cast<const Transition*>(ap->GetNavLine());
+        if (dest != -1 && (exit == nullptr || exit->GetID() != dest))
             continue;
         if (CrossesAnyWall(Line(ap->GetNavLine()->GetCentre(), pos), sub))
             continue;

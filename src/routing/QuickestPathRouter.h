@@ -24,7 +24,8 @@ public:
 
     int FindExit(Pedestrian* ped) override;
     void Init(Building* building) override;
-    // Switches the pedestrian to a quicker visible exit of its room, if there is one.
+    // Switches the pedestrian to a quicker visible exit of its room and subroom, if there is one;
+    // a pedestrian with a goal only to that goal's exit.
     virtual void Redirect(Pedestrian* ped);
 
     // The line choice of FindExit; -1 only never (no candidate at all ends the run).

@@ -284,8 +284,9 @@ TEST_F(QuickestHall, HiddenQueueGivesAnInfiniteTime)
         const int expectedState = c.expected == kInf ? 2 : (c.nearQueue || c.farQueue ? 1 : 0);
         EXPECT_EQ(state, expectedState) << c.name;
         EXPECT_EQ(ref != nullptr, state == 1) << c.name;
-        if (ref != nullptr)
+        if (ref != nullptr) {
             EXPECT_EQ(ref->GetID(), c.farQueue ? 3 : 2) << c.name;
+        }
     }
 }
 
@@ -392,21 +393,30 @@ TEST_F(QuickestLHall, RedirectInAJamTakesTheQuickestVisibleExit)
         int current;  // 0 north, 1 east
         double v0;    // desired speed of the jammed pedestrian
         int blockers; // pedestrians between it and the east exit
+        int goal;     // final destination (transition id), -1 the nearest exit
         int expected; // 0 north, 1 east
     };
     const Case cases[] = {
-        {"hidden current exit: the visible finite one", 0, 1.25, 0, 1},
-        {"visible exit hidden by five pedestrians: unchanged", 0, 1.25, 5, 0},
-        {"zero desired speed, every time infinite: unchanged", 0, 0.0, 0, 0},
-        {"current exit already the quickest: unchanged", 1, 1.25, 0, 1},
+        {"hidden current exit: the visible finite one", 0, 1.25, 0, -1, 1},
+        {"visible exit hidden by five pedestrians: unchanged", 0, 1.25, 5, -1, 0},
+        {"zero desired speed, every time infinite: unchanged", 0, 0.0, 0, -1, 0},
+        {"current exit already the quickest: unchanged", 1, 1.25, 0, -1, 1},
+        {"goal north exit: the east exit is no candidate", 0, 1.25, 0, 1, 0},
+        {"goal east exit: taken", 0, 1.25, 0, 2, 1},
     };
     const Point pos(9.0, 3.5);
     const Point eastCentre(10.0, 2.0);
     for (const Case& c : cases) {
         router.reset();
         SetUp();
+        if (c.goal != -1) {
+            router = std::make_unique<QuickestPathRouter>();
+            router->AddFinalDestinationID(c.goal);
+            router->Init(building.get());
+        }
         const int ids[] = {north, east};
         Pedestrian* ped = AddPed(building.get(), 1, pos, Point(), c.v0, ids[c.current]);
+        ped->SetFinalDestination(c.goal);
         for (int k = 0; k < c.blockers; k++) {
             const double along = 0.2 + 0.15 * k; // 0.2 .. 0.8 of the way
             AddPed(building.get(), 10 + k, pos + (eastCentre - pos) * along, Point(), 1.25, north);
@@ -429,4 +439,34 @@ TEST_F(QuickestLHall, FindExitRedirectsAPedestrianThatFeelsJammed)
     EXPECT_EQ(router->FindExit(ped), east);
     EXPECT_EQ(ped->GetExitIndex(), east);
     EXPECT_FALSE(ped->IsFeelingLikeInJam());
+}
+
+// An exit of the other subroom, in plain sight through the crossing, is no redirection target.
+TEST(QuickestTwoSubrooms, RedirectKeepsToExitsOfTheOwnSubroom)
+{
+    auto building = LoadTestBuilding("quickest_twosubrooms.xml");
+    const int east = building->GetAllTransitions().at(2)->GetUniqueID();
+    QuickestPathRouter router;
+    router.Init(building.get());
+    SubRoom* second = building->GetRoom(0)->GetSubRoom(1);
+    auto addPed = [&](int id, const Point& pos, const Point& v) {
+        Pedestrian* ped = new Pedestrian();
+        ped->SetID(id);
+        ped->SetRoomID(0, "hall");
+        ped->SetSubRoomID(1);
+        ped->SetPos(pos);
+        ped->SetV(v);
+        ped->SetV0Norm(1.25);
+        ped->SetExitIndex(east);
+        ped->SetExitLine(building->GetAllTransitions().at(2));
+        second->AddPedestrian(ped);
+        return ped;
+    };
+    // A slow queue at the east exit: 2.8 s to it, 10 s through it; the west exit is 4.8 s away.
+    Pedestrian* ped = addPed(1, Point(6.0, 2.0), Point());
+    addPed(2, Point(9.5, 2.0), Point(0.05, 0.0));
+    EXPECT_GT(router.GetEstimatedTravelTimeVia(ped, east), 12.0);
+    router.Redirect(ped);
+    EXPECT_EQ(ped->GetExitIndex(), east);
+    EXPECT_EQ(ped->GetExitLine()->GetUniqueID(), east);
 }

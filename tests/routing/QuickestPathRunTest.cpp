@@ -124,6 +124,9 @@ TEST(QuickestPathRun, EveryBundledExampleEvacuatesUnderTheQuickestRouter)
                                  << run.log.substr(run.log.size() > 2000 ? run.log.size() - 2000 : 0);
         EXPECT_TRUE(run.allEvacuated) << example;
         EXPECT_EQ(run.log.find("Default router will be used"), std::string::npos) << example;
+        // Redirections keep to exits of the pedestrian's subroom and goal: nobody leaves a subroom
+        // away from its exit line.
+        EXPECT_EQ(run.log.find("via unknown exit"), std::string::npos) << example;
         EXPECT_GT(run.pathwayRecords, 0) << example;
     }
 }
