@@ -114,6 +114,7 @@ int QuickestPathRouter::FindExit(Pedestrian* ped)
     const int next = FindNextExit(ped);
     if (next == -1)
         return -1;
+    const int chosen = ped->GetExitIndex();
     if (ped->IsFeelingLikeInJam()) {
         Redirect(ped);
         ped->ResetTimeInJam();
@@ -123,8 +124,9 @@ int QuickestPathRouter::FindExit(Pedestrian* ped)
     } else {
         ped->UpdateReroutingTime();
     }
-    // The exit the pedestrian now heads for: a redirection may have replaced the line choice.
-    return ped->GetExitIndex();
+    // A redirection replaces the line choice: then the result is the exit the pedestrian now
+    // heads for, as callers expect of a route.
+    return ped->GetExitIndex() != chosen ? ped->GetExitIndex() : next;
 }
 
 int QuickestPathRouter::FindNextExit(Pedestrian* ped)

@@ -28,7 +28,7 @@ public:
     // a pedestrian with a goal only to that goal's exit.
     virtual void Redirect(Pedestrian* ped);
 
-    // The line choice of FindExit; -1 only never (no candidate at all ends the run).
+    // The line choice of FindExit; never -1: without any candidate the run ends.
     int FindNextExit(Pedestrian* ped);
     // Among the next hops of ap towards the pedestrian's destination, the one expected quickest;
     // -1 when ap has none.
