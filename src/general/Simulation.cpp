@@ -29,6 +29,7 @@
 #include "routing/DirectionMinSeperationShorterLine.h"
 #include "routing/DummyRouter.h"
 #include "routing/GlobalRouter.h"
+#include "routing/QuickestPathRouter.h"
 #include "routing/RoutingEngine.h"
 
 Simulation::Simulation() : _iod(new IODispatcher()) {}
@@ -231,8 +232,9 @@ void Simulation::InitArgs(ArgumentParser* args)
             report += "\tRouting Strategy global shortest added\n";
             break;
         case ROUTING_QUICKEST:
-            Log->Write("ERROR: \tRouting Strategy quickest path (router id %d) is not supported yet", id);
-            std::exit(1);
+            router = new QuickestPathRouter();
+            report += "\tRouting Strategy quickest path added\n";
+            break;
         case ROUTING_DYNAMIC:
             Log->Write("ERROR: \tRouting Strategy graph router (router id %d) is not supported yet", id);
             std::exit(1);
