@@ -146,10 +146,12 @@ def _plots(study, results, bands, exit_table, folder):
         if xs:
             ax.bar(xs, means, width=width, yerr=errors, capsize=3, color=colours[i % len(colours)], label=n)
     ax.set_xticks(range(len(labels)), labels)
+    highest = max((row[4] for row in exit_table), default=0)
+    ax.set_ylim(0, max(1, highest) * 1.3)
     ax.set_ylabel("pedestrians per run")
     ax.set_title("Exit usage: mean, bars min-max over runs")
     if labels:
-        ax.legend(fontsize=8)
+        ax.legend(fontsize=8, loc="upper right", ncol=min(4, len(names)))
     fig.tight_layout()
     files["exits"] = "exit_usage.png"
     fig.savefig(folder / files["exits"], dpi=90)
@@ -176,10 +178,11 @@ def _report_texts(study, results, variants, exit_table, files):
     overrides = [(v.name, ", ".join(f"{k} = {_describe(val)}" for k, val in v.overrides.items()) or "base scenario")
                  for v in study.variants]
 
+    scenario = os.path.relpath(study.ini, study.file.parent)
     md = [f"# Study {study.name}", ""]
     if study.description:
         md += [study.description, ""]
-    md += [f"Scenario: `{study.ini}`", "", intro, "", "## Variants", "", "| variant | overrides |", "|---|---|"]
+    md += [f"Study file `{study.file.name}`, scenario `{scenario}`", "", intro, "", "## Variants", "", "| variant | overrides |", "|---|---|"]
     md += [f"| {n} | {o} |" for n, o in overrides]
     md += ["", "## Evacuation times", "", note, "",
            "| " + " | ".join(title for _, title in VARIANT_COLUMNS) + " |",
@@ -200,13 +203,14 @@ def _report_texts(study, results, variants, exit_table, files):
     h = ["<!DOCTYPE html>", "<html><head><meta charset=\"utf-8\">", f"<title>Study {e(study.name)}</title>",
          "<style>body{font-family:sans-serif;max-width:60em;margin:1em auto;padding:0 1em}"
          "table{border-collapse:collapse;margin:0.5em 0}td,th{border:1px solid #bbb;padding:2px 8px;text-align:right}"
-         "td:first-child,th:first-child{text-align:left}img{max-width:100%}</style></head><body>",
+         "td:first-child,th:first-child{text-align:left;white-space:nowrap}td.text,th.text{text-align:left}"
+         "img{max-width:100%}</style></head><body>",
          f"<h1>Study {e(study.name)}</h1>"]
     if study.description:
         h.append(f"<p>{e(study.description)}</p>")
-    h += [f"<p>Scenario: <code>{e(str(study.ini))}</code></p>", f"<p>{e(intro)}</p>", "<h2>Variants</h2>",
-          "<table><tr><th>variant</th><th>overrides</th></tr>"]
-    h += [f"<tr><td>{e(n)}</td><td style=\"text-align:left\">{e(o)}</td></tr>" for n, o in overrides]
+    h += [f"<p>Study file <code>{e(study.file.name)}</code>, scenario <code>{e(scenario)}</code></p>", f"<p>{e(intro)}</p>", "<h2>Variants</h2>",
+          "<table><tr><th>variant</th><th class=\"text\">overrides</th></tr>"]
+    h += [f"<tr><td>{e(n)}</td><td class=\"text\">{e(o)}</td></tr>" for n, o in overrides]
     h += ["</table>", "<h2>Evacuation times</h2>", f"<p>{e(note)}</p>", "<table><tr>"
           + "".join(f"<th>{e(title)}</th>" for _, title in VARIANT_COLUMNS) + "</tr>"]
     h += ["<tr>" + "".join(f"<td>{e(_fmt(row[key]))}</td>" for key, _ in VARIANT_COLUMNS) + "</tr>" for row in variants]
@@ -217,8 +221,8 @@ def _report_texts(study, results, variants, exit_table, files):
           for v, x, mean, lo, hi in exit_table]
     h += ["</table>", f"<img src=\"{files['exits']}\" alt=\"Exit usage\">"]
     if failed:
-        h += ["<h2>Failed runs</h2>", "<table><tr><th>run</th><th>status</th><th>last error</th></tr>"]
-        h += [f"<tr><td>{e(r.run)}</td><td>{r.exit}</td><td style=\"text-align:left\">{e(r.error)}</td></tr>" for r in failed]
+        h += ["<h2>Failed runs</h2>", "<table><tr><th>run</th><th>status</th><th class=\"text\">last error</th></tr>"]
+        h += [f"<tr><td>{e(r.run)}</td><td>{r.exit}</td><td class=\"text\">{e(r.error)}</td></tr>" for r in failed]
         h += ["</table>"]
     if pending:
         h += ["<h2>Runs not run yet</h2>", f"<p>{e(', '.join(r.run for r in pending))}</p>"]
