@@ -6,7 +6,9 @@ import unittest
 import xml.etree.ElementTree as ET
 from pathlib import Path
 
-from helpers import TINY, tree_digest, write_study, zenstudy
+from helpers import SOURCE, TINY, tree_digest, write_study, zenstudy
+
+TWO_ROUTERS = SOURCE / "examples" / "building" / "persons.xml"
 
 STUDY = f"""
 name = "two-by-three"
@@ -99,6 +101,16 @@ class PlanTest(unittest.TestCase):
         self.assertIn("other inputs", changed.stderr)
         self.assertEqual(ET.parse(out / "runs/slow/seed-11/ini.xml").getroot().find("parameters/v0").get("mu"), "0.8")
 
+    def test_routers_by_id(self):
+        text = (f'scenario = "{TINY}"\nseeds = 1\n[[variant]]\nname = "r"\nperson = "{TWO_ROUTERS}"\n'
+                'routers = { 2 = "dummy", 3 = "quickest" }\n')
+        done, out = self.plan(text, folder="study")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        persons = ET.parse(out / "inputs/r/persons.xml").getroot()
+        self.assertEqual([(r.get("id"), r.get("method")) for r in persons.findall("routers/router")],
+                         [("1", "local_shortest"), ("2", "dummy"), ("3", "quickest")])
+        self.assertEqual(persons.find("groups/dist/members").text, "21,22,23,24,25")
+
     def test_json_study_file(self):
         study = {"scenario": str(TINY), "seeds": [5, 9], "variant": [{"name": "fast", "v0": {"mu": 1.5}}]}
         done, out = self.plan(json.dumps(study), "fast.json", "fast")
@@ -119,6 +131,8 @@ class PlanTest(unittest.TestCase):
             "variant name with slash": (base + '[[variant]]\nname = "../up"\n', "must be 1 to 64"),
             "variant name with blank": (base + '[[variant]]\nname = "a b"\n', "must be 1 to 64"),
             "two variants of one name": (base + '[[variant]]\nname = "a"\n[[variant]]\nname = "a"\n', "two variants"),
+            "one method for two routers": (base + f'[[variant]]\nname = "a"\nperson = "{TWO_ROUTERS}"\n'
+                                           'router = "dummy"\n', "lists 2 routers"),
             "wrong router": (base + '[[variant]]\nname = "a"\nrouter = "fastest"\n', "unknown router method"),
             "missing override file": (base + '[[variant]]\nname = "a"\ngeometry = "no.xml"\n', "does not exist"),
             "text for a number": (base + '[[variant]]\nname = "a"\ntmax = "100"\n', "expected a number"),

@@ -169,7 +169,7 @@ def apply_ini_overrides(root, overrides):
 
 
 def apply_router_overrides(persons_root, overrides, persons_file):
-    """Sets router methods in a persons tree: 'router' for every router, 'routers' by id.
+    """Sets router methods in a persons tree: 'router' for the one router of the file, 'routers' by id.
 
     A router id of 'routers' that the file does not list is added."""
     if "router" not in overrides and "routers" not in overrides:
@@ -179,10 +179,13 @@ def apply_router_overrides(persons_root, overrides, persons_file):
     routers = _child(persons_root, "routers")
     elements = routers.findall("router")
     if "router" in overrides:
+        # One router per method: with several routers the study has to say which one changes.
+        if len(elements) > 1:
+            raise StudyError(f"persons file {persons_file} lists {len(elements)} routers: set their methods "
+                             "by id (routers = { 1 = \"...\" }) instead of 'router'")
         if not elements:
             elements = [ET.SubElement(routers, "router", {"id": "1"})]
-        for element in elements:
-            element.set("method", overrides["router"])
+        elements[0].set("method", overrides["router"])
     for rid, method in overrides.get("routers", {}).items():
         for element in elements:
             try:
