@@ -7,7 +7,7 @@ import os
 from pathlib import Path
 
 from .errors import StudyError
-from .planner import build_plan, planned_fingerprint
+from .planner import build_plan, planned_fingerprint, read_jobs
 from .results import exit_doors, read_run
 from .stats import imo_rank, nt_band, summary
 
@@ -98,7 +98,7 @@ def _plots(study, results, bands, exit_table, folder):
     everything = [t for ts in times.values() for t in ts]
     if everything:
         low, high = min(everything), max(everything)
-        bins = range(low, high + 2, max(1, (high - low + 1) // 30 or 1))
+        bins = range(low, high + 2, max(1, (high - low + 1) // 30))
         for i, n in enumerate(names):
             if times[n]:
                 colour = colours[i % len(colours)]
@@ -240,6 +240,7 @@ def _describe(value):
 
 def collect(study):
     """Writes results/ and returns (per-variant rows, failed runs, pending runs)."""
+    read_jobs(study.output)  # a study that was never planned has nothing to collect
     results, exits = gather(study)
     folder = study.output / RESULTS
     folder.mkdir(parents=True, exist_ok=True)

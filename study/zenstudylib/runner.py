@@ -149,7 +149,6 @@ def run_local(study, zensim, jobs, tool):
                 proc.terminate()
                 proc.wait()
                 raise
-        # A task that could not record its run leaves no status: counted below as failed.
         job_file.unlink()
     # The final count comes from the status records: a task that could not record its run (it
     # crashed or was killed) counts as failed too.
