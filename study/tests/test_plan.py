@@ -111,6 +111,22 @@ class PlanTest(unittest.TestCase):
                          [("1", "local_shortest"), ("2", "dummy"), ("3", "quickest")])
         self.assertEqual(persons.find("groups/dist/members").text, "21,22,23,24,25")
 
+    def test_command_line_errors(self):
+        study = write_study(self.dir, f'scenario = "{TINY}"\nseeds = 1\n')
+        cases = {
+            "no command": ((), "required: COMMAND"),
+            "unknown command": (("simulate", study), "invalid choice"),
+            "zero jobs": (("run", "-j", "0", study), "must be at least 1"),
+            "run outside the job list": (("task", "--zensim", "zensim", self.dir, "../../etc/seed-1"), "not a run"),
+            "unknown simulator": (("run", "--zensim", self.dir / "none", study), "not an executable file"),
+        }
+        for label, (args, message) in cases.items():
+            with self.subTest(label):
+                done = zenstudy(*args)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertIn("ERROR: ", done.stderr)
+                self.assertIn(message, done.stderr)
+
     def test_json_study_file(self):
         study = {"scenario": str(TINY), "seeds": [5, 9], "variant": [{"name": "fast", "v0": {"mu": 1.5}}]}
         done, out = self.plan(json.dumps(study), "fast.json", "fast")

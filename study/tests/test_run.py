@@ -129,5 +129,24 @@ class RunCollectTest(unittest.TestCase):
         self.assertFalse(math.isnan(json.loads((folder / "status.json").read_text())["wall_time_s"]))
 
 
+class DamagedOutputTest(unittest.TestCase):
+    def test_cut_trajectories_or_a_missing_summary_fail_the_run_in_collect(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            study = write_study(tmp, f'name = "cut"\nscenario = "{TINY}"\nseeds = 2\n')
+            self.assertEqual(zenstudy("run", "--zensim", ZENSIM, study).returncode, 0)
+            runs = Path(tmp) / "cut" / "runs" / "base"
+            trajectories = runs / "seed-1" / "trajectories.xml"
+            trajectories.write_bytes(trajectories.read_bytes()[:-200])
+            log = runs / "seed-2" / "zensim.log"
+            log.write_text(log.read_text().split("Pedestrians not evacuated")[0])
+            self.assertEqual(zenstudy("collect", study).returncode, 1)
+            with open(Path(tmp) / "cut" / "results" / "runs.csv", newline="") as f:
+                rows = {r["run"]: r for r in csv.DictReader(f)}
+            self.assertEqual(rows["base/seed-1"]["state"], "failed")
+            self.assertIn("trajectory file trajectories.xml is missing or incomplete", rows["base/seed-1"]["error"])
+            self.assertEqual(rows["base/seed-2"]["state"], "failed")
+            self.assertIn("no summary lines", rows["base/seed-2"]["error"])
+
+
 if __name__ == "__main__":
     unittest.main()
