@@ -28,7 +28,7 @@ def slurm_running():
     if shutil.which("sbatch") is None or shutil.which("sinfo") is None:
         return False
     try:
-        done = subprocess.run(["sinfo", "-h", "-o", "%t"], capture_output=True, text=True, timeout=10)
+        done = subprocess.run(["sinfo", "-h", "-o", "%t"], capture_output=True, text=True, timeout=3)
     except (OSError, subprocess.TimeoutExpired):
         return False
     return done.returncode == 0 and any(s.strip("*~#") in ("idle", "mix") for s in done.stdout.split())
