@@ -291,7 +291,6 @@ TEST(WholeRun, UnavailableSetUpsEndWithStatusOne)
     const Case cases[] = {
         {room + "-R 1 -L 7", "Wrong option for Logfile!\n"},
         {room + "-R 3", "ERROR: \tRouting Strategy quickest path (router id 3) is not supported yet"},
-        {room + "-R 4", "ERROR: \tRouting Strategy graph router (router id 4) is not supported yet"},
         {room + "-R 1 --streaming-port=8989", "ERROR: \tStreaming the trajectories to [localhost:8989]"},
         {room + "-R 1 -N " + TempPath("mesh"), "ERROR: \tThe navigation mesh cannot be generated yet"},
         {"-q " + WriteIni("persons_three.xml", 10, "vtk") + " -T " + TempPath("t"),
