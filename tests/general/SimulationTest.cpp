@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -199,10 +200,17 @@ TEST_P(ExampleRun, EvacuatesEverybodyAndWritesAWellFormedTrajectory)
     std::remove(trajectory.c_str());
 }
 
-const Example kExampleList[] = {{"corridor", 1, 1001}, {"bottleneck", 100, 2002}, {"building", 60, 3003}};
+const Example kExampleList[] = {{"corridor", 1, 1001},
+                                 {"bottleneck", 100, 2002},
+                                 {"building", 60, 3003},
+                                 {"closed-door", 40, 4004}};
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleRun, testing::ValuesIn(kExampleList),
-                         [](const testing::TestParamInfo<Example>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Example>& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_'); // test names take no dash
+                             return name;
+                         });
 
 TEST(Examples, EveryExampleFolderIsRun)
 {
