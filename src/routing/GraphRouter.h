@@ -28,7 +28,7 @@ public:
 
     RoutingGraphStorage& GetStorage() { return _storage; }
 
-    // Minimal distance (metres) at which a pedestrian notices that the door it heads for is closed.
+    // Distance (metres) below which a pedestrian notices that the door it heads for is closed.
     static constexpr double DISCOVERY_DISTANCE = 0.5;
     // Distance (metres) below which a pedestrian passes its knowledge on.
     static constexpr double SHARING_DISTANCE = 2.0;
