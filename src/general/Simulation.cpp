@@ -29,6 +29,7 @@
 #include "routing/DirectionMinSeperationShorterLine.h"
 #include "routing/DummyRouter.h"
 #include "routing/GlobalRouter.h"
+#include "routing/GraphRouter.h"
 #include "routing/QuickestPathRouter.h"
 #include "routing/RoutingEngine.h"
 
@@ -236,8 +237,9 @@ void Simulation::InitArgs(ArgumentParser* args)
             report += "\tRouting Strategy quickest path added\n";
             break;
         case ROUTING_DYNAMIC:
-            Log->Write("ERROR: \tRouting Strategy graph router (router id %d) is not supported yet", id);
-            std::exit(1);
+            router = new GraphRouter();
+            report += "\tRouting Strategy graph router added\n";
+            break;
         case ROUTING_DUMMY:
             router = new DummyRouter();
             report += "\tRouting Strategy dummy router added\n";

@@ -7,6 +7,7 @@
 #include "IO/STDIOHandler.h"
 #include "general/ArgumentParser.h"
 #include "general/Simulation.h"
+#include "geometry/Building.h"
 
 static int Run(int argc, char** argv)
 {
@@ -25,7 +26,9 @@ static int Run(int argc, char** argv)
     const auto end = std::chrono::steady_clock::now();
     const double execTime = std::chrono::duration<double>(end - start).count();
 
-    Log->Write("\nPedestrians not evacuated [%d] threads [%d]", sim->GetPedsNumber(),
+    // Pedestrians a router removed from the simulation did not get out either.
+    Log->Write("\nPedestrians not evacuated [%d] threads [%d]",
+               sim->GetPedsNumber() + sim->GetBuilding()->GetRemovedNotEvacuated(),
                args->GetMaxOpenMPThreads());
     Log->Write("\nExec Time [s]     : %.2f", execTime);
     Log->Write("Evac Time [s]     : %d", evacTime);
