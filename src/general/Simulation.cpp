@@ -157,8 +157,8 @@ void Simulation::InitArgs(ArgumentParser* args)
         }
     }
 
-    // Trajectory file.
-    if (!args->GetTrajectoriesFile().empty()) {
+    // Trajectory file; a mesh export writes none, so it leaves an existing one alone.
+    if (!args->GetTrajectoriesFile().empty() && args->GetNavigationMesh().empty()) {
         const std::string& name = args->GetTrajectoriesFile();
         switch (format) {
         case FORMAT_XML_PLAIN:
