@@ -147,19 +147,38 @@ TEST(MeshExport, BoundaryThatDoesNotCloseEndsWith1)
     EXPECT_FALSE(Exists(TempPath("mesh.nav")));
 }
 
-// A run of the building example with the vtk format, the trajectories named out.
-std::string RunVtk(const std::string& out)
+// A run with the vtk format and the trajectories named out.
+RunResult RunVtkFormat(const std::string& geometry, const std::string& persons, const std::string& out)
 {
     const std::string ini = TempPath("ini.xml");
-    std::ofstream(ini) << "<?xml version=\"1.0\"?>\n<ZENgcfm>\n  <geometry>" << kExamples
-                       << "building/geo.xml</geometry>\n  <person>" << kExamples
-                       << "building/persons.xml</person>\n  <trajectories format=\"vtk\" fps=\"8\"/>\n"
+    std::ofstream(ini) << "<?xml version=\"1.0\"?>\n<ZENgcfm>\n  <geometry>" << geometry << "</geometry>\n  <person>"
+                       << persons << "</person>\n  <trajectories format=\"vtk\" fps=\"8\"/>\n"
                        << "  <parameters>\n    <tmax unit=\"s\">2</tmax>\n  </parameters>\n</ZENgcfm>\n";
     const RunResult run = RunZen("-q " + ini + " -T " + out);
     std::remove(ini.c_str());
+    return run;
+}
+
+// The building example with the vtk format: the text of out.vtk.
+std::string RunVtk(const std::string& out)
+{
+    const RunResult run = RunVtkFormat(kExamples + "building/geo.xml", kExamples + "building/persons.xml", out);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Pedestrians not evacuated"), std::string::npos);
     return ReadFile(out + ".vtk");
+}
+
+TEST(VtkFormat, MeshFailureEndsWith1)
+{
+    const std::string out = TempPath("out");
+    const RunResult run = RunVtkFormat(std::string(ZEN_TEST_DATA) + "/navmesh/upper_only.xml",
+                                       std::string(ZEN_TEST_DATA) + "/simulation/persons_nobody.xml", out);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("ERROR: \tNavMesh::Finalize(): the building has no outer walls"), std::string::npos);
+    EXPECT_EQ(run.output.find("Pedestrians not evacuated"), std::string::npos);
+    // The header is there, the mesh is not.
+    EXPECT_EQ(ReadFile(out + ".vtk").find("DATASET"), std::string::npos);
+    std::remove((out + ".vtk").c_str());
 }
 
 TEST(VtkFormat, WholeRunWritesHeaderAndMeshWithoutFrames)

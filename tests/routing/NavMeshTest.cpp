@@ -241,6 +241,9 @@ INSTANTIATE_TEST_SUITE_P(
     Geometries, NavMeshFailure,
     testing::Values(Failure{"open_boundary.xml", "ERROR: \tNavMesh::Finalize(): the outer boundary of the building "
                                                  "is not closed at (4.000000, 3.000000)"},
+                    Failure{"upper_only.xml", "ERROR: \tNavMesh::Finalize(): the building has no outer walls"},
+                    // The exit of the upper room has a cell on one side only.
+                    Failure{"upper_exit.xml", "ERROR: \tNavMesh::Test(): portal 0 joins the nodes -1 and 1"},
                     Failure{"stair_no_foot.xml", "ERROR: \tNavMesh: stair 0 in room 0 has no side that qualifies "
                                                  "as its foot, its plane cannot be computed"}),
     [](const testing::TestParamInfo<Failure>& info) {
