@@ -192,7 +192,8 @@ void NavMesh::ComputeStairsEquation()
 
             const Point origin(0.0, 0.0);
             bool found = false;
-            Point p1, p2, p3, p4;
+            // The corners P1, P3 and P4 of the foot side's frame (P2 is not needed).
+            Point p1, p3, p4;
             for (size_t k = 0; k < 4; ++k) {
                 const Point& a = pts[k % n];
                 const Point& b = pts[(k + 1) % n];
@@ -202,9 +203,9 @@ void NavMesh::ComputeStairsEquation()
                     Line::ShortestPoint(a, b, origin).Norm() < Line::ShortestPoint(c, d, origin).Norm()) {
                     found = true;
                     if (Det(b - a, origin - a) > 0) {
-                        p1 = b, p2 = c, p3 = d, p4 = a;
+                        p1 = b, p3 = d, p4 = a;
                     } else {
-                        p1 = a, p2 = d, p3 = c, p4 = b;
+                        p1 = a, p3 = c, p4 = b;
                     }
                 }
             }
@@ -213,7 +214,6 @@ void NavMesh::ComputeStairsEquation()
                 Fatal("ERROR: \tNavMesh: stair %d in room %d has no side that qualifies as its "
                       "foot, its plane cannot be computed",
                       subroom->GetSubRoomID(), subroom->GetRoomID());
-            (void)p2;
 
             const Point u = p1 - p4;
             const Point v = p3 - p4;

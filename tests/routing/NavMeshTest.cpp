@@ -12,6 +12,8 @@
 #include "common/TestFiles.h"
 #include "common/TestLog.h"
 #include "geometry/Building.h"
+#include "geometry/Room.h"
+#include "geometry/SubRoom.h"
 #include "routing/NavMesh.h"
 
 namespace {
@@ -205,6 +207,32 @@ TEST(NavMesh, ExitWithoutFirstSubroomUsesItsOtherSide)
     const NavMesh::JEdge* e = m.mesh.GetEdges()[exit];
     EXPECT_EQ(m.mesh.GetNodes()[e->pNode0]->pGroup, "room");
     EXPECT_EQ(m.mesh.GetNodes()[e->pNode1]->pGroup, "outside");
+}
+
+TEST(NavMesh, StairWithFiveCrossingsIsInclinedAt34Degrees)
+{
+    const Meshed m("stair_inclined.xml");
+    const Room* room = m.building->GetRoom(0);
+    const SubRoom* stair = room->GetSubRoom(0);
+    const SubRoom* landing = room->GetSubRoom(1);
+    const double* plane = stair->GetPlanEquation();
+    EXPECT_NEAR(plane[0], 0.6745085168424267, 1e-12);
+    EXPECT_NEAR(plane[1], 0.0, 1e-12);
+    // The foot at x = 1 is at the room's height; the stair is 10 m long, so nothing is taken off.
+    EXPECT_NEAR(stair->GetElevation(Point(1, 0)), 0.0, 1e-9);
+    EXPECT_NEAR(stair->GetElevation(Point(11, 0)), 6.745085168424267, 1e-9);
+    // The landing is flat at the stair's height in the middle of their first crossing, (2, 1).
+    EXPECT_EQ(landing->GetPlanEquation()[0], 0.0);
+    EXPECT_EQ(landing->GetPlanEquation()[1], 0.0);
+    EXPECT_NEAR(landing->GetPlanEquation()[2], 0.6745085168424267, 1e-9);
+    // The cells carry the planes: the stair below y = 1, the landing above.
+    const auto cells = NodesOfGroup(m.mesh, "stairs");
+    ASSERT_EQ(cells.size(), 2u);
+    for (const JNode* n : cells) {
+        const SubRoom* own = n->pCentroid.GetY() < 1 ? stair : landing;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(n->pNormalVec[i], own->GetPlanEquation()[i]) << i;
+    }
 }
 
 TEST(NavMesh, SameMeshAfterAnotherBuilding)
