@@ -298,7 +298,6 @@ void Simulation::InitArgs(ArgumentParser* args)
     _building->LoadTrafficInfo(args->GetTrafficFile());
     _building->LoadRoutingInfo(args->GetRoutingFile());
 
-    // Navigation mesh.
     // Navigation mesh: written instead of a run (main then ends with status 0).
     if (!args->GetNavigationMesh().empty()) {
         const std::string& name = args->GetNavigationMesh();
