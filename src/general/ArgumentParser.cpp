@@ -350,6 +350,7 @@ void ArgumentParser::ParseArgs(int argc, char** argv)
 void ArgumentParser::ParseIniFile(std::string inifile)
 {
     Log->Write("INFO: \tParsing the ini file");
+    _iniFiles.push_back(inifile);
     const std::string folder = FolderOf(inifile);
     XMLDocument doc(true, tinyxml2::COLLAPSE_WHITESPACE);
     // Created with collapsed white space, so an indented file name reads as the bare name.

@@ -17,6 +17,14 @@ static int Run(int argc, char** argv)
 
     Simulation* sim = new Simulation();
     sim->InitArgs(args);
+    if (!args->GetNavigationMesh().empty()) {
+        // The set-up wrote the navigation mesh instead of preparing a run: no run, no summary.
+        delete sim;
+        delete args;
+        delete Log;
+        Log = nullptr;
+        return 0;
+    }
 
     // Monotonic clock with sub-second resolution, so short runs have a finite real-time factor.
     const auto start = std::chrono::steady_clock::now();

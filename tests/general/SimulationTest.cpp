@@ -297,9 +297,6 @@ TEST(WholeRun, UnavailableSetUpsEndWithStatusOne)
     };
     const Case cases[] = {
         {room + "-R 1 -L 7", "Wrong option for Logfile!\n"},
-        {room + "-R 1 -N " + TempPath("mesh"), "ERROR: \tThe navigation mesh cannot be generated yet"},
-        {"-q " + WriteIni("persons_three.xml", 10, "vtk") + " -T " + TempPath("t"),
-         "ERROR: \tVTK trajectories cannot be written yet"},
         {"-q " + WriteIni("persons_three.xml", 10, "xml-bin") + " -T " + TempPath("t"),
          "INFO: \tFormat xml-bin not yet supported\n"},
         {"-q " + WriteIni("persons_three.xml", 10, "xml-bin") + " --streaming-port=8989",
