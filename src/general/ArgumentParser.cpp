@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -132,6 +133,9 @@ const char* const HELP_TEXT[] = {
     Log->Write("ERROR: \tin ArgumentParser::ParseArgs() %s!!!\n", what);
     Fail();
 }
+
+// A TCP port a viewer can listen on.
+bool IsPort(long port) { return port >= 1 && port <= 65535; }
 
 double ToDouble(const char* text) { return std::strtod(text, nullptr); }
 
@@ -319,7 +323,12 @@ void ArgumentParser::ParseArgs(int argc, char** argv)
         case 'L': _log = ParseClampedInt(optarg); break;
         case 'Q': _pathwayFile = optarg; break;
         case 'T': _trajectoriesFile = optarg; break;
-        case OPTION_STREAMING_PORT: _port = ParseClampedInt(optarg); break;
+        case OPTION_STREAMING_PORT:
+            _port = ParseClampedInt(optarg);
+            if (!IsPort(_port))
+                Fatal("ERROR: \tin ArgumentParser::ParseArgs() the streaming port <%s> has to be between 1 and 65535!!!\n",
+                      optarg);
+            break;
         case 'O': _hostname = optarg; break;
         case 'N': _navigationMesh = optarg; break;
         case OPTION_PROGRESS: _progress = true; break;
@@ -341,6 +350,7 @@ void ArgumentParser::ParseArgs(int argc, char** argv)
 void ArgumentParser::ParseIniFile(std::string inifile)
 {
     Log->Write("INFO: \tParsing the ini file");
+    _iniFiles.push_back(inifile);
     const std::string folder = FolderOf(inifile);
     XMLDocument doc(true, tinyxml2::COLLAPSE_WHITESPACE);
     // Created with collapsed white space, so an indented file name reads as the bare name.
@@ -403,7 +413,16 @@ void ArgumentParser::ParseIniFile(std::string inifile)
         if (const XMLElement* socket = traj->FirstChildElement("socket")) {
             if (const char* host = socket->Attribute("hostname"))
                 _hostname = host;
-            socket->QueryIntAttribute("port", &_port);
+            if (const char* port = socket->Attribute("port")) {
+                // The whole text must be a port number: a cut or wrapped value would stream elsewhere.
+                char* end = nullptr;
+                errno = 0;
+                const long value = std::strtol(port, &end, 10);
+                if (end == port || *end != '\0' || errno != 0 || !IsPort(value))
+                    Fatal("ERROR: \t<socket> in file <%s>: the port <%s> has to be between 1 and 65535",
+                          inifile.c_str(), port);
+                _port = static_cast<int>(value);
+            }
             Log->Write("INFO: \tStreaming results to output [%s:%d] ", _hostname.c_str(), _port);
         }
     }

@@ -38,6 +38,8 @@ public:
     void SetTrajectoriesFile(const std::string& file) { _trajectoriesFile = file; }
     const std::string& GetErrorLogFile() const { return _errorLogFile; }
     const std::string& GetNavigationMesh() const { return _navigationMesh; }
+    // Every initialisation file read, in order.
+    const std::vector<std::string>& GetIniFiles() const { return _iniFiles; }
 
     double GetTmax() const { return _tmax; }
     double Getdt() const { return _dt; }
@@ -90,6 +92,7 @@ private:
     std::string _trajectoriesFile;          // empty: no trajectory file
     std::string _errorLogFile;              // log file base name, ".P0.dat" is appended
     std::string _navigationMesh;            // empty: no mesh is generated
+    std::vector<std::string> _iniFiles;     // initialisation files read
     double _tmax;                           // seconds
     double _dt;                             // seconds, > 0
     double _fps;                            // frames per second

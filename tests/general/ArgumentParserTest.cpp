@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "IO/FatalError.h"
 #include "common/TestFiles.h"
 #include "common/TestLog.h"
 #include "IO/FatalError.h"
@@ -174,7 +175,6 @@ TEST(ArgumentParser, NumbersTakeTheLongestValidPrefix)
     EXPECT_EQ(Parsed({"-p", "1e20"}).GetMaxOpenMPThreads(), INT_MAX);
     EXPECT_EQ(Parsed({"-p", "-1e20"}).GetMaxOpenMPThreads(), INT_MIN);
     EXPECT_EQ(Parsed({"-p", "nan"}).GetMaxOpenMPThreads(), 0);
-    EXPECT_EQ(Parsed({"--streaming-port=4294967297"}).GetPort(), INT_MAX);
     // A long option may be abbreviated to any unique prefix.
     EXPECT_EQ(Parsed({"-tm", "12"}).GetTmax(), 12.0);
 }
@@ -223,6 +223,22 @@ TEST(ArgumentParser, ProgressHasOnlyALongFormWithoutValue)
     const ArgumentParser threads = Parsed({"-p", "2"});
     EXPECT_EQ(threads.GetMaxOpenMPThreads(), 2);
     EXPECT_FALSE(threads.GetProgress());
+}
+
+TEST(ArgumentParser, StreamingPortsOutsideTheTcpRangeAreFatal)
+{
+    EXPECT_EQ(Parsed({"--streaming-port=1"}).GetPort(), 1);
+    EXPECT_EQ(Parsed({"--streaming-port=65535"}).GetPort(), 65535);
+    // Neither cut to 16 bits (70000 would stream to 4464) nor clamped.
+    for (const char* port : {"0", "-1", "65536", "70000", "4294967297", "abc"}) {
+        SCOPED_TRACE(port);
+        TheTestLog().Clear();
+        EXPECT_THROW(Parsed({"--streaming-port", port}), FatalError);
+        EXPECT_NE(TheTestLog().Text().find(std::string("ERROR: \tin ArgumentParser::ParseArgs() the streaming port <") +
+                                           port + "> has to be between 1 and 65535!!!\n"),
+                  std::string::npos)
+            << TheTestLog().Text();
+    }
 }
 
 TEST(ArgumentParser, AnyArgumentSkipsTheDefaultIniFile)
@@ -587,6 +603,22 @@ TEST_F(IniFileTest, SocketAttributesAreOptional)
     EXPECT_EQ(p.GetHostname(), "localhost");
     EXPECT_EQ(p.GetPort(), -1);
     EXPECT_TRUE(Logged("INFO: \tStreaming results to output [localhost:-1] "));
+}
+
+TEST_F(IniFileTest, SocketPortMustBeATcpPort)
+{
+    ArgumentParser p;
+    p.ParseIniFile(Ini("<trajectories><socket hostname=\"viewer\" port=\"65535\"/></trajectories>"));
+    EXPECT_EQ(p.GetPort(), 65535);
+    for (const char* port : {"0", "-1", "70000", "4294967297", "", "89x", "abc"}) {
+        SCOPED_TRACE(port);
+        TheTestLog().Clear();
+        ArgumentParser q;
+        const std::string ini = Ini(std::string("<trajectories><socket port=\"") + port + "\"/></trajectories>");
+        EXPECT_THROW(q.ParseIniFile(ini), FatalError);
+        EXPECT_TRUE(Logged("ERROR: \t<socket> in file <" + ini + ">: the port <" + port +
+                           "> has to be between 1 and 65535"));
+    }
 }
 
 TEST_F(IniFileTest, LinkedCellsNeedEnabledExactlyTrue)
