@@ -14,6 +14,7 @@
 #include "IO/StepLog.h"
 #include "IO/XmlInput.h"
 #include "geometry/Crossing.h"
+#include "geometry/DoorPassage.h"
 #include "geometry/Hline.h"
 #include "geometry/LCGrid.h"
 #include "geometry/Line.h"
@@ -765,8 +766,8 @@ void Building::Update()
                     ++j;
                     continue;
                 }
-                NavLine* exitLine = ped->GetExitLine();
-                if (exitLine != nullptr && exitLine->DistTo(ped->GetPos()) > 0.5) {
+                Crossing* door = DoorPassage::Passed(*subroom, *ped);
+                if (door == nullptr) {
                     // Left the subroom away from its door.
                     Log->Write("WARNING: Building::update() pedestrian [%d] left the room/subroom "
                                "[%s][%d/%d] via unknown exit[??%d] Position: (%f, %f)",
@@ -777,13 +778,6 @@ void Building::Update()
                     lost.push_back(ped);
                     subroom->DeletePedestrian(j);
                     continue;
-                }
-                Crossing* door = dynamic_cast<Crossing*>(exitLine);
-                if (door == nullptr) {
-                    Log->Write("ERROR: Building::update() type casting error");
-                    printf("ped: %d\n", ped->GetID());
-                    fflush(stdout);
-                    exit(1);
                 }
                 SubRoom* other = door->GetOtherSubRoom(room->GetID(), s);
                 subroom->DeletePedestrian(j);

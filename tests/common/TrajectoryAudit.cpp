@@ -117,15 +117,22 @@ double WalkableArea::DistanceToOpenExit(const Point& p) const
     return best;
 }
 
-bool WalkableArea::Crosses(const Point& a, const Point& b, double tolerance) const
+bool WalkableArea::Crosses(const Point& a, const Point& b) const
 {
     for (const Segment& s : _barriers) {
         const double sa = Side(s.a, s.b, a), sb = Side(s.a, s.b, b);
-        if (!((sa > tolerance && sb < -tolerance) || (sa < -tolerance && sb > tolerance)))
+        if (!((sa > 0 && sb < 0) || (sa < 0 && sb > 0)))
             continue;
-        // Where the move meets the barrier's line: within the barrier's ends?
-        const double ta = Side(a, b, s.a), tb = Side(a, b, s.b);
-        if ((ta > 0) != (tb > 0))
+        // Where the move meets the barrier's line: within the barrier's ends? A path between
+        // two frames that went round an end of the barrier has a chord meeting the line at most
+        // the chord's length beyond that end: only a meeting farther inside is a crossing.
+        const double t = sa / (sa - sb);
+        const Point meet(a.GetX() + (b.GetX() - a.GetX()) * t, a.GetY() + (b.GetY() - a.GetY()) * t);
+        const double fromA = std::hypot(meet.GetX() - s.a.GetX(), meet.GetY() - s.a.GetY());
+        const double fromB = std::hypot(meet.GetX() - s.b.GetX(), meet.GetY() - s.b.GetY());
+        const double length = std::hypot(s.b.GetX() - s.a.GetX(), s.b.GetY() - s.a.GetY());
+        const double chord = std::hypot(b.GetX() - a.GetX(), b.GetY() - a.GetY());
+        if (fromA + fromB <= length * (1 + 1e-12) && fromA > chord && fromB > chord)
             return true;
     }
     return false;
@@ -188,7 +195,7 @@ AuditResult AuditTrajectories(const WalkableArea& area, const std::string& traje
             }
             const auto before = previous.find(id);
             if (before != previous.end()) {
-                if (area.Crosses(before->second, p, tolerance))
+                if (area.Crosses(before->second, p))
                     r.crossingAgents.insert(id);
             } else if (r.frames > 0) {
                 ++r.newAgents;

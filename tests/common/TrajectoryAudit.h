@@ -19,9 +19,11 @@ public:
     double Outside(const Point& p) const;
     // Distance from p to the nearest open exit (metres; huge when there is none).
     double DistanceToOpenExit(const Point& p) const;
-    // True when the move from a to b crosses a barrier: its end points lie more than tolerance
-    // (metres) on opposite sides of a wall, obstacle wall or closed transition, within its ends.
-    bool Crosses(const Point& a, const Point& b, double tolerance) const;
+    // True when the move from a to b crosses a barrier: its end points lie on opposite sides of
+    // a wall, obstacle wall or closed transition, and the move meets it within its ends, farther
+    // from them than the move is long (a path round an end is no crossing). Slow creeping across
+    // counts as well as a jump.
+    bool Crosses(const Point& a, const Point& b) const;
 
 private:
     struct Segment {
@@ -55,7 +57,7 @@ struct AuditResult {
 };
 
 // Checks every frame of a trajectory file: positions within tolerance (metres) of the walkable
-// area, no move across a barrier, nobody disappearing farther than reach (metres) from an open
+// area, no move between two frames across a barrier, nobody disappearing farther than reach (metres) from an open
 // exit, no agent count rising, no agent appearing after the first frame.
 AuditResult AuditTrajectories(const WalkableArea& area, const std::string& trajectories,
                               double tolerance, double reach);

@@ -69,6 +69,8 @@ struct Case {
     int seed;
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.scenario.name << " seed " << c.seed; }
+
 int EnvInt(const char* name, int fallback)
 {
     const char* value = std::getenv(name);
@@ -209,7 +211,11 @@ TEST_P(Integrity, RunsToItsEndAndKeepsTheInvariants)
     if (evacTime + 1 >= static_cast<int>(tmax)) {
         EXPECT_GE(static_cast<size_t>(notEvacuated), audit.lastFrame.size() + audit.vanishedAway.size());
     }
-    if (c.scenario.stuck >= 0) {
+    if (c.scenario.stuck == 0) {
+        // Everybody left before the end.
+        EXPECT_LT(evacTime, static_cast<int>(tmax));
+        EXPECT_EQ(notEvacuated, 0);
+    } else if (c.scenario.stuck > 0) {
         EXPECT_EQ(notEvacuated, c.scenario.stuck);
         EXPECT_EQ(audit.lastFrame.size(), static_cast<size_t>(c.scenario.stuck));
     }

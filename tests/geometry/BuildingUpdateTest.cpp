@@ -267,7 +267,7 @@ TEST_F(BuildingUpdate, AStepWithoutRouteEndsTheRun)
                 "Could not found a route for pedestrian");
 }
 
-TEST_F(BuildingUpdate, LeavingTheSubroomAtAHelpLineIsATypeCastingError)
+TEST_F(BuildingUpdate, LeavingTheSubroomNearAHelpLineButNoDoorIsLost)
 {
     Pedestrian* ped = Add(1, 0, 0, Point(9.8, 1.0));
     Start();
@@ -275,9 +275,28 @@ TEST_F(BuildingUpdate, LeavingTheSubroomAtAHelpLineIsATypeCastingError)
     help.SetPoint1(Point(10.3, 0.0));
     help.SetPoint2(Point(10.3, 3.0));
     ped->SetExitLine(&help);
-    ped->SetPos(Point(10.2, 1.0)); // outside subroom 0, 0.1 from the help line
-    EXPECT_EXIT(building->Update(), testing::ExitedWithCode(1),
-                "ERROR: Building::update\\(\\) type casting error");
+    ped->SetPos(Point(10.2, 1.0)); // outside subroom 0, 0.1 from the help line, 3 m from a door
+    TheTestLog().Clear();
+    const std::string out = UpdateCapturingStdout();
+    EXPECT_TRUE(Contains(TheTestLog().Text(), "WARNING: Building::update() pedestrian [1] left the room/subroom"));
+    EXPECT_TRUE(Contains(TheTestLog().Text(), "pedestrian 1 relocated from room/subroom [hall] 0/0 to [hall] 0/1"));
+    EXPECT_EQ(ped->GetSubRoomID(), 1);
+}
+
+TEST_F(BuildingUpdate, PushedThroughAnOpenDoorItWasNotHeadingForItGoesToItsOtherSide)
+{
+    Pedestrian* ped = Add(1, 0, 0, Point(9.8, 5.0));
+    Start();
+    ped->SetExitLine(doorNorth);  // heading north, pushed east through the crossing
+    ped->SetPos(Point(10.05, 5.0));
+    TheTestLog().Clear();
+    UpdateCapturingStdout();
+    EXPECT_FALSE(Contains(TheTestLog().Text(), "WARNING"));
+    EXPECT_FALSE(Contains(TheTestLog().Text(), "relocated"));
+    EXPECT_EQ(ped->GetRoomID(), 0);
+    EXPECT_EQ(ped->GetSubRoomID(), 1);
+    ASSERT_EQ(Sub(0, 1)->GetNumberOfPedestrians(), 1);
+    EXPECT_EQ(Sub(0, 0)->GetNumberOfPedestrians(), 0);
 }
 
 namespace {
