@@ -15,6 +15,7 @@
 #include "IO/XmlInput.h"
 #include "geometry/Crossing.h"
 #include "geometry/DoorPassage.h"
+#include "geometry/Removal.h"
 #include "geometry/Hline.h"
 #include "geometry/LCGrid.h"
 #include "geometry/Line.h"
@@ -817,10 +818,11 @@ void Building::Update()
             DeletePedestrian(ped);
     }
 
+    // A pedestrian without a route leaves the simulation, not evacuated.
     for (Pedestrian* ped : _allPedestrians) {
         if (ped->FindRoute() == -1) {
             Log->Write("Could not found a route for pedestrian");
-            exit(1);
+            Removal::WithoutExit(this, ped, "no route");
         }
     }
 

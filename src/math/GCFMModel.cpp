@@ -12,6 +12,7 @@
 #include "geometry/Line.h"
 #include "geometry/Obstacle.h"
 #include "geometry/Point.h"
+#include "geometry/Removal.h"
 #include "geometry/Room.h"
 #include "geometry/SubRoom.h"
 #include "geometry/Transition.h"
@@ -58,6 +59,7 @@ void GCFMModel::CalculateForce(double /*time*/, std::vector<Point>& /*forces*/,
 
 void GCFMModel::CalculateForceLC(double t, double tNext, Building* building) const
 {
+    RemoveTooFast(t, building);
     std::vector<Point> accelerations;
     accelerations.reserve(2200);
     // Phase 1: every acceleration from the frozen state at t.
@@ -78,7 +80,7 @@ inline const GCFMModel::StepEntry* GCFMModel::EntryOf(const Pedestrian* p, const
     return entry.owner == p ? &entry : nullptr;
 }
 
-void GCFMModel::ComputeAccelerations(double t, Building* building,
+void GCFMModel::ComputeAccelerations(double /*t*/, Building* building,
                                      std::vector<Point>& accelerations) const
 {
     const std::vector<Pedestrian*>& peds = building->GetAllPedestrians();
@@ -94,8 +96,6 @@ void GCFMModel::ComputeAccelerations(double t, Building* building,
     for (Pedestrian* p : peds) {
         Room* room = building->GetRoom(p->GetRoomID());
         SubRoom* subroom = room->GetSubRoom(p->GetSubRoomID());
-
-        CheckSpeed(p, subroom, building, t);
 
         const StepEntry* own = EntryOf(p, &table);
         const JEllipse::Shape ownShape = own != nullptr ? own->shape : p->GetEllipse().GetShape();
@@ -157,25 +157,21 @@ Point GCFMModel::StopAtWalls(const Pedestrian* p, Building* building, const Poin
     return WallCollision::Stop(*subroom, p->GetPos(), to, v);
 }
 
-void GCFMModel::CheckSpeed(Pedestrian* p, SubRoom* subroom, Building* building, double t) const
+void GCFMModel::RemoveTooFast(double t, Building* building) const
 {
-    const double v0 = p->GetV0Norm();
-    const double speed2 = p->GetV().NormSquare();
-    if (!(speed2 > (v0 + 0.5) * (v0 + 0.5) && v0 > 0.0))
-        return;
-    fprintf(stderr,
-            "GCFMModel::calculateForce() WARNING: actual velocity (%f) of iped %d is bigger than "
-            "desired velocity (%f) at time: %fs\n",
-            std::sqrt(speed2), p->GetID(), v0, t);
-    for (int i = 0; i < subroom->GetNumberOfPedestrians(); ++i) {
-        if (subroom->GetPedestrian(i)->GetID() == p->GetID()) {
-            subroom->DeletePedestrian(i);
-            break;
-        }
+    for (Pedestrian* p : building->GetAllPedestrians()) {
+        const double v0 = p->GetV0Norm();
+        const double speed2 = p->GetV().NormSquare();
+        if (!(speed2 > (v0 + 0.5) * (v0 + 0.5) && v0 > 0.0))
+            continue;
+        fprintf(stderr,
+                "GCFMModel::calculateForce() WARNING: actual velocity (%f) of iped %d is bigger than "
+                "desired velocity (%f) at time: %fs\n",
+                std::sqrt(speed2), p->GetID(), v0, t);
+        Log->Write("\tCRITICAL: one ped was removed due to high velocity");
+        // It still takes part in this step and leaves with the next building update.
+        Removal::WithoutExit(building, p, "faster than its desired speed + 0.5 m/s");
     }
-    building->DeletePedestrian(p);
-    Log->Write("\tCRITICAL: one ped was removed due to high velocity");
-    exit(1);
 }
 
 Point GCFMModel::ForceRepPeds(Pedestrian* p, SubRoom* subroom, Building* building) const

@@ -108,8 +108,9 @@ private:
     // obstacle walls and closed transitions (WallCollision); v (m/s) loses its component into a
     // barrier that stopped the move. Reads only p and the geometry.
     static Point StopAtWalls(const Pedestrian* p, Building* building, const Point& to, Point& v);
-    // Ends the run when p is faster than its desired speed + 0.5 m/s.
-    void CheckSpeed(Pedestrian* p, SubRoom* subroom, Building* building, double t) const;
+    // Before the step: every pedestrian faster than its desired speed + 0.5 m/s is reported and
+    // scheduled for removal (not evacuated); the run goes on. Serial, before both phases.
+    void RemoveTooFast(double t, Building* building) const;
 
     DirectionStrategy* _direction;  // not owned
     double _nuPed;

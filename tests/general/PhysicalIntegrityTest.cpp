@@ -54,7 +54,7 @@ const Scenario kScenarios[] = {
      "tests/data/integrity/close_main_door.xml", 0, 2002, 60, 5},
     // the stair exit closed: the five whose goal it is stay
     {"closed_goal_exit", "examples/building/geo.xml", "examples/building/persons.xml",
-     "tests/data/integrity/close_stair_exit.xml", 0, 2002, 60, 5},
+     "tests/data/integrity/close_stair_exit.xml", 0, 2002, 130, 5},
     // a pillar hides the door from some start positions
     {"pillar", "tests/data/integrity/pillar.xml", "tests/data/integrity/persons20.xml", "", 4, 0, 60, 0},
     // the subroom's own corner hides the door

@@ -256,15 +256,23 @@ TEST_F(BuildingUpdate, PathwayFileThatCannotBeCreatedGoesToStandardOutput)
     EXPECT_EQ(out, "##pedestrian ways\n#nomenclature roomid  caption\n#data room exit_id\n");
 }
 
-TEST_F(BuildingUpdate, AStepWithoutRouteEndsTheRun)
+TEST_F(BuildingUpdate, APedestrianWithoutRouteLeavesTheRunNotEvacuated)
 {
     Pedestrian* ped = Add(1, 0, 0, Point(9.8, 5.0));
+    Add(2, 0, 0, Point(2.0, 2.0));
     Start();
     router.SetRoute(1, nullptr);
     router.Refuse(1);
     ped->SetPos(Point(10.2, 5.0));
-    EXPECT_EXIT(building->Update(), testing::ExitedWithCode(1),
-                "Could not found a route for pedestrian");
+    TheTestLog().Clear();
+    const std::string out = UpdateCapturingStdout();
+    EXPECT_TRUE(Contains(TheTestLog().Text(), "Could not found a route for pedestrian"));
+    EXPECT_TRUE(Contains(TheTestLog().Text(), "pedestrian [1] removed at t="));
+    EXPECT_TRUE(Contains(TheTestLog().Text(), "not evacuated: no route"));
+    ASSERT_EQ(building->GetAllPedestrians().size(), 1u);
+    EXPECT_EQ(building->GetAllPedestrians()[0]->GetID(), 2);
+    EXPECT_EQ(Sub(0, 1)->GetNumberOfPedestrians(), 0);
+    EXPECT_EQ(building->GetRemovedNotEvacuated(), 1);
 }
 
 TEST_F(BuildingUpdate, LeavingTheSubroomNearAHelpLineButNoDoorIsLost)

@@ -452,16 +452,33 @@ TEST_F(GCFMStep, OnlyPedestriansOfTheSameOrAConnectedSubroomInteract)
               0.0);
 }
 
-TEST_F(GCFMStep, PedestrianFasterThanDesiredEndsTheRun)
+TEST_F(GCFMStep, PedestrianFasterThanDesiredLeavesWithTheNextUpdateNotEvacuated)
 {
     Load("corridor.xml");
     router.SetRoute(0, building->GetTransition(0));
     AddPedestrian(building.get(), &router, 1, 0, 0, Point(5.0, 0.0), Point(1.34 + 0.6, 0.0));
+    Pedestrian* other = AddPedestrian(building.get(), &router, 2, 0, 0, Point(2.0, 3.0));
     Start();
-    EXPECT_EXIT(model.CalculateForceLC(3.0, 3.01, building.get()), testing::ExitedWithCode(1),
-                "GCFMModel::calculateForce\\(\\) WARNING: actual velocity \\(1.940000\\) of iped 1 "
-                "is bigger than desired velocity \\(1.340000\\) at time: 3.000000s\n"
-                "(.|\n)*\tCRITICAL: one ped was removed due to high velocity");
+    TheTestLog().Clear();
+    testing::internal::CaptureStderr();
+    model.CalculateForceLC(3.0, 3.01, building.get());
+    EXPECT_EQ(testing::internal::GetCapturedStderr().rfind(
+                  "GCFMModel::calculateForce() WARNING: actual velocity (1.940000) of iped 1 is bigger than "
+                  "desired velocity (1.340000) at time: 3.000000s\n",
+                  0),
+              0u);
+    EXPECT_NE(TheTestLog().Text().find("\tCRITICAL: one ped was removed due to high velocity"), std::string::npos);
+    EXPECT_NE(TheTestLog().Text().find("pedestrian [1] removed at t="), std::string::npos);
+    EXPECT_NE(TheTestLog().Text().find("not evacuated: faster than its desired speed + 0.5 m/s"), std::string::npos);
+    // The step goes on for everybody; the building update takes it out, counted.
+    ASSERT_EQ(building->GetAllPedestrians().size(), 2u);
+    testing::internal::CaptureStdout();
+    building->Update();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(building->GetAllPedestrians().size(), 1u);
+    EXPECT_EQ(building->GetAllPedestrians()[0], other);
+    EXPECT_EQ(building->GetRoom(0)->GetSubRoom(0)->GetNumberOfPedestrians(), 1);
+    EXPECT_EQ(building->GetRemovedNotEvacuated(), 1);
 }
 
 TEST_F(GCFMStep, SlightlyFastPedestrianIsNotStopped)
