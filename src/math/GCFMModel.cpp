@@ -256,16 +256,16 @@ Point GCFMModel::ForceRepPed(Pedestrian* p1, const JEllipse::Shape& s1, Pedestri
     const double push = _nuPed * p1->GetV0Norm() + std::max(0.0, vrel);
     const double f = -p1->GetMass() * std::sqrt(K) * push * push;
 
+    const double cap = DeepOverlapCap(p1, K, smax);
     if (deff <= smin)
-        return ep12 * (_maxFPed * f / smax);  // capped at deep overlaps
+        return ep12 * cap;  // capped at deep overlaps
 
     double g;
     if (deff >= D - w) {
         const double s = D - w;
         g = hermite_interp(deff, s, D, f / s, 0.0, -(f / s) / s, 0.0);
     } else if (deff < smax) {
-        g = hermite_interp(deff, smin, smax, _maxFPed * f / smax, f / smax, 0.0,
-                           -(f / smax) / smax);
+        g = hermite_interp(deff, smin, smax, cap, f / smax, 0.0, -(f / smax) / smax);
     } else {
         g = f / std::fabs(deff);
     }
@@ -277,6 +277,16 @@ Point GCFMModel::ForceRepPed(Pedestrian* p1, const JEllipse::Shape& s1, Pedestri
         return zero;
     }
     return F;
+}
+
+double GCFMModel::DeepOverlapCap(const Pedestrian* p1, double K, double smax) const
+{
+    // The cap of the repulsion at deep overlaps, and the inner end of the band towards it. It
+    // leaves out the relative speed: with it, a push that reverses the approach in one step
+    // comes back stronger in the next (it grows with the square of that speed), and a dense
+    // crowd started in overlapping places blew up within a fraction of a second.
+    const double push = _nuPed * p1->GetV0Norm();
+    return _maxFPed * (-p1->GetMass() * std::sqrt(K) * push * push) / smax;
 }
 
 Point GCFMModel::RepulsionDirection(const Pedestrian* p1, const Pedestrian* p2, double distCentres)

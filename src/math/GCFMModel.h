@@ -79,6 +79,10 @@ private:
     static void CollectEntries(const std::vector<Pedestrian*>& peds, StepTable& table);
     // The entry of p in table (which may be null); null when p has none.
     static const StepEntry* EntryOf(const Pedestrian* p, const StepTable* table);
+    // The repulsion on p1 at deep overlaps (negative: away from the other), for the approach
+    // factor K and the outer end smax (metres) of the inner band: maxFPed times the force at
+    // smax without the relative speed.
+    double DeepOverlapCap(const Pedestrian* p1, double K, double smax) const;
     // Unit vector from p1's centre towards p2's, distCentres (metres) apart; for centres closer
     // than a micrometre, the x axis from the lower id towards the higher one.
     static Point RepulsionDirection(const Pedestrian* p1, const Pedestrian* p2, double distCentres);

@@ -37,31 +37,32 @@ struct Scenario {
     int seed;             // the fixed seed when seeds is 0
     double tmax;          // seconds
     int stuck;            // pedestrians that cannot leave (-1: not checked)
+    const char* options;  // after -q ini.xml
 };
 
 const Scenario kScenarios[] = {
     // the bundled example, changing only the seed
-    {"bottleneck", "examples/bottleneck/geo.xml", "examples/bottleneck/persons.xml", "", 3, 0, 150, 0},
+    {"bottleneck", "examples/bottleneck/geo.xml", "examples/bottleneck/persons.xml", "", 3, 0, 150, 0, ""},
     // 300 people (3 per m^2) through a 0.8 m door
-    {"narrow_door_300", "tests/data/integrity/narrow_door.xml", "tests/data/integrity/persons300.xml", "", 1, 0, 40, -1},
+    {"narrow_door_300", "tests/data/integrity/narrow_door.xml", "tests/data/integrity/persons300.xml", "", 1, 0, 40, -1, ""},
     // two subrooms split by a wall with a 1 m crossing
     {"two_subrooms", "tests/data/integrity/two_subrooms.xml", "tests/data/integrity/persons200_first.xml", "",
-     0, 2002, 40, -1},
+     0, 2002, 40, -1, ""},
     // the entrance of a corridor-shaped bottleneck
-    {"corridor_entrance", "tests/data/integrity/corridor.xml", "tests/data/integrity/persons100.xml", "", 1, 0, 40, -1},
+    {"corridor_entrance", "tests/data/integrity/corridor.xml", "tests/data/integrity/persons100.xml", "", 1, 0, 40, -1, ""},
     // the main door of the building example closed: the five sent to the stair exit stay
     {"closed_main_door", "examples/building/geo.xml", "examples/building/persons.xml",
-     "tests/data/integrity/close_main_door.xml", 0, 2002, 60, 5},
+     "tests/data/integrity/close_main_door.xml", 0, 2002, 60, 5, ""},
     // the stair exit closed: the five whose goal it is stay
     {"closed_goal_exit", "examples/building/geo.xml", "examples/building/persons.xml",
-     "tests/data/integrity/close_stair_exit.xml", 0, 2002, 130, 5},
+     "tests/data/integrity/close_stair_exit.xml", 0, 2002, 130, 5, ""},
     // a pillar hides the door from some start positions
-    {"pillar", "tests/data/integrity/pillar.xml", "tests/data/integrity/persons20.xml", "", 4, 0, 60, 0},
+    {"pillar", "tests/data/integrity/pillar.xml", "tests/data/integrity/persons20.xml", "", 4, 0, 60, 0, ""},
     // the subroom's own corner hides the door
-    {"l_shape", "tests/data/integrity/lshape.xml", "tests/data/integrity/persons20.xml", "", 2, 0, 60, 0},
-    // 4 people per m^2 at the start
-    {"density_4", "tests/data/integrity/narrow_door.xml", "tests/data/integrity/persons400.xml", "", 0, 2002,
-     10, -1},
+    {"l_shape", "tests/data/integrity/lshape.xml", "tests/data/integrity/persons20.xml", "", 2, 0, 60, 0, ""},
+    // 4 people per m^2 at the start, with the default pedestrian repulsion (nu 0.4)
+    {"density_4", "tests/data/integrity/narrow_door.xml", "tests/data/integrity/persons400.xml", "", 2, 0, 10, -1,
+     "-x 0.4"},
 };
 
 struct Case {
@@ -138,7 +139,7 @@ RunOutput RunCase(const Case& c)
         ini << IniFile(c, tmax, r.fps);
     }
     const std::string out = dir + "/out.txt", err = dir + "/err.txt", traj = dir + "/trajectories.xml";
-    const std::string command = "cd '" + dir + "' && '" ZENSIM_BIN "' -q ini.xml --progress >'" + out +
+    const std::string command = "cd '" + dir + "' && '" ZENSIM_BIN "' -q ini.xml " + c.scenario.options + " --progress >'" + out +
                                 "' 2>'" + err + "'";
     const int raw = std::system(command.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -193,10 +194,11 @@ TEST_P(Integrity, RunsToItsEndAndKeepsTheInvariants)
     const int removed = Summary(r.log, "Pedestrians removed");
     const size_t relocated = Count(r.log, " relocated from room/subroom ");
     const size_t unknownExit = Count(r.log, "via unknown exit");
+    const size_t removedLines = Count(r.log, ", not evacuated: ");
     const int evacTime = SummaryTime(r.log);
     std::cout << "INTEGRITY " << c.scenario.name << " seed " << c.seed << ": status " << r.status
               << ", evac time " << evacTime << ", not evacuated " << notEvacuated << ", removed " << removed << ", relocated "
-              << relocated << ", unknown exit " << unknownExit << "; " << audit.Summary() << std::endl;
+              << relocated << ", unknown exit " << unknownExit << ", removal lines " << removedLines << "; " << audit.Summary() << std::endl;
 
     ASSERT_EQ(r.status, 0) << r.log.substr(r.log.size() > 3000 ? r.log.size() - 3000 : 0) << r.errors;
     EXPECT_EQ(audit.WallCrossers().size(), 0u) << audit.Summary();
@@ -204,6 +206,7 @@ TEST_P(Integrity, RunsToItsEndAndKeepsTheInvariants)
     EXPECT_EQ(audit.newAgents, 0);
     EXPECT_EQ(audit.unreadable, 0);
     EXPECT_EQ(relocated + unknownExit, 0u);
+    EXPECT_EQ(removedLines, 0u) << "pedestrians removed without passing an exit";
     // Everybody still inside at the end is not evacuated, and so is everybody removed elsewhere
     // than at an open exit.
     ASSERT_GE(notEvacuated, 0);

@@ -76,8 +76,12 @@ TEST_F(GCFM, PedestrianRepulsionByEffectiveDistance)
     };
     const Case cases[] = {
         {1.0, -4.718592},           // Deff 0.5: f / Deff
-        {0.3, -70.77888},           // Deff -0.2, overlap deeper than 0.1: cap maxFPed * f / 0.1
-        {0.5, -53.08416},           // Deff 0: middle of the inner band
+        // Deff -0.2, overlap deeper than 0.1: the cap maxFPed * f0 / 0.1, f0 = -(0.4 * 1.34)^2
+        // (without the relative speed)
+        {0.3, -8.61888},
+        // Deff 0: middle of the inner band, from the cap to f / 0.1:
+        // 0.5 * cap + 0.5 * f / 0.1 - 0.125 * 0.2 * (-(f / 0.1) / 0.1)
+        {0.5, -22.00416},
         {2.45, -0.6126980609418283}, // Deff 1.95: outer band
         {2.5, 0.0},                 // Deff 2: cut-off
     };
@@ -124,10 +128,12 @@ TEST_F(GCFM, CoincidingCentresGiveAFiniteForceAlongTheXAxisFromTheLowerId)
         EXPECT_NEAR(on2.GetX(), -on1.GetX(), 1e-9);
         EXPECT_EQ(on2.GetY(), 0.0);
         // The overlap lies in the inner band (the effective distance is 0): the force is
-        // hermite_interp at 0 between the cap 3 f / 0.1 and f / 0.1, f = -(0.4 * 1.34 + 2)^2.
+        // hermite_interp at 0 between the cap 3 f0 / 0.1, f0 = -(0.4 * 1.34)^2, and f / 0.1,
+        // f = -(0.4 * 1.34 + 2)^2.
         const double f = -(0.4 * 1.34 + 2.0) * (0.4 * 1.34 + 2.0);
+        const double f0 = -(0.4 * 1.34) * (0.4 * 1.34);
         if (dx == 0.0) {
-            EXPECT_NEAR(on1.GetX(), hermite_interp(0.0, -0.1, 0.1, 3.0 * f / 0.1, f / 0.1, 0.0, -(f / 0.1) / 0.1),
+            EXPECT_NEAR(on1.GetX(), hermite_interp(0.0, -0.1, 0.1, 3.0 * f0 / 0.1, f / 0.1, 0.0, -(f / 0.1) / 0.1),
                         1e-9);
         }
     }
@@ -315,15 +321,31 @@ TEST_F(GCFM, PedestrianRepulsionOfObliqueEllipsesInEveryBand)
         double forceY;
     };
     const Case cases[] = {
-        {Point(0.6, 0.25), -60.6178844709079, -25.2574518628783},   // Deff -0.248: cap
-        {Point(0.9, 0.4), -22.2588221975486, -9.89280986557718},    // Deff 0.088: inner band
+        // Deff -0.248: the cap, which leaves out the relative speed (1.0 here): the full force
+        // scaled by (0.4 * 1.2)^2 / (0.4 * 1.2 + 1)^2
+        {Point(0.6, 0.25), -60.6178844709079 * (0.48 * 0.48) / (1.48 * 1.48),
+         -25.2574518628783 * (0.48 * 0.48) / (1.48 * 1.48)},
+        {Point(0.9, 0.4), -22.2588221975486, -9.89280986557718},    // Deff 0.088: inner band (below)
         {Point(2.6, 0.9), -1.13485175959279, -0.392833301397505},   // Deff 1.849: f / Deff
         {Point(2.7, 0.95), -0.378957785384071, -0.133336998561062}, // Deff 1.960: outer band
     };
     const auto p1 = Walker(1, Point(0.0, 0.0), Point(0.8, 0.3), 1.2);
     for (const Case& c : cases) {
         const auto p2 = Walker(2, c.other, Point(-0.2, 0.1), 1.0);
-        ExpectPoint(model.ForceRepPed(p1.get(), p2.get()), c.forceX, c.forceY, 1e-9);
+        Point expected(c.forceX, c.forceY);
+        if (c.other.GetX() == 0.9) {
+            // In the inner band only the value at its inner end (the cap) changed: by the
+            // Hermite weight of that end, 2 s^3 - 3 s^2 + 1, times the change of the cap.
+            const double deff = p1->GetEllipse().EffectiveDistanceToEllipse(p2->GetEllipse(), nullptr);
+            const double s = (deff + 0.1) / 0.2;
+            const Point ep12 = c.other / c.other.Norm();
+            const double K = std::pow(p1->GetV().ScalarP(ep12), 2) / p1->GetV().NormSquare();
+            const double vrel = (p1->GetV() - p2->GetV()).ScalarP(ep12);
+            const double oldCap = 3.0 * -std::sqrt(K) * std::pow(0.48 + vrel, 2) / 0.1;
+            const double newCap = 3.0 * -std::sqrt(K) * 0.48 * 0.48 / 0.1;
+            expected = expected + ep12 * ((2 * s * s * s - 3 * s * s + 1) * (newCap - oldCap));
+        }
+        ExpectPoint(model.ForceRepPed(p1.get(), p2.get()), expected.GetX(), expected.GetY(), 1e-9);
     }
 }
 
