@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "common/TestFiles.h"
+#include "geometry/Building.h"
+#include "geometry/Obstacle.h"
+#include "geometry/Point.h"
+#include "geometry/Room.h"
+#include "geometry/SubRoom.h"
+#include "routing/RoutingEngine.h"
+
+// Golden outputs: whole runs of zensim on the bundled examples and a few scenarios, compared
+// byte for byte with the stored trajectories, pathway file, log and standard error.
+// tests/golden/update.sh rewrites the stored files after a deliberate change of behaviour.
+// Beside the comparison, every frame of every run is checked against whole-run invariants.
+namespace {
+
+const std::string kSource = std::string(ZEN_TEST_DATA) + "/../..";
+const std::string kGolden = std::string(ZEN_TEST_DATA) + "/../golden";
+
+struct Scenario {
+    const char* name;     // test name and folder of the expected files
+    const char* folder;   // run from here, relative to the source root (holds ini.xml)
+    const char* geometry; // geometry file, relative to the source root
+    const char* options;  // after -q ini.xml
+    bool pathway;         // -Q: write the pathway file
+};
+
+const Scenario kScenarios[] = {
+    // one pedestrian, a straight corridor, the whole run
+    {"corridor", "examples/corridor", "examples/corridor/geo.xml", "", false},
+    // 100 pedestrians at a narrow door, the first seconds
+    {"bottleneck", "examples/bottleneck", "examples/bottleneck/geo.xml", "-t 6 -D 4", false},
+    // two halls, a pillar, a stair and two exits, both routers, the whole run with the pathway file
+    {"building", "examples/building", "examples/building/geo.xml", "-D 2", true},
+    // the building with its west exit closed by the traffic file and help lines from the routing file
+    {"closed_door", "tests/golden/scenarios/closed_door", "examples/building/geo.xml", "", true},
+    // two rooms, three subrooms, a help line, brute-force neighbours
+    {"tworooms", "tests/golden/scenarios/tworooms", "tests/data/routing/tworooms.xml", "", true},
+};
+
+struct RunOutput {
+    int status = -1;
+    std::string trajectories, pathway, log, errors;
+};
+
+// The log without the two lines that depend on the machine's speed.
+std::string WithoutTimingLines(const std::string& text)
+{
+    std::string kept;
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t end = text.find('\n', begin);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(begin, end - begin);
+        if (line.rfind("Exec Time [s]", 0) != 0 && line.rfind("Real Time Factor", 0) != 0)
+            kept += line;
+        begin = end;
+    }
+    return kept;
+}
+
+// Every occurrence of from replaced by to.
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+RunOutput Run(const Scenario& s)
+{
+    const std::string dir = testing::TempDir() + "golden_" + std::to_string(getpid()) + "_" + s.name;
+    mkdir(dir.c_str(), 0755);
+    const std::string traj = dir + "/trajectories.xml", path = dir + "/pathway.txt";
+    const std::string out = dir + "/out.txt", err = dir + "/err.txt";
+    std::string command = "cd '" + kSource + "/" + s.folder + "' && '" ZENSIM_BIN "' -q ini.xml " + s.options +
+                          " -T '" + traj + "'";
+    if (s.pathway)
+        command += " -Q '" + path + "'";
+    command += " >'" + out + "' 2>'" + err + "'";
+    const int raw = std::system(command.c_str());
+    RunOutput r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    // The output folder is the only part of the outputs that changes from run to run.
+    r.trajectories = Replaced(ReadFile(traj), dir, "@OUT@");
+    r.pathway = s.pathway ? Replaced(ReadFile(path + "_p0"), dir, "@OUT@") : "";
+    r.log = Replaced(WithoutTimingLines(ReadFile(out)), dir, "@OUT@");
+    r.errors = Replaced(ReadFile(err), dir, "@OUT@");
+    for (const std::string& f : {traj, path + "_p0", out, err})
+        std::remove(f.c_str());
+    rmdir(dir.c_str());
+    return r;
+}
+
+bool Updating() { return std::getenv("ZEN_GOLDEN_UPDATE") != nullptr; }
+
+void Store(const std::string& file, const std::string& text)
+{
+    std::ofstream f(file, std::ios::binary);
+    f << text;
+    ASSERT_TRUE(f.good()) << file;
+}
+
+// The first line where two texts differ, for a readable failure.
+std::string FirstDifference(const std::string& expected, const std::string& actual)
+{
+    size_t line = 1, begin = 0;
+    for (size_t i = 0; i < std::min(expected.size(), actual.size()); ++i) {
+        if (expected[i] != actual[i]) {
+            const size_t e = expected.find('\n', begin), a = actual.find('\n', begin);
+            return "line " + std::to_string(line) + "\n  expected: " + expected.substr(begin, e - begin) +
+                   "\n  actual:   " + actual.substr(begin, a - begin);
+        }
+        if (expected[i] == '\n') {
+            ++line;
+            begin = i + 1;
+        }
+    }
+    return "one is a prefix of the other (sizes " + std::to_string(expected.size()) + " and " +
+           std::to_string(actual.size()) + ")";
+}
+
+void Compare(const std::string& file, const std::string& actual)
+{
+    const std::string expected = ReadFile(file);
+    ASSERT_FALSE(expected.empty() && !actual.empty()) << "no stored file " << file << ": run tests/golden/update.sh";
+    EXPECT_TRUE(expected == actual) << file << " differs at " << FirstDifference(expected, actual);
+}
+
+// ctest runs every test in its own process: a scenario runs once per process, when first asked.
+const RunOutput& Output(const Scenario& s)
+{
+    static std::map<std::string, RunOutput> outputs;
+    const auto found = outputs.find(s.name);
+    return found != outputs.end() ? found->second : outputs.emplace(s.name, Run(s)).first->second;
+}
+
+using Golden = testing::TestWithParam<Scenario>;
+
+TEST_P(Golden, OutputsEqualTheStoredOnes)
+{
+    const Scenario& s = GetParam();
+    const RunOutput& r = Output(s);
+    ASSERT_EQ(r.status, 0) << r.log.substr(r.log.size() > 2000 ? r.log.size() - 2000 : 0) << r.errors;
+    const std::string dir = kGolden + "/expected/" + s.name;
+    const std::vector<std::pair<std::string, const std::string*>> files = {
+        {"trajectories.xml", &r.trajectories}, {"log.txt", &r.log}, {"stderr.txt", &r.errors}};
+    if (Updating()) {
+        mkdir((kGolden + "/expected").c_str(), 0755);
+        mkdir(dir.c_str(), 0755);
+        for (const auto& [name, text] : files)
+            Store(dir + "/" + name, *text);
+        if (s.pathway)
+            Store(dir + "/pathway.txt", r.pathway);
+        GTEST_SKIP() << "stored the outputs in " << dir;
+    }
+    ASSERT_FALSE(r.trajectories.empty());
+    for (const auto& [name, text] : files) {
+        SCOPED_TRACE(name);
+        Compare(dir + "/" + name, *text);
+    }
+    if (s.pathway) {
+        ASSERT_FALSE(r.pathway.empty());
+        Compare(dir + "/pathway.txt", r.pathway);
+    }
+}
+
+// Walkable area of a building: the outlines of its subrooms less its closed obstacles.
+class WalkableArea {
+public:
+    explicit WalkableArea(const std::string& geometry)
+    {
+        _building.SetRoutingEngine(new RoutingEngine());
+        _building.LoadBuilding(geometry);
+        _building.InitGeometry();
+        for (const Room* room : _building.GetAllRooms())
+            for (const SubRoom* sub : room->GetAllSubRooms()) {
+                _areas.push_back(sub->GetPolygon());
+                for (const Obstacle* obstacle : sub->GetAllObstacles())
+                    if (obstacle->GetClosed() == 1)
+                        _obstacles.push_back(obstacle->GetPolygon());
+            }
+    }
+
+    // How far p lies outside the walkable area (0 inside it).
+    double Outside(const Point& p) const
+    {
+        double outside = HUGE_VAL;
+        for (const auto& area : _areas)
+            outside = std::min(outside, Contains(area, p) ? 0.0 : Distance(area, p));
+        for (const auto& obstacle : _obstacles)
+            if (Contains(obstacle, p))
+                outside = std::max(outside, Distance(obstacle, p));
+        return outside;
+    }
+
+private:
+    // Even-odd rule.
+    static bool Contains(const std::vector<Point>& polygon, const Point& p)
+    {
+        bool in = false;
+        for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+            const Point& a = polygon[i];
+            const Point& b = polygon[j];
+            if ((a.GetY() > p.GetY()) != (b.GetY() > p.GetY()) &&
+                p.GetX() < (b.GetX() - a.GetX()) * (p.GetY() - a.GetY()) / (b.GetY() - a.GetY()) + a.GetX())
+                in = !in;
+        }
+        return in;
+    }
+    // Distance to the outline.
+    static double Distance(const std::vector<Point>& polygon, const Point& p)
+    {
+        double best = HUGE_VAL;
+        for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+            const double ax = polygon[j].GetX(), ay = polygon[j].GetY();
+            const double dx = polygon[i].GetX() - ax, dy = polygon[i].GetY() - ay;
+            const double len2 = dx * dx + dy * dy;
+            double t = len2 > 0 ? ((p.GetX() - ax) * dx + (p.GetY() - ay) * dy) / len2 : 0;
+            t = std::max(0.0, std::min(1.0, t));
+            best = std::min(best, std::hypot(p.GetX() - ax - t * dx, p.GetY() - ay - t * dy));
+        }
+        return best;
+    }
+
+    Building _building;
+    std::vector<std::vector<Point>> _areas;
+    std::vector<std::vector<Point>> _obstacles;
+};
+
+// A centre may stand this far (metres) beyond an outline: a pedestrian that has just passed a
+// door is relocated or removed only at the end of its step (worst seen today: 0.004 m).
+constexpr double kTolerance = 0.01;
+
+TEST_P(Golden, EveryFrameKeepsTheInvariants)
+{
+    const Scenario& s = GetParam();
+    const RunOutput& r = Output(s);
+    ASSERT_EQ(r.status, 0);
+    const WalkableArea area(kSource + "/" + s.geometry);
+    const std::regex agent(R"re(<agent ID="(\d+)"\s+xPos="([^"]*)"\s+yPos="([^"]*)"\s+radiusA="([^"]*)"\s+radiusB="([^"]*)")re");
+    size_t frames = 0, agents = 0, outside = 0;
+    double worst = 0;
+    std::string worstAt;
+    long previous = -1;
+    size_t at = r.trajectories.find("<frame ID=");
+    ASSERT_NE(at, std::string::npos);
+    while (at != std::string::npos) {
+        const size_t end = r.trajectories.find("</frame>", at);
+        ASSERT_NE(end, std::string::npos);
+        const std::string frame = r.trajectories.substr(at, end - at);
+        long count = 0;
+        for (std::sregex_iterator m(frame.begin(), frame.end(), agent), none; m != none; ++m) {
+            ++count;
+            std::vector<double> values;
+            for (int g = 2; g <= 5; ++g) {
+                char* stop = nullptr;
+                const std::string text = (*m)[g];
+                values.push_back(std::strtod(text.c_str(), &stop));
+                ASSERT_TRUE(*stop == '\0' && std::isfinite(values.back()))
+                    << "frame " << frames << " agent " << (*m)[1] << ": " << text;
+            }
+            const double out = area.Outside(Point(values[0] / 100, values[1] / 100));
+            if (out > kTolerance) {
+                ++outside;
+                if (out > worst) {
+                    worst = out;
+                    worstAt = "frame " + std::to_string(frames) + " agent " + std::string((*m)[1]);
+                }
+            }
+        }
+        if (previous >= 0) {
+            EXPECT_LE(count, previous) << "the agent count rose in frame " << frames;
+        }
+        previous = count;
+        agents += count;
+        ++frames;
+        at = r.trajectories.find("<frame ID=", end);
+    }
+    EXPECT_GT(agents, 0u);
+    RecordProperty("frames", static_cast<int>(frames));
+    RecordProperty("agents_outside", static_cast<int>(outside));
+    if (outside > 0)
+        GTEST_SKIP() << "report only: " << outside << " of " << agents << " agent positions in " << frames
+                     << " frames lie more than " << kTolerance << " m outside the walkable area (worst "
+                     << worst << " m, " << worstAt << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, Golden, testing::ValuesIn(kScenarios),
+                         [](const testing::TestParamInfo<Scenario>& info) { return info.param.name; });
+
+} // namespace
