@@ -8,6 +8,7 @@
 
 #include <tinyxml2.h>
 
+#include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 #include "IO/XmlInput.h"
 
@@ -120,12 +121,9 @@ const char* const HELP_TEXT[] = {
     "",
 };
 
-[[noreturn]] void Fail() { std::exit(EXIT_FAILURE); }
-
 [[noreturn]] void ParseArgsError(const char* what)
 {
-    Log->Write("ERROR: \tin ArgumentParser::ParseArgs() %s!!!\n", what);
-    Fail();
+    Fatal("ERROR: \tin ArgumentParser::ParseArgs() %s!!!\n", what);
 }
 
 double ToDouble(const char* text) { return std::strtod(text, nullptr); }
@@ -153,8 +151,7 @@ const char* RequiredText(const XMLElement* e, const std::string& file)
 {
     const char* text = e->GetText();
     if (text == nullptr) {
-        Log->Write("ERROR: \t<%s> in file <%s>: missing text", e->Name(), file.c_str());
-        Fail();
+        Fatal("ERROR: \t<%s> in file <%s>: missing text", e->Name(), file.c_str());
     }
     return text;
 }
@@ -164,8 +161,7 @@ const char* RequiredAttribute(const XMLElement* e, const char* name, const std::
 {
     const char* value = e->Attribute(name);
     if (value == nullptr) {
-        Log->Write("ERROR: \t<%s> in file <%s>: missing attribute '%s'", e->Name(), file.c_str(), name);
-        Fail();
+        Fatal("ERROR: \t<%s> in file <%s>: missing attribute '%s'", e->Name(), file.c_str(), name);
     }
     return value;
 }
@@ -212,20 +208,19 @@ ArgumentParser::ArgumentParser()
 {
 }
 
-void ArgumentParser::Usage(int exitStatus)
+void ArgumentParser::Usage() const
 {
     for (const char* line : HELP_TEXT)
         std::fprintf(stderr, "%s\n", line);
     std::fflush(stderr);
-    std::exit(exitStatus);
 }
 
-void ArgumentParser::ParseArgs(int argc, char** argv)
+bool ArgumentParser::ParseArgs(int argc, char** argv)
 {
     if (argc == 1) {
         Log->Write("INFO: \tTrying to load the default configuration from the file <ini.xml>");
         ParseIniFile("ini.xml");
-        return;
+        return true;
     }
 
     optind = 0; // full re-initialisation of getopt, so a second parse starts afresh
@@ -317,7 +312,8 @@ void ArgumentParser::ParseArgs(int argc, char** argv)
         case 'O': _hostname = optarg; break;
         case 'N': _navigationMesh = optarg; break;
         case 'h':
-            Usage(0);
+            Usage();
+            return false;
         case 'q': {
             const std::string inifile = optarg != nullptr ? optarg : "ini.xml";
             Log->Write("INFO: \t Loading initialization file <" + inifile + ">");
@@ -326,9 +322,11 @@ void ArgumentParser::ParseArgs(int argc, char** argv)
         }
         default: // unknown option, -r/--randomize, missing argument
             Log->Write("ERROR: \tin ArgumentParser::ParseArgs() wrong program options!!!\n");
-            Usage(1);
+            Usage();
+            throw FatalError("wrong program options");
         }
     }
+    return true;
 }
 
 void ArgumentParser::ParseIniFile(std::string inifile)
@@ -422,8 +420,7 @@ void ArgumentParser::ParseIniFile(std::string inifile)
         else if (text == "leapfrog")
             _solver = 3;
         else {
-            Log->Write("ERROR: \twrong value for solver type!!!\n");
-            Fail();
+            Fatal("ERROR: \twrong value for solver type!!!\n");
         }
         Log->Write("INFO: \tpSolver <" + text + ">");
     }
@@ -432,23 +429,20 @@ void ArgumentParser::ParseIniFile(std::string inifile)
         _dt = ToDouble(text);
         Log->Write("INFO: \tstepsize <%f>", _dt);
         if (!(_dt > 0)) {
-            Log->Write("ERROR: \t<stepsize> in file <%s>: the time step <%s> has to be above 0",
-                       inifile.c_str(), text);
-            Fail();
+            Fatal("ERROR: \t<stepsize> in file <%s>: the time step <%s> has to be above 0",
+                  inifile.c_str(), text);
         }
         if (!std::isfinite(_dt)) {
-            Log->Write("ERROR: \t<stepsize> in file <%s>: the time step <%s> has to be finite",
-                       inifile.c_str(), text);
-            Fail();
+            Fatal("ERROR: \t<stepsize> in file <%s>: the time step <%s> has to be finite",
+                  inifile.c_str(), text);
         }
     }
     if (const XMLElement* e = params->FirstChildElement("exitCrossingStrategy")) {
         _exitStrategy = ParseClampedInt(RequiredText(e, inifile));
         Log->Write("INFO: \texitCrossingStrategy < %d >", _exitStrategy);
         if (_exitStrategy < 1 || _exitStrategy > 4) {
-            Log->Write("ERROR: \t<exitCrossingStrategy> in file <%s>: <%d> is not 1, 2, 3 or 4",
-                       inifile.c_str(), _exitStrategy);
-            Fail();
+            Fatal("ERROR: \t<exitCrossingStrategy> in file <%s>: <%d> is not 1, 2, 3 or 4",
+                  inifile.c_str(), _exitStrategy);
         }
     }
     if (const XMLElement* e = params->FirstChildElement("linkedcells")) {
@@ -523,8 +517,7 @@ void ArgumentParser::ParseIniFile(std::string inifile)
     const XMLElement* personsRoot = LoadXmlRoot(personsDoc, _personsFilename, "persons", "person");
     const XMLElement* routers = personsRoot->FirstChildElement("routers");
     if (routers == nullptr) {
-        Log->Write("ERROR:\tNo routers found.");
-        Fail();
+        Fatal("ERROR:\tNo routers found.");
     }
     for (const XMLElement* r = routers->FirstChildElement("router"); r != nullptr;
          r = r->NextSiblingElement("router")) {
@@ -545,7 +538,7 @@ void ArgumentParser::ParseIniFile(std::string inifile)
             Log->Write("ERROR: \twrong value for routing strategy!!!\n");
             std::printf("%s\n", method.c_str());
             std::fflush(stdout);
-            Fail();
+            throw FatalError("wrong value for routing strategy: " + method);
         }
         _routingStrategies.emplace_back(id, strategy);
     }

@@ -16,16 +16,17 @@ public:
 
     // Parses the command line in order, applying each option at once. With no arguments at all
     // the file ini.xml of the current folder is read; -q/--inifile reads a file at that point.
-    void ParseArgs(int argc, char** argv);
+    // Returns false when -h/--help printed the help text: the program then ends with status 0.
+    // An option error writes its message and the help text and throws FatalError.
+    bool ParseArgs(int argc, char** argv);
 
     // Reads an initialisation file (root element ZENgcfm) and then the routers section of the
     // persons file configured at that moment. Relative names in the file are taken relative to
     // the file's own folder.
     void ParseIniFile(std::string inifile);
 
-    // Writes the help text to standard error and ends the process with exitStatus
-    // (0 when help was asked for, 1 after an option error).
-    [[noreturn]] void Usage(int exitStatus = 0);
+    // Writes the help text to standard error.
+    void Usage() const;
 
     const std::string& GetRoutingFile() const { return _routingFile; }
     const std::string& GetTrafficFile() const { return _trafficFile; }

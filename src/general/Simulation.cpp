@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "IO/FatalError.h"
 #include "IO/FileHandler.h"
 #include "IO/IODispatcher.h"
 #include "IO/OutputHandler.h"
@@ -99,13 +100,15 @@ void Simulation::InitArgs(ArgumentParser* args)
         break;
     case 2: {
         const std::string name = args->GetErrorLogFile() + ".P0.dat";
+        // The new sink is opened first: a file that cannot be opened leaves the old one in place.
+        OutputHandler* const file = new FileHandler(name.c_str());
         delete Log;
-        Log = new FileHandler(name.c_str());
+        Log = file;
         break;
     }
     default:
         std::puts("Wrong option for Logfile!\n");
-        std::exit(1);
+        throw FatalError("Wrong option for Logfile!");
     }
 
     Log->Write("INFO: \tOptionen an Simulation geben\n");
@@ -115,14 +118,12 @@ void Simulation::InitArgs(ArgumentParser* args)
     if (args->GetPort() != -1) {
         switch (format) {
         case FORMAT_XML_PLAIN:
-            Log->Write("ERROR: \tStreaming the trajectories to [%s:%d] is not supported yet",
-                       args->GetHostname().c_str(), args->GetPort());
-            std::exit(1);
+            Fatal("ERROR: \tStreaming the trajectories to [%s:%d] is not supported yet",
+                  args->GetHostname().c_str(), args->GetPort());
         case FORMAT_XML_BIN:
         case FORMAT_PLAIN:
         case FORMAT_VTK:
-            Log->Write("INFO: \tFormat %s not yet supported\n", FormatName(format));
-            std::exit(1);
+            Fatal("INFO: \tFormat %s not yet supported\n", FormatName(format));
         }
     }
 
@@ -134,17 +135,16 @@ void Simulation::InitArgs(ArgumentParser* args)
             _iod->AddIO(new FileHandler(name.c_str()));
             break;
         case FORMAT_XML_BIN:
-            Log->Write("INFO: \tFormat xml-bin not yet supported\n");
-            std::exit(1);
-        case FORMAT_PLAIN:
+            Fatal("INFO: \tFormat xml-bin not yet supported\n");
+        case FORMAT_PLAIN: {
             Log->Write("INFO: \tFormat plain not yet supported\n");
             // The file is created (emptied) before the run stops.
-            delete new FileHandler(name.c_str());
-            std::exit(1);
+            const FileHandler emptied(name.c_str());
+            throw FatalError("Format plain not yet supported");
+        }
         case FORMAT_VTK:
             Log->Write("INFO: \tFormat vtk not yet supported\n");
-            Log->Write("ERROR: \tVTK trajectories cannot be written yet: [%s.vtk]", name.c_str());
-            std::exit(1);
+            Fatal("ERROR: \tVTK trajectories cannot be written yet: [%s.vtk]", name.c_str());
         }
     }
 
@@ -173,9 +173,8 @@ void Simulation::InitArgs(ArgumentParser* args)
         _direction = new DirectionInRangeBottleneck();
         break;
     default:
-        Log->Write("ERROR: \tin Simulation::InitArgs() wrong value for exit strategy [%d]!!!",
-                   exitStrategy);
-        std::exit(1);
+        Fatal("ERROR: \tin Simulation::InitArgs() wrong value for exit strategy [%d]!!!",
+              exitStrategy);
     }
 
     // Force model.
@@ -199,8 +198,7 @@ void Simulation::InitArgs(ArgumentParser* args)
         _solver = new LeapfrogSolver(_model);
         break;
     default:
-        Log->Write("ERROR: \tin Simulation::InitArgs() wrong value for solver type [%d]!!!", solver);
-        std::exit(1);
+        Fatal("ERROR: \tin Simulation::InitArgs() wrong value for solver type [%d]!!!", solver);
     }
 
     // Time; the options refuse a time step that is not positive and finite.
@@ -227,18 +225,16 @@ void Simulation::InitArgs(ArgumentParser* args)
             report += "\tRouting Strategy global shortest added\n";
             break;
         case ROUTING_QUICKEST:
-            Log->Write("ERROR: \tRouting Strategy quickest path (router id %d) is not supported yet", id);
-            std::exit(1);
+            Fatal("ERROR: \tRouting Strategy quickest path (router id %d) is not supported yet", id);
         case ROUTING_DYNAMIC:
-            Log->Write("ERROR: \tRouting Strategy graph router (router id %d) is not supported yet", id);
-            std::exit(1);
+            Fatal("ERROR: \tRouting Strategy graph router (router id %d) is not supported yet", id);
         case ROUTING_DUMMY:
             router = new DummyRouter();
             report += "\tRouting Strategy dummy router added\n";
             break;
         default:
             std::puts("router not available");
-            std::exit(1);
+            throw FatalError("router not available");
         }
         router->SetID(id);
         router->SetStrategy(strategy);
@@ -261,8 +257,7 @@ void Simulation::InitArgs(ArgumentParser* args)
     // Navigation mesh.
     if (!args->GetNavigationMesh().empty()) {
         Log->Write("INFO: \tWriting the navigation mesh to: " + args->GetNavigationMesh());
-        Log->Write("ERROR: \tThe navigation mesh cannot be generated yet");
-        std::exit(1);
+        Fatal("ERROR: \tThe navigation mesh cannot be generated yet");
     }
 
     // Pedestrians, routes, orientations, grid.

@@ -12,7 +12,13 @@ static int Run(int argc, char** argv)
 {
     Log = new STDIOHandler();
     ArgumentParser* args = new ArgumentParser();
-    args->ParseArgs(argc, argv);
+    if (!args->ParseArgs(argc, argv)) {
+        // The help text was asked for and printed.
+        delete args;
+        delete Log;
+        Log = nullptr;
+        return 0;
+    }
 
     Simulation* sim = new Simulation();
     sim->InitArgs(args);

@@ -10,6 +10,7 @@
 
 #include <tinyxml2.h>
 
+#include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 #include "IO/XmlInput.h"
 #include "geometry/Crossing.h"
@@ -81,9 +82,8 @@ Point ReadPoint(const XMLElement* e)
 {
     const Point p(AttrDouble(e, "px", 0.0), AttrDouble(e, "py", 0.0));
     if (!std::isfinite(p.GetX()) || !std::isfinite(p.GetY())) {
-        Log->Write("ERROR: \telement '%s' in line %d: px [%s] and py [%s] must be finite numbers",
-                   e->Name(), e->GetLineNum(), AttrText(e, "px").c_str(), AttrText(e, "py").c_str());
-        std::exit(1);
+        Fatal("ERROR: \telement '%s' in line %d: px [%s] and py [%s] must be finite numbers",
+              e->Name(), e->GetLineNum(), AttrText(e, "px").c_str(), AttrText(e, "py").c_str());
     }
     return p;
 }
@@ -166,8 +166,7 @@ void CheckVersion(const XMLElement* root, const char* kind)
     }
     if (!valid) {
         Log->Write("ERROR: \tOnly version > 0.4 supported");
-        Log->Write("ERROR: \tparsing %s file failed!", kind);
-        std::exit(1);
+        Fatal("ERROR: \tparsing %s file failed!", kind);
     }
 }
 
@@ -227,8 +226,7 @@ void Building::LoadBuilding(const std::string& filename)
 
     const XMLElement* roomsNode = root->FirstChildElement("rooms");
     if (roomsNode == nullptr) {
-        Log->Write("ERROR: \tThe geometry should have at least one room and one subroom");
-        std::exit(1);
+        Fatal("ERROR: \tThe geometry should have at least one room and one subroom");
     }
 
     int numberOfSubRooms = 0;
@@ -250,19 +248,17 @@ void Building::LoadBuilding(const std::string& filename)
             // number does not fit in an int cannot be told apart.
             const long long uniqueId = static_cast<long long>(room->GetID()) * 1000 + subroomId;
             if (uniqueId > INT_MAX || uniqueId < INT_MIN) {
-                Log->Write("ERROR: \tsubroom %d in room %d: the ids are too large (room id * 1000 + "
-                           "subroom id must fit in an int)",
-                           subroomId, room->GetID());
-                std::exit(1);
+                Fatal("ERROR: \tsubroom %d in room %d: the ids are too large (room id * 1000 + "
+                      "subroom id must fit in an int)",
+                      subroomId, room->GetID());
             }
             SubRoom* subroom = nullptr;
             if (AttrString(xSub, "class", "subroom") == "stair") {
                 const XMLElement* up = xSub->FirstChildElement("up");
                 const XMLElement* down = xSub->FirstChildElement("down");
                 if (up == nullptr || down == nullptr) {
-                    Log->Write("ERROR: \tstair %d in room %d: missing element '%s'", subroomId,
-                               room->GetID(), up == nullptr ? "up" : "down");
-                    std::exit(1);
+                    Fatal("ERROR: \tstair %d in room %d: missing element '%s'", subroomId,
+                          room->GetID(), up == nullptr ? "up" : "down");
                 }
                 Stair* stair = new Stair();
                 stair->SetUp(ReadPoint(up));
@@ -299,9 +295,8 @@ void Building::LoadBuilding(const std::string& filename)
                 Point p1;
                 Point p2;
                 if (!ReadEndPoints(xCross, p1, p2)) {
-                    Log->Write("ERROR: \tcrossing %d in room %d: no 'vertex' element", id,
-                               room->GetID());
-                    std::exit(1);
+                    Fatal("ERROR: \tcrossing %d in room %d: no 'vertex' element", id,
+                          room->GetID());
                 }
                 SubRoom* subroom1 = room->GetSubRoom(AttrInt(xCross, "subroom1_id", -1));
                 SubRoom* subroom2 = room->GetSubRoom(AttrInt(xCross, "subroom2_id", -1));
@@ -322,8 +317,7 @@ void Building::LoadBuilding(const std::string& filename)
 
     // An empty building has no extent: nothing later (outside box, grid) could be built on it.
     if (numberOfSubRooms == 0) {
-        Log->Write("ERROR: \tThe geometry should have at least one room and one subroom");
-        std::exit(1);
+        Fatal("ERROR: \tThe geometry should have at least one room and one subroom");
     }
 
     const XMLElement* xTransitions = root->FirstChildElement("transitions");
@@ -334,8 +328,7 @@ void Building::LoadBuilding(const std::string& filename)
             Point p1;
             Point p2;
             if (!ReadEndPoints(xTrans, p1, p2)) {
-                Log->Write("ERROR: \ttransition %d: no 'vertex' element", id);
-                std::exit(1);
+                Fatal("ERROR: \ttransition %d: no 'vertex' element", id);
             }
             Transition* transition = new Transition();
             transition->SetID(id);
@@ -480,8 +473,7 @@ void Building::LoadRoutingInfo(const std::string& filename)
             Point p1;
             Point p2;
             if (!ReadEndPoints(xHline, p1, p2)) {
-                Log->Write("ERROR: \tHline %d: no 'vertex' element", id);
-                std::exit(1);
+                Fatal("ERROR: \tHline %d: no 'vertex' element", id);
             }
             Room* room = GetRoom(AttrInt(xHline, "room_id", -1));
             SubRoom* subroom = room->GetSubRoom(AttrInt(xHline, "subroom_id", -1));
@@ -502,19 +494,16 @@ void Building::LoadRoutingInfo(const std::string& filename)
              xTrip = xTrip->NextSiblingElement("trip")) {
             const std::string idText = AttrText(xTrip, "id");
             if (idText.empty() || AttrInt(xTrip, "id", -1) == -1) {
-                Log->Write("ERROR:\t id missing for trip");
-                std::exit(1);
+                Fatal("ERROR:\t id missing for trip");
             }
             const char* text = xTrip->GetText();
             const std::vector<std::string> tokens = SplitTrip(text != nullptr ? text : "");
             if (tokens.empty()) {
-                Log->Write("ERROR: \ttrip %s: no text (ids separated by ':')", idText.c_str());
-                std::exit(1);
+                Fatal("ERROR: \ttrip %s: no text (ids separated by ':')", idText.c_str());
             }
             if (_routingEngine == nullptr) {
-                Log->Write("ERROR: \ttrip %s: no routing engine to hand the trip to",
-                           idText.c_str());
-                std::exit(1);
+                Fatal("ERROR: \ttrip %s: no routing engine to hand the trip to",
+                      idText.c_str());
             }
             _routingEngine->AddTrip(tokens);
         }
@@ -527,9 +516,8 @@ int Building::GetNumberOfRooms() const { return static_cast<int>(_rooms.size());
 Room* Building::GetRoom(int index) const
 {
     if (index < 0 || index >= GetNumberOfRooms()) {
-        Log->Write("ERROR: Wrong 'index' in CBuiling::GetRoom() index: %d size: %d", index,
-                   GetNumberOfRooms());
-        std::exit(1);
+        Fatal("ERROR: Wrong 'index' in CBuiling::GetRoom() index: %d size: %d", index,
+              GetNumberOfRooms());
     }
     return _rooms[static_cast<size_t>(index)];
 }
@@ -539,8 +527,7 @@ Room* Building::GetRoom(const std::string& caption) const
     for (Room* room : _rooms)
         if (room->GetCaption() == caption)
             return room;
-    Log->Write("Warning: Room not found with caption " + caption);
-    std::exit(1);
+    Fatal("%s", ("Warning: Room not found with caption " + caption).c_str());
 }
 
 Transition* Building::GetTransition(int id) const
@@ -549,9 +536,8 @@ Transition* Building::GetTransition(int id) const
         return nullptr;
     const auto found = _transitions.find(id);
     if (found == _transitions.end()) {
-        Log->Write("ERROR: Wrong 'index' [%d] > [%d] in Routing::GetTransition()", id,
-                   static_cast<int>(_transitions.size()));
-        std::exit(1);
+        Fatal("ERROR: Wrong 'index' [%d] > [%d] in Routing::GetTransition()", id,
+              static_cast<int>(_transitions.size()));
     }
     return found->second;
 }
@@ -561,8 +547,7 @@ Transition* Building::GetTransition(const std::string& caption) const
     for (const auto& entry : _transitions)
         if (entry.second->GetCaption() == caption)
             return entry.second;
-    Log->Write("WARNING: No Transition with Caption: " + caption);
-    std::exit(1);
+    Fatal("%s", ("WARNING: No Transition with Caption: " + caption).c_str());
 }
 
 Crossing* Building::GetGoal(int id) const
@@ -576,12 +561,10 @@ Crossing* Building::GetGoal(int id) const
     if (crossing != _crossings.end())
         return crossing->second;
     if (_hlines.count(id) != 0) {
-        Log->Write("ERROR: \tRouting::GetGoal(): [%d] is the id of a help line, not of a door", id);
-        std::exit(1);
+        Fatal("ERROR: \tRouting::GetGoal(): [%d] is the id of a help line, not of a door", id);
     }
-    Log->Write("ERROR: Wrong 'index' [%d] > [%d] in Routing::GetGoal(), counts in map= [%d]", id,
-               static_cast<int>(_crossings.size()), 0);
-    std::exit(1);
+    Fatal("ERROR: Wrong 'index' [%d] > [%d] in Routing::GetGoal(), counts in map= [%d]", id,
+          static_cast<int>(_crossings.size()), 0);
 }
 
 int Building::GetNumberOfGoals() const
@@ -592,9 +575,8 @@ int Building::GetNumberOfGoals() const
 void Building::AddCrossing(Crossing* crossing)
 {
     if (_crossings.count(crossing->GetID()) != 0) {
-        Log->Write("ERROR: Duplicate index for crossing found [%d] in Routing::AddCrossing()",
-                   crossing->GetID());
-        std::exit(1);
+        Fatal("ERROR: Duplicate index for crossing found [%d] in Routing::AddCrossing()",
+              crossing->GetID());
     }
     _crossings[crossing->GetID()] = crossing;
 }
@@ -602,9 +584,8 @@ void Building::AddCrossing(Crossing* crossing)
 void Building::AddTransition(Transition* transition)
 {
     if (_transitions.count(transition->GetID()) != 0) {
-        Log->Write("ERROR: Duplicate index for transition found [%d] in Routing::AddTransition()",
-                   transition->GetID());
-        std::exit(1);
+        Fatal("ERROR: Duplicate index for transition found [%d] in Routing::AddTransition()",
+              transition->GetID());
     }
     _transitions[transition->GetID()] = transition;
 }
@@ -612,9 +593,8 @@ void Building::AddTransition(Transition* transition)
 void Building::AddHline(Hline* hline)
 {
     if (_hlines.count(hline->GetID()) != 0) {
-        Log->Write("ERROR: Duplicate index for hlines found [%d] in Routing::AddGoal()",
-                   hline->GetID());
-        std::exit(1);
+        Fatal("ERROR: Duplicate index for hlines found [%d] in Routing::AddGoal()",
+              hline->GetID());
     }
     _hlines[hline->GetID()] = hline;
 }
@@ -724,9 +704,8 @@ void Building::InitPhiAllPeds(double dt)
                 }
                 const NavLine* exitLine = ped->GetExitLine();
                 if (exitLine == nullptr) {
-                    Log->Write("ERROR: \tBuilding::InitPhiAllPeds() pedestrian %d has no exit line",
-                               ped->GetID());
-                    exit(1);
+                    Fatal("ERROR: \tBuilding::InitPhiAllPeds() pedestrian %d has no exit line",
+                          ped->GetID());
                 }
                 const Point target = (exitLine->GetPoint1() + exitLine->GetPoint2()) * 0.5;
                 const Point d = target - ped->GetPos();
@@ -782,7 +761,7 @@ void Building::Update()
                     Log->Write("ERROR: Building::update() type casting error");
                     printf("ped: %d\n", ped->GetID());
                     fflush(stdout);
-                    exit(1);
+                    throw FatalError("Building::update() type casting error");
                 }
                 SubRoom* other = door->GetOtherSubRoom(room->GetID(), s);
                 subroom->DeletePedestrian(j);
@@ -824,8 +803,7 @@ void Building::Update()
 
     for (Pedestrian* ped : _allPedestrians) {
         if (ped->FindRoute() == -1) {
-            Log->Write("Could not found a route for pedestrian");
-            exit(1);
+            Fatal("Could not found a route for pedestrian");
         }
     }
     fflush(stdout);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 
 int Line::_static_UID = 0;
@@ -75,8 +76,7 @@ bool Line::IsInLine(const Point& p) const
     } else if (std::fabs(a.GetY() - b.GetY()) > 0.05) {
         s = (p.GetY() - a.GetY()) / (b.GetY() - a.GetY());
     } else {
-        Log->Write("ERROR: \tIsInLine: Endpunkt = Startpunkt!!!");
-        std::exit(1);
+        Fatal("ERROR: \tIsInLine: Endpunkt = Startpunkt!!!");
     }
     return 0.0 <= s && s <= 1.0;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 #include "geometry/Crossing.h"
 #include "geometry/Hline.h"
@@ -35,8 +36,7 @@ int SubRoom::GetNumberOfWalls() const { return static_cast<int>(_walls.size()); 
 const Wall& SubRoom::GetWall(int index) const
 {
     if (index < 0 || index >= GetNumberOfWalls()) {
-        Log->Write("ERROR: Wrong 'index' in SubRoom::GetWall()");
-        std::exit(1);
+        Fatal("ERROR: Wrong 'index' in SubRoom::GetWall()");
     }
     return _walls[static_cast<size_t>(index)];
 }
@@ -57,9 +57,8 @@ Point SubRoom::GetCentroid() const
 {
     const size_t n = _polygon.size();
     if (n == 0) {
-        Log->Write("ERROR: \tSubRoom::GetCentroid(): SubRoom %d Room %d has no outline", _subRoomID,
-                   _roomID);
-        std::exit(1);
+        Fatal("ERROR: \tSubRoom::GetCentroid(): SubRoom %d Room %d has no outline", _subRoomID,
+              _roomID);
     }
     double sumC = 0.0;
     double px = 0.0;
@@ -111,9 +110,8 @@ void SubRoom::AddHline(Hline* hline)
 Crossing* SubRoom::GetCrossing(int index) const
 {
     if (index < 0 || index >= static_cast<int>(_crossings.size())) {
-        Log->Write("ERROR: \tWrong 'index' [%d] in SubRoom::GetCrossing(), %d crossings", index,
-                   static_cast<int>(_crossings.size()));
-        std::exit(1);
+        Fatal("ERROR: \tWrong 'index' [%d] in SubRoom::GetCrossing(), %d crossings", index,
+              static_cast<int>(_crossings.size()));
     }
     return _crossings[static_cast<size_t>(index)];
 }
@@ -121,9 +119,8 @@ Crossing* SubRoom::GetCrossing(int index) const
 Transition* SubRoom::GetTransition(int index) const
 {
     if (index < 0 || index >= static_cast<int>(_transitions.size())) {
-        Log->Write("ERROR: \tWrong 'index' [%d] in SubRoom::GetTransition(), %d transitions", index,
-                   static_cast<int>(_transitions.size()));
-        std::exit(1);
+        Fatal("ERROR: \tWrong 'index' [%d] in SubRoom::GetTransition(), %d transitions", index,
+              static_cast<int>(_transitions.size()));
     }
     return _transitions[static_cast<size_t>(index)];
 }
@@ -131,9 +128,8 @@ Transition* SubRoom::GetTransition(int index) const
 Hline* SubRoom::GetHline(int index) const
 {
     if (index < 0 || index >= static_cast<int>(_hlines.size())) {
-        Log->Write("ERROR: \tWrong 'index' [%d] in SubRoom::GetHline(), %d help lines", index,
-                   static_cast<int>(_hlines.size()));
-        std::exit(1);
+        Fatal("ERROR: \tWrong 'index' [%d] in SubRoom::GetHline(), %d help lines", index,
+              static_cast<int>(_hlines.size()));
     }
     return _hlines[static_cast<size_t>(index)];
 }
@@ -147,8 +143,7 @@ int SubRoom::GetNumberOfPedestrians() const { return static_cast<int>(_peds.size
 Pedestrian* SubRoom::GetPedestrian(int index) const
 {
     if (index < 0 || index >= GetNumberOfPedestrians()) {
-        Log->Write("ERROR: Wrong 'index' in SubRoom::GetPedestrian()");
-        std::exit(1);
+        Fatal("ERROR: Wrong 'index' in SubRoom::GetPedestrian()");
     }
     return _peds[static_cast<size_t>(index)];
 }
@@ -156,8 +151,7 @@ Pedestrian* SubRoom::GetPedestrian(int index) const
 void SubRoom::DeletePedestrian(int index)
 {
     if (index < 0 || index >= GetNumberOfPedestrians()) {
-        Log->Write("ERROR: Wrong Index in SubRoom::DeletePedestrian()");
-        std::exit(1);
+        Fatal("ERROR: Wrong Index in SubRoom::DeletePedestrian()");
     }
     _peds.erase(_peds.begin() + index);
 }

@@ -7,6 +7,7 @@
 
 #include <tinyxml2.h>
 
+#include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 #include "IO/XmlInput.h"
 #include "geometry/Building.h"
@@ -47,9 +48,8 @@ void RequireFiniteRange(const char* name, double mu, double sigma)
 {
     if (std::isfinite(mu - sigma) && std::isfinite(mu + sigma) && std::isfinite(2.0 * sigma))
         return;
-    Log->Write("ERROR: 	The distribution of %s (mu = %g, sigma = %g) has no finite range", name, mu,
+    Fatal("ERROR: 	The distribution of %s (mu = %g, sigma = %g) has no finite range", name, mu,
         sigma);
-    exit(EXIT_FAILURE);
 }
 
 // The attribute's text, or null when it is missing or empty.
@@ -78,17 +78,14 @@ const tinyxml2::XMLElement* LoadPersons(tinyxml2::XMLDocument& doc, const std::s
 {
     if (doc.LoadFile(file.c_str()) != tinyxml2::XML_SUCCESS) {
         Log->Write("ERROR: \t%s", doc.ErrorStr());
-        Log->Write("ERROR: \t could not parse the person file");
-        exit(EXIT_FAILURE);
+        Fatal("ERROR: \t could not parse the person file");
     }
     const tinyxml2::XMLElement* const root = doc.RootElement();
     if (root == nullptr) {
-        Log->Write("ERROR:\tRoot element does not exist");
-        exit(EXIT_FAILURE);
+        Fatal("ERROR:\tRoot element does not exist");
     }
     if (std::strcmp(root->Name(), "persons") != 0) {
-        Log->Write("ERROR:\tRoot element value is not 'persons'");
-        exit(EXIT_FAILURE);
+        Fatal("ERROR:\tRoot element value is not 'persons'");
     }
     return root;
 }
@@ -105,10 +102,9 @@ Router* ResolveRouter(const RoutingEngine* engine, int routerID, int pedID)
         router = engine->GetRouter(ROUTING_LOCAL_SHORTEST);
     }
     if (router == nullptr) {
-        Log->Write("ERROR: \tPed [%d]: no router with id [%d] and no default router (local_shortest) "
-                   "is configured",
-                   pedID, routerID);
-        exit(EXIT_FAILURE);
+        Fatal("ERROR: \tPed [%d]: no router with id [%d] and no default router (local_shortest) "
+              "is configured",
+              pedID, routerID);
     }
     return router;
 }
@@ -216,8 +212,7 @@ void PedDistributor::InitDistributor(const std::string& file)
 
     const tinyxml2::XMLElement* const distribution = root->FirstChildElement("distribution");
     if (distribution == nullptr) {
-        Log->Write("ERROR: \tThe persons file has no element 'distribution'");
-        exit(EXIT_FAILURE);
+        Fatal("ERROR: \tThe persons file has no element 'distribution'");
     }
     for (const tinyxml2::XMLElement* dist = distribution->FirstChildElement("dist"); dist != nullptr;
          dist = dist->NextSiblingElement("dist")) {
@@ -225,9 +220,8 @@ void PedDistributor::InitDistributor(const std::string& file)
         const char* const caption = dist->Attribute("room_caption");
         const char* const number = dist->Attribute("number");
         if (caption == nullptr || number == nullptr) {
-            Log->Write("ERROR: \tThe element 'dist' of 'distribution' needs the attributes "
-                       "'room_caption' and 'number'");
-            exit(EXIT_FAILURE);
+            Fatal("ERROR: \tThe element 'dist' of 'distribution' needs the attributes "
+                  "'room_caption' and 'number'");
         }
         const char* const subroomID = dist->Attribute("subroom_id");
         if (subroomID != nullptr) {
@@ -257,10 +251,9 @@ std::vector<Point> PedDistributor::PossiblePositions(SubRoom* subroom) const
     const double dy = kClearance + _bmax->GetMean();
     // A step that does not advance would walk the grid forever.
     if (dx <= 0.0 || dy <= 0.0) {
-        Log->Write("ERROR: \tThe grid of start positions needs positive steps, got dx = %f and "
-                   "dy = %f (0.12 plus the mean of a_min and of b_max)",
-                   dx, dy);
-        exit(EXIT_FAILURE);
+        Fatal("ERROR: \tThe grid of start positions needs positive steps, got dx = %f and "
+              "dy = %f (0.12 plus the mean of a_min and of b_max)",
+              dx, dy);
     }
 
     double xmin = poly[0].GetX(), xmax = poly[0].GetX();
@@ -277,10 +270,9 @@ std::vector<Point> PedDistributor::PossiblePositions(SubRoom* subroom) const
     const double nodes = ((xmax - xmin) / dx + 1.0) * ((ymax - ymin) / dy + 1.0);
     const double far = std::max({ std::fabs(xmin), std::fabs(xmax), std::fabs(ymin), std::fabs(ymax) });
     if (!(nodes <= kMaxGridNodes) || !(far + std::min(dx, dy) > far)) {
-        Log->Write("ERROR: \tSubroom %d of room %d is too large for the grid of start positions: "
-                   "x from %g to %g, y from %g to %g",
+        Fatal("ERROR: \tSubroom %d of room %d is too large for the grid of start positions: "
+              "x from %g to %g, y from %g to %g",
             subroom->GetSubRoomID(), subroom->GetRoomID(), xmin, xmax, ymin, ymax);
-        exit(EXIT_FAILURE);
     }
 
     if (ymax - ymin < kNarrow)
@@ -371,10 +363,9 @@ void PedDistributor::DistributeInSubRoom(SubRoom* subroom, int n, std::vector<Po
 {
     const int available = static_cast<int>(positions.size());
     if (available < n) {
-        Log->Write("ERROR: \tVerteilung von %d Fußgängern in Subroom %d nicht möglich! Maximale "
-                   "Anzahl: %d\n",
-                   n, subroom->GetSubRoomID(), available);
-        exit(EXIT_FAILURE);
+        Fatal("ERROR: \tVerteilung von %d Fußgängern in Subroom %d nicht möglich! Maximale "
+              "Anzahl: %d\n",
+              n, subroom->GetSubRoomID(), available);
     }
     Log->Write("\t\tVerteilung von %d Fußgängern! Maximale Anzahl: %d", n, available);
     for (int i = 0; i < n; ++i) {
@@ -410,8 +401,7 @@ int PedDistributor::Distribute(Building* building) const
     Log->Write("INFO: \tInit Distribute");
     RoutingEngine* const engine = building->GetRoutingEngine();
     if (engine == nullptr) {
-        Log->Write("ERROR: \tThe building has no routing engine: cannot distribute the pedestrians");
-        exit(EXIT_FAILURE);
+        Fatal("ERROR: \tThe building has no routing engine: cannot distribute the pedestrians");
     }
     int nextID = 1;
     int distributed = 0;
@@ -432,22 +422,19 @@ int PedDistributor::Distribute(Building* building) const
         const int number = request.GetNumberOfPedestrian();
         const int subroomIndex = request.GetSubroomID();
         if (number < 1) {
-            Log->Write("ERROR: \t negative  (or null ) number of pedestrians!");
-            exit(EXIT_FAILURE);
+            Fatal("ERROR: \t negative  (or null ) number of pedestrians!");
         }
         if (subroomIndex < 0 || subroomIndex >= room->GetNumberOfSubRooms()) {
-            Log->Write("ERROR: \tThe element 'dist' names subroom_id [%d], which is not a subroom of "
-                       "the room [%s] (it has %d subrooms)",
-                       subroomIndex, room->GetCaption().c_str(), room->GetNumberOfSubRooms());
-            exit(EXIT_FAILURE);
+            Fatal("ERROR: \tThe element 'dist' names subroom_id [%d], which is not a subroom of "
+                  "the room [%s] (it has %d subrooms)",
+                  subroomIndex, room->GetCaption().c_str(), room->GetNumberOfSubRooms());
         }
         std::vector<Point>& list = roomPositions[static_cast<size_t>(subroomIndex)];
         const int available = static_cast<int>(list.size());
         if (available < number) {
-            Log->Write("ERROR: \tVerteilung von %d Fußgängern in Room %d nicht möglich! Maximale "
-                       "Anzahl: %d\n",
-                       number, room->GetID(), available);
-            exit(EXIT_FAILURE);
+            Fatal("ERROR: \tVerteilung von %d Fußgängern in Room %d nicht möglich! Maximale "
+                  "Anzahl: %d\n",
+                  number, room->GetID(), available);
         }
         Log->Write("INFO: \tVerteilung von %d Fußgängern in [%d/%d]! Maximale Anzahl: %d", number,
                    room->GetID(), subroomIndex, available);
@@ -472,10 +459,9 @@ int PedDistributor::Distribute(Building* building) const
             maxPeds += static_cast<int>(roomPositions[k].size());
         }
         if (maxPeds < number) {
-            Log->Write("ERROR: \t Distribution of %d pedestrians in Room %d not possible! Maximale "
-                       "number: %d\n",
-                       number, room->GetID(), maxPeds);
-            exit(EXIT_FAILURE);
+            Fatal("ERROR: \t Distribution of %d pedestrians in Room %d not possible! Maximale "
+                  "number: %d\n",
+                  number, room->GetID(), maxPeds);
         }
         std::vector<int> counts(subrooms.size(), 0);
         int sum = 0;
@@ -526,8 +512,7 @@ int PedDistributor::Distribute(Building* building) const
     const tinyxml2::XMLElement* const header = root->FirstChildElement("header");
     const char* const numberText = header != nullptr ? ChildText(header, "number") : nullptr;
     if (numberText == nullptr) {
-        Log->Write("ERROR: \tThe persons file needs the element 'header' with a child 'number'");
-        exit(EXIT_FAILURE);
+        Fatal("ERROR: \tThe persons file needs the element 'header' with a child 'number'");
     }
     const int expected = ParseInt(numberText);
 
@@ -539,10 +524,9 @@ int PedDistributor::Distribute(Building* building) const
     }
 
     if (distributed != expected) {
-        Log->Write("ERROR:\tThe number of distributed pedestrians [%d] does not match \n        "
-                   "\tthe total number of specified pedestrians in the header [%d]!",
-                   distributed, expected);
-        exit(EXIT_FAILURE);
+        Fatal("ERROR:\tThe number of distributed pedestrians [%d] does not match \n        "
+              "\tthe total number of specified pedestrians in the header [%d]!",
+              distributed, expected);
     }
 
     // A pedestrian without a router cannot be routed: no router with the default strategy
@@ -551,10 +535,9 @@ int PedDistributor::Distribute(Building* building) const
         for (SubRoom* subroom : room->GetAllSubRooms()) {
             for (const Pedestrian* ped : subroom->GetAllPedestrians()) {
                 if (ped->GetRouter() == nullptr) {
-                    Log->Write("ERROR: \tPed [%d] has no router: configure a router with the "
-                               "strategy local_shortest or give it a router id",
-                               ped->GetID());
-                    exit(EXIT_FAILURE);
+                    Fatal("ERROR: \tPed [%d] has no router: configure a router with the "
+                          "strategy local_shortest or give it a router id",
+                          ped->GetID());
                 }
             }
         }
@@ -612,8 +595,7 @@ bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement*
             const int current = ped->GetFinalDestination();
             if (current != -1 && current != goal) {
                 Log->Write("ERROR: \tconflicting final destination for Ped [%d]", id);
-                Log->Write("ERROR: \talready assigned to destination [%d]", current);
-                exit(EXIT_FAILURE);
+                Fatal("ERROR: \talready assigned to destination [%d]", current);
             }
             ped->SetFinalDestination(goal);
             engine->AddFinalDestinationID(goal);
@@ -625,9 +607,8 @@ bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement*
         // A NaN or infinite desired speed would turn every force and position into NaN.
         if (v0 != -1) {
             if (!std::isfinite(v0)) {
-                Log->Write("ERROR: \tPed [%d]: the attribute 'wishVelo' [%s] is not a finite number",
+                Fatal("ERROR: \tPed [%d]: the attribute 'wishVelo' [%s] is not a finite number",
                     id, wishVelo);
-                exit(EXIT_FAILURE);
             }
             ped->SetV0Norm(v0);
         }
@@ -659,10 +640,9 @@ bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement*
             }
         }
         if (!placed) {
-            Log->Write("ERROR: \tThe start position (%f, %f) of ped [%d] lies in no subroom of the "
-                       "building",
-                       start.GetX(), start.GetY(), id);
-            exit(EXIT_FAILURE);
+            Fatal("ERROR: \tThe start position (%f, %f) of ped [%d] lies in no subroom of the "
+                  "building",
+                  start.GetX(), start.GetY(), id);
         }
     }
 
@@ -683,10 +663,9 @@ void PedDistributor::ApplyGroup(Building* building, const tinyxml2::XMLElement* 
     for (int i = 0; i < 4; ++i) {
         texts[i] = ChildText(group, names[i]);
         if (texts[i] == nullptr) {
-            Log->Write("ERROR: \tThe group [%d] needs the element '%s' with a value inside its "
-                       "element 'dist'",
-                       groupID, names[i]);
-            exit(EXIT_FAILURE);
+            Fatal("ERROR: \tThe group [%d] needs the element '%s' with a value inside its "
+                  "element 'dist'",
+                  groupID, names[i]);
         }
     }
     const int trip = ParseInt(texts[0]);
@@ -696,8 +675,7 @@ void PedDistributor::ApplyGroup(Building* building, const tinyxml2::XMLElement* 
 
     if (goal != -1 && trip != -1) {
         Log->Write("ERROR: \ttrip and goal cannot be set for the same group [%d] !", groupID);
-        Log->Write("ERROR: \tas they might conflict!");
-        exit(EXIT_FAILURE);
+        Fatal("ERROR: \tas they might conflict!");
     }
 
     // Comma-separated ids; consecutive commas count as one separator.
@@ -713,22 +691,19 @@ void PedDistributor::ApplyGroup(Building* building, const tinyxml2::XMLElement* 
                 Log->Write("ERROR:\tID [%d] out of range. The largest allowed ID based on the current "
                            "distribution is [%d]",
                            id, building->GetNumberOfPedestrians());
-                Log->Write("ERROR:\tVerify that you have distributed all [%d] pedestrians", expected);
-                exit(EXIT_FAILURE);
+                Fatal("ERROR:\tVerify that you have distributed all [%d] pedestrians", expected);
             }
             ped->SetGroup(groupID);
             if (trip != -1) {
-                Log->Write("ERROR: \tTrip is actually not supported for pedestrian [%d]. Please use "
-                           "<goal></goal> instead",
-                           id);
-                exit(EXIT_FAILURE);
+                Fatal("ERROR: \tTrip is actually not supported for pedestrian [%d]. Please use "
+                      "<goal></goal> instead",
+                      id);
             }
             if (goal != -1) {
                 const int current = ped->GetFinalDestination();
                 if (current != -1 && current != goal) {
                     Log->Write("ERROR: \tconflicting final destinations for Ped [%d]", id);
-                    Log->Write("ERROR: \talready assigned to a destination with ID [%d]", current);
-                    exit(EXIT_FAILURE);
+                    Fatal("ERROR: \talready assigned to a destination with ID [%d]", current);
                 }
                 ped->SetFinalDestination(goal);
                 engine->AddFinalDestinationID(goal);

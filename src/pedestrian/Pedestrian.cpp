@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 #include "geometry/NavLine.h"
 #include "routing/Router.h"
@@ -77,8 +78,7 @@ double Pedestrian::GetSmallerAxis() const { return _ellipse.GetEB(); }
 double Pedestrian::GetDistanceToNextTarget() const
 {
     if (_navLine == nullptr) {
-        Log->Write("ERROR: \tPedestrian %d has no exit line", _id);
-        std::exit(1);
+        Fatal("ERROR: \tPedestrian %d has no exit line", _id);
     }
     return _navLine->DistTo(GetPos());
 }
@@ -176,8 +176,7 @@ bool Pedestrian::ChangedSubRoom()
 int Pedestrian::FindRoute()
 {
     if (_router == nullptr) {
-        Log->Write("ERROR: \tPedestrian %d has no router", _id);
-        std::exit(1);
+        Fatal("ERROR: \tPedestrian %d has no router", _id);
     }
     return _router->FindExit(this);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 #include "routing/Router.h"
 
@@ -19,8 +20,7 @@ void RoutingEngine::AddRouter(Router* router)
     for (const Router* registered : _routers) {
         if (registered->GetStrategy() == router->GetStrategy()) {
             Log->Write("ERROR: \tDuplicate router found with 'id' [%d].", router->GetID());
-            Log->Write("ERROR: \tDouble check your configuration files");
-            exit(EXIT_FAILURE);
+            Fatal("ERROR: \tDouble check your configuration files");
         }
     }
     _routers.push_back(router);

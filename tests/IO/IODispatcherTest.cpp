@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "common/ExpectFatal.h"
 #include "IO/IODispatcher.h"
 #include "IO/OutputHandler.h"
 #include "common/TestLog.h"
@@ -174,7 +175,7 @@ TEST(IODispatcherPed, ZeroDesiredSpeedIsFatal)
 {
     IODispatcher iod;
     std::unique_ptr<Pedestrian> ped(MakePed(2, 1.0, 1.0, 0.0));
-    EXPECT_EXIT(iod.WritePed(ped.get()), testing::ExitedWithCode(1), "ERROR: IODispatcher::WritePed\\(\\)\t v0=0");
+    EXPECT_FATAL(iod.WritePed(ped.get()), "ERROR: IODispatcher::WritePed\\(\\)\t v0=0");
 }
 
 TEST(IODispatcherSinks, EveryBlockGoesToEverySinkAndCopiesStartEmpty)

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ExpectFatal.h"
 #include "common/TestLog.h"
 #include "geometry/Building.h"
 #include "geometry/Hline.h"
@@ -98,7 +99,7 @@ TEST(BuildingFilesEngineTest, TripWithoutRoutingEngineIsFatal)
 {
     Building building;
     building.LoadBuilding(kBuilding);
-    EXPECT_EXIT(building.LoadRoutingInfo(Data("routing.xml")), testing::ExitedWithCode(1),
+    EXPECT_FATAL(building.LoadRoutingInfo(Data("routing.xml")),
                 "ERROR: \ttrip 1: no routing engine");
 }
 
@@ -136,7 +137,7 @@ void Load(const BrokenCase& c)
 
 TEST_P(BrokenFileTest, EndsWithMessageAndStatus1)
 {
-    EXPECT_EXIT(Load(GetParam()), testing::ExitedWithCode(1), GetParam().message);
+    EXPECT_FATAL(Load(GetParam()), GetParam().message);
 }
 
 const BrokenCase kBrokenCases[] = {

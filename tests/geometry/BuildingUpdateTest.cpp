@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "common/ExpectFatal.h"
 #include "common/DynamicsWorld.h"
 #include "common/TestFiles.h"
 #include "common/TestLog.h"
@@ -263,7 +264,7 @@ TEST_F(BuildingUpdate, AStepWithoutRouteEndsTheRun)
     router.SetRoute(1, nullptr);
     router.Refuse(1);
     ped->SetPos(Point(10.2, 5.0));
-    EXPECT_EXIT(building->Update(), testing::ExitedWithCode(1),
+    EXPECT_FATAL(building->Update(),
                 "Could not found a route for pedestrian");
 }
 
@@ -276,7 +277,7 @@ TEST_F(BuildingUpdate, LeavingTheSubroomAtAHelpLineIsATypeCastingError)
     help.SetPoint2(Point(10.3, 3.0));
     ped->SetExitLine(&help);
     ped->SetPos(Point(10.2, 1.0)); // outside subroom 0, 0.1 from the help line
-    EXPECT_EXIT(building->Update(), testing::ExitedWithCode(1),
+    EXPECT_FATAL(building->Update(),
                 "ERROR: Building::update\\(\\) type casting error");
 }
 
@@ -297,6 +298,6 @@ TEST_F(BuildingUpdate, RouteWithoutExitLineEndsTheRunAtStart)
 {
     LinelessRouter lineless;
     AddPedestrian(building.get(), &lineless, 4, 0, 0, Point(2.0, 2.0));
-    EXPECT_EXIT(building->InitPhiAllPeds(0.01), testing::ExitedWithCode(1),
+    EXPECT_FATAL(building->InitPhiAllPeds(0.01),
                 "ERROR: \tBuilding::InitPhiAllPeds\\(\\) pedestrian 4 has no exit line");
 }

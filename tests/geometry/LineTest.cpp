@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/ExpectFatal.h"
 #include "common/TestLog.h"
 #include "geometry/Line.h"
 #include "geometry/NavLine.h"
@@ -80,10 +81,10 @@ TEST(Line, IsInLineUsesTheDominantAxis)
     EXPECT_TRUE(steep.IsInLine(Point(1, 1.5)));
 }
 
-TEST(LineDeathTest, IsInLineOnADegenerateSegmentStops)
+TEST(LineErrors, IsInLineOnADegenerateSegmentStops)
 {
     const Line tiny(Point(0, 0), Point(0.01, 0.02));
-    EXPECT_EXIT(tiny.IsInLine(Point(0, 0)), testing::ExitedWithCode(1),
+    EXPECT_FATAL(tiny.IsInLine(Point(0, 0)),
         "ERROR: \tIsInLine: Endpunkt = Startpunkt!!!");
 }
 

@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "common/ExpectFatal.h"
 #include "geometry/NavLine.h"
 #include "pedestrian/Pedestrian.h"
 #include "routing/NavLineState.h"
@@ -330,10 +331,10 @@ TEST_F(PedestrianKnowledge, MergeKeepsOwnKnowledgeAndMergingItselfChangesNothing
     EXPECT_EQ(Pedestrian::GetGlobalTime(), 6.0);
 }
 
-TEST(PedestrianDeathTest, DistanceWithoutAnExitLineStops)
+TEST(PedestrianErrors, DistanceWithoutAnExitLineStops)
 {
     Pedestrian p;
     p.SetID(3);
-    EXPECT_EXIT(p.GetDistanceToNextTarget(), testing::ExitedWithCode(1),
+    EXPECT_FATAL(p.GetDistanceToNextTarget(),
         "ERROR: \tPedestrian 3 has no exit line");
 }
