@@ -23,14 +23,11 @@ IODispatcher::IODispatcher() = default;
 
 IODispatcher::IODispatcher(const IODispatcher&) {}
 
-IODispatcher::~IODispatcher()
-{
-    for (OutputHandler* ioh : _outputHandlers)
-        delete ioh;
-}
+IODispatcher::~IODispatcher() = default;
 
 void IODispatcher::AddIO(OutputHandler* ioh)
 {
+    _owned.emplace_back(ioh);
     _outputHandlers.push_back(ioh);
 }
 

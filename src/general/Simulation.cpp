@@ -28,21 +28,27 @@
 #include "routing/GlobalRouter.h"
 #include "routing/RoutingEngine.h"
 
-Simulation::Simulation() : _iod(new IODispatcher()) {}
+Simulation::Simulation() : _iod(std::make_unique<IODispatcher>()) {}
 
 Simulation::~Simulation()
 {
-    delete _building;
-    delete _distribution;
-    delete _direction;
-    delete _model;
-    delete _solver;
-    delete _iod;
+    // The building first: its pedestrians refer to the routers it owns, nothing to the rest.
+    _building.reset();
+    _distribution.reset();
+    _direction.reset();
+    _model.reset();
+    _solver.reset();
+    _iod.reset();
 }
 
 int Simulation::GetPedsNumber() const
 {
     return _nPeds;
+}
+
+int Simulation::GetNotEvacuated() const
+{
+    return _nPeds + (_building != nullptr ? _building->GetNumberRemovedWithoutExit() : 0);
 }
 
 void Simulation::SetPedsNumber(int n)
@@ -52,7 +58,7 @@ void Simulation::SetPedsNumber(int n)
 
 Building* Simulation::GetBuilding() const
 {
-    return _building;
+    return _building.get();
 }
 
 int Simulation::FrameInterval(double fps, double dt)
@@ -149,7 +155,7 @@ void Simulation::InitArgs(ArgumentParser* args)
     }
 
     // Pedestrians.
-    _distribution = new PedDistributor(args->GetV0Mu(), args->GetV0Sigma(), args->GetBmaxMu(),
+    _distribution = std::make_unique<PedDistributor>(args->GetV0Mu(), args->GetV0Sigma(), args->GetBmaxMu(),
                                        args->GetBmaxSigma(), args->GetBminMu(), args->GetBminSigma(),
                                        args->GetAtauMu(), args->GetAtauSigma(), args->GetAminMu(),
                                        args->GetAminSigma(), args->GetTauMu(), args->GetTauSigma());
@@ -161,16 +167,16 @@ void Simulation::InitArgs(ArgumentParser* args)
     report += StringFormat("\tRichtung zum Ausgang: %d\n", exitStrategy);
     switch (exitStrategy) {
     case 1:
-        _direction = new DirectionMiddlePoint();
+        _direction = std::make_unique<DirectionMiddlePoint>();
         break;
     case 2:
-        _direction = new DirectionMinSeperation();
+        _direction = std::make_unique<DirectionMinSeperation>();
         break;
     case 3:
-        _direction = new DirectionMinSeperationShorterLine();
+        _direction = std::make_unique<DirectionMinSeperationShorterLine>();
         break;
     case 4:
-        _direction = new DirectionInRangeBottleneck();
+        _direction = std::make_unique<DirectionInRangeBottleneck>();
         break;
     default:
         Fatal("ERROR: \tin Simulation::InitArgs() wrong value for exit strategy [%d]!!!",
@@ -178,7 +184,7 @@ void Simulation::InitArgs(ArgumentParser* args)
     }
 
     // Force model.
-    _model = new GCFMModel(_direction, args->GetNuPed(), args->GetNuWall(), args->GetDistEffMaxPed(),
+    _model = std::make_unique<GCFMModel>(_direction.get(), args->GetNuPed(), args->GetNuWall(), args->GetDistEffMaxPed(),
                            args->GetDistEffMaxWall(), args->GetIntPWidthPed(), args->GetIntPWidthWall(),
                            args->GetMaxFPed(), args->GetMaxFWall());
     report += "\tModel: GCFMModel\n";
@@ -189,13 +195,13 @@ void Simulation::InitArgs(ArgumentParser* args)
     report += StringFormat("\tODE Loeser: %d\n", solver);
     switch (solver) {
     case 1:
-        _solver = new EulerSolverLC(_model);
+        _solver = std::make_unique<EulerSolverLC>(_model.get());
         break;
     case 2:
-        _solver = new VelocityVerletSolver(_model);
+        _solver = std::make_unique<VelocityVerletSolver>(_model.get());
         break;
     case 3:
-        _solver = new LeapfrogSolver(_model);
+        _solver = std::make_unique<LeapfrogSolver>(_model.get());
         break;
     default:
         Fatal("ERROR: \tin Simulation::InitArgs() wrong value for solver type [%d]!!!", solver);
@@ -210,7 +216,8 @@ void Simulation::InitArgs(ArgumentParser* args)
     report += StringFormat("\tfps: %f\n", _fps);
 
     // Routers.
-    RoutingEngine* engine = new RoutingEngine();
+    // Owned here until the building takes it.
+    auto engine = std::make_unique<RoutingEngine>();
     for (const auto& entry : args->GetRoutingStrategy()) {
         const int id = entry.first;
         const RoutingStrategy strategy = entry.second;
@@ -243,8 +250,8 @@ void Simulation::InitArgs(ArgumentParser* args)
 
     // Building.
     report += "\n";
-    _building = new Building();
-    _building->SetRoutingEngine(engine);
+    _building = std::make_unique<Building>();
+    _building->SetRoutingEngine(engine.release());
     report += StringFormat("\tGeometrie: [%s]\n", args->GetGeometryFilename().c_str());
     Log->Write("INFO: \t" + report);
 
@@ -261,8 +268,8 @@ void Simulation::InitArgs(ArgumentParser* args)
     }
 
     // Pedestrians, routes, orientations, grid.
-    _nPeds = _distribution->Distribute(_building);
-    engine->Init(_building);
+    _nPeds = _distribution->Distribute(_building.get());
+    _building->GetRoutingEngine()->Init(_building.get());
     _building->InitPhiAllPeds(_deltaT);
     _building->InitGrid(args->GetLinkedCells() ? args->GetLinkedCellSize() : -1.0);
 
@@ -276,9 +283,9 @@ int Simulation::RunSimulation()
 {
     const int frameInterval = FrameInterval(_fps, _deltaT);
 
-    _iod->WriteHeader(_nPeds, _fps, _building, _seed);
-    _iod->WriteGeometry(_building);
-    _iod->WriteFrame(0, _building);
+    _iod->WriteHeader(_nPeds, _fps, _building.get(), _seed);
+    _iod->WriteGeometry(_building.get());
+    _iod->WriteFrame(0, _building.get());
 
     Update();
 
@@ -288,11 +295,11 @@ int Simulation::RunSimulation()
         do {
             // By multiplication, so rounding does not accumulate over the run.
             t = (step - 1) * _deltaT;
-            _solver->solveODE(t, t + _deltaT, _building);
+            _solver->solveODE(t, t + _deltaT, _building.get());
             std::printf("t=%f\n", t);
             Update();
             if (step % frameInterval == 0)
-                _iod->WriteFrame(step / frameInterval, _building);
+                _iod->WriteFrame(step / frameInterval, _building.get());
             std::printf(">> Frames : %d\n", step);
             step++;
         } while (t < _tmax && _nPeds > 0);

@@ -1,6 +1,8 @@
 #ifndef ZEN_GENERAL_SIMULATION_H
 #define ZEN_GENERAL_SIMULATION_H
 
+#include <memory>
+
 class ArgumentParser;
 class Building;
 class DirectionStrategy;
@@ -23,6 +25,8 @@ public:
     void Update();
 
     int GetPedsNumber() const;
+    // Pedestrians still inside plus those removed without passing an exit.
+    int GetNotEvacuated() const;
     void SetPedsNumber(int n);
     Building* GetBuilding() const;
 
@@ -36,12 +40,12 @@ private:
     double _deltaT = 0; // seconds
     double _fps = 1.0;  // frames per second
     int _seed = 8091983;
-    Building* _building = nullptr;          // owned
-    PedDistributor* _distribution = nullptr; // owned
-    DirectionStrategy* _direction = nullptr; // owned
-    ForceModel* _model = nullptr;            // owned
-    ODESolver* _solver = nullptr;            // owned
-    IODispatcher* _iod = nullptr;            // owned
+    std::unique_ptr<Building> _building;           // owned
+    std::unique_ptr<PedDistributor> _distribution; // owned
+    std::unique_ptr<DirectionStrategy> _direction; // owned
+    std::unique_ptr<ForceModel> _model;            // owned
+    std::unique_ptr<ODESolver> _solver;            // owned
+    std::unique_ptr<IODispatcher> _iod;            // owned
 };
 
 #endif

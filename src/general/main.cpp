@@ -31,7 +31,7 @@ static int Run(int argc, char** argv)
     const auto end = std::chrono::steady_clock::now();
     const double execTime = std::chrono::duration<double>(end - start).count();
 
-    Log->Write("\nPedestrians not evacuated [%d] threads [%d]", sim->GetPedsNumber(),
+    Log->Write("\nPedestrians not evacuated [%d] threads [%d]", sim->GetNotEvacuated(),
                args->GetMaxOpenMPThreads());
     Log->Write("\nExec Time [s]     : %.2f", execTime);
     Log->Write("Evac Time [s]     : %d", evacTime);

@@ -20,6 +20,7 @@
 #include "geometry/NavLine.h"
 #include "geometry/NormalSubRoom.h"
 #include "geometry/Obstacle.h"
+#include "geometry/Population.h"
 #include "geometry/Room.h"
 #include "geometry/Stair.h"
 #include "geometry/SubRoom.h"
@@ -191,21 +192,14 @@ std::vector<std::string> SplitTrip(const std::string& text)
 
 }
 
-Building::Building()
-    : _caption("no_caption"), _routingEngine(nullptr), _linkedCellGrid(nullptr), _rooms(),
-      _allPedestrians(), _savePedPath(false), _pathwayStream(), _crossings(), _transitions(),
-      _hlines()
-{
-}
+Building::Building() : _caption("no_caption"), _population(std::make_unique<Population>(this)) {}
 
 Building::~Building()
 {
+    // The pedestrians go first: rooms and doors outlive everything that refers to them.
+    _population.reset();
     for (Room* room : _rooms)
         delete room;
-    delete _routingEngine;
-    delete _linkedCellGrid;
-    if (_pathwayStream.is_open())
-        _pathwayStream.close();
     for (auto& entry : _crossings)
         delete entry.second;
     for (auto& entry : _transitions)
@@ -214,7 +208,7 @@ Building::~Building()
         delete entry.second;
 }
 
-void Building::SetRoutingEngine(RoutingEngine* engine) { _routingEngine = engine; }
+void Building::SetRoutingEngine(RoutingEngine* engine) { _routingEngine.reset(engine); }
 
 void Building::LoadBuilding(const std::string& filename)
 {
@@ -617,251 +611,33 @@ int Building::GetNumberOfPedestrians() const
     return count;
 }
 
-// --- Per-step update, removal, pathway file and linked-cell grid. ---
+// --- Pedestrians: delegated to the population. ---
 
-namespace {
+void Building::AddPedestrian(Pedestrian* ped) { _population->Add(ped); }
 
-// Splits text at sep, dropping empty pieces.
-std::vector<std::string> SplitNonEmpty(const std::string& text, char sep)
-{
-    std::vector<std::string> pieces;
-    std::string piece;
-    std::istringstream in(text);
-    while (std::getline(in, piece, sep))
-        if (!piece.empty())
-            pieces.push_back(piece);
-    return pieces;
-}
+int Building::GetNumberRemovedWithoutExit() const { return _population->GetNumberRemovedWithoutExit(); }
 
-// The door (crossing or transition) with the given unique line id, or null.
-const Crossing* FindDoorByUniqueID(const Building& building, int uid)
-{
-    for (const auto& entry : building.GetAllTransitions())
-        if (entry.second->GetUniqueID() == uid)
-            return entry.second;
-    for (const auto& entry : building.GetAllCrossings())
-        if (entry.second->GetUniqueID() == uid)
-            return entry.second;
-    return nullptr;
-}
-
-} // namespace
+const std::vector<Pedestrian*>& Building::GetAllPedestrians() const { return _population->GetAll(); }
 
 void Building::InitGrid(double cellSize)
 {
     const WallBounds box = BoundsOfWalls(_rooms);
-
-    for (Room* room : _rooms)
-        for (SubRoom* subroom : room->GetAllSubRooms())
-            for (Pedestrian* ped : subroom->GetAllPedestrians())
-                _allPedestrians.push_back(ped);
-
-    const double xmin = box.xmin - 1.0;
-    const double xmax = box.xmax + 1.0;
-    const double ymin = box.ymin - 1.0;
-    const double ymax = box.ymax + 1.0;
-    const double bounds[4] = {xmin, xmax, ymin, ymax};
-
-    if (cellSize == -1.0) {
-        Log->Write("INFO: \tBrute Force will be used for neighborhoods query");
-        cellSize = std::max(ymax - ymin, xmax - xmin);
-    } else {
-        Log->Write("INFO: \tInitializing the grid with cell size: %f ", cellSize);
-    }
-
-    // Ids need not be dense: the grid gets one slot per id up to the largest.
-    int nPeds = static_cast<int>(_allPedestrians.size());
-    for (const Pedestrian* ped : _allPedestrians)
-        nPeds = std::max(nPeds, ped->GetID());
-
-    delete _linkedCellGrid;
-    _linkedCellGrid = new LCGrid(bounds, cellSize, nPeds);
-    _linkedCellGrid->ShallowCopy(_allPedestrians);
-    Log->Write("INFO: \tDone with Initializing the grid ");
+    const double wallBox[4] = {box.xmin, box.xmax, box.ymin, box.ymax};
+    _population->InitGrid(wallBox, cellSize);
 }
 
-void Building::UpdateGrid()
-{
-    if (_linkedCellGrid != nullptr)
-        _linkedCellGrid->Update(_allPedestrians);
-}
+void Building::UpdateGrid() { _population->UpdateGrid(); }
 
-void Building::InitPhiAllPeds(double dt)
-{
-    for (Room* room : _rooms) {
-        for (SubRoom* subroom : room->GetAllSubRooms()) {
-            int j = 0;
-            while (j < subroom->GetNumberOfPedestrians()) {
-                Pedestrian* ped = subroom->GetPedestrian(j);
-                ped->Setdt(dt);
-                if (ped->FindRoute() == -1) {
-                    const int before = subroom->GetNumberOfPedestrians();
-                    DeletePedFromSim(ped);
-                    // The next pedestrian now stands at j, unless nothing was removed.
-                    if (subroom->GetNumberOfPedestrians() == before)
-                        ++j;
-                    continue;
-                }
-                const NavLine* exitLine = ped->GetExitLine();
-                if (exitLine == nullptr) {
-                    Fatal("ERROR: \tBuilding::InitPhiAllPeds() pedestrian %d has no exit line",
-                          ped->GetID());
-                }
-                const Point target = (exitLine->GetPoint1() + exitLine->GetPoint2()) * 0.5;
-                const Point d = target - ped->GetPos();
-                const double n = d.Norm();
-                // Standing exactly on the centre of its door: keep the default orientation.
-                if (n != 0.0) {
-                    JEllipse e = ped->GetEllipse();
-                    e.SetCosPhi(d.GetX() / n);
-                    e.SetSinPhi(d.GetY() / n);
-                    ped->SetEllipse(e);
-                }
-                ped->SetRoomID(room->GetID(), room->GetCaption());
-                ++j;
-            }
-        }
-    }
-}
+LCGrid* Building::GetGrid() const { return _population->GetGrid(); }
 
-void Building::Update()
-{
-    printf("enter Building::update\n");
-    std::vector<Pedestrian*> lost;
+void Building::InitPhiAllPeds(double dt) { _population->InitPhiAllPeds(dt); }
 
-    for (size_t r = 0; r < _rooms.size(); ++r) {
-        Room* room = _rooms[r];
-        for (int s = 0; s < room->GetNumberOfSubRooms(); ++s) {
-            SubRoom* subroom = room->GetSubRoom(s);
-            // Only the pedestrians listed when the scan starts, each once; pedestrians moved
-            // into this subroom during the scan are appended behind them.
-            const int listed = subroom->GetNumberOfPedestrians();
-            int j = 0;
-            for (int examined = 0; examined < listed; ++examined) {
-                Pedestrian* ped = subroom->GetPedestrian(j);
-                if (subroom->IsInSubRoom(ped)) {
-                    ++j;
-                    continue;
-                }
-                NavLine* exitLine = ped->GetExitLine();
-                if (exitLine != nullptr && exitLine->DistTo(ped->GetPos()) > 0.5) {
-                    // Left the subroom away from its door.
-                    Log->Write("WARNING: Building::update() pedestrian [%d] left the room/subroom "
-                               "[%s][%d/%d] via unknown exit[??%d] Position: (%f, %f)",
-                               ped->GetID(), GetRoom(ped->GetRoomID())->GetCaption().c_str(),
-                               ped->GetRoomID(), ped->GetSubRoomID(), ped->GetExitIndex(),
-                               ped->GetPos().GetX(), ped->GetPos().GetY());
-                    printf("%d %d\n", ped->GetLastDestination(), ped->GetNextDestination());
-                    lost.push_back(ped);
-                    subroom->DeletePedestrian(j);
-                    continue;
-                }
-                Crossing* door = dynamic_cast<Crossing*>(exitLine);
-                if (door == nullptr) {
-                    Log->Write("ERROR: Building::update() type casting error");
-                    printf("ped: %d\n", ped->GetID());
-                    fflush(stdout);
-                    throw FatalError("Building::update() type casting error");
-                }
-                SubRoom* other = door->GetOtherSubRoom(room->GetID(), s);
-                subroom->DeletePedestrian(j);
-                if (other != nullptr) {
-                    ped->SetSubRoomID(other->GetSubRoomID());
-                    Room* otherRoom = GetRoom(other->GetRoomID());
-                    ped->SetRoomID(other->GetRoomID(), otherRoom->GetCaption());
-                    other->AddPedestrian(ped);
-                } else {
-                    DeletePedestrian(ped);  // left the building
-                }
-            }
-        }
-    }
+void Building::Update() { _population->Update(); }
 
-    // Pedestrians that left their subroom elsewhere than at their door: relocate them within
-    // their own room if possible.
-    for (Pedestrian* ped : lost) {
-        Room* room = GetRoom(ped->GetRoomID());
-        bool relocated = false;
-        for (int k = 0; k < room->GetNumberOfSubRooms(); ++k) {
-            SubRoom* subroom = room->GetSubRoom(k);
-            if (!subroom->IsInSubRoom(ped->GetPos()))
-                continue;
-            Log->Write("pedestrian %d relocated from room/subroom [%s] %d/%d to [%s] %d/%d ",
-                       ped->GetID(), room->GetCaption().c_str(), ped->GetRoomID(),
-                       ped->GetSubRoomID(), room->GetCaption().c_str(), ped->GetRoomID(), k);
-            ped->SetRoomID(ped->GetRoomID(), room->GetCaption());
-            ped->SetSubRoomID(k);
-            ped->ClearMentalMap();
-            ped->FindRoute();
-            subroom->AddPedestrian(ped);
-            relocated = true;
-            break;
-        }
-        if (!relocated)
-            DeletePedestrian(ped);
-    }
+void Building::DeletePedestrian(Pedestrian* ped) { _population->DeletePedestrian(ped); }
 
-    for (Pedestrian* ped : _allPedestrians) {
-        if (ped->FindRoute() == -1) {
-            Fatal("Could not found a route for pedestrian");
-        }
-    }
-    fflush(stdout);
-}
+void Building::DeletePedFromSim(Pedestrian* ped) { _population->DeletePedFromSim(ped); }
 
-void Building::DeletePedestrian(Pedestrian* ped)
-{
-    const auto it = std::find(_allPedestrians.begin(), _allPedestrians.end(), ped);
-    if (it == _allPedestrians.end()) {
-        printf(" Ped not found\n");
-    } else {
-        if (_savePedPath) {
-            std::ostream& out = _pathwayStream.is_open()
-                                    ? static_cast<std::ostream&>(_pathwayStream)
-                                    : static_cast<std::ostream&>(std::cout);
-            for (const std::string& entry : SplitNonEmpty(ped->GetPath(), '>')) {
-                const std::vector<std::string> parts = SplitNonEmpty(entry, ':');
-                if (parts.size() != 2)
-                    continue;
-                const int roomID = static_cast<int>(strtol(parts[0].c_str(), nullptr, 10));
-                const int exitID = static_cast<int>(strtol(parts[1].c_str(), nullptr, 10));
-                const Crossing* door = FindDoorByUniqueID(*this, exitID);
-                if (door == nullptr || door->GetCaption().empty())
-                    continue;  // no route (-1), a help line or a crossing
-                out << GetRoom(roomID)->GetCaption() << " " << door->GetCaption() << std::endl;
-            }
-        }
-        printf("deleting %d\n", ped->GetID());
-        _allPedestrians.erase(it);
-    }
-    delete ped;
-}
+void Building::ScheduleRemoval(Pedestrian* ped) { _population->ScheduleRemoval(ped); }
 
-void Building::DeletePedFromSim(Pedestrian* ped)
-{
-    SubRoom* subroom = GetRoom(ped->GetRoomID())->GetSubRoom(ped->GetSubRoomID());
-    for (int i = 0; i < subroom->GetNumberOfPedestrians(); ++i) {
-        if (subroom->GetPedestrian(i)->GetID() == ped->GetID()) {
-            subroom->DeletePedestrian(i);
-            DeletePedestrian(ped);
-            return;
-        }
-    }
-}
-
-void Building::InitSavePedPathway(const std::string& filename)
-{
-    _pathwayStream.open(filename.c_str(), std::ios::out | std::ios::trunc);
-    _savePedPath = true;
-    std::ostream* out = &std::cout;
-    if (_pathwayStream.is_open()) {
-        Log->Write("#INFO:\tsaving pedestrian paths to [ " + filename + " ]");
-        out = &_pathwayStream;
-    } else {
-        Log->Write("#INFO:\t Unable to open [ " + filename + " ]");
-        Log->Write("#INFO:\t saving to stdout");
-    }
-    *out << "##pedestrian ways" << std::endl;
-    *out << "#nomenclature roomid  caption" << std::endl;
-    *out << "#data room exit_id" << std::endl;
-}
+void Building::InitSavePedPathway(const std::string& filename) { _population->InitSavePedPathway(filename); }

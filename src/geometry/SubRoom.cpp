@@ -25,8 +25,6 @@ SubRoom::~SubRoom()
 {
     for (Obstacle* obstacle : _obstacles)
         delete obstacle;
-    for (Pedestrian* ped : _peds)
-        delete ped;
 }
 
 void SubRoom::AddWall(const Wall& wall) { _walls.push_back(wall); }

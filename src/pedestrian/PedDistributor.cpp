@@ -186,8 +186,6 @@ PedDistributor::~PedDistributor()
     delete _atau;
     delete _amin;
     delete _tau;
-    for (Pedestrian* ped : _unplaced)
-        delete ped;
 }
 
 std::string PedDistributor::writeParameter() const
@@ -503,9 +501,11 @@ int PedDistributor::Distribute(Building* building) const
     tinyxml2::XMLDocument doc;
     const tinyxml2::XMLElement* const root = LoadPersons(doc, _personsFile);
 
+    // Pedestrians counted but placed nowhere; nothing refers to them after the distribution.
+    std::vector<std::unique_ptr<Pedestrian>> unplaced;
     for (const tinyxml2::XMLElement* person = root->FirstChildElement("person"); person != nullptr;
          person = person->NextSiblingElement("person")) {
-        if (ApplyPerson(building, person))
+        if (ApplyPerson(building, person, unplaced))
             ++distributed;
     }
 
@@ -529,6 +529,12 @@ int PedDistributor::Distribute(Building* building) const
               distributed, expected);
     }
 
+    // From here on the building owns every placed pedestrian, in the order of its subrooms.
+    for (Room* room : rooms)
+        for (SubRoom* subroom : room->GetAllSubRooms())
+            for (Pedestrian* ped : subroom->GetAllPedestrians())
+                building->AddPedestrian(ped);
+
     // A pedestrian without a router cannot be routed: no router with the default strategy
     // was configured and nothing else was given to it.
     for (Room* room : rooms) {
@@ -545,7 +551,8 @@ int PedDistributor::Distribute(Building* building) const
     return distributed;
 }
 
-bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement* person) const
+bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement* person,
+                                 std::vector<std::unique_ptr<Pedestrian>>& unplaced) const
 {
     RoutingEngine* const engine = building->GetRoutingEngine();
     const char* const idText = GivenAttribute(person, "id");
@@ -647,7 +654,7 @@ bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement*
     }
 
     if (created && ped->GetRoomID() == -1)
-        _unplaced.push_back(ped);
+        unplaced.emplace_back(ped);
     return created;
 }
 

@@ -1,6 +1,7 @@
 #ifndef ZEN_PEDESTRIAN_PEDDISTRIBUTOR_H
 #define ZEN_PEDESTRIAN_PEDDISTRIBUTOR_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,8 @@ public:
     std::vector<Point> PositionsOnFixY(double xmin, double xmax, double ymin, double ymax,
                                        SubRoom* subroom, double d1, double d2, double step) const;
     // Creates n pedestrians at random entries of positions (taken entries are removed), numbered
-    // from *nextID on (incremented per pedestrian), and adds them to the subroom (which owns them).
+    // from *nextID on (incremented per pedestrian), and lists them in the subroom. Distribute hands
+    // every pedestrian standing in a subroom to the building, which then owns it.
     void DistributeInSubRoom(SubRoom* subroom, int n, std::vector<Point>& positions, int roomID,
                              int* nextID) const;
     // Removes the first pedestrian with the same id from its subroom's list (without deleting it);
@@ -72,8 +74,10 @@ public:
 private:
     // A pedestrian with that id and freshly drawn parameters (six draws), in no subroom yet.
     Pedestrian* NewPedestrian(int id) const;
-    // Applies one "person" element; true when it created a new pedestrian.
-    bool ApplyPerson(Building* building, const tinyxml2::XMLElement* person) const;
+    // Applies one "person" element; true when it created a new pedestrian. A created pedestrian
+    // without a start position is counted but stands in no subroom: it goes to unplaced.
+    bool ApplyPerson(Building* building, const tinyxml2::XMLElement* person,
+                     std::vector<std::unique_ptr<Pedestrian>>& unplaced) const;
     // Applies one group "dist" element; expected: the header's total, for the messages.
     void ApplyGroup(Building* building, const tinyxml2::XMLElement* group, int expected) const;
 
@@ -86,9 +90,6 @@ private:
     std::vector<StartDistributionRoom> _roomRequests;       // in file order
     std::vector<StartDistributionSubroom> _subroomRequests; // in file order
     std::string _personsFile; // read again by Distribute
-    // Owned: pedestrians created by "person" elements without a start position. They are counted
-    // but stand in no subroom, so nobody else would delete them.
-    mutable std::vector<Pedestrian*> _unplaced;
 };
 
 #endif

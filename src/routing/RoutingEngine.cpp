@@ -6,13 +6,9 @@
 #include "IO/OutputHandler.h"
 #include "routing/Router.h"
 
-RoutingEngine::~RoutingEngine()
-{
-    for (Router* router : _routers)
-        delete router;
-    _routers.clear();
-    _trips.clear();
-}
+RoutingEngine::RoutingEngine() = default;
+
+RoutingEngine::~RoutingEngine() = default;
 
 void RoutingEngine::AddRouter(Router* router)
 {
@@ -20,9 +16,11 @@ void RoutingEngine::AddRouter(Router* router)
     for (const Router* registered : _routers) {
         if (registered->GetStrategy() == router->GetStrategy()) {
             Log->Write("ERROR: \tDuplicate router found with 'id' [%d].", router->GetID());
+            delete router; // taken over, so not leaked
             Fatal("ERROR: \tDouble check your configuration files");
         }
     }
+    _owned.emplace_back(router);
     _routers.push_back(router);
 }
 

@@ -147,6 +147,7 @@ TEST_F(DefaultsTest, PedestriansAreFoundInTheirSubrooms)
         Pedestrian* ped = new Pedestrian();
         ped->SetID(id);
         building.GetRoom(id - 1)->GetSubRoom(0)->AddPedestrian(ped);
+        building.AddPedestrian(ped);
     }
     EXPECT_EQ(building.GetNumberOfPedestrians(), 3);
     EXPECT_EQ(building.GetRoom(1)->GetNumberOfPedestrians(), 1);

@@ -210,11 +210,13 @@ TEST_F(BuildingUpdate, DeletePedFromSimAndUnknownPedestrians)
     EXPECT_EQ(Sub(0, 0)->GetPedestrian(0), b);
     EXPECT_EQ(building->GetAllPedestrians().size(), 1u);
 
-    // Not in the simulation: reported and destroyed all the same.
-    Pedestrian* stranger = new Pedestrian();
+    // Not in the simulation: reported, and left to its owner.
+    Pedestrian stranger;
+    stranger.SetID(77);
     testing::internal::CaptureStdout();
-    building->DeletePedestrian(stranger);
+    building->DeletePedestrian(&stranger);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), " Ped not found\n");
+    EXPECT_EQ(stranger.GetID(), 77);
 }
 
 TEST_F(BuildingUpdate, PathwayRecordsNameTheDoorsUsed)

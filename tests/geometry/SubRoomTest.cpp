@@ -147,11 +147,12 @@ TEST(SubRoomPedestrianTest, DeletePedestrianKeepsOrderAndDoesNotDelete)
     EXPECT_EQ(sub.GetPedestrian(0), peds[1]);
     EXPECT_EQ(sub.GetPedestrian(1), peds[2]);
     EXPECT_EQ(peds[0]->GetID(), 1); // still alive
-    delete peds[0];
     EXPECT_FATAL(sub.DeletePedestrian(2),
                 "ERROR: Wrong Index in SubRoom::DeletePedestrian\\(\\)");
     EXPECT_FATAL(sub.GetPedestrian(-1),
                 "ERROR: Wrong 'index' in SubRoom::GetPedestrian\\(\\)");
+    for (Pedestrian* ped : peds)
+        delete ped; // a subroom only lists its pedestrians
 }
 
 TEST(SubRoomAccessorTest, OutOfRangeIndexesAreFatal)

@@ -305,6 +305,11 @@ TEST(PedDistributor, RoomRequestSplitByAreaThenCorrected)
     EXPECT_EQ(Count(*b, 0, 0), 7);
     EXPECT_EQ(Count(*b, 0, 1), 3);
     EXPECT_EQ(b->GetNumberOfPedestrians(), 10);
+    // The building owns them from the distribution on, in the order of its subrooms.
+    const std::vector<Pedestrian*>& all = b->GetAllPedestrians();
+    ASSERT_EQ(all.size(), 10u);
+    EXPECT_EQ(all[0], Sub(*b, 0, 0)->GetPedestrian(0));
+    EXPECT_EQ(all[7], Sub(*b, 0, 1)->GetPedestrian(0));
 }
 
 TEST(PedDistributor, SubroomRequestsComeFirst)
