@@ -338,8 +338,8 @@ void ArgumentParser::ParseIniFile(std::string inifile)
     const XMLElement* root = LoadXmlRoot(doc, inifile, "ZENgcfm", "ini");
 
     if (const XMLElement* e = root->FirstChildElement("seed")) {
+        // Read only: the simulation seeds its random source with it.
         _seed = ParseClampedInt(RequiredText(e, inifile));
-        std::srand(static_cast<unsigned>(_seed));
         Log->Write("INFO: \tseed < %d >", _seed);
     }
     if (const XMLElement* e = root->FirstChildElement("geometry")) {

@@ -95,6 +95,8 @@ const char* FormatName(FileFormat format)
 void Simulation::InitArgs(ArgumentParser* args)
 {
     std::string report = "Parameter:\n";
+    // Before any draw: every run starts the stream of its seed afresh.
+    _random.Seed(static_cast<unsigned>(args->GetSeed()));
 
     // Log sink.
     switch (args->GetLog()) {
@@ -155,10 +157,10 @@ void Simulation::InitArgs(ArgumentParser* args)
     }
 
     // Pedestrians.
-    _distribution = std::make_unique<PedDistributor>(args->GetV0Mu(), args->GetV0Sigma(), args->GetBmaxMu(),
-                                       args->GetBmaxSigma(), args->GetBminMu(), args->GetBminSigma(),
-                                       args->GetAtauMu(), args->GetAtauSigma(), args->GetAminMu(),
-                                       args->GetAminSigma(), args->GetTauMu(), args->GetTauSigma());
+    _distribution = std::make_unique<PedDistributor>(
+        args->GetV0Mu(), args->GetV0Sigma(), args->GetBmaxMu(), args->GetBmaxSigma(), args->GetBminMu(),
+        args->GetBminSigma(), args->GetAtauMu(), args->GetAtauSigma(), args->GetAminMu(),
+        args->GetAminSigma(), args->GetTauMu(), args->GetTauSigma(), &_random);
     report += _distribution->writeParameter();
     _distribution->InitDistributor(args->GetPersonsFilename());
 
@@ -315,6 +317,7 @@ void Simulation::Update()
     _building->Update();
     std::puts("update building. OK");
     _nPeds = static_cast<int>(_building->GetAllPedestrians().size());
-    Pedestrian::SetGlobalTime(Pedestrian::GetGlobalTime() + _deltaT);
+    Clock& clock = _building->GetClock();
+    clock.Set(clock.Now() + _deltaT);
     _building->UpdateGrid();
 }

@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "pedestrian/RandomSource.h"
+
 class ArgumentParser;
 class Building;
 class DirectionStrategy;
@@ -46,6 +48,7 @@ private:
     std::unique_ptr<ForceModel> _model;            // owned
     std::unique_ptr<ODESolver> _solver;            // owned
     std::unique_ptr<IODispatcher> _iod;            // owned
+    RandomSource _random; // the run's random numbers, seeded by InitArgs
 };
 
 #endif

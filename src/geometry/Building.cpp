@@ -263,8 +263,11 @@ void Building::LoadBuilding(const std::string& filename)
             }
             subroom->SetRoomID(room->GetID());
             subroom->SetSubRoomID(subroomId);
-            for (const Wall& wall : ReadPolygonWalls(xSub))
+            subroom->SetUID(_nextSubRoomUID++);
+            for (Wall wall : ReadPolygonWalls(xSub)) {
+                wall.SetUniqueID(_nextLineID++);
                 subroom->AddWall(wall);
+            }
 
             for (const XMLElement* xObs = xSub->FirstChildElement("obstacle"); xObs != nullptr;
                  xObs = xObs->NextSiblingElement("obstacle")) {
@@ -273,8 +276,10 @@ void Building::LoadBuilding(const std::string& filename)
                 obstacle->SetCaption(AttrString(xObs, "caption", "-1"));
                 obstacle->SetClosed(AttrDouble(xObs, "closed", 0.0));
                 obstacle->SetHeight(AttrTruncated(xObs, "height", 0));
-                for (const Wall& wall : ReadPolygonWalls(xObs))
+                for (Wall wall : ReadPolygonWalls(xObs)) {
+                    wall.SetUniqueID(_nextLineID++);
                     obstacle->AddWall(wall);
+                }
                 subroom->AddObstacle(obstacle);
             }
             room->AddSubRoom(subroom);
@@ -295,6 +300,7 @@ void Building::LoadBuilding(const std::string& filename)
                 SubRoom* subroom1 = room->GetSubRoom(AttrInt(xCross, "subroom1_id", -1));
                 SubRoom* subroom2 = room->GetSubRoom(AttrInt(xCross, "subroom2_id", -1));
                 Crossing* crossing = new Crossing();
+                crossing->SetUniqueID(_nextLineID++);
                 crossing->SetID(id);
                 crossing->SetPoint1(p1);
                 crossing->SetPoint2(p2);
@@ -325,6 +331,7 @@ void Building::LoadBuilding(const std::string& filename)
                 Fatal("ERROR: \ttransition %d: no 'vertex' element", id);
             }
             Transition* transition = new Transition();
+            transition->SetUniqueID(_nextLineID++);
             transition->SetID(id);
             transition->SetCaption(AttrString(xTrans, "caption", StringFormat("door %d", id)));
             transition->SetPoint1(p1);
@@ -368,12 +375,16 @@ void Building::AddSurroundingRoom()
 
     const int id = GetNumberOfRooms();
     SubRoom* subroom = new NormalSubRoom();
+    subroom->SetUID(_nextSubRoomUID++);
     subroom->SetRoomID(id);
     subroom->SetSubRoomID(0);
-    subroom->AddWall(Wall(Point(xmin, ymin), Point(xmin, ymax)));
-    subroom->AddWall(Wall(Point(xmin, ymax), Point(xmax, ymax)));
-    subroom->AddWall(Wall(Point(xmax, ymax), Point(xmax, ymin)));
-    subroom->AddWall(Wall(Point(xmax, ymin), Point(xmin, ymin)));
+    const Point corners[5] = {Point(xmin, ymin), Point(xmin, ymax), Point(xmax, ymax), Point(xmax, ymin),
+                              Point(xmin, ymin)};
+    for (int i = 0; i < 4; ++i) {
+        Wall wall(corners[i], corners[i + 1]);
+        wall.SetUniqueID(_nextLineID++);
+        subroom->AddWall(wall);
+    }
 
     Room* outside = new Room();
     outside->SetCaption("outside");
@@ -472,6 +483,7 @@ void Building::LoadRoutingInfo(const std::string& filename)
             Room* room = GetRoom(AttrInt(xHline, "room_id", -1));
             SubRoom* subroom = room->GetSubRoom(AttrInt(xHline, "subroom_id", -1));
             Hline* hline = new Hline();
+            hline->SetUniqueID(_nextLineID++);
             hline->SetID(id);
             hline->SetPoint1(p1);
             hline->SetPoint2(p2);
@@ -572,6 +584,8 @@ void Building::AddCrossing(Crossing* crossing)
         Fatal("ERROR: Duplicate index for crossing found [%d] in Routing::AddCrossing()",
               crossing->GetID());
     }
+    if (crossing->GetUniqueID() == -1)
+        crossing->SetUniqueID(_nextLineID++);
     _crossings[crossing->GetID()] = crossing;
 }
 
@@ -581,6 +595,8 @@ void Building::AddTransition(Transition* transition)
         Fatal("ERROR: Duplicate index for transition found [%d] in Routing::AddTransition()",
               transition->GetID());
     }
+    if (transition->GetUniqueID() == -1)
+        transition->SetUniqueID(_nextLineID++);
     _transitions[transition->GetID()] = transition;
 }
 
@@ -590,6 +606,8 @@ void Building::AddHline(Hline* hline)
         Fatal("ERROR: Duplicate index for hlines found [%d] in Routing::AddGoal()",
               hline->GetID());
     }
+    if (hline->GetUniqueID() == -1)
+        hline->SetUniqueID(_nextLineID++);
     _hlines[hline->GetID()] = hline;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "pedestrian/Clock.h"
+
 class Room;
 class Crossing;
 class Transition;
@@ -43,6 +45,10 @@ public:
     // Reads the routing file (help lines, trips); an empty name means no file.
     void LoadRoutingInfo(const std::string& filename);
 
+    // Simulated time of the run (s); the time loop advances it, pedestrians read it.
+    Clock& GetClock() { return _clock; }
+    const Clock& GetClock() const { return _clock; }
+
     std::string GetCaption() const { return _caption; }
     int GetNumberOfRooms() const;
     const std::vector<Room*>& GetAllRooms() const { return _rooms; }
@@ -63,6 +69,7 @@ public:
     const std::map<int, Transition*>& GetAllTransitions() const { return _transitions; }
     const std::map<int, Hline*>& GetAllHlines() const { return _hlines; }
     // Insert under the element's file id and take ownership; a duplicate id ends the process.
+    // An element without a unique line id gets the next one of the building.
     void AddCrossing(Crossing* crossing);
     void AddTransition(Transition* transition);
     void AddHline(Hline* hline);
@@ -111,6 +118,9 @@ private:
     std::unique_ptr<RoutingEngine> _routingEngine; // owned
     std::unique_ptr<Population> _population; // owned; the pedestrians and the grid
     std::vector<Room*> _rooms;              // owned; file order, then "outside"
+    Clock _clock;            // simulated time of the run
+    int _nextLineID = 0;     // next unique id of a wall, door or help line of this building
+    int _nextSubRoomUID = 0; // next subroom uid of this building
     std::map<int, Crossing*> _crossings;    // owned, by file id
     std::map<int, Transition*> _transitions; // owned, by file id
     std::map<int, Hline*> _hlines;          // owned, by file id

@@ -55,6 +55,7 @@ void Population::Add(Pedestrian* ped)
     if (ped == nullptr || Owns(ped))
         return;
     _peds.emplace_back(ped);
+    ped->SetClock(&_building->GetClock());
     _all.push_back(ped);
     _owned.insert(ped);
 }

@@ -141,8 +141,9 @@ bool Stair::IsInSubRoom(const Point& p) const
         return false;
     int passed = 0;
     for (size_t i = 0; i < n; ++i) {
-        const Line edge(polygon[i], polygon[(i + 1) % n]);
-        if (edge.IsInLine(edge.LotPoint(p)))
+        const Point& a = polygon[i];
+        const Point& b = polygon[(i + 1) % n];
+        if (Line::IsInLine(a, b, Line::LotPoint(a, b, p)))
             ++passed;
     }
     return passed == 4;

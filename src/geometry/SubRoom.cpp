@@ -12,10 +12,8 @@
 #include "geometry/Transition.h"
 #include "pedestrian/Pedestrian.h"
 
-int SubRoom::_static_uid = 0;
-
 SubRoom::SubRoom()
-    : _subRoomID(-1), _uid(_static_uid++), _roomID(-1), _goalIDs(), _area(0.0),
+    : _subRoomID(-1), _uid(-1), _roomID(-1), _goalIDs(), _area(0.0),
       _planeEquation{0.0, 0.0, 0.0}, _obstacles(), _crossings(), _transitions(), _hlines(),
       _peds(), _walls(), _polygon()
 {
@@ -169,36 +167,42 @@ bool SubRoom::IsDirectlyConnectedWith(const SubRoom* other) const
 
 bool SubRoom::IsVisible(const Point& p1, const Point& p2, bool considerHlines) const
 {
-    const Line sight(p1, p2);
+    const auto blocks = [&](const Line& line) {
+        return Line::SegmentsIntersect(p1, p2, line.GetPoint1(), line.GetPoint2());
+    };
     for (const Wall& wall : _walls)
-        if (sight.IntersectionWith(wall))
+        if (blocks(wall))
             return false;
     for (const Obstacle* obstacle : _obstacles)
         for (const Wall& wall : obstacle->GetAllWalls())
-            if (sight.IntersectionWith(wall))
+            if (blocks(wall))
                 return false;
     if (considerHlines)
         for (const Hline* hline : _hlines)
-            if (sight.IntersectionWith(*hline))
+            if (blocks(*hline))
                 return false;
     return true;
 }
 
 bool SubRoom::IsVisible(Line* l1, Line* l2, bool considerHlines) const
 {
-    const Line sights[5] = {
-        Line(l1->GetPoint1(), l2->GetPoint1()), Line(l1->GetPoint1(), l2->GetPoint2()),
-        Line(l1->GetPoint2(), l2->GetPoint1()), Line(l1->GetPoint2(), l2->GetPoint2()),
-        Line(l1->GetCentre(), l2->GetCentre())};
+    // Sight lines by their end points: no segment is built.
+    const Point from[5] = {l1->GetPoint1(), l1->GetPoint1(), l1->GetPoint2(), l1->GetPoint2(),
+                           l1->GetCentre()};
+    const Point to[5] = {l2->GetPoint1(), l2->GetPoint2(), l2->GetPoint1(), l2->GetPoint2(),
+                         l2->GetCentre()};
+    const auto meets = [&](int k, const Line& line) {
+        return Line::SegmentsIntersect(from[k], to[k], line.GetPoint1(), line.GetPoint2());
+    };
     bool clear[5] = {true, true, true, true, true};
 
     // A sight line running along a wall between two parallel lines is not blocked by it.
     const bool parallel = l1->NormalVec() == l2->NormalVec();
     for (const Wall& wall : _walls) {
         for (int k = 0; k < 5; ++k) {
-            if (!clear[k] || !sights[k].IntersectionWith(wall))
+            if (!clear[k] || !meets(k, wall))
                 continue;
-            if (parallel && wall.NormalVec() == sights[k].NormalVec())
+            if (parallel && wall.NormalVec() == Line::NormalVec(from[k], to[k]))
                 continue;
             clear[k] = false;
         }
@@ -209,7 +213,7 @@ bool SubRoom::IsVisible(Line* l1, Line* l2, bool considerHlines) const
         if (!(line != *l1) || !(line != *l2))
             return;
         for (int k = 0; k < 5; ++k)
-            if (clear[k] && sights[k].IntersectionWith(line))
+            if (clear[k] && meets(k, line))
                 clear[k] = false;
     };
     for (const Obstacle* obstacle : _obstacles)

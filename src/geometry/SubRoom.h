@@ -31,6 +31,8 @@ public:
     void SetRoomID(int id) { _roomID = id; }
     int GetRoomID() const { return _roomID; }
     int GetUID() const { return _uid; }
+    // Set by the building from its own counter; -1 until then.
+    void SetUID(int uid) { _uid = uid; }
 
     // Geometry
     void AddWall(const Wall& wall);
@@ -116,8 +118,6 @@ private:
     std::vector<Pedestrian*> _peds;       // not owned
     std::vector<Wall> _walls;             // in file order
     std::vector<Point> _polygon;          // outline
-
-    static int _static_uid; // next subroom uid; starts at 0
 };
 
 #endif

@@ -20,6 +20,7 @@
 #include "geometry/Wall.h"
 #include "pedestrian/Equal.h"
 #include "pedestrian/Pedestrian.h"
+#include "pedestrian/RandomSource.h"
 #include "routing/Router.h"
 #include "routing/RoutingEngine.h"
 
@@ -150,25 +151,28 @@ size_t RoomPosition(const Building* building, const Room* room)
 
 } // namespace
 
-PedDistributor::PedDistributor()
-    : _v0(new Equal(1.24, 0.26)),
-      _bmax(new Equal(0.25, 0.001)),
-      _bmin(new Equal(0.2, 0.001)),
-      _atau(new Equal(0.53, 0.001)),
-      _amin(new Equal(0.18, 0.001)),
-      _tau(new Equal(0.5, 0.001))
+PedDistributor::PedDistributor(RandomSource* source)
+    : _random(source != nullptr ? source : &RandomSource::Unseeded()),
+      _v0(new Equal(1.24, 0.26, _random)),
+      _bmax(new Equal(0.25, 0.001, _random)),
+      _bmin(new Equal(0.2, 0.001, _random)),
+      _atau(new Equal(0.53, 0.001, _random)),
+      _amin(new Equal(0.18, 0.001, _random)),
+      _tau(new Equal(0.5, 0.001, _random))
 {
 }
 
 PedDistributor::PedDistributor(double v0Mu, double v0Sigma, double bmaxMu, double bmaxSigma,
                                double bminMu, double bminSigma, double atauMu, double atauSigma,
-                               double aminMu, double aminSigma, double tauMu, double tauSigma)
-    : _v0(new Equal(v0Mu, v0Sigma)),
-      _bmax(new Equal(bmaxMu, bmaxSigma)),
-      _bmin(new Equal(bminMu, bminSigma)),
-      _atau(new Equal(atauMu, atauSigma)),
-      _amin(new Equal(aminMu, aminSigma)),
-      _tau(new Equal(tauMu, tauSigma))
+                               double aminMu, double aminSigma, double tauMu, double tauSigma,
+                               RandomSource* source)
+    : _random(source != nullptr ? source : &RandomSource::Unseeded()),
+      _v0(new Equal(v0Mu, v0Sigma, _random)),
+      _bmax(new Equal(bmaxMu, bmaxSigma, _random)),
+      _bmin(new Equal(bminMu, bminSigma, _random)),
+      _atau(new Equal(atauMu, atauSigma, _random)),
+      _amin(new Equal(aminMu, aminSigma, _random)),
+      _tau(new Equal(tauMu, tauSigma, _random))
 {
     RequireFiniteRange("v0", v0Mu, v0Sigma);
     RequireFiniteRange("b_max", bmaxMu, bmaxSigma);
@@ -368,7 +372,7 @@ void PedDistributor::DistributeInSubRoom(SubRoom* subroom, int n, std::vector<Po
     Log->Write("\t\tVerteilung von %d Fußgängern! Maximale Anzahl: %d", n, available);
     for (int i = 0; i < n; ++i) {
         Pedestrian* const ped = NewPedestrian(*nextID);
-        const size_t index = static_cast<size_t>(rand()) % positions.size();
+        const size_t index = static_cast<size_t>(_random->Draw()) % positions.size();
         ped->SetPos(positions[index]);
         positions.erase(positions.begin() + static_cast<std::ptrdiff_t>(index));
         ped->SetRoomID(roomID, "");

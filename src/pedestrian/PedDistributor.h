@@ -10,6 +10,8 @@
 #include "pedestrian/StartDistributionRoom.h"
 #include "pedestrian/StartDistributionSubroom.h"
 
+class RandomSource;
+
 class Building;
 class Pedestrian;
 class SubRoom;
@@ -23,13 +25,14 @@ class XMLElement;
 // reproducible for a given seed.
 class PedDistributor {
 public:
-    // Default parameter distributions (all uniform).
-    PedDistributor();
+    // Default parameter distributions (all uniform). source: where every draw comes from (not
+    // owned; null: RandomSource::Unseeded()).
+    explicit PedDistributor(RandomSource* source = nullptr);
     // Mean and half-width of every parameter: desired speed (m/s), Bmax (m), Bmin (m), Av (s),
     // Amin (m), relaxation time (s).
     PedDistributor(double v0Mu, double v0Sigma, double bmaxMu, double bmaxSigma, double bminMu,
                    double bminSigma, double atauMu, double atauSigma, double aminMu, double aminSigma,
-                   double tauMu, double tauSigma);
+                   double tauMu, double tauSigma, RandomSource* source = nullptr);
     virtual ~PedDistributor();
 
     PedDistributor(const PedDistributor&) = delete;
@@ -81,6 +84,7 @@ private:
     // Applies one group "dist" element; expected: the header's total, for the messages.
     void ApplyGroup(Building* building, const tinyxml2::XMLElement* group, int expected) const;
 
+    RandomSource* _random; // not owned
     Distribution* _v0;   // owned; desired speed (m/s)
     Distribution* _bmax; // owned; ellipse Bmax (m)
     Distribution* _bmin; // owned; ellipse Bmin (m)

@@ -447,13 +447,16 @@ TEST_F(IniFileTest, LogLinesShowTheValuesAsWritten)
     }
 }
 
-TEST_F(IniFileTest, SeedsTheRandomGenerator)
+TEST_F(IniFileTest, ReadsTheSeedWithoutDrawing)
 {
+    // The simulation seeds its random source with it; reading the file draws nothing.
+    std::srand(99);
+    const int expected = std::rand();
+    std::srand(99);
     ArgumentParser p;
     p.ParseIniFile(Ini("<seed>1234</seed>"));
-    const int first = std::rand();
-    std::srand(1234);
-    EXPECT_EQ(first, std::rand());
+    EXPECT_EQ(p.GetSeed(), 1234);
+    EXPECT_EQ(std::rand(), expected);
 }
 
 TEST_F(IniFileTest, OptionOrderAgainstTheIniFile)

@@ -180,11 +180,15 @@ TEST(SubRoomGoalTest, DoorsAndHelpLinesAreRecordedAsGoalsInOrder)
     Crossing crossing;
     Transition transition;
     Hline hline;
+    crossing.SetUniqueID(3);
+    transition.SetUniqueID(4);
+    hline.SetUniqueID(5);
     a.AddTransition(&transition);
     a.AddCrossing(&crossing);
     a.AddHline(&hline);
     b.AddCrossing(&crossing);
     c.AddCrossing(new Crossing()); // a door of its own, deleted at the end
+    c.GetCrossing(0)->SetUniqueID(6);
     EXPECT_EQ(a.GetAllGoalIDs(),
               (std::vector<int>{transition.GetUniqueID(), crossing.GetUniqueID(), hline.GetUniqueID()}));
     EXPECT_EQ(a.GetNumberOfGoalIDs(), 3);

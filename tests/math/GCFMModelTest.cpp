@@ -242,10 +242,12 @@ TEST_F(GCFM, OpenExitDoesNotRepelItsOwnPedestriansButAClosedOneDoes)
 {
     NormalSubRoom subroom;
     Transition exit;
+    exit.SetUniqueID(1);
     exit.SetPoint1(Point(20.0, -1.0));
     exit.SetPoint2(Point(20.0, 1.0));
     subroom.AddTransition(&exit);
     Hline elsewhere;
+    elsewhere.SetUniqueID(2);
     elsewhere.SetPoint1(Point(0.0, 0.0));
     elsewhere.SetPoint2(Point(0.0, 1.0));
 

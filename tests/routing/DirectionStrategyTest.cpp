@@ -48,20 +48,6 @@ TEST_P(DirectionTarget, PointOnTheExitLine)
 
 const Point A(0, 0), B(2, 0);
 
-TEST(DirectionStrategy, TargetsTakeNoUniqueLineID)
-{
-    // Asked for every pedestrian in every step: the shortened lines are no Line objects.
-    NavLine line(Point(0, 0), Point(2, 0));
-    Pedestrian ped;
-    ped.SetExitLine(&line);
-    ped.SetPos(Point(0.5, -4));
-    const int before = Line().GetUniqueID();
-    for (int kind = 1; kind <= 4; ++kind)
-        MakeStrategy(kind)->GetTarget(nullptr, &ped);
-    EXPECT_EQ(Line().GetUniqueID(), before + 1);
-}
-
-
 INSTANTIATE_TEST_SUITE_P(
     Strategies, DirectionTarget,
     testing::Values(
