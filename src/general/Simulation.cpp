@@ -103,15 +103,12 @@ void Simulation::InitArgs(ArgumentParser* args)
     case 0:
         break;
     case 1:
-        delete Log;
-        Log = new STDIOHandler();
+        SetLog(std::make_unique<STDIOHandler>());
         break;
     case 2: {
         const std::string name = args->GetErrorLogFile() + ".P0.dat";
-        // The new sink is opened first: a file that cannot be opened leaves the old one in place.
-        OutputHandler* const file = new FileHandler(name.c_str());
-        delete Log;
-        Log = file;
+        // Opened before it replaces the old sink: a file that cannot be opened leaves that in place.
+        SetLog(std::make_unique<FileHandler>(name.c_str()));
         break;
     }
     default:

@@ -1,6 +1,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 #include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
@@ -10,13 +11,12 @@
 
 static int Run(int argc, char** argv)
 {
-    Log = new STDIOHandler();
+    SetLog(std::make_unique<STDIOHandler>());
     ArgumentParser* args = new ArgumentParser();
     if (!args->ParseArgs(argc, argv)) {
         // The help text was asked for and printed.
         delete args;
-        delete Log;
-        Log = nullptr;
+        SetLog(nullptr);
         return 0;
     }
 
@@ -40,8 +40,7 @@ static int Run(int argc, char** argv)
     // The simulation goes first: its parts may still write to the log while being destroyed.
     delete sim;
     delete args;
-    delete Log;
-    Log = nullptr;
+    SetLog(nullptr);
     return 0;
 }
 
