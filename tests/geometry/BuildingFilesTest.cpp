@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -112,6 +114,9 @@ struct BrokenCase {
     Loader loader;
     const char* message; // regular expression on the log
 };
+
+// The parameter as ctest shows it in the test name.
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.file; }
 
 class BrokenFileTest : public ::testing::TestWithParam<BrokenCase> {};
 

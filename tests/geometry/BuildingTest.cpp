@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "common/ExpectFatal.h"
@@ -165,6 +167,9 @@ struct ExampleCase {
     int exits;
     int crossings;
 };
+
+// The parameter as ctest shows it in the test name.
+void PrintTo(const ExampleCase& c, std::ostream* os) { *os << c.file; }
 
 class ExampleGeometryTest : public ::testing::TestWithParam<ExampleCase> {};
 

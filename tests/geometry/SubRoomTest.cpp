@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -37,6 +39,9 @@ struct RectangleCase {
     const char* name;
     std::vector<Seg> walls;
 };
+
+// The parameter as ctest shows it in the test name.
+void PrintTo(const RectangleCase& c, std::ostream* os) { *os << c.name; }
 
 class RectangleOutlineTest : public ::testing::TestWithParam<RectangleCase> {};
 
@@ -327,6 +332,9 @@ struct WideningCase {
     double width;
     double expectedWidth;
 };
+
+// The parameter as ctest shows it in the test name.
+void PrintTo(const WideningCase& c, std::ostream* os) { *os << "width " << c.width; }
 
 class StairWideningTest : public ::testing::TestWithParam<WideningCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <cstdlib>
 #include <unistd.h>
@@ -136,6 +138,9 @@ struct BadFile {
     const char* content; // whole file
     const char* message; // regex
 };
+
+// The parameter as ctest shows it in the test name.
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
 
 class PersonsFileRejected : public testing::TestWithParam<BadFile> { };
 
@@ -370,6 +375,9 @@ struct Refused {
     std::string dists;
     const char* message;
 };
+
+// The parameter as ctest shows it in the test name.
+void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
 
 class DistributionRefused : public testing::TestWithParam<Refused> { };
 
@@ -693,6 +701,9 @@ struct Conflict {
     std::string elements; // persons and groups for a hall of 3
     const char* message;
 };
+
+// The parameter as ctest shows it in the test name.
+void PrintTo(const Conflict& c, std::ostream* os) { *os << c.name; }
 
 class SettingsRefused : public testing::TestWithParam<Conflict> { };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <memory>
 
 #include "geometry/NavLine.h"
@@ -31,6 +33,14 @@ struct TargetCase {
     Point pos;    // pedestrian
     Point target; // expected
 };
+
+// The parameter as ctest shows it in the test name.
+void PrintTo(const TargetCase& c, std::ostream* os)
+{
+    *os << "strategy " << c.strategy << ", line (" << c.p1.GetX() << ", " << c.p1.GetY() << ")-("
+        << c.p2.GetX() << ", " << c.p2.GetY() << "), pedestrian at (" << c.pos.GetX() << ", "
+        << c.pos.GetY() << ")";
+}
 
 class DirectionTarget : public testing::TestWithParam<TargetCase> {};
 
