@@ -11,6 +11,7 @@
 #include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 #include "IO/XmlInput.h"
+#include "general/RoutingStrategies.h"
 
 using tinyxml2::XMLDocument;
 using tinyxml2::XMLElement;
@@ -265,16 +266,10 @@ bool ArgumentParser::ParseArgs(int argc, char** argv)
         }
         case 'R': {
             const int value = ParseClampedInt(optarg);
-            RoutingStrategy strategy;
-            switch (value) {
-            case 1: strategy = ROUTING_LOCAL_SHORTEST; break;
-            case 2: strategy = ROUTING_GLOBAL_SHORTEST; break;
-            case 3: strategy = ROUTING_QUICKEST; break;
-            case 4: strategy = ROUTING_DYNAMIC; break;
-            case 5: strategy = ROUTING_DUMMY; break;
-            default: ParseArgsError("wrong value for routing strategy");
-            }
-            _routingStrategies.emplace_back(value, strategy);
+            const RoutingStrategyEntry* entry = RoutingStrategyByOption(value);
+            if (entry == nullptr)
+                ParseArgsError("wrong value for routing strategy");
+            _routingStrategies.emplace_back(value, entry->strategy);
             break;
         }
         case 'l':
@@ -523,24 +518,14 @@ void ArgumentParser::ParseIniFile(std::string inifile)
          r = r->NextSiblingElement("router")) {
         const int id = ParseClampedInt(RequiredAttribute(r, "id", _personsFilename));
         const std::string method = RequiredAttribute(r, "method", _personsFilename);
-        RoutingStrategy strategy;
-        if (method == "local_shortest")
-            strategy = ROUTING_LOCAL_SHORTEST;
-        else if (method == "global_shortest")
-            strategy = ROUTING_GLOBAL_SHORTEST;
-        else if (method == "quickest")
-            strategy = ROUTING_QUICKEST;
-        else if (method == "dynamic")
-            strategy = ROUTING_DYNAMIC;
-        else if (method == "dummy")
-            strategy = ROUTING_DUMMY;
-        else {
+        const RoutingStrategyEntry* entry = RoutingStrategyByMethod(method);
+        if (entry == nullptr) {
             Log->Write("ERROR: \twrong value for routing strategy!!!\n");
             std::printf("%s\n", method.c_str());
             std::fflush(stdout);
             throw FatalError("wrong value for routing strategy: " + method);
         }
-        _routingStrategies.emplace_back(id, strategy);
+        _routingStrategies.emplace_back(id, entry->strategy);
     }
     Log->Write("INFO: \tdone parsing ini");
 }

@@ -13,6 +13,7 @@
 #include "IO/STDIOHandler.h"
 #include "general/ArgumentParser.h"
 #include "general/Macros.h"
+#include "general/RoutingStrategies.h"
 #include "geometry/Building.h"
 #include "math/EulerSolverLC.h"
 #include "math/GCFMModel.h"
@@ -220,28 +221,25 @@ void Simulation::InitArgs(ArgumentParser* args)
     for (const auto& entry : args->GetRoutingStrategy()) {
         const int id = entry.first;
         const RoutingStrategy strategy = entry.second;
+        const RoutingStrategyEntry* names = RoutingStrategyOf(strategy);
         Router* router = nullptr;
         switch (strategy) {
         case ROUTING_LOCAL_SHORTEST:
-            router = new GlobalRouter();
-            report += "\tRouting Strategy local shortest added\n";
-            break;
         case ROUTING_GLOBAL_SHORTEST:
             router = new GlobalRouter();
-            report += "\tRouting Strategy global shortest added\n";
             break;
         case ROUTING_QUICKEST:
-            Fatal("ERROR: \tRouting Strategy quickest path (router id %d) is not supported yet", id);
         case ROUTING_DYNAMIC:
-            Fatal("ERROR: \tRouting Strategy graph router (router id %d) is not supported yet", id);
+            Fatal("ERROR: \tRouting Strategy %s (router id %d) is not supported yet", names->name, id);
         case ROUTING_DUMMY:
             router = new DummyRouter();
-            report += "\tRouting Strategy dummy router added\n";
             break;
-        default:
+        }
+        if (router == nullptr) {
             std::puts("router not available");
             throw FatalError("router not available");
         }
+        report += StringFormat("\tRouting Strategy %s added\n", names->name);
         router->SetID(id);
         router->SetStrategy(strategy);
         engine->AddRouter(router);
