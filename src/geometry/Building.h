@@ -114,6 +114,8 @@ public:
     LCGrid* GetGrid() const;
 
 private:
+    friend class BuildingLoader; // fills the rooms, doors and help lines and numbers them
+
     std::string _caption;                   // building name
     std::unique_ptr<RoutingEngine> _routingEngine; // owned
     std::unique_ptr<Population> _population; // owned; the pedestrians and the grid
