@@ -209,8 +209,8 @@ void PedDistributor::InitDistributor(const std::string& file)
     _personsFile = file;
     Log->Write("INFO: \tLoading and parsing the persons file");
 
-    tinyxml2::XMLDocument doc;
-    const tinyxml2::XMLElement* const root = LoadPersons(doc, file);
+    _persons = std::make_unique<tinyxml2::XMLDocument>();
+    const tinyxml2::XMLElement* const root = LoadPersons(*_persons, file);
 
     const tinyxml2::XMLElement* const distribution = root->FirstChildElement("distribution");
     if (distribution == nullptr) {
@@ -502,8 +502,10 @@ int PedDistributor::Distribute(Building* building) const
         }
     }
 
+    // The document InitDistributor read; without one, the file is read now.
     tinyxml2::XMLDocument doc;
-    const tinyxml2::XMLElement* const root = LoadPersons(doc, _personsFile);
+    const tinyxml2::XMLElement* const root =
+        _persons != nullptr ? _persons->RootElement() : LoadPersons(doc, _personsFile);
 
     // Pedestrians counted but placed nowhere; nothing refers to them after the distribution.
     std::vector<std::unique_ptr<Pedestrian>> unplaced;

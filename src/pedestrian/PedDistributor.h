@@ -16,6 +16,7 @@ class Building;
 class Pedestrian;
 class SubRoom;
 namespace tinyxml2 {
+class XMLDocument;
 class XMLElement;
 }
 
@@ -93,7 +94,9 @@ private:
     Distribution* _tau;  // owned; relaxation time (s)
     std::vector<StartDistributionRoom> _roomRequests;       // in file order
     std::vector<StartDistributionSubroom> _subroomRequests; // in file order
-    std::string _personsFile; // read again by Distribute
+    std::string _personsFile; // the persons file named to InitDistributor
+    // Owned: that file as InitDistributor parsed it, for Distribute; the file is read once.
+    std::unique_ptr<tinyxml2::XMLDocument> _persons;
 };
 
 #endif
