@@ -332,6 +332,25 @@ void ArgumentParser::ParseIniFile(std::string inifile)
     // Created with collapsed white space, so an indented file name reads as the bare name.
     const XMLElement* root = LoadXmlRoot(doc, inifile, "ZENgcfm", "ini");
 
+    ReadIniFileNames(root, inifile, folder);
+    if (const XMLElement* traj = root->FirstChildElement("trajectories"))
+        ReadIniTrajectories(traj, folder);
+
+    const XMLElement* params = root->FirstChildElement("parameters");
+    if (params == nullptr) {
+        Log->Write("INFO: \tno gcfm parameter values found");
+        return;
+    }
+    ReadIniRun(params, inifile);
+    ReadIniDistributions(params, inifile);
+    ReadIniForces(params, inifile);
+    ReadRouters();
+    Log->Write("INFO: \tdone parsing ini");
+}
+
+void ArgumentParser::ReadIniFileNames(const XMLElement* root, const std::string& inifile,
+                                      const std::string& folder)
+{
     if (const XMLElement* e = root->FirstChildElement("seed")) {
         // Read only: the simulation seeds its random source with it.
         _seed = ParseClampedInt(RequiredText(e, inifile));
@@ -364,42 +383,41 @@ void ArgumentParser::ParseIniFile(std::string inifile)
         Log->Write("INFO: \tlogfile <" + name + ">");
     }
 
-    if (const XMLElement* traj = root->FirstChildElement("trajectories")) {
-        traj->QueryDoubleAttribute("fps", &_fps);
-        const char* format = traj->Attribute("format");
-        const std::string formatText = format != nullptr ? format : "xml-plain";
-        if (formatText == "xml-plain")
-            _fileFormat = FORMAT_XML_PLAIN;
-        else if (formatText == "xml-bin")
-            _fileFormat = FORMAT_XML_BIN;
-        else if (formatText == "plain")
-            _fileFormat = FORMAT_PLAIN;
-        else if (formatText == "vtk")
-            _fileFormat = FORMAT_VTK;
+}
 
-        if (const XMLElement* file = traj->FirstChildElement("file")) {
-            std::string shown = _trajectoriesFile;
-            if (const char* location = file->Attribute("location")) {
-                shown = location;
-                _trajectoriesFile = Resolve(folder, location);
-            }
-            Log->Write("INFO: \toutput file  <" + shown + ">");
-            Log->Write("INFO: \tin format <%s> at <%f> frames per seconds", formatText.c_str(), _fps);
+void ArgumentParser::ReadIniTrajectories(const XMLElement* traj, const std::string& folder)
+{
+    traj->QueryDoubleAttribute("fps", &_fps);
+    const char* format = traj->Attribute("format");
+    const std::string formatText = format != nullptr ? format : "xml-plain";
+    if (formatText == "xml-plain")
+        _fileFormat = FORMAT_XML_PLAIN;
+    else if (formatText == "xml-bin")
+        _fileFormat = FORMAT_XML_BIN;
+    else if (formatText == "plain")
+        _fileFormat = FORMAT_PLAIN;
+    else if (formatText == "vtk")
+        _fileFormat = FORMAT_VTK;
+
+    if (const XMLElement* file = traj->FirstChildElement("file")) {
+        std::string shown = _trajectoriesFile;
+        if (const char* location = file->Attribute("location")) {
+            shown = location;
+            _trajectoriesFile = Resolve(folder, location);
         }
-        if (const XMLElement* socket = traj->FirstChildElement("socket")) {
-            if (const char* host = socket->Attribute("hostname"))
-                _hostname = host;
-            socket->QueryIntAttribute("port", &_port);
-            Log->Write("INFO: \tStreaming results to output [%s:%d] ", _hostname.c_str(), _port);
-        }
+        Log->Write("INFO: \toutput file  <" + shown + ">");
+        Log->Write("INFO: \tin format <%s> at <%f> frames per seconds", formatText.c_str(), _fps);
     }
-
-    const XMLElement* params = root->FirstChildElement("parameters");
-    if (params == nullptr) {
-        Log->Write("INFO: \tno gcfm parameter values found");
-        return;
+    if (const XMLElement* socket = traj->FirstChildElement("socket")) {
+        if (const char* host = socket->Attribute("hostname"))
+            _hostname = host;
+        socket->QueryIntAttribute("port", &_port);
+        Log->Write("INFO: \tStreaming results to output [%s:%d] ", _hostname.c_str(), _port);
     }
+}
 
+void ArgumentParser::ReadIniRun(const XMLElement* params, const std::string& inifile)
+{
     if (const XMLElement* e = params->FirstChildElement("tmax")) {
         const std::string text = RequiredText(e, inifile);
         const std::string unit = RequiredAttribute(e, "unit", inifile);
@@ -452,6 +470,10 @@ void ArgumentParser::ParseIniFile(std::string inifile)
         }
     }
 
+}
+
+void ArgumentParser::ReadIniDistributions(const XMLElement* params, const std::string& inifile)
+{
     // Normal distributions: element name, label in the log, mu and sigma fields.
     struct Distribution {
         const char* element;
@@ -478,6 +500,10 @@ void ArgumentParser::ParseIniFile(std::string inifile)
         Log->Write("INFO: \t" + std::string(d.label) + " mu=" + mu + " ," + " sigma=" + sigma + " ");
     }
 
+}
+
+void ArgumentParser::ReadIniForces(const XMLElement* params, const std::string& inifile)
+{
     // Repulsive forces: element name, label, nu, max-f, dist-eff-max and interpolation width fields.
     struct Force {
         const char* element;
@@ -507,6 +533,10 @@ void ArgumentParser::ParseIniFile(std::string inifile)
                    ", disteff_max=" + distEffMax + ", interpolation_width=" + width);
     }
 
+}
+
+void ArgumentParser::ReadRouters()
+{
     // The routers are listed in the persons file configured at this point.
     XMLDocument personsDoc(true, tinyxml2::COLLAPSE_WHITESPACE);
     const XMLElement* personsRoot = LoadXmlRoot(personsDoc, _personsFilename, "persons", "person");
@@ -527,5 +557,4 @@ void ArgumentParser::ParseIniFile(std::string inifile)
         }
         _routingStrategies.emplace_back(id, entry->strategy);
     }
-    Log->Write("INFO: \tdone parsing ini");
 }

@@ -7,6 +7,10 @@
 
 #include "general/Macros.h"
 
+namespace tinyxml2 {
+class XMLElement;
+}
+
 // The complete run configuration: compiled-in defaults, overridden by the command line and by
 // initialisation files in the order they are met. Every error in either ends the process with
 // status 1 after an "ERROR:" message on the log.
@@ -80,6 +84,18 @@ public:
     std::vector<std::pair<int, RoutingStrategy>> GetRoutingStrategy() const { return _routingStrategies; }
 
 private:
+    // The parts of an initialisation file, in the order they are read (see ParseIniFile).
+    // folder: the file's folder, against which relative names are resolved.
+    void ReadIniFileNames(const tinyxml2::XMLElement* root, const std::string& inifile,
+                          const std::string& folder);
+    void ReadIniTrajectories(const tinyxml2::XMLElement* traj, const std::string& folder);
+    // Time, solver, exit strategy and linked cells.
+    void ReadIniRun(const tinyxml2::XMLElement* params, const std::string& inifile);
+    void ReadIniDistributions(const tinyxml2::XMLElement* params, const std::string& inifile);
+    void ReadIniForces(const tinyxml2::XMLElement* params, const std::string& inifile);
+    // The routers section of the persons file configured at this moment.
+    void ReadRouters();
+
     std::string _routingFile;               // empty: no routing file
     std::string _trafficFile;               // empty: no traffic file
     std::string _personsFilename;
