@@ -398,26 +398,11 @@ bool PedDistributor::FindPedAndDeleteFromRoom(Building* building, Pedestrian* pe
     return false;
 }
 
-int PedDistributor::Distribute(Building* building) const
+// Subroom requests: exactly the number asked for in that subroom.
+int PedDistributor::DistributeSubroomRequests(Building* building, Candidates& positions,
+                                              int* nextID) const
 {
-    Log->Write("INFO: \tInit Distribute");
-    RoutingEngine* const engine = building->GetRoutingEngine();
-    if (engine == nullptr) {
-        Fatal("ERROR: \tThe building has no routing engine: cannot distribute the pedestrians");
-    }
-    int nextID = 1;
     int distributed = 0;
-
-    // Candidate positions per room position and subroom index; placements shrink these lists,
-    // so no position is used twice.
-    const std::vector<Room*>& rooms = building->GetAllRooms();
-    std::vector<std::vector<std::vector<Point>>> positions(rooms.size());
-    for (size_t r = 0; r < rooms.size(); ++r) {
-        for (SubRoom* subroom : rooms[r]->GetAllSubRooms())
-            positions[r].push_back(PossiblePositions(subroom));
-    }
-
-    // Subroom requests first, whatever their place in the file.
     for (const StartDistributionSubroom& request : _subroomRequests) {
         Room* const room = building->GetRoom(request.GetRoomCaption());
         std::vector<std::vector<Point>>& roomPositions = positions[RoomPosition(building, room)];
@@ -440,11 +425,18 @@ int PedDistributor::Distribute(Building* building) const
         }
         Log->Write("INFO: \tVerteilung von %d Fußgängern in [%d/%d]! Maximale Anzahl: %d", number,
                    room->GetID(), subroomIndex, available);
-        DistributeInSubRoom(room->GetSubRoom(subroomIndex), number, list, room->GetID(), &nextID);
+        DistributeInSubRoom(room->GetSubRoom(subroomIndex), number, list, room->GetID(), nextID);
         distributed += number;
     }
 
-    // Room requests: shares proportional to the subroom areas, corrected to the exact number.
+    return distributed;
+}
+
+// Room requests: shares proportional to the subroom areas, corrected to the exact number.
+int PedDistributor::DistributeRoomRequests(Building* building, Candidates& positions,
+                                           int* nextID) const
+{
+    int distributed = 0;
     for (const StartDistributionRoom& request : _roomRequests) {
         Room* const room = building->GetRoom(request.GetRoomCaption());
         std::vector<std::vector<Point>>& roomPositions = positions[RoomPosition(building, room)];
@@ -488,10 +480,35 @@ int PedDistributor::Distribute(Building* building) const
         }
         for (size_t k = 0; k < subrooms.size(); ++k) {
             if (counts[k] > 0)
-                DistributeInSubRoom(subrooms[k], counts[k], roomPositions[k], room->GetID(), &nextID);
+                DistributeInSubRoom(subrooms[k], counts[k], roomPositions[k], room->GetID(), nextID);
         }
         distributed += number;
     }
+    return distributed;
+}
+
+int PedDistributor::Distribute(Building* building) const
+{
+    Log->Write("INFO: \tInit Distribute");
+    RoutingEngine* const engine = building->GetRoutingEngine();
+    if (engine == nullptr) {
+        Fatal("ERROR: \tThe building has no routing engine: cannot distribute the pedestrians");
+    }
+    int nextID = 1;
+    int distributed = 0;
+
+    // Candidate positions per room position and subroom index; placements shrink these lists,
+    // so no position is used twice.
+    const std::vector<Room*>& rooms = building->GetAllRooms();
+    Candidates positions(rooms.size());
+    for (size_t r = 0; r < rooms.size(); ++r) {
+        for (SubRoom* subroom : rooms[r]->GetAllSubRooms())
+            positions[r].push_back(PossiblePositions(subroom));
+    }
+
+    // Subroom requests first, whatever their place in the file, then room requests.
+    distributed += DistributeSubroomRequests(building, positions, &nextID);
+    distributed += DistributeRoomRequests(building, positions, &nextID);
 
     // Default router for everybody; person and group settings may change it.
     Router* const defaultRouter = engine->GetRouter(ROUTING_LOCAL_SHORTEST);

@@ -76,6 +76,12 @@ public:
     bool FindPedAndDeleteFromRoom(Building* building, Pedestrian* ped) const;
 
 private:
+    // Free candidate positions per room position and subroom index.
+    using Candidates = std::vector<std::vector<std::vector<Point>>>;
+    // The two kinds of requests; each returns the number of pedestrians it placed. nextID: the
+    // id of the next pedestrian, incremented per pedestrian.
+    int DistributeSubroomRequests(Building* building, Candidates& positions, int* nextID) const;
+    int DistributeRoomRequests(Building* building, Candidates& positions, int* nextID) const;
     // A pedestrian with that id and freshly drawn parameters (six draws), in no subroom yet.
     Pedestrian* NewPedestrian(int id) const;
     // Applies one "person" element; true when it created a new pedestrian. A created pedestrian
