@@ -98,6 +98,20 @@ void GlobalRouter::Init(Building* building)
             _pathsMatrix[i][j] = i;
     }
 
+    const int index = CreateAccessPoints(building);
+    if (index != n) {
+        Fatal("ERROR: \tGlobalRouter: the building counts %d goals but holds %d navigation lines", n,
+              index);
+    }
+    ConnectVisibleLines(building);
+    FloydWarshall();
+    AddNearestExits();
+    AddAnnouncedDestinations(building);
+    Log->Write("INFO:\tDone with the Global Router Engine!");
+}
+
+int GlobalRouter::CreateAccessPoints(Building* building)
+{
     // Access points: help lines, then crossings, then transitions, each in ascending id order.
     int index = 0;
     auto addAP = [&](NavLine* line) -> AccessPoint* {
@@ -138,11 +152,11 @@ void GlobalRouter::Init(Building* building)
             ap->setFinalDestination(true);
         }
     }
-    if (index != n) {
-        Fatal("ERROR: \tGlobalRouter: the building counts %d goals but holds %d navigation lines", n,
-              index);
-    }
+    return index;
+}
 
+void GlobalRouter::ConnectVisibleLines(Building* building)
+{
     // Connections: lines of one subroom that see each other.
     for (int r = 0; r < building->GetNumberOfRooms(); r++) {
         Room* room = building->GetRoom(r);
@@ -181,9 +195,10 @@ void GlobalRouter::Init(Building* building)
             }
         }
     }
+}
 
-    FloydWarshall();
-
+void GlobalRouter::AddNearestExits()
+{
     // Nearest exit of every access point.
     for (auto& entry : _accessPoints) {
         AccessPoint* from = entry.second;
@@ -219,7 +234,10 @@ void GlobalRouter::Init(Building* building)
         }
         _tmpPedPath.clear();
     }
+}
 
+void GlobalRouter::AddAnnouncedDestinations(Building* building)
+{
     // Announced final destinations (transition ids), repetitions included.
     for (const int dest : GetFinalDestinations()) {
         const auto& transitions = building->GetAllTransitions();
@@ -243,8 +261,6 @@ void GlobalRouter::Init(Building* building)
             _tmpPedPath.clear();
         }
     }
-
-    Log->Write("INFO:\tDone with the Global Router Engine!");
 }
 
 void GlobalRouter::FloydWarshall()
