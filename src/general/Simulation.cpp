@@ -99,6 +99,32 @@ void Simulation::InitArgs(ArgumentParser* args)
     // Before any draw: every run starts the stream of its seed afresh.
     _random.Seed(static_cast<unsigned>(args->GetSeed()));
 
+    InitLog(args);
+    Log->Write("INFO: \tOptionen an Simulation geben\n");
+    InitTrajectoryOutput(args);
+    InitDynamics(args, report);
+    InitBuilding(args, InitRouters(args, report), report);
+
+    // Navigation mesh.
+    if (!args->GetNavigationMesh().empty()) {
+        Log->Write("INFO: \tWriting the navigation mesh to: " + args->GetNavigationMesh());
+        Fatal("ERROR: \tThe navigation mesh cannot be generated yet");
+    }
+
+    // Pedestrians, routes, orientations, grid.
+    _nPeds = _distribution->Distribute(_building.get());
+    _building->GetRoutingEngine()->Init(_building.get());
+    _building->InitPhiAllPeds(_deltaT);
+    _building->InitGrid(args->GetLinkedCells() ? args->GetLinkedCellSize() : -1.0);
+
+    if (!args->GetPathwayFile().empty())
+        _building->InitSavePedPathway(args->GetPathwayFile() + "_p0");
+
+    _seed = args->GetSeed();
+}
+
+void Simulation::InitLog(ArgumentParser* args)
+{
     // Log sink.
     switch (args->GetLog()) {
     case 0:
@@ -116,9 +142,10 @@ void Simulation::InitArgs(ArgumentParser* args)
         std::puts("Wrong option for Logfile!\n");
         throw FatalError("Wrong option for Logfile!");
     }
+}
 
-    Log->Write("INFO: \tOptionen an Simulation geben\n");
-
+void Simulation::InitTrajectoryOutput(ArgumentParser* args)
+{
     // Streaming to a viewer.
     const FileFormat format = args->GetFileFormat();
     if (args->GetPort() != -1) {
@@ -153,7 +180,10 @@ void Simulation::InitArgs(ArgumentParser* args)
             Fatal("ERROR: \tVTK trajectories cannot be written yet: [%s.vtk]", name.c_str());
         }
     }
+}
 
+void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
+{
     // Pedestrians.
     _distribution = std::make_unique<PedDistributor>(
         args->GetV0Mu(), args->GetV0Sigma(), args->GetBmaxMu(), args->GetBmaxSigma(), args->GetBminMu(),
@@ -184,9 +214,10 @@ void Simulation::InitArgs(ArgumentParser* args)
     }
 
     // Force model.
-    _model = std::make_unique<GCFMModel>(_direction.get(), args->GetNuPed(), args->GetNuWall(), args->GetDistEffMaxPed(),
-                           args->GetDistEffMaxWall(), args->GetIntPWidthPed(), args->GetIntPWidthWall(),
-                           args->GetMaxFPed(), args->GetMaxFWall());
+    _model = std::make_unique<GCFMModel>(_direction.get(), args->GetNuPed(), args->GetNuWall(),
+                                         args->GetDistEffMaxPed(), args->GetDistEffMaxWall(),
+                                         args->GetIntPWidthPed(), args->GetIntPWidthWall(),
+                                         args->GetMaxFPed(), args->GetMaxFWall());
     report += "\tModel: GCFMModel\n";
     report += _model->writeParameter();
 
@@ -214,8 +245,10 @@ void Simulation::InitArgs(ArgumentParser* args)
     report += StringFormat("\tt_max: %f\n", _tmax);
     report += StringFormat("\tdt: %f\n", _deltaT);
     report += StringFormat("\tfps: %f\n", _fps);
+}
 
-    // Routers.
+std::unique_ptr<RoutingEngine> Simulation::InitRouters(ArgumentParser* args, std::string& report)
+{
     // Owned here until the building takes it.
     auto engine = std::make_unique<RoutingEngine>();
     for (const auto& entry : args->GetRoutingStrategy()) {
@@ -244,8 +277,12 @@ void Simulation::InitArgs(ArgumentParser* args)
         router->SetStrategy(strategy);
         engine->AddRouter(router);
     }
+    return engine;
+}
 
-    // Building.
+void Simulation::InitBuilding(ArgumentParser* args, std::unique_ptr<RoutingEngine> engine,
+                              std::string& report)
+{
     report += "\n";
     _building = std::make_unique<Building>();
     _building->SetRoutingEngine(engine.release());
@@ -257,23 +294,6 @@ void Simulation::InitArgs(ArgumentParser* args)
     _building->InitGeometry();
     _building->LoadTrafficInfo(args->GetTrafficFile());
     _building->LoadRoutingInfo(args->GetRoutingFile());
-
-    // Navigation mesh.
-    if (!args->GetNavigationMesh().empty()) {
-        Log->Write("INFO: \tWriting the navigation mesh to: " + args->GetNavigationMesh());
-        Fatal("ERROR: \tThe navigation mesh cannot be generated yet");
-    }
-
-    // Pedestrians, routes, orientations, grid.
-    _nPeds = _distribution->Distribute(_building.get());
-    _building->GetRoutingEngine()->Init(_building.get());
-    _building->InitPhiAllPeds(_deltaT);
-    _building->InitGrid(args->GetLinkedCells() ? args->GetLinkedCellSize() : -1.0);
-
-    if (!args->GetPathwayFile().empty())
-        _building->InitSavePedPathway(args->GetPathwayFile() + "_p0");
-
-    _seed = args->GetSeed();
 }
 
 int Simulation::RunSimulation()

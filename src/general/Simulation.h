@@ -2,6 +2,7 @@
 #define ZEN_GENERAL_SIMULATION_H
 
 #include <memory>
+#include <string>
 
 #include "pedestrian/RandomSource.h"
 
@@ -12,6 +13,7 @@ class ForceModel;
 class IODispatcher;
 class ODESolver;
 class PedDistributor;
+class RoutingEngine;
 
 // Builds a scenario from the configuration and runs the fixed-step time loop.
 class Simulation {
@@ -37,6 +39,16 @@ public:
     static int FrameInterval(double fps, double dt);
 
 private:
+    // The phases of InitArgs, in order; report collects the parameter report that InitBuilding
+    // writes to the log.
+    void InitLog(ArgumentParser* args);
+    void InitTrajectoryOutput(ArgumentParser* args);
+    // Distributor, direction strategy, force model, solver and time step.
+    void InitDynamics(ArgumentParser* args, std::string& report);
+    std::unique_ptr<RoutingEngine> InitRouters(ArgumentParser* args, std::string& report);
+    // The building with its files; it takes the routing engine.
+    void InitBuilding(ArgumentParser* args, std::unique_ptr<RoutingEngine> engine, std::string& report);
+
     int _nPeds = 0;
     double _tmax = 0;   // seconds
     double _deltaT = 0; // seconds
