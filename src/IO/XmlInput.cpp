@@ -45,3 +45,15 @@ int TruncateToInt(double value, int nanValue)
         return INT_MIN;
     return static_cast<int>(value);
 }
+
+const char* ReadAttribute(const tinyxml2::XMLElement* e, const AttributeSpec& spec, const std::string& file)
+{
+    const char* value = e->Attribute(spec.name);
+    const bool given = value != nullptr && (spec.empty == EmptyAttribute::Given || value[0] != '\0');
+    if (given)
+        return value;
+    if (spec.required) {
+        Fatal("ERROR: \t<%s> in file <%s>: missing attribute '%s'", e->Name(), file.c_str(), spec.name);
+    }
+    return spec.fallback;
+}

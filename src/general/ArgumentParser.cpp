@@ -160,11 +160,7 @@ const char* RequiredText(const XMLElement* e, const std::string& file)
 // An attribute that must be present.
 const char* RequiredAttribute(const XMLElement* e, const char* name, const std::string& file)
 {
-    const char* value = e->Attribute(name);
-    if (value == nullptr) {
-        Fatal("ERROR: \t<%s> in file <%s>: missing attribute '%s'", e->Name(), file.c_str(), name);
-    }
-    return value;
+    return ReadAttribute(e, {name, true, nullptr, EmptyAttribute::Given}, file);
 }
 
 } // namespace

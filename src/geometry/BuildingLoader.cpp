@@ -32,8 +32,7 @@ namespace {
 
 std::string AttrText(const XMLElement* e, const char* name)
 {
-    const char* value = e->Attribute(name);
-    return value != nullptr ? std::string(value) : std::string();
+    return ReadAttribute(e, {name, false, ""});
 }
 
 // Decimal integer, clamped to the range of int.

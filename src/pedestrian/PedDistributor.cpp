@@ -56,10 +56,7 @@ void RequireFiniteRange(const char* name, double mu, double sigma)
 // The attribute's text, or null when it is missing or empty.
 const char* GivenAttribute(const tinyxml2::XMLElement* element, const char* name)
 {
-    const char* const value = element->Attribute(name);
-    if (value == nullptr || value[0] == '\0')
-        return nullptr;
-    return value;
+    return ReadAttribute(element, {name});
 }
 
 // The text of the named child element, or null when the child or its text is missing.
@@ -219,13 +216,13 @@ void PedDistributor::InitDistributor(const std::string& file)
     for (const tinyxml2::XMLElement* dist = distribution->FirstChildElement("dist"); dist != nullptr;
          dist = dist->NextSiblingElement("dist")) {
         // Only a missing attribute is refused; an empty one reads as the text it is.
-        const char* const caption = dist->Attribute("room_caption");
-        const char* const number = dist->Attribute("number");
+        const char* const caption = ReadAttribute(dist, {"room_caption", false, nullptr, EmptyAttribute::Given});
+        const char* const number = ReadAttribute(dist, {"number", false, nullptr, EmptyAttribute::Given});
         if (caption == nullptr || number == nullptr) {
             Fatal("ERROR: \tThe element 'dist' of 'distribution' needs the attributes "
                   "'room_caption' and 'number'");
         }
-        const char* const subroomID = dist->Attribute("subroom_id");
+        const char* const subroomID = ReadAttribute(dist, {"subroom_id", false, nullptr, EmptyAttribute::Given});
         if (subroomID != nullptr) {
             StartDistributionSubroom request;
             request.SetRoomCaption(caption);
