@@ -22,7 +22,7 @@ class XMLElement;
 
 // Creates the initial population: reads the placement requests of the persons file, places the
 // pedestrians at random free positions, draws their parameters and applies the per-person and
-// per-group settings of the file. The draws from rand() happen in a fixed order, so a run is
+// per-group settings of the file. The draws from its RandomSource happen in a fixed order, so a run is
 // reproducible for a given seed.
 class PedDistributor {
 public:
