@@ -35,7 +35,9 @@ class Plots:
 def invariants(cid, case_results):
     """The invariants every case is checked for, over all its runs."""
     aborted, outside, outside_n, closed, removed, lost, broken = [], 0.0, 0, 0, 0, 0, []
-    for name, (_run, res) in sorted(case_results.items()):
+    for name, (run, res) in sorted(case_results.items()):
+        if run is not None and run.info.get("optional") and res["status"] != 0 and res["summary"].get("frames", 0) <= 1:
+            continue  # a feature this build does not have: the case reports it as not available
         log = res["log"]
         s = res["summary"]
         if res.get("exception"):

@@ -3,7 +3,8 @@
 fundamental diagram at 0.5, 1, 2 and 3 persons/m², free speed) for every parameter set of a grid and
 ranks the sets by their deviation from the data. Writes sweep.csv and sweep.md.
 
-    /usr/bin/python3 validation/sweep.py                  # the documented grid, results in validation-report/sweep/
+    /usr/bin/python3 validation/sweep.py                  # first stage, results in validation-report/sweep/
+    /usr/bin/python3 validation/sweep.py --grid refine    # second stage, around the best of the first
     /usr/bin/python3 validation/sweep.py --grid small     # a few sets, to try the script
 
 Cost of a set: the mean of the squared deviations in units of their tolerance (Js ±15 %, FD speed ±20 %,
@@ -38,6 +39,15 @@ GRIDS = {
         "atau": [0.1, 0.2, 0.3, 0.53],
         "body": [(0.165, 0.235, 0.19), (0.18, 0.25, 0.2)],
         "tau": [0.3, 0.5],
+    },
+    # second stage, around the best sets of "full"
+    "refine": {
+        "exitCrossingStrategy": [3, 4],
+        "nu_ped": [0.18, 0.2, 0.22, 0.25],
+        "v0": [1.34, 1.37],
+        "atau": [0.25, 0.3, 0.35],
+        "body": [(0.165, 0.235, 0.19), (0.18, 0.25, 0.2)],
+        "tau": [0.4, 0.5],
     },
     "small": {
         "exitCrossingStrategy": [4],
