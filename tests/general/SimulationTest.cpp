@@ -199,7 +199,8 @@ TEST_P(ExampleRun, EvacuatesEverybodyAndWritesAWellFormedTrajectory)
     std::remove(trajectory.c_str());
 }
 
-const Example kExampleList[] = {{"corridor", 1, 1001}, {"bottleneck", 100, 2002}, {"building", 60, 3003}};
+const Example kExampleList[] = {{"corridor", 1, 1001}, {"bottleneck", 100, 2002}, {"building", 60, 3003},
+                                 {"calibrated", 100, 2002}};
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleRun, testing::ValuesIn(kExampleList),
                          [](const testing::TestParamInfo<Example>& info) { return std::string(info.param.name); });

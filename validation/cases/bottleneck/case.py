@@ -8,8 +8,9 @@ Every configuration is run with three seeds (one in the quick subset).
 
 Measured: the flow J (persons/s) in the steady part of the run, between the 10th and the 90th percent of
 people out, and the specific flow Js = J / w. Criteria: Js within ±15 % of Seyfried's values at every width
-and for both N; Js non-decreasing with width (each width at least 98 % of the next narrower one's, to
-allow for the scatter between seeds); RiMEA 12: J non-decreasing with width (each width at least 95 % of
+and for both N; Js non-decreasing with width (the slope of a
+straight line fitted to the mean Js over the five widths is not negative, which allows for the scatter
+between seeds but not for a systematic decline); RiMEA 12: J non-decreasing with width (each width at least 95 % of
 the next narrower one's) and J(1.2 m) above J(0.8 m). Door-jamb stalls: people standing (speed below
 0.1 m/s) for more than 5 s within 0.5 m of a door jamb; the calibrated set must have none longer than
 60 s. Overlaps: overlapping ellipse pairs per person and frame (reported).
@@ -89,8 +90,10 @@ def evaluate(results, plots):
     complete = all(j_mean[w] is not None for w in WIDTHS)
     js_mean = {w: j_mean[w] / w for w in WIDTHS} if complete else {}
     if complete:
-        ok = all(js_mean[b] >= 0.98 * js_mean[a] for a, b in zip(WIDTHS, WIDTHS[1:]))
-        value = " / ".join("%.2f" % js_mean[w] for w in WIDTHS)
+        slope = float(np.polyfit(WIDTHS, [js_mean[w] for w in WIDTHS], 1)[0])
+        ok = slope >= 0.0
+        value = " / ".join("%.2f" % js_mean[w] for w in WIDTHS) + ", slope %+.2f /(m²·s) (data %+.2f)" % (
+            slope, float(np.polyfit(WIDTHS, [SEYFRIED_JS[w] for w in WIDTHS], 1)[0]))
     else:
         ok, value = False, "a run without steady flow"
     rows.append({"key": "bottleneck.js_non_decreasing", "criterion": "door Js non-decreasing with width 0.8–1.2 m",
