@@ -35,6 +35,7 @@ class Plots:
 def invariants(cid, case_results):
     """The invariants every case is checked for, over all its runs."""
     aborted, outside, outside_n, closed, removed, lost, broken = [], 0.0, 0, 0, 0, 0, []
+    deepest_run = None
     for name, (run, res) in sorted(case_results.items()):
         if run is not None and run.info.get("optional") and res["status"] != 0 and res["summary"].get("frames", 0) <= 1:
             continue  # a feature this build does not have: the case reports it as not available
@@ -45,7 +46,8 @@ def invariants(cid, case_results):
         if res["status"] != 0:
             aborted.append("%s (status %s%s)" % (name, res["status"],
                                                  ": " + log["errors"][0] if log["errors"] else ""))
-        outside = max(outside, s.get("outside_deepest_m", 0.0))
+        if s.get("outside_deepest_m", 0.0) > outside:
+            outside, deepest_run = s["outside_deepest_m"], name
         outside_n += s.get("outside_agents_1cm", 0)
         closed += s.get("closed_door_passages", 0)
         removed += log["speed_removals"]
@@ -53,6 +55,8 @@ def invariants(cid, case_results):
     value = ("outside %.3f m (%d > 1 cm), %d closed-door, %d speed-removed, %d lost, %d/%d aborted"
              % (outside, outside_n, closed, removed, lost, len(aborted), len(case_results)))
     details = aborted + broken
+    if outside > MAX_OUTSIDE_M:
+        value += "; deepest in run %s" % deepest_run
     return {
         "key": cid + ".invariants",
         "criterion": "invariants: inside the walls (≤ 1 cm) in every frame, no closed-door passage, "
@@ -62,6 +66,19 @@ def invariants(cid, case_results):
         "parts": {"outside": outside <= MAX_OUTSIDE_M and lost == 0, "closed_doors": closed == 0,
                   "aborts": not aborted and removed == 0 and not broken},
     }
+
+
+def suite_walls(all_results):
+    """Over every run of every case: nobody beyond a wall by more than 1 cm, nobody lost through one."""
+    deepest, agents, lost = 0.0, 0, 0
+    for _key, (_run, res) in all_results.items():
+        deepest = max(deepest, res["summary"].get("outside_deepest_m", 0.0))
+        agents += res["summary"].get("outside_agents_1cm", 0)
+        lost += res["log"]["left_room"]
+    return {"key": "suite.walls", "criterion": "no agent beyond a wall by more than 1 cm in any frame of any case, "
+            "nobody lost through a wall",
+            "value": "deepest %.3f m, %d agents > 1 cm, %d lost, over %d runs" % (deepest, agents, lost, len(all_results)),
+            "passed": deepest <= MAX_OUTSIDE_M and lost == 0}
 
 
 def _mark(passed):
@@ -89,7 +106,7 @@ def write(out, sets, cases, rows, runs, results, elapsed, quick):
     lines.append(head)
     lines.append("|---|" + "---|---|" * len(sets))
     keys = []
-    for cid in cases:
+    for cid in [None] + list(cases):
         for s in sets:
             for c in rows.get((s, cid), []):
                 if c["key"] not in keys:

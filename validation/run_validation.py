@@ -126,10 +126,20 @@ def main(argv=None):
                          "value": "%s: %s" % (type(exc).__name__, exc), "passed": False}]
             crit.append(report.invariants(case.KEY, case_results))
             rows[(s, cid)] = crit
+    for s in sets:
+        rows[(s, None)] = [report.suite_walls({k: (runs[k], r) for k, r in results.items() if k[0] == s})]
     summary = report.write(out, sets, cases, rows, runs, results, elapsed, args.quick)
     print("report: %s" % os.path.join(out, "report.md"))
+    per_run = {}
+    for (s, cid, name), res in results.items():
+        sm = res["summary"]
+        per_run.setdefault(s, {})["%s/%s" % (cid, name)] = {
+            "status": res["status"], "seconds": round(res["seconds"], 1), "lost": res["log"]["left_room"],
+            "not_evacuated": res["log"]["not_evacuated"], "outside_deepest_m": sm.get("outside_deepest_m"),
+            "outside_agents_1cm": sm.get("outside_agents_1cm"), "jamb_stalls": sm.get("jamb_stalls"),
+            "errors": res["log"]["errors"][:3]}
     with open(os.path.join(out, "results.json"), "w") as f:
-        json.dump(summary, f, indent=1, sort_keys=True, default=str)
+        json.dump({"criteria": summary, "runs": per_run}, f, indent=1, sort_keys=True, default=str)
     if args.gate:
         broken = gating.broken(summary, sets)
         for line in broken:

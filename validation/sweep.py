@@ -122,12 +122,9 @@ def main(argv=None):
 
     rows = []
     for name, values in sets.items():
-        def res(cid, run_name):
-            return next((r, results[(name, cid, r.name)]) for c, r in scenario if c == cid and r.name == run_name)
         m = measure(name, scenario, results)
         cost, meets = score(m)
         rows.append(dict(values, set=name, cost=cost, meets=meets, **m))
-        del res
     rows.sort(key=lambda r: r["cost"])
     write(args.out, names, rows)
     best = rows[0]

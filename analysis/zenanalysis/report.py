@@ -9,15 +9,15 @@ from . import measures
 
 
 def read_pathway(path):
-    """Doors used per room from a pathway file ("room caption" and "door caption" per line):
-    {door caption: count}."""
+    """Records of a pathway file (a room caption, a blank and a door caption per line), counted:
+    {"room door": count}."""
     counts = {}
     with open(path, encoding="utf-8", errors="replace") as f:
         for line in f:
             line = line.rstrip("\n")
             if not line or line.startswith("#"):
                 continue
-            # room and door captions may hold blanks; the door caption is matched by the caller
+            # captions may hold blanks, so the line is kept whole
             counts[line] = counts.get(line, 0) + 1
     return counts
 

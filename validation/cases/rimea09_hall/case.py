@@ -53,4 +53,19 @@ def evaluate(results, plots):
     rows.append({"key": "rimea09.closed_exits_unused", "criterion": "nobody leaves through a closed exit",
                  "value": "exit 3: %d, exit 4: %d" % (used.get("exit 3", 0), used.get("exit 4", 0)),
                  "passed": used.get("exit 3", 0) == 0 and used.get("exit 4", 0) == 0 and bool(used)})
+    rows[1]["plots"] = [_plot(plots, results)]
     return rows
+
+
+def _plot(plots, results):
+    import matplotlib.pyplot as plt
+    import numpy as np
+    fig, ax = plt.subplots(figsize=(6, 3.5))
+    for name, label in (("four_exits", "four exits"), ("two_exits", "two exits (east closed)")):
+        times = sorted(t for ts in results[name][1]["summary"].get("passages", {}).values() for t in ts)
+        ax.step(times, np.arange(1, len(times) + 1), where="post", label=label)
+    ax.set_xlabel("t [s]")
+    ax.set_ylabel("evacuated [persons]")
+    ax.legend(fontsize=7)
+    ax.grid(alpha=0.3)
+    return plots.save(fig, "evacuation")
