@@ -17,6 +17,7 @@ CI_GATED = {
         "rimea07.invariants.aborts",
         "rimea01.invariants",
         "imo01.invariants",
+        "rimea06.invariants.aborts",
         "rimea12.flow_rises_with_width",
     ],
     "calibrated": [
@@ -30,21 +31,22 @@ CI_GATED = {
         "rimea07.invariants.aborts",
         "rimea01.invariants",
         "imo01.invariants",
+        "rimea06.invariants.aborts",
+        "rimea12.flow_rises_with_width",
         "free_speed.mean",
     ],
 }
 
-# Report-only, with the reason (keys not listed here and not gated are report-only as well).
+# Why the other criteria are report-only (a gated key above wins over a pattern here).
 REPORT_ONLY = {
-    "rimea06.invariants": "walls: agents crossing walls is being mended on another branch",
-    "*.invariants.outside": "walls: agents crossing walls is being mended on another branch",
-    "*.invariants.closed_doors": "closed doors being passable is being mended on another branch",
-    "*.invariants.aborts": "aborts at high density are being mended on another branch",
-    "rimea09.*": "closed doors and the large hall need the physical-integrity mends; full run only",
-    "rimea11.*": "exit choice needs the quickest router",
-    "rimea14.*": "route choice needs the quickest router (-R 3)",
-    "bottleneck.*": "calibration targets; full run only",
-    "fd.*": "calibration targets; full run only",
+    "suite.walls, *.invariants": "agents crossing walls, closed doors being passable and aborts in dense "
+                                 "runs are being mended on another branch",
+    "rimea09.*": "one passage through a closed exit with the defaults (closed doors); full run only",
+    "rimea11.*, rimea14.*": "exit and route choice need the quickest router (-R 3)",
+    "imo08.*": "counterflow runs abort (coinciding ellipse centres, no visible destination) and lose people "
+               "through walls",
+    "bottleneck.*, fd.*, imo04.*, free_speed.mean (defaults)": "calibration targets, not engine correctness",
+    "rimea13.*": "stairs do not slow people: the stair tests do not apply",
 }
 
 LIMITS_TEXT = [

@@ -143,6 +143,13 @@ def write(out, sets, cases, rows, runs, results, elapsed, quick):
                 lines.append("Runs: %d (longest %.1f s wall time); inputs and logs in `runs/%s/%s/`."
                              % (len(slow), slow[0][0], s, cid))
                 lines.append("")
+    lines += ["## CI gate", "", "Gated by `validation/run_validation.py --quick --gate` (the CTest test "
+              "`validation_quick`), from `validation/gating.py`:", ""]
+    for s in sets:
+        lines.append("- %s: %s" % (s, ", ".join("`%s`" % k for k in gating.CI_GATED.get(s, []))))
+    lines += ["", "Report-only:", ""]
+    lines += ["- %s: %s" % (k, why) for k, why in gating.REPORT_ONLY.items()]
+    lines.append("")
     lines += report_limits(summary, sets)
     with open(os.path.join(out, "report.md"), "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
