@@ -20,6 +20,8 @@ def main(argv=None):
     ap.add_argument("-g", "--geometry", help="geometry file of the run (walkable area, doors, jambs)")
     ap.add_argument("--traffic", help="traffic file of the run (closed doors)")
     ap.add_argument("-Q", "--pathway", help="pathway file of the run (x_p0 for -Q x)")
+    ap.add_argument("-l", "--log", help="log of the run: when it reports nobody left inside, the agents of the "
+                                        "last frame count as leaving too")
     ap.add_argument("-a", "--area", nargs=4, type=float, action="append", default=[],
                     metavar=("X1", "Y1", "X2", "Y2"), help="rectangular measurement area in metres; repeatable")
     ap.add_argument("--bin", type=float, default=5.0, help="time bin of the door flow, seconds (default 5)")
@@ -27,7 +29,7 @@ def main(argv=None):
     ap.add_argument("-o", "--out", default="analysis-out", help="output folder (default analysis-out)")
     ap.add_argument("--no-plots", action="store_true", help="CSV files only")
     args = ap.parse_args(argv)
-    for path in [args.trajectory, args.geometry, args.traffic, args.pathway]:
+    for path in [args.trajectory, args.geometry, args.traffic, args.pathway, args.log]:
         if path and not os.path.isfile(path):
             ap.error("no such file: %s" % path)
     if args.bin <= 0:
@@ -40,8 +42,12 @@ def main(argv=None):
         print("ERROR: no complete frame in %s" % args.trajectory, file=sys.stderr)
         return 1
     geo = read_geometry(args.geometry, args.traffic) if args.geometry else None
+    emptied = False
+    if args.log:
+        with open(args.log, encoding="utf-8", errors="replace") as f:
+            emptied = any(line.startswith("Pedestrians not evacuated [0]") for line in f)
     s = analyse(traj, args.out, geo=geo, areas=[tuple(a) for a in args.area], bin_width=args.bin,
-                voronoi=args.voronoi, pathway=args.pathway, plots=not args.no_plots)
+                voronoi=args.voronoi, pathway=args.pathway, plots=not args.no_plots, emptied=emptied)
     print("agents: %d at start, %d at the end (t = %.2f s)" % (s["agents_start"], s["agents_end"], s["t_end_s"]))
     for name, d in s["doors"].items():
         if d["passages"]:

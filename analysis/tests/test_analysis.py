@@ -200,6 +200,19 @@ class CommandLineTest(Files):
                      "evacuation.png", "door_flow.png", "area_0.png", "summary.json"]:
             self.assertTrue(os.path.isfile(os.path.join(out, name)), name)
 
+    def test_a_log_of_an_emptied_run_counts_the_last_frame_as_leaving(self):
+        traj = self.write("t.xml", trajectory_text([[(1, 9.5, 2)], [(1, 9.9, 2)]]))
+        log = self.write("run.log", "INFO: \tx\nPedestrians not evacuated [0] threads [0]\n")
+        script = os.path.join(os.path.dirname(HERE), "zenanalyse.py")
+        for extra, passages in (([], 0), (["-l", log], 1)):
+            with self.subTest(extra=extra):
+                out = os.path.join(self.dir.name, "out%d" % passages)
+                proc = subprocess.run([sys.executable, script, traj, "-g", self.geo_path, "--no-plots", "-o", out]
+                                      + extra, capture_output=True, text=True)
+                self.assertEqual(proc.returncode, 0, proc.stderr)
+                with open(os.path.join(out, "door_passages.csv")) as f:
+                    self.assertEqual(len(f.read().splitlines()) - 1, passages)
+
     def test_refuses_a_missing_file_and_an_empty_area(self):
         script = os.path.join(os.path.dirname(HERE), "zenanalyse.py")
         for args in (["nothere.xml"], [self.geo_path, "-a", "2", "2", "1", "3"]):

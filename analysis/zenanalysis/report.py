@@ -29,8 +29,10 @@ def _write_csv(path, header, rows):
         w.writerows(rows)
 
 
-def analyse(traj, out_dir, geo=None, areas=(), bin_width=5.0, voronoi=False, pathway=None, plots=True):
-    """Writes the CSV files (and PNG plots) of one run to out_dir and returns a summary dict."""
+def analyse(traj, out_dir, geo=None, areas=(), bin_width=5.0, voronoi=False, pathway=None, plots=True,
+            emptied=False):
+    """Writes the CSV files (and PNG plots) of one run to out_dir and returns a summary dict.
+    emptied: the run ended with an empty building (the agents of the last frame left too)."""
     os.makedirs(out_dir, exist_ok=True)
     summary = {"fps": traj.fps, "frames": len(traj.frames)}
     t, inside, out = measures.evacuation_curve(traj)
@@ -42,7 +44,7 @@ def analyse(traj, out_dir, geo=None, areas=(), bin_width=5.0, voronoi=False, pat
 
     doors = geo.doors if geo is not None else traj.doors
     names = [_door_name(d) for d in doors]
-    events = measures.door_events(traj, doors)
+    events = measures.door_events(traj, doors, emptied=emptied)
     _write_csv(os.path.join(out_dir, "door_passages.csv"), ["t_s", "door", "agent"],
                [("%.3f" % e[0], names[e[1]], e[2]) for e in events])
     starts, counts = measures.door_flow(events, len(doors), max(summary["t_end_s"], bin_width), bin_width)
