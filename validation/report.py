@@ -36,9 +36,11 @@ def invariants(cid, case_results):
     """The invariants every case is checked for, over all its runs."""
     aborted, outside, outside_n, closed, removed, lost, broken = [], 0.0, 0, 0, 0, 0, []
     deepest_run = None
+    checked = 0
     for name, (run, res) in sorted(case_results.items()):
         if run is not None and run.info.get("optional") and res["status"] != 0 and res["summary"].get("frames", 0) <= 1:
             continue  # a feature this build does not have: the case reports it as not available
+        checked += 1
         log = res["log"]
         s = res["summary"]
         if res.get("exception"):
@@ -53,7 +55,7 @@ def invariants(cid, case_results):
         removed += log["speed_removals"]
         lost += log["left_room"]
     value = ("outside %.3f m (%d > 1 cm), %d closed-door, %d speed-removed, %d lost, %d/%d aborted"
-             % (outside, outside_n, closed, removed, lost, len(aborted), len(case_results)))
+             % (outside, outside_n, closed, removed, lost, len(aborted), checked))
     details = aborted + broken
     if outside > MAX_OUTSIDE_M:
         value += "; deepest in run %s" % deepest_run
