@@ -14,8 +14,17 @@ from zenanalysis import read_geometry, read_trajectory  # noqa: E402
 from zenanalysis.report import analyse  # noqa: E402
 
 
+class _Parser(argparse.ArgumentParser):
+    """Command-line errors end with status 1, like every other error of the tools."""
+
+    def error(self, message):
+        self.print_usage(sys.stderr)
+        print("ERROR: %s" % message, file=sys.stderr)
+        sys.exit(1)
+
+
 def main(argv=None):
-    ap = argparse.ArgumentParser(description=__doc__.strip().splitlines()[0])
+    ap = _Parser(description=__doc__.strip().splitlines()[0])
     ap.add_argument("trajectory", help="trajectory file written by zensim (-T)")
     ap.add_argument("-g", "--geometry", help="geometry file of the run (walkable area, doors, jambs)")
     ap.add_argument("--traffic", help="traffic file of the run (closed doors)")

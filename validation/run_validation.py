@@ -70,8 +70,17 @@ def run_tasks(tasks, jobs, quiet=False):
     return results
 
 
+class _Parser(argparse.ArgumentParser):
+    """Command-line errors end with status 1, like every other error of the tools."""
+
+    def error(self, message):
+        self.print_usage(sys.stderr)
+        print("ERROR: %s" % message, file=sys.stderr)
+        sys.exit(1)
+
+
 def main(argv=None):
-    ap = argparse.ArgumentParser(description="Runs the validation suite and writes the report.")
+    ap = _Parser(description="Runs the validation suite and writes the report.")
     ap.add_argument("--quick", action="store_true", help="the quick subset that CI runs")
     ap.add_argument("--gate", action="store_true", help="end with status 1 when a gated criterion fails")
     ap.add_argument("--sets", default="defaults,calibrated", help="parameter sets (default both)")
@@ -91,6 +100,10 @@ def main(argv=None):
             print("ERROR: unknown parameter set %s" % s, file=sys.stderr)
             return 1
     cases = load_cases(args.cases.split(",") if args.cases else None)
+    unknown = set(args.cases.split(",")) - set(cases) if args.cases else set()
+    if unknown:
+        print("ERROR: unknown case %s (folders of validation/cases)" % ", ".join(sorted(unknown)), file=sys.stderr)
+        return 1
     if args.quick:
         cases = {k: v for k, v in cases.items() if getattr(v, "QUICK", False)}
     _CASES.update(cases)

@@ -84,8 +84,17 @@ def parameter_set(base, exit_strategy, nu_ped, v0, atau, body, tau):
     return params
 
 
+class _Parser(argparse.ArgumentParser):
+    """Command-line errors end with status 1, like every other error of the tools."""
+
+    def error(self, message):
+        self.print_usage(sys.stderr)
+        print("ERROR: %s" % message, file=sys.stderr)
+        sys.exit(1)
+
+
 def main(argv=None):
-    ap = argparse.ArgumentParser(description="Calibration sweep of the parameter set.")
+    ap = _Parser(description="Calibration sweep of the parameter set.")
     ap.add_argument("--grid", default="full", choices=sorted(GRIDS))
     ap.add_argument("--zensim", default=os.path.join(ROOT, "build", "zensim"))
     ap.add_argument("--out", default=os.path.join(ROOT, "validation-report", "sweep"))

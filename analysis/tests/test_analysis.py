@@ -218,7 +218,8 @@ class CommandLineTest(Files):
         for args in (["nothere.xml"], [self.geo_path, "-a", "2", "2", "1", "3"]):
             with self.subTest(args=args):
                 proc = subprocess.run([sys.executable, script] + args, capture_output=True, text=True)
-                self.assertNotEqual(proc.returncode, 0)
+                self.assertEqual(proc.returncode, 1)
+                self.assertIn("ERROR:", proc.stderr)
 
 
 if __name__ == "__main__":
