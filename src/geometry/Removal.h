@@ -12,6 +12,8 @@ class Removal {
 public:
     // reason: a short phrase for the log line.
     static void WithoutExit(Building* building, Pedestrian* ped, const char* reason);
+    // Only the log line, for a caller that removes and counts the pedestrian itself.
+    static void Report(const Pedestrian* ped, const char* reason);
 };
 
 #endif

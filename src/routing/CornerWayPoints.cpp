@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "geometry/Building.h"
 #include "geometry/Hline.h"
 #include "geometry/Obstacle.h"
 #include "geometry/SubRoom.h"
@@ -56,7 +57,7 @@ void CornerPoints(const std::vector<Point>& polygon, bool outline, std::vector<P
 
 } // namespace
 
-CornerWayPoints::CornerWayPoints(SubRoom* subroom) : _subroom(subroom)
+CornerWayPoints::CornerWayPoints(SubRoom* subroom, Building* building) : _subroom(subroom)
 {
     std::vector<Point> candidates;
     CornerPoints(subroom->GetPolygon(), true, candidates);
@@ -76,6 +77,7 @@ CornerWayPoints::CornerWayPoints(SubRoom* subroom) : _subroom(subroom)
     for (const Point& p : _points) {
         // Across the direction from the nearest corner, which is the bisector's.
         std::unique_ptr<Hline> line(new Hline());
+        line->SetUniqueID(building->TakeLineID());
         Point along(1.0, 0.0);
         double nearest = HUGE_VAL;
         for (const Point& corner : subroom->GetPolygon())

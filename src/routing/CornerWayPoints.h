@@ -7,6 +7,7 @@
 
 #include "geometry/Point.h"
 
+class Building;
 class Hline;
 class SubRoom;
 
@@ -24,8 +25,8 @@ public:
     // Length (metres) of the help line through a way point, across the bisector.
     static constexpr double kLineLength = 0.5;
 
-    // subroom: not owned, must outlive this.
-    explicit CornerWayPoints(SubRoom* subroom);
+    // subroom: not owned, must outlive this; building: numbers the help lines (its subroom's).
+    CornerWayPoints(SubRoom* subroom, Building* building);
     ~CornerWayPoints();
     CornerWayPoints(const CornerWayPoints&) = delete;
     CornerWayPoints& operator=(const CornerWayPoints&) = delete;

@@ -101,6 +101,20 @@ void GlobalRouter::Init(Building* building)
             _pathsMatrix[i][j] = i;
     }
 
+    const int index = CreateAccessPoints(building);
+    if (index != n) {
+        Fatal("ERROR: \tGlobalRouter: the building counts %d goals but holds %d navigation lines", n,
+              index);
+    }
+    ConnectVisibleLines(building);
+    FloydWarshall();
+    AddNearestExits();
+    AddAnnouncedDestinations(building);
+    Log->Write("INFO:\tDone with the Global Router Engine!");
+}
+
+int GlobalRouter::CreateAccessPoints(Building* building)
+{
     // Access points: help lines, then crossings, then transitions, each in ascending id order.
     int index = 0;
     auto addAP = [&](NavLine* line) -> AccessPoint* {
@@ -141,12 +155,11 @@ void GlobalRouter::Init(Building* building)
             ap->setFinalDestination(true);
         }
     }
-    if (index != n) {
-        Log->Write("ERROR: \tGlobalRouter: the building counts %d goals but holds %d navigation lines", n,
-                   index);
-        std::exit(1);
-    }
+    return index;
+}
 
+void GlobalRouter::ConnectVisibleLines(Building* building)
+{
     // Connections: lines of one subroom that see each other.
     for (int r = 0; r < building->GetNumberOfRooms(); r++) {
         Room* room = building->GetRoom(r);
@@ -171,11 +184,10 @@ void GlobalRouter::Init(Building* building)
                     const int ia = GetIndex(from->GetUniqueID());
                     const int ib = GetIndex(to->GetUniqueID());
                     if (ia < 0 || ib < 0) {
-                        Log->Write("ERROR: \tGlobalRouter: navigation line [%d] of subroom [%d] in room "
-                                   "[%s] is not registered in the building",
-                                   ia < 0 ? from->GetUniqueID() : to->GetUniqueID(), sub->GetSubRoomID(),
-                                   room->GetCaption().c_str());
-                        std::exit(1);
+                        Fatal("ERROR: \tGlobalRouter: navigation line [%d] of subroom [%d] in room "
+                              "[%s] is not registered in the building",
+                              ia < 0 ? from->GetUniqueID() : to->GetUniqueID(), sub->GetSubRoomID(),
+                              room->GetCaption().c_str());
                     }
                     if (sub->IsVisible(from, to, true)) {
                         _distMatrix[ia][ib] = (from->GetCentre() - to->GetCentre()).Norm();
@@ -186,9 +198,10 @@ void GlobalRouter::Init(Building* building)
             }
         }
     }
+}
 
-    FloydWarshall();
-
+void GlobalRouter::AddNearestExits()
+{
     // Nearest exit of every access point.
     for (auto& entry : _accessPoints) {
         AccessPoint* from = entry.second;
@@ -218,21 +231,22 @@ void GlobalRouter::Init(Building* building)
             from->AddTransitAPsTo(-1, _accessPoints[_map_index_to_id[_tmpPedPath[1]]]);
         } else if (!from->isFinalDestination() && !from->IsClosed()) {
             from->Dump();
-            Log->Write("ERROR: GlobalRouter: hline/crossing/transition [ %d ] in room [%s] is out of "
-                       "visibility range \n",
-                       from->GetID(), RoomCaptionOf(from->GetNavLine()).c_str());
-            std::exit(1);
+            Fatal("ERROR: GlobalRouter: hline/crossing/transition [ %d ] in room [%s] is out of "
+                  "visibility range \n",
+                  from->GetID(), RoomCaptionOf(from->GetNavLine()).c_str());
         }
         _tmpPedPath.clear();
     }
+}
 
+void GlobalRouter::AddAnnouncedDestinations(Building* building)
+{
     // Announced final destinations (transition ids), repetitions included.
     for (const int dest : GetFinalDestinations()) {
         const auto& transitions = building->GetAllTransitions();
         const auto found = transitions.find(dest);
         if (found == transitions.end() || found->second->GetUniqueID() == -1) {
-            Log->Write("ERROR: GlobalRouter: Final destination not found [ %d ]\n", dest);
-            std::exit(1);
+            Fatal("ERROR: GlobalRouter: Final destination not found [ %d ]\n", dest);
         }
         const int t = _map_id_to_index[found->second->GetUniqueID()];
         for (auto& entry : _accessPoints) {
@@ -244,13 +258,12 @@ void GlobalRouter::Init(Building* building)
                 from->AddTransitAPsTo(dest, _accessPoints[_map_index_to_id[_tmpPedPath[1]]]);
             } else if (!from->isFinalDestination() && !from->IsClosed()) {
                 from->Dump();
-                std::exit(1);
+                // The dump on standard output is the whole report.
+                throw FatalError("GlobalRouter: no path from an access point to a final destination");
             }
             _tmpPedPath.clear();
         }
     }
-
-    Log->Write("INFO:\tDone with the Global Router Engine!");
 }
 
 void GlobalRouter::FloydWarshall()
@@ -281,9 +294,8 @@ void GlobalRouter::GetPath(int from, int to)
         current = _pathsMatrix[from][current];
         reversed.push_back(current);
         if (reversed.size() > _pathsMatrix.size()) {
-            Log->Write("ERROR: \tGlobalRouter: no consistent path between the lines [%d] and [%d]",
-                       _map_index_to_id[from], _map_index_to_id[to]);
-            std::exit(1);
+            Fatal("ERROR: \tGlobalRouter: no consistent path between the lines [%d] and [%d]",
+                  _map_index_to_id[from], _map_index_to_id[to]);
         }
     }
     _tmpPedPath.insert(_tmpPedPath.end(), reversed.rbegin(), reversed.rend());
@@ -319,6 +331,14 @@ int GlobalRouter::FindExit(Pedestrian* ped)
         ped->SetExitLine(ap->GetNavLine());
         return goal;
     }
+    // Where obstacles or the subroom's own corners can hide a door, a pedestrian pushed or
+    // drawn behind one no longer heads straight for its door (into the wall) but around it.
+    AccessPoint* ap = GetAccessPoint(current);
+    if (ap != nullptr && !WayPointsOf(sub).GetPoints().empty() && !Sees(sub, ped->GetPos(), *ap)) {
+        const int around = ChooseInSight(ped);
+        if (around != -1)
+            return around;
+    }
     return current;
 }
 
@@ -347,7 +367,27 @@ int GlobalRouter::CheapestVisibleGoal(SubRoom* sub, const Point& from, int desti
     return bestID;
 }
 
+bool GlobalRouter::Sees(SubRoom* sub, const Point& from, const AccessPoint& ap) const
+{
+    // 1 mm short of the line's centre, as the choice of a line in sight aims.
+    const Point towards = ap.GetNavLine()->GetCentre() - from;
+    const Point target = from + towards.Normalized() * (towards.Norm() - 0.001);
+    return sub->IsVisible(from, target, true);
+}
+
 int GlobalRouter::GetBestDefaultRandomExit(Pedestrian* ped)
+{
+    const int chosen = ChooseInSight(ped);
+    if (chosen != -1)
+        return chosen;
+    SubRoom* sub = _building->GetRoom(ped->GetRoomID())->GetSubRoom(ped->GetSubRoomID());
+    Log->Write("ERROR:\tGlobalRouter: a valid destination could not be found for ped [%d] going to "
+               "destination [%d]",
+               ped->GetID(), ped->GetFinalDestination());
+    Fatal("%s", WhatHidesTheDoors(sub, ped->GetPos()).c_str());
+}
+
+int GlobalRouter::ChooseInSight(Pedestrian* ped)
 {
     SubRoom* sub = _building->GetRoom(ped->GetRoomID())->GetSubRoom(ped->GetSubRoomID());
     const Point pos = ped->GetPos();
@@ -371,10 +411,7 @@ int GlobalRouter::GetBestDefaultRandomExit(Pedestrian* ped)
         ped->SetExitLine(line);
         return line->GetUniqueID();
     }
-    Log->Write("ERROR:\tGlobalRouter: a valid destination could not be found for ped [%d] going to "
-               "destination [%d]",
-               ped->GetID(), ped->GetFinalDestination());
-    Fatal("%s", WhatHidesTheDoors(sub, pos).c_str());
+    return -1;
 }
 
 bool GlobalRouter::IsWayPoint(int uniqueID) const
@@ -389,7 +426,7 @@ CornerWayPoints& GlobalRouter::WayPointsOf(SubRoom* sub)
 {
     std::unique_ptr<CornerWayPoints>& wayPoints = _wayPoints[sub->GetUID()];
     if (!wayPoints)
-        wayPoints.reset(new CornerWayPoints(sub));
+        wayPoints.reset(new CornerWayPoints(sub, _building));
     return *wayPoints;
 }
 

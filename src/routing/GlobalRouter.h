@@ -46,9 +46,23 @@ public:
     static constexpr double INFINITE_DISTANCE = 3.4028234663852886e38;
 
 private:
+    // The phases of Init, in order.
+    // One access point per help line, crossing and transition; returns how many.
+    int CreateAccessPoints(Building* building);
+    // Distances and connections between the lines of each subroom that see each other.
+    void ConnectVisibleLines(Building* building);
+    // Every access point's nearest exit (destination -1) and the next access point towards it.
+    void AddNearestExits();
+    // The same for every final destination the routers were told about.
+    void AddAnnouncedDestinations(Building* building);
     // The cheapest open line of sub in range that `from` sees (its unique id, -1 for none), and
     // its cost (metres): the line's distance to the destination plus the way to it.
     int CheapestVisibleGoal(SubRoom* sub, const Point& from, int destination, double& cost);
+    // The cheapest open line of the pedestrian's subroom in sight, else the first way point
+    // towards one, set as its exit; -1 (nothing set) when there is neither.
+    int ChooseInSight(Pedestrian* ped);
+    // True when `from` sees the centre of the access point's line within sub.
+    bool Sees(SubRoom* sub, const Point& from, const AccessPoint& ap) const;
     // True when the unique id is that of a way point's help line.
     bool IsWayPoint(int uniqueID) const;
     // The way points of sub, built when first asked.

@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "common/ExpectFatal.h"
 #include "common/DynamicsWorld.h"
 #include "common/TestFiles.h"
 #include "common/TestLog.h"
@@ -182,10 +183,15 @@ TEST_F(BuildingUpdate, PedestrianPushedOutOfItsRoomIsRemoved)
     Pedestrian* ped = Add(1, 0, 0, Point(2.0, 9.8));
     Start();
     ped->SetPos(Point(2.0, 10.3)); // in room 1, through the wall
+    TheTestLog().Clear();
     const std::string out = UpdateCapturingStdout();
-    EXPECT_TRUE(Contains(out, "deleting 1\n"));
+    // Not an evacuation: no "deleting" line of a pedestrian leaving, but counted and logged.
+    EXPECT_FALSE(Contains(out, "deleting 1\n"));
+    EXPECT_TRUE(Contains(TheTestLog().Text(), "pedestrian [1] removed at t="));
+    EXPECT_TRUE(Contains(TheTestLog().Text(), "at (2.000000, 10.300000), not evacuated: pushed out of its room"));
     EXPECT_TRUE(building->GetAllPedestrians().empty());
     EXPECT_EQ(Sub(1, 0)->GetNumberOfPedestrians(), 0);
+    EXPECT_EQ(building->GetNumberRemovedWithoutExit(), 1);
 }
 
 TEST_F(BuildingUpdate, DeletePedFromSimAndUnknownPedestrians)
@@ -209,11 +215,13 @@ TEST_F(BuildingUpdate, DeletePedFromSimAndUnknownPedestrians)
     EXPECT_EQ(Sub(0, 0)->GetPedestrian(0), b);
     EXPECT_EQ(building->GetAllPedestrians().size(), 1u);
 
-    // Not in the simulation: reported and destroyed all the same.
-    Pedestrian* stranger = new Pedestrian();
+    // Not in the simulation: reported, and left to its owner.
+    Pedestrian stranger;
+    stranger.SetID(77);
     testing::internal::CaptureStdout();
-    building->DeletePedestrian(stranger);
+    building->DeletePedestrian(&stranger);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), " Ped not found\n");
+    EXPECT_EQ(stranger.GetID(), 77);
 }
 
 TEST_F(BuildingUpdate, PathwayRecordsNameTheDoorsUsed)
@@ -272,7 +280,7 @@ TEST_F(BuildingUpdate, APedestrianWithoutRouteLeavesTheRunNotEvacuated)
     ASSERT_EQ(building->GetAllPedestrians().size(), 1u);
     EXPECT_EQ(building->GetAllPedestrians()[0]->GetID(), 2);
     EXPECT_EQ(Sub(0, 1)->GetNumberOfPedestrians(), 0);
-    EXPECT_EQ(building->GetRemovedNotEvacuated(), 1);
+    EXPECT_EQ(building->GetNumberRemovedWithoutExit(), 1);
 }
 
 TEST_F(BuildingUpdate, LeavingTheSubroomNearAHelpLineButNoDoorIsLost)
@@ -324,6 +332,6 @@ TEST_F(BuildingUpdate, RouteWithoutExitLineEndsTheRunAtStart)
 {
     LinelessRouter lineless;
     AddPedestrian(building.get(), &lineless, 4, 0, 0, Point(2.0, 2.0));
-    EXPECT_EXIT(building->InitPhiAllPeds(0.01), testing::ExitedWithCode(1),
+    EXPECT_FATAL(building->InitPhiAllPeds(0.01),
                 "ERROR: \tBuilding::InitPhiAllPeds\\(\\) pedestrian 4 has no exit line");
 }

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "common/ExpectFatal.h"
 #include "common/DynamicsWorld.h"
 #include "common/TestLog.h"
 #include "geometry/Hline.h"
@@ -265,10 +266,12 @@ TEST_F(GCFM, OpenExitDoesNotRepelItsOwnPedestriansButAClosedOneDoes)
 {
     NormalSubRoom subroom;
     Transition exit;
+    exit.SetUniqueID(1);
     exit.SetPoint1(Point(20.0, -1.0));
     exit.SetPoint2(Point(20.0, 1.0));
     subroom.AddTransition(&exit);
     Hline elsewhere;
+    elsewhere.SetUniqueID(2);
     elsewhere.SetPoint1(Point(0.0, 0.0));
     elsewhere.SetPoint2(Point(0.0, 1.0));
 
@@ -500,7 +503,7 @@ TEST_F(GCFMStep, PedestrianFasterThanDesiredLeavesWithTheNextUpdateNotEvacuated)
     ASSERT_EQ(building->GetAllPedestrians().size(), 1u);
     EXPECT_EQ(building->GetAllPedestrians()[0], other);
     EXPECT_EQ(building->GetRoom(0)->GetSubRoom(0)->GetNumberOfPedestrians(), 1);
-    EXPECT_EQ(building->GetRemovedNotEvacuated(), 1);
+    EXPECT_EQ(building->GetNumberRemovedWithoutExit(), 1);
 }
 
 TEST_F(GCFMStep, SlightlyFastPedestrianIsNotStopped)
@@ -519,12 +522,10 @@ TEST_F(GCFMStep, CalculateForceIsNotSupported)
     Load("corridor.xml");
     std::vector<Point> forces;
     // The message goes to standard output: route it to the checked stream.
-    EXPECT_EXIT(
+    EXPECT_FATAL(
         {
-            dup2(STDERR_FILENO, STDOUT_FILENO);
             model.CalculateForce(0.0, forces, building.get(), 0, 0);
-        },
-        testing::ExitedWithCode(1), "CalculateForce is not working: ");
+        }, "CalculateForce is not working: ");
 }
 
 TEST_F(GCFMStep, PedestrianWithoutExitLineEndsTheRun)
@@ -534,7 +535,7 @@ TEST_F(GCFMStep, PedestrianWithoutExitLineEndsTheRun)
     Pedestrian* ped = AddPedestrian(building.get(), &router, 1, 0, 0, Point(5.0, 0.0));
     Start();
     ped->SetExitLine(nullptr);
-    EXPECT_EXIT(model.CalculateForceLC(0.0, 0.01, building.get()), testing::ExitedWithCode(1),
+    EXPECT_FATAL(model.CalculateForceLC(0.0, 0.01, building.get()),
                 "ERROR: \tGCFMModel: pedestrian 1 has no exit line");
 }
 

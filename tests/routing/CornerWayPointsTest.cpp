@@ -43,13 +43,13 @@ TEST(CornerWayPoints, StandInFrontOfTheInwardCornersOfAnOutlineAndEveryCornerOfA
 {
     // The L: only its inward corner (4, 4) can hide anything; its other corners bulge outwards.
     auto l = Load("lshape.xml");
-    const CornerWayPoints lPoints(l->GetRoom(0)->GetSubRoom(0));
+    const CornerWayPoints lPoints(l->GetRoom(0)->GetSubRoom(0), l.get());
     ASSERT_EQ(lPoints.GetPoints().size(), 1u);
     EXPECT_TRUE(Has(lPoints.GetPoints(), 4.0 - kOff, 4.0 - kOff));
 
     // The hall is convex; each corner of its pillar (6.5..7.5 x 4.5..5.5) has a way point.
     auto pillar = Load("pillar.xml");
-    const CornerWayPoints pPoints(pillar->GetRoom(0)->GetSubRoom(0));
+    const CornerWayPoints pPoints(pillar->GetRoom(0)->GetSubRoom(0), pillar.get());
     ASSERT_EQ(pPoints.GetPoints().size(), 4u);
     for (const auto& [x, y] : {std::pair<double, double>{6.5 - kOff, 4.5 - kOff}, {7.5 + kOff, 4.5 - kOff},
                                {7.5 + kOff, 5.5 + kOff}, {6.5 - kOff, 5.5 + kOff}})
@@ -58,6 +58,7 @@ TEST(CornerWayPoints, StandInFrontOfTheInwardCornersOfAnOutlineAndEveryCornerOfA
     for (size_t i = 0; i < pPoints.GetPoints().size(); ++i) {
         EXPECT_NEAR((pPoints.GetLine(i)->GetCentre() - pPoints.GetPoints()[i]).Norm(), 0.0, 1e-12);
         EXPECT_TRUE(pPoints.HasLine(pPoints.GetLine(i)->GetUniqueID()));
+        EXPECT_GE(pPoints.GetLine(i)->GetUniqueID(), 0);
     }
 }
 

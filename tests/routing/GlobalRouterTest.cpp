@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "IO/FatalError.h"
+#include "common/ExpectFatal.h"
 #include "common/TestLog.h"
 #include "geometry/Building.h"
 #include "geometry/Crossing.h"
@@ -137,7 +137,7 @@ TEST_F(TwoRooms, UnknownFinalDestinationIsFatal)
 {
     GlobalRouter router;
     router.AddFinalDestinationID(7);
-    EXPECT_EXIT(router.Init(building.get()), testing::ExitedWithCode(1),
+    EXPECT_FATAL(router.Init(building.get()),
                 "ERROR: GlobalRouter: Final destination not found \\[ 7 \\]");
 }
 
@@ -145,7 +145,7 @@ TEST_F(TwoRooms, UnknownDestinationDistanceIsFatal)
 {
     GlobalRouter router;
     router.Init(building.get());
-    EXPECT_EXIT(router.GetAccessPoint(crossing)->GetDistanceTo(3), testing::ExitedWithCode(1), "");
+    EXPECT_FATAL(router.GetAccessPoint(crossing)->GetDistanceTo(3), "");
 }
 
 TEST_F(TwoRooms, DefaultExitIsTheCheapestVisibleLine)
@@ -218,17 +218,13 @@ TEST_F(TwoRooms, NoVisibleOpenLineIsFatal)
     const int outside = building->GetNumberOfRooms() - 1;
     auto ped = MakePed(building.get(), outside, 0, 20.0, 20.0);
     ped->SetID(9);
-    TheTestLog().Clear();
-    EXPECT_THROW(router.FindExit(ped.get()), FatalError);
-    EXPECT_NE(TheTestLog().Text().find("ERROR:\tGlobalRouter: a valid destination could not be found for ped [9] "
-                                       "going to destination [-1]"),
-              std::string::npos);
     // The second line names the subroom and what keeps its doors away.
-    EXPECT_NE(TheTestLog().Text().find("ERROR:\tGlobalRouter: subroom [0] of room [" + std::to_string(outside) +
-                                       "] has no open door that can be seen from (20.000000, 20.000000) or from a "
-                                       "way point around its corners: it has no open door at all"),
-              std::string::npos)
-        << TheTestLog().Text();
+    EXPECT_FATAL(router.FindExit(ped.get()),
+                "ERROR:\tGlobalRouter: a valid destination could not be found for ped \\[9\\] going to "
+                "destination \\[-1\\](.|\n)*ERROR:\tGlobalRouter: subroom \\[0\\] of room \\[" +
+                    std::to_string(outside) +
+                    "\\] has no open door that can be seen from \\(20.000000, 20.000000\\) or from a way point "
+                    "around its corners: it has no open door at all");
 }
 
 TEST(GlobalRouterHelpLines, HelpLinesComeFirstAndBlockTheSight)
@@ -255,7 +251,7 @@ TEST(GlobalRouterInit, LineWithoutRouteToAnExitIsFatal)
     auto building = LoadTestBuilding("noexit.xml");
     const int crossing = building->GetAllCrossings().at(1)->GetUniqueID();
     GlobalRouter router;
-    EXPECT_EXIT(router.Init(building.get()), testing::ExitedWithCode(1),
+    EXPECT_FATAL(router.Init(building.get()),
                 "ERROR: GlobalRouter: hline/crossing/transition \\[ " + std::to_string(crossing) +
                     " \\] in room \\[cellar\\] is out of visibility range");
 }
