@@ -65,6 +65,14 @@ const Scenario kScenarios[] = {
      "-x 0.4"},
 };
 
+#ifdef __SANITIZE_ADDRESS__
+// Under the sanitizers (a Debug build) a run is some hundred times slower: one seed per scenario
+// and a quarter of the simulated time, which checks the invariants but not who is left at the end.
+constexpr bool kShortened = true;
+#else
+constexpr bool kShortened = false;
+#endif
+
 struct Case {
     Scenario scenario;
     int seed;
@@ -87,7 +95,8 @@ std::vector<Case> Cases()
             cases.push_back({s, s.seed});
             continue;
         }
-        for (int seed = 1; seed <= (seeds > 0 ? seeds : s.seeds); ++seed)
+        const int count = seeds > 0 ? seeds : kShortened ? 1 : s.seeds;
+        for (int seed = 1; seed <= count; ++seed)
             cases.push_back({s, seed});
     }
     return cases;
@@ -132,7 +141,9 @@ RunOutput RunCase(const Case& c)
     mkdir(dir.c_str(), 0755);
     RunOutput r;
     r.fps = EnvInt("ZEN_INTEGRITY_FPS", 10);
-    r.tmax = EnvInt("ZEN_INTEGRITY_TMAX", 0) > 0 ? EnvInt("ZEN_INTEGRITY_TMAX", 0) : c.scenario.tmax;
+    r.tmax = EnvInt("ZEN_INTEGRITY_TMAX", 0) > 0 ? EnvInt("ZEN_INTEGRITY_TMAX", 0)
+             : kShortened                          ? c.scenario.tmax / 4
+                                                   : c.scenario.tmax;
     const double tmax = r.tmax;
     {
         std::ofstream ini(dir + "/ini.xml");
@@ -214,11 +225,13 @@ TEST_P(Integrity, RunsToItsEndAndKeepsTheInvariants)
     if (evacTime + 1 >= static_cast<int>(tmax)) {
         EXPECT_GE(static_cast<size_t>(notEvacuated), audit.lastFrame.size() + audit.vanishedAway.size());
     }
-    if (c.scenario.stuck == 0) {
+    // Who is left at the end, unless the run was shortened.
+    const bool whole = r.tmax >= c.scenario.tmax;
+    if (whole && c.scenario.stuck == 0) {
         // Everybody left before the end.
         EXPECT_LT(evacTime, static_cast<int>(tmax));
         EXPECT_EQ(notEvacuated, 0);
-    } else if (c.scenario.stuck > 0) {
+    } else if (whole && c.scenario.stuck > 0) {
         EXPECT_EQ(notEvacuated, c.scenario.stuck);
         EXPECT_EQ(audit.lastFrame.size(), static_cast<size_t>(c.scenario.stuck));
     }
