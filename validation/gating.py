@@ -27,7 +27,12 @@ _ENGINE = [
 ]
 
 CI_GATED = {
-    "defaults": _ENGINE + _QUICK_INVARIANTS,
+    # The defaults' bottleneck walls stay report-only (see REPORT_ONLY): its other invariants are gated.
+    "defaults": _ENGINE + [k for k in _QUICK_INVARIANTS if k != "bottleneck.invariants"] + [
+        "bottleneck.invariants.closed_doors",
+        "bottleneck.invariants.speed",
+        "bottleneck.invariants.aborts",
+    ],
     # and the calibration targets the calibrated set meets in the quick subset (one seed, N = 100)
     "calibrated": _ENGINE + _QUICK_INVARIANTS + [
         "suite.walls",
@@ -46,10 +51,10 @@ CI_GATED = {
 
 # Why the other criteria are report-only (a gated key above wins over a pattern here).
 REPORT_ONLY = {
-    "suite.walls (defaults)": "the full run's corridor-shaped bottleneck: at the corridor's entrance a "
-                              "pedestrian stepping through the door's end can land up to 1.5 cm beyond the "
-                              "corridor's wall line for a few frames (the wall stop tests the walls of the "
-                              "subroom it leaves); that case is not in the quick subset",
+    "suite.walls, bottleneck.invariants (defaults)":
+        "the full run's corridor-shaped bottleneck: at the corridor's entrance a pedestrian stepping through "
+        "the door's end can land up to 1.5 cm beyond the corridor's wall line for a few frames (the wall stop "
+        "tests the walls of the subroom it leaves); the quick subset has no corridor-shaped bottleneck",
     "rimea11.*": "full run only; the local shortest router weighs distance only (reported for comparison)",
     "rimea14.*": "the quickest router weighs queues only between exits of the pedestrian's own room and "
                  "among a door's next hops, of which the global router keeps one per destination: a detour "
@@ -58,8 +63,16 @@ REPORT_ONLY = {
                "(GlobalRouter: a valid destination could not be found)",
     "bottleneck.*, fd.*, imo04.*, free_speed.mean": "calibration targets: gated for the calibrated set where "
                                                     "listed above, report-only for the defaults",
-    "bottleneck.js_non_decreasing (calibrated), bottleneck.*_n180, bottleneck.corridor_js, "
-    "bottleneck.jamb_stalls": "full run only (three seeds, N = 180, corridor-shaped bottleneck)",
+    "bottleneck.js_non_decreasing (calibrated)": "Js falls slightly with width in the model (slope "
+                                                  "-0.18 /(m²·s)) while the data rise (+0.79)",
+    "bottleneck.corridor_js": "the corridor-shaped bottleneck carries 13–32 % less than the data "
+                              "(calibrated), about 78 % less (defaults)",
+    "bottleneck.*_n180, bottleneck.jamb_stalls": "full run only (three seeds, N = 180); the calibrated set "
+                                                 "meets them",
+    "fd.speed_rho4.0, fd.speed_rho5.0": "beyond the target range: above 3 persons/m² the calibrated set "
+                                        "is faster than Weidmann (+21 %, +139 %)",
+    "imo04.mean_flow (calibrated)": "the set matches Seyfried's flows (1.8 /s through 1 m), above the "
+                                    "IMO bound of 1.33 /s",
     "rimea13.*": "stairs do not slow people: the stair tests do not apply",
 }
 

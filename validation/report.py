@@ -41,9 +41,7 @@ def invariants(cid, case_results):
     other = 0   # removed for another reason (no route), counted by the log's summary line
     deepest_run = None
     checked = 0
-    for name, (run, res) in sorted(case_results.items()):
-        if run is not None and run.info.get("optional") and res["status"] != 0 and res["summary"].get("frames", 0) <= 1:
-            continue  # a feature this build does not have: the case reports it as not available
+    for name, (_run, res) in sorted(case_results.items()):
         checked += 1
         log = res["log"]
         s = res["summary"]
