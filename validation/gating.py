@@ -69,6 +69,9 @@ REPORT_ONLY = {
                               "(calibrated), about 78 % less (defaults)",
     "bottleneck.*_n180, bottleneck.jamb_stalls": "full run only (three seeds, N = 180); the calibrated set "
                                                  "meets them",
+    "bottleneck.jamb_stalls (defaults)": "with exit strategy 2 one pedestrian of the 0.9 m door run (N = 100, "
+                                         "seed 1) stands on the jamb's end point from t ≈ 218 s until tmax "
+                                         "(982 s): the run does not empty",
     "fd.speed_rho4.0, fd.speed_rho5.0": "beyond the target range: above 3 persons/m² the calibrated set "
                                         "is faster than Weidmann (+21 %, +139 %)",
     "imo04.mean_flow (calibrated)": "the set matches Seyfried's flows (1.8 /s through 1 m), above the "
