@@ -1,51 +1,81 @@
 """Which criteria the CI quick subset gates on, per parameter set: the one place to tighten.
 
-Gated are the criteria today's engine meets and that do not depend on open mends of the engine.
-Report-only (measured and printed, never failing CI) are those that wait for a mend or that measure
-calibration; once the mend has landed, move its keys into CI_GATED.
+Gated are the criteria today's engine meets that do not depend on calibration, for both sets, and for
+the calibrated set also the calibration targets it meets. Report-only (measured and printed, never
+failing CI) are those the engine or the set still misses, those of the full run only, and the
+calibration targets of the defaults; REPORT_ONLY says why.
 """
 
+# The invariants of every case of the quick subset: inside the walls (≤ 1 cm), nobody lost through a wall,
+# no closed-door passage, nobody removed for speed or otherwise, no aborted run.
+_QUICK_INVARIANTS = ["%s.invariants" % c for c in
+                     ("rimea01", "imo01", "free_speed", "fd", "rimea06", "rimea07", "rimea09", "rimea10",
+                      "bottleneck", "rimea13", "imo04")]
+
+# Criteria that do not depend on calibration: RiMEA 1, 6, 7, 9 (8/9), 10 and 12's monotonic flow.
+_ENGINE = [
+    "rimea01.travel_time",
+    "imo01.travel_time",
+    "rimea06.all_arrive",
+    "rimea07.speeds_in_range",
+    "rimea07.group_means",
+    "rimea09.all_out",
+    "rimea09.time_ratio",
+    "rimea09.closed_exits_unused",
+    "rimea10.assigned_exit",
+    "rimea12.flow_rises_with_width",
+]
+
 CI_GATED = {
-    "defaults": [
-        "rimea01.travel_time",
-        "imo01.travel_time",
-        "rimea06.all_arrive",
-        "rimea07.speeds_in_range",
-        "rimea07.group_means",
-        "rimea10.assigned_exit",
-        "rimea10.invariants.aborts",
-        "rimea07.invariants.aborts",
-        "rimea01.invariants",
-        "imo01.invariants",
-        "rimea06.invariants.aborts",
-        "rimea12.flow_rises_with_width",
+    # The defaults' bottleneck walls stay report-only (see REPORT_ONLY): its other invariants are gated.
+    "defaults": _ENGINE + [k for k in _QUICK_INVARIANTS if k != "bottleneck.invariants"] + [
+        "bottleneck.invariants.closed_doors",
+        "bottleneck.invariants.speed",
+        "bottleneck.invariants.aborts",
     ],
-    "calibrated": [
-        "rimea01.travel_time",
-        "imo01.travel_time",
-        "rimea06.all_arrive",
-        "rimea07.speeds_in_range",
-        "rimea07.group_means",
-        "rimea10.assigned_exit",
-        "rimea10.invariants.aborts",
-        "rimea07.invariants.aborts",
-        "rimea01.invariants",
-        "imo01.invariants",
-        "rimea06.invariants.aborts",
-        "rimea12.flow_rises_with_width",
+    # and the calibration targets the calibrated set meets in the quick subset (one seed, N = 100)
+    "calibrated": _ENGINE + _QUICK_INVARIANTS + [
+        "suite.walls",
         "free_speed.mean",
+        "bottleneck.js_w0.8_n100",
+        "bottleneck.js_w0.9_n100",
+        "bottleneck.js_w1.0_n100",
+        "bottleneck.js_w1.1_n100",
+        "bottleneck.js_w1.2_n100",
+        "fd.speed_rho0.5",
+        "fd.speed_rho1.0",
+        "fd.speed_rho2.0",
+        "fd.speed_rho3.0",
     ],
 }
 
 # Why the other criteria are report-only (a gated key above wins over a pattern here).
 REPORT_ONLY = {
-    "suite.walls, *.invariants": "agents crossing walls, closed doors being passable and aborts in dense "
-                                 "runs are being mended on another branch",
-    "rimea09.*": "one passage through a closed exit with the defaults (closed doors); full run only",
-    "rimea11.*, rimea14.*": "exit and route choice need the quickest router (-R 3)",
-    "imo08.*": "counterflow runs abort (coinciding ellipse centres, no visible destination) and lose people "
-               "through walls",
-    "bottleneck.*, fd.*, imo04.*, free_speed.mean (defaults)": "calibration targets, not engine correctness",
+    "suite.walls, bottleneck.invariants (defaults)":
+        "the full run's corridor-shaped bottleneck: at the corridor's entrance a pedestrian stepping through "
+        "the door's end can land up to 1.5 cm beyond the corridor's wall line for a few frames (the wall stop "
+        "tests the walls of the subroom it leaves); the quick subset has no corridor-shaped bottleneck",
+    "rimea11.*": "full run only; the local shortest router weighs distance only (reported for comparison)",
+    "rimea14.*": "the quickest router weighs queues only between exits of the pedestrian's own room and "
+                 "among a door's next hops, of which the global router keeps one per destination: a detour "
+                 "through another room is never offered",
+    "imo08.*": "full run only; with the defaults the counterflow runs of 50 and 100 end with status 1 "
+               "(GlobalRouter: a valid destination could not be found)",
+    "bottleneck.*, fd.*, imo04.*, free_speed.mean": "calibration targets: gated for the calibrated set where "
+                                                    "listed above, report-only for the defaults",
+    "bottleneck.js_non_decreasing (calibrated)": "Js falls slightly with width in the model (slope "
+                                                  "-0.18 /(m²·s)) while the data rise (+0.79)",
+    "bottleneck.corridor_js": "the corridor-shaped bottleneck carries 13–32 % less than the data "
+                              "(calibrated), about 78 % less (defaults)",
+    "bottleneck.*_n180, bottleneck.jamb_stalls": "full run only (three seeds, N = 180); the calibrated set "
+                                                 "meets them",
+    "bottleneck.jamb_stalls (defaults)": "with exit strategy 2 one pedestrian of the 0.9 m door run (N = 100, "
+                                         "seed 1) stands on the jamb's end point from t ≈ 218 s until tmax "
+                                         "(982 s): the run does not empty",
+    "fd.speed_rho4.0, fd.speed_rho5.0": "beyond the target range: above 3 persons/m² the calibrated set "
+                                        "is faster than Weidmann (+21 %, +139 %)",
+    "imo04.mean_flow (calibrated)": "the set matches Seyfried's flows (1.8 /s through 1 m), above the "
+                                    "IMO bound of 1.33 /s",
     "rimea13.*": "stairs do not slow people: the stair tests do not apply",
 }
 

@@ -33,13 +33,15 @@ class Plots:
 
 
 def invariants(cid, case_results):
-    """The invariants every case is checked for, over all its runs."""
+    """The invariants every case is checked for, over all its runs. Removals come from the log's removal
+    lines (reason "faster than ..." = speed-removed, "pushed out of its room" = lost through a wall) and its
+    summary line "Pedestrians removed [n]"; parts: outside (walls, nobody lost), closed_doors, speed
+    (nobody removed for speed), aborts (no aborted run)."""
     aborted, outside, outside_n, closed, removed, lost, broken = [], 0.0, 0, 0, 0, 0, []
+    other = 0   # removed for another reason (no route), counted by the log's summary line
     deepest_run = None
     checked = 0
-    for name, (run, res) in sorted(case_results.items()):
-        if run is not None and run.info.get("optional") and res["status"] != 0 and res["summary"].get("frames", 0) <= 1:
-            continue  # a feature this build does not have: the case reports it as not available
+    for name, (_run, res) in sorted(case_results.items()):
         checked += 1
         log = res["log"]
         s = res["summary"]
@@ -54,8 +56,10 @@ def invariants(cid, case_results):
         closed += s.get("closed_door_passages", 0)
         removed += log["speed_removals"]
         lost += log["left_room"]
-    value = ("outside %.3f m (%d > 1 cm), %d closed-door, %d speed-removed, %d lost, %d/%d aborted"
-             % (outside, outside_n, closed, removed, lost, len(aborted), checked))
+        other += max(log.get("removed", 0), sum(log.get("removals", {}).values()) + log.get("deleted", 0)) \
+            - log["speed_removals"] - log["left_room"]
+    value = ("outside %.3f m (%d > 1 cm), %d closed-door, %d speed-removed, %d lost, %d otherwise removed, "
+             "%d/%d aborted" % (outside, outside_n, closed, removed, lost, other, len(aborted), checked))
     details = aborted + broken
     if outside > MAX_OUTSIDE_M:
         value += "; deepest in run %s" % deepest_run
@@ -64,9 +68,10 @@ def invariants(cid, case_results):
         "criterion": "invariants: inside the walls (≤ 1 cm) in every frame, no closed-door passage, "
                      "nobody removed or lost, no abort",
         "value": value + ("; " + "; ".join(details[:3]) if details else ""),
-        "passed": outside <= MAX_OUTSIDE_M and closed == 0 and removed == 0 and lost == 0 and not details,
+        "passed": outside <= MAX_OUTSIDE_M and closed == 0 and removed == 0 and lost == 0 and other == 0
+                  and not details,
         "parts": {"outside": outside <= MAX_OUTSIDE_M and lost == 0, "closed_doors": closed == 0,
-                  "aborts": not aborted and removed == 0 and not broken},
+                  "speed": removed == 0, "aborts": not aborted and not broken},
     }
 
 
@@ -164,7 +169,7 @@ def report_limits(summary, sets):
     found = False
     for s in sets:
         misses = [(k, e) for k, e in summary[s].items() if e["passed"] is False and e["criterion"]
-                  and not k.endswith((".outside", ".closed_doors", ".aborts"))]
+                  and not k.endswith((".outside", ".closed_doors", ".speed", ".aborts"))]
         if misses:
             found = True
             lines.append("**%s**: %d criteria missed:" % (s, len(misses)))

@@ -27,22 +27,46 @@ class Run:
         self.info = info or {}      # case data carried to the evaluation (width, density, ...)
 
 
+# Reasons of the log line of a pedestrian taken out of the run elsewhere than at an open exit.
+SPEED_REASON = "faster than its desired speed + 0.5 m/s"
+WALL_REASON = "pushed out of its room"
+_REMOVAL = re.compile(r"WARNING: \s*pedestrian \[(\d+)\] removed at t=([\d.]+) s at \(([^)]*)\), not evacuated: (.*)$")
+
+
 def parse_log(text):
-    """Status lines of a zensim log: errors, warnings, removals and the summary."""
+    """Status lines of a zensim log: errors, removals with their reasons and the summary.
+
+    speed_removals and left_room (lost through a wall: pushed out of its room) come from the removal
+    lines; "removed" is the summary's count of pedestrians removed elsewhere than at an exit (0 when the
+    line is absent), "removals" the reasons of the removal lines; the graph router's removals ("DELETE id"
+    on standard output, no log line) are counted in deleted. relocated counts the pedestrians that left
+    their subroom elsewhere than at a door and were placed in another subroom of their room."""
     out = {"errors": [], "left_room": 0, "relocated": 0, "speed_removals": 0, "not_evacuated": None,
-           "evac_time": None}
+           "evac_time": None, "removed": 0, "removals": {}, "deleted": 0, "left_subroom": 0}
     for line in text.splitlines():
+        line = line.rstrip()
         if line.startswith("ERROR"):
             out["errors"].append(line.strip())
         elif "left the room/subroom" in line:
-            out["left_room"] += 1
+            out["left_subroom"] += 1
         elif line.startswith("pedestrian ") and "relocated from" in line:
             out["relocated"] += 1
-        elif "removed due to high velocity" in line:
-            out["speed_removals"] += 1
+        elif re.match(r"DELETE \d+$", line):
+            out["deleted"] += 1
+        m = _REMOVAL.match(line)
+        if m:
+            reason = m.group(4).strip()
+            out["removals"][reason] = out["removals"].get(reason, 0) + 1
+            if reason == SPEED_REASON:
+                out["speed_removals"] += 1
+            elif reason == WALL_REASON:
+                out["left_room"] += 1
         m = re.match(r"Pedestrians not evacuated \[(\d+)\]", line)
         if m:
             out["not_evacuated"] = int(m.group(1))
+        m = re.match(r"Pedestrians removed \[(\d+)\]", line)
+        if m:
+            out["removed"] = int(m.group(1))
         m = re.match(r"Evac Time \[s\]\s*:\s*([\d.]+)", line)
         if m:
             out["evac_time"] = float(m.group(1))

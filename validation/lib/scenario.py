@@ -111,8 +111,9 @@ def _tostring(root):
     return '<?xml version="1.0" encoding="UTF-8"?>\n' + ET.tostring(root, encoding="unicode") + "\n"
 
 
-def persons_xml(total, dists=(), persons=(), router_method="local_shortest"):
-    """dists: (room caption, number[, subroom]); persons: dicts of person attributes (id required)."""
+def persons_xml(total, dists=(), persons=(), router_method="local_shortest", routers=None):
+    """dists: (room caption, number[, subroom]); persons: dicts of person attributes (id required);
+    routers: (id, method) pairs of the routers section (default one router, id 1, of router_method)."""
     root = ET.Element("persons")
     header = ET.SubElement(root, "header")
     ET.SubElement(header, "number").text = str(total)
@@ -124,8 +125,9 @@ def persons_xml(total, dists=(), persons=(), router_method="local_shortest"):
         ET.SubElement(dist, "dist", **attrs)
     for p in persons:
         ET.SubElement(root, "person", **{k: (_fmt(v) if isinstance(v, float) else str(v)) for k, v in p.items()})
-    routers = ET.SubElement(root, "routers")
-    ET.SubElement(routers, "router", id="1", method=router_method)
+    routers_el = ET.SubElement(root, "routers")
+    for rid, method in routers or [(1, router_method)]:
+        ET.SubElement(routers_el, "router", id=str(rid), method=method)
     return _tostring(root)
 
 

@@ -55,19 +55,59 @@ class ScenarioTest(unittest.TestCase):
 
 
 class LogTest(unittest.TestCase):
+    LOG = ("INFO: \tx\n"
+           "WARNING: Building::update() pedestrian [3] left the room/subroom [r][0/0] via unknown exit[??4] "
+           "Position: (1.000000, 2.000000)\n"
+           "pedestrian 3 relocated from room/subroom [r] 0/0 to [r] 0/1 \n"
+           "\tCRITICAL: one ped was removed due to high velocity\n"
+           "WARNING: \tpedestrian [7] removed at t=12.30 s at (4.000000, 5.000000), not evacuated: "
+           "faster than its desired speed + 0.5 m/s\n"
+           "WARNING: \tpedestrian [8] removed at t=13.00 s at (4.000000, -0.100000), not evacuated: "
+           "pushed out of its room\n"
+           "WARNING: \tpedestrian [9] removed at t=14.00 s at (1.000000, 1.000000), not evacuated: no route\n"
+           "DELETE 11\n"
+           "ERROR: \tbad\n"
+           "\nPedestrians not evacuated [6] threads [0]\nPedestrians removed [4]\n"
+           "Evac Time [s]     : 93\n")
+
     def test_parse_log(self):
-        log = ("INFO: \tx\nWARNING: Building::update() pedestrian [3] left the room/subroom [r][0/0] via unknown exit\n"
-               "\tCRITICAL: one ped was removed due to high velocity\nERROR: \tbad\n"
-               "Pedestrians not evacuated [4] threads [0]\nEvac Time [s]     : 93\n")
-        out = engine.parse_log(log)
-        self.assertEqual(out["left_room"], 1)
-        self.assertEqual(out["speed_removals"], 1)
+        out = engine.parse_log(self.LOG)
+        self.assertEqual(out["speed_removals"], 1)  # the removal line, not the CRITICAL line besides it
+        self.assertEqual(out["left_room"], 1)       # pushed out of its room: lost through a wall
+        self.assertEqual(out["left_subroom"], 1)
+        self.assertEqual(out["relocated"], 1)
+        self.assertEqual(out["removals"], {engine.SPEED_REASON: 1, engine.WALL_REASON: 1, "no route": 1})
+        self.assertEqual(out["deleted"], 1)
+        self.assertEqual(out["removed"], 4)
         self.assertEqual(out["errors"], ["ERROR: \tbad"])
-        self.assertEqual(out["not_evacuated"], 4)
+        self.assertEqual(out["not_evacuated"], 6)
         self.assertEqual(out["evac_time"], 93.0)
+
+    def test_without_removals(self):
+        out = engine.parse_log("Pedestrians not evacuated [0] threads [1]\nEvac Time [s]     : 5\n")
+        self.assertEqual((out["removed"], out["speed_removals"], out["left_room"], out["removals"]), (0, 0, 0, {}))
+
+    def test_invariants_read_the_removal_lines(self):
+        cases = [("speed", "faster than its desired speed + 0.5 m/s", {"speed": False, "outside": True}),
+                 ("wall", "pushed out of its room", {"speed": True, "outside": False}),
+                 ("no route", "no route", {"speed": True, "outside": True})]
+        for name, reason, parts in cases:
+            with self.subTest(name=name):
+                log = engine.parse_log("WARNING: \tpedestrian [2] removed at t=1.00 s at (0.000000, 0.000000), "
+                                       "not evacuated: %s\nPedestrians removed [1]\n" % reason)
+                row = report.invariants("x", {"run": (None, {"status": 0, "log": log, "summary": {}})})
+                self.assertFalse(row["passed"])
+                for part, ok in parts.items():
+                    self.assertEqual(row["parts"][part], ok)
+                self.assertTrue(row["parts"]["aborts"])
 
 
 class GatingTest(unittest.TestCase):
+    def test_gated_keys_are_unique(self):
+        for name, keys in gating.CI_GATED.items():
+            with self.subTest(set=name):
+                self.assertEqual(len(keys), len(set(keys)))
+
     def test_broken_lists_failed_and_missing_gated_criteria(self):
         key = gating.CI_GATED["defaults"][0]
         ok = {"defaults": {k: {"passed": True, "value": "v"} for k in gating.CI_GATED["defaults"]}}
@@ -81,6 +121,7 @@ class GatingTest(unittest.TestCase):
         def result(status=0, depth=0.0, lost=0):
             log = engine.parse_log("")
             log["left_room"] = lost
+            log["removed"] = lost
             return (None, {"status": status, "log": log, "summary": {"outside_deepest_m": depth}})
         cases = [({}, True), ({"depth": 0.02}, False), ({"lost": 1}, False), ({"status": 1}, False)]
         for kw, passed in cases:

@@ -9,6 +9,7 @@ of the crowd reaches it and before the thinning that starts at the crowd's head 
 Measured: mean density and mean speed in the area over that window (classic method), compared with
 Weidmann's speed at the measured density. Criterion: within ±20 % at 0.5–3 persons/m²; the densities
 above 3 are reported against the same band. Specific flow Js = ρ·v is plotted against Weidmann's.
+The quick subset (CI) runs the four target densities only.
 """
 import numpy as np
 
@@ -19,7 +20,7 @@ from lib.scenario import persons_xml
 
 KEY, ORDER = "fd", 4
 TITLE = "RiMEA 4: fundamental diagram (Weidmann)"
-QUICK = False
+QUICK = True
 DENSITIES = [0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0]
 TARGET = [0.5, 1.0, 2.0, 3.0]
 AREA = (18.0, 0.5, 22.0, 3.5)
@@ -30,7 +31,7 @@ TOLERANCE = 0.20
 def runs(quick, densities=None):
     out = []
     geo = corridor(70.0, 4.0).xml()
-    for rho in densities or DENSITIES:
+    for rho in densities or (TARGET if quick else DENSITIES):
         people = lattice(0.0, 0.0, 30.0, 4.0, rho, seed=int(rho * 100))
         persons = persons_xml(len(people), persons=people)
         out.append(Run("rho%.1f" % rho, {"geo.xml": geo, "persons.xml": persons}, seed=1, tmax=WINDOW[1] + 0.5,

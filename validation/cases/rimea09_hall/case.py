@@ -5,15 +5,16 @@ Settings chosen here: two exits in the west wall (y 1–2 m and 18–19 m) and t
 same heights; the 1,000 people start at random free positions. The second run closes both east exits
 through a traffic file. Evacuation time: the time the last person leaves. Criteria: both runs empty
 the hall; the ratio of the evacuation times lies in 1.6–2.4 ("roughly twice"); nobody passes a
-closed exit (part of the invariants).
+closed exit (part of the invariants). The quick subset (CI) runs the same hall with 200 people.
 """
 from lib.engine import Run
 from lib.scenario import Building, persons_xml, rectangle_walls, traffic_xml
 
 KEY, ORDER = "rimea09", 9
 TITLE = "RiMEA 9: large hall with half of its exits closed"
-QUICK = False
+QUICK = True
 N = 1000
+N_QUICK = 200
 LOW, HIGH = 1.6, 2.4
 
 
@@ -28,20 +29,21 @@ def geometry():
 
 def runs(quick):
     geo, ids = geometry()
-    persons = persons_xml(N, dists=[("hall", N)])
+    n = N_QUICK if quick else N
+    persons = persons_xml(n, dists=[("hall", n)])
     four = {"geo.xml": geo, "persons.xml": persons}
     two = dict(four, **{"traffic.xml": traffic_xml(ids[2:])})
-    return [Run("four_exits", four, seed=9, tmax=3000, fps=2, info={"agents": N}),
-            Run("two_exits", two, seed=9, tmax=3000, fps=2, info={"agents": N * 2})]
+    return [Run("four_exits", four, seed=9, tmax=3000, fps=2, info={"agents": n, "n": n}),
+            Run("two_exits", two, seed=9, tmax=3000, fps=2, info={"agents": n * 2, "n": n})]
 
 
-def _evac(res):
+def _evac(run, res):
     times = [t for ts in res["summary"].get("passages", {}).values() for t in ts]
-    return max(times) if len(times) == N and res["log"]["not_evacuated"] == 0 else None
+    return max(times) if len(times) == run.info["n"] and res["log"]["not_evacuated"] == 0 else None
 
 
 def evaluate(results, plots):
-    t4, t2 = _evac(results["four_exits"][1]), _evac(results["two_exits"][1])
+    t4, t2 = _evac(*results["four_exits"]), _evac(*results["two_exits"])
     rows = [{"key": "rimea09.all_out", "criterion": "both runs empty the hall",
              "value": "four exits: %s, two exits: %s" % ("%.0f s" % t4 if t4 else "not empty",
                                                         "%.0f s" % t2 if t2 else "not empty"),

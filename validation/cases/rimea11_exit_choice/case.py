@@ -2,10 +2,9 @@
 
 Settings chosen here: a 20 m × 10 m room with two 1 m exits in its east wall, "A" at y 1–2 m and "B" at
 y 8–9 m. 150 people start on a lattice in the southern half (x 5–19.5 m, y 0.3–4.7 m), nearer to A.
-Run once with the local shortest router and once with the quickest router (option -R 3, person
-attribute router 3; reported as not available when this build lacks it). Criterion, per router: exit B
-carries at least 10 % of the people. A router that weighs queues is expected to pass; one that only
-weighs distance is expected to fail.
+The people use the quickest router (router id 3, method "quickest" in the persons file). Criterion:
+exit B carries at least 10 % of the people. For comparison the same run with the local shortest router
+(router id 1), which weighs distance only, is reported.
 """
 from lib.engine import Run
 from lib.layouts import lattice
@@ -31,26 +30,33 @@ def geometry():
 def runs(quick):
     people = lattice(5.0, 0.3, 19.5, 4.7, 2.35, seed=11)
     quickest = [dict(p, router=3) for p in people]
-    return [Run("choice", {"geo.xml": geometry(), "persons.xml": persons_xml(len(people), persons=people)},
+    routers = [(1, "local_shortest"), (3, "quickest")]
+    return [Run("choice_quickest", {"geo.xml": geometry(),
+                                    "persons.xml": persons_xml(len(people), persons=quickest, routers=routers)},
                 seed=11, tmax=900, fps=5, info={"agents": len(people)}),
-            Run("choice_quickest", {"geo.xml": geometry(), "persons.xml": persons_xml(len(people), persons=quickest)},
-                seed=11, tmax=900, fps=5, args=["-R", "3"], info={"agents": len(people), "optional": True})]
+            Run("choice_local_shortest", {"geo.xml": geometry(), "persons.xml": persons_xml(len(people), persons=people)},
+                seed=11, tmax=900, fps=5, info={"agents": len(people)})]
 
 
 def evaluate(results, plots):
     rows = []
-    for name, key, router in (("choice", "rimea11.both_exits_used", "local shortest"),
-                              ("choice_quickest", "rimea11.both_exits_used_quickest", "quickest")):
+    for name, key, router in (("choice_quickest", "rimea11.both_exits_used", "quickest"),
+                              ("choice_local_shortest", "rimea11.both_exits_used_local_shortest",
+                               "local shortest")):
         _run, res = results[name]
         crit = "%s router: the farther exit B carries at least 10 %% of the people" % router
-        if res["status"] != 0 and res["summary"].get("frames", 0) <= 1:
+        reported = name == "choice_local_shortest"  # distance only: a comparison, not a criterion
+        if reported:
+            crit = "%s router (distance only, reported): share of the farther exit B" % router
+        if res["status"] != 0:
             err = res["log"]["errors"][0] if res["log"]["errors"] else "status %s" % res["status"]
-            rows.append({"key": key, "criterion": crit, "value": "not available (%s)" % err, "passed": None})
+            rows.append({"key": key, "criterion": crit, "value": "aborted (%s)" % err,
+                         "passed": None if reported else False})
             continue
         p = res["summary"].get("passages", {})
         a, b = len(p.get("A", [])), len(p.get("B", []))
         total = a + b
         share = b / total if total else 0.0
         rows.append({"key": key, "criterion": crit, "value": "A %d, B %d (%.0f %%)" % (a, b, 100 * share),
-                     "passed": total > 0 and share >= SHARE})
+                     "passed": None if reported else total > 0 and share >= SHARE})
     return rows

@@ -2,9 +2,13 @@
 
 Settings chosen here: 200 people start on a lattice in a 10 m × 10 m room with two ways out through its
 east wall: a short corridor 1 m wide (y 7–8 m, 10 m long) and a long corridor 2 m wide (y 1–3 m, 20 m
-long), each ending in an exit. They use the quickest router (command-line option -R 3, person
-attribute router 3). Criterion: the long route carries at least 10 % of the people. When the quickest
-router is not available in this build, the case reports "not available".
+long), each ending in an exit. They use the quickest router (router id 3, method "quickest" in the
+persons file). Criterion: the long route carries at least 10 % of the people.
+
+The quickest router weighs queues only when it redirects a jammed pedestrian to another exit of its own
+room, and when a pedestrian standing on a door chooses among that door's next hops towards its exit, of
+which the global router keeps one per destination. Here the exits lie in the corridors, beyond the
+start room's doors, so nobody is offered the long route.
 """
 from lib.engine import Run
 from lib.layouts import lattice
@@ -39,16 +43,17 @@ def runs(quick):
     people = lattice(0.3, 0.3, 9.7, 9.7, 2.2, seed=14)
     for p in people:
         p["router"] = 3
-    return [Run("quickest", {"geo.xml": geometry(), "persons.xml": persons_xml(len(people), persons=people)},
-                seed=14, tmax=900, fps=5, args=["-R", "3"], info={"agents": len(people), "optional": True})]
+    persons = persons_xml(len(people), persons=people, routers=[(1, "local_shortest"), (3, "quickest")])
+    return [Run("quickest", {"geo.xml": geometry(), "persons.xml": persons},
+                seed=14, tmax=900, fps=5, info={"agents": len(people)})]
 
 
 def evaluate(results, plots):
     _run, res = results["quickest"]
-    if res["status"] != 0 and res["summary"].get("frames", 0) <= 1:
+    if res["status"] != 0:
         err = res["log"]["errors"][0] if res["log"]["errors"] else "status %s" % res["status"]
         return [{"key": "rimea14.long_route_used", "criterion": "the long route carries at least 10 % (quickest router)",
-                 "value": "not available (%s)" % err, "passed": None, "unavailable": True}]
+                 "value": "aborted (%s)" % err, "passed": False}]
     p = res["summary"].get("passages", {})
     s, lg = len(p.get("short exit", [])), len(p.get("long exit", []))
     share = lg / (s + lg) if s + lg else 0.0
