@@ -150,14 +150,20 @@ bool GraphRouter::RouteBy(Pedestrian* p, const ExitDistance& r)
 bool GraphRouter::RouteFromHere(Pedestrian* p, RoutingGraph* graph)
 {
     SubRoom* sub = _building->GetRoom(p->GetRoomID())->GetSubRoom(p->GetSubRoomID());
-    if (RouteBy(p, graph->BestLineFrom(sub, p->GetPos())))
-        return true;
-    // Around the corners that hide the lines, cheapest path first; every way point asks the
-    // graph what leaving from there would cost.
+    const Point& pos = p->GetPos();
+    const ExitDistance best = graph->BestLineFrom(sub, pos);
+    // On the way round, a line counts as in sight only when its centre is: a glimpse of a door's
+    // end past the corner would send the pedestrian straight into the corner.
+    const bool roundTheCorner = IsWayPoint(p->GetNextDestination());
+    if (best.GetDest() != nullptr && (!roundTheCorner || SeesCentre(sub, pos, best.GetDest()->navLine)))
+        return RouteBy(p, best);
+
+    // Around the corners that hide the lines, cheapest path first, to a way point that sees the
+    // centre of the graph's best line from there.
     CornerWayPoints& wayPoints = WayPointsOf(sub);
-    const int first = wayPoints.FirstTowards(p->GetPos(), [&](const Point& from) {
+    const int first = wayPoints.FirstTowards(pos, [&](const Point& from) {
         const ExitDistance r = graph->BestLineFrom(sub, from);
-        return r.GetDest() == nullptr ? -1.0 : r.distance;
+        return r.GetDest() == nullptr || !SeesCentre(sub, from, r.GetDest()->navLine) ? -1.0 : r.distance;
     });
     if (first != -1) {
         Hline* line = wayPoints.GetLine(static_cast<size_t>(first));
@@ -165,7 +171,26 @@ bool GraphRouter::RouteFromHere(Pedestrian* p, RoutingGraph* graph)
         p->SetExitLine(line);
         return true;
     }
+    if (RouteBy(p, best))
+        return true;
     graph->GetNextDestination(p); // none: its error line
+    return false;
+}
+
+bool GraphRouter::SeesCentre(const SubRoom* sub, const Point& from, const NavLine* line)
+{
+    // 1 mm short of the centre, so that the line itself does not block the sight.
+    const Point towards = line->GetCentre() - from;
+    if (towards.Norm() <= 0.001)
+        return true;
+    return sub->IsVisible(from, from + towards.Normalized() * (towards.Norm() - 0.001), true);
+}
+
+bool GraphRouter::IsWayPoint(int uniqueID) const
+{
+    for (const auto& entry : _wayPoints)
+        if (entry.second->HasLine(uniqueID))
+            return true;
     return false;
 }
 

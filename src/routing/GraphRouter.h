@@ -11,7 +11,9 @@
 class Building;
 class CornerWayPoints;
 class ExitDistance;
+class NavLine;
 class Pedestrian;
+class Point;
 class RoutingGraph;
 class SubRoom;
 
@@ -43,8 +45,14 @@ private:
     // Sets the exit index and line from the record's destination; false when it has none.
     static bool RouteBy(Pedestrian* p, const ExitDistance& r);
     // Routes from where the pedestrian stands: to the best line of the graph it sees, else to
-    // the first way point towards one. False (with the error line, nothing set) when neither.
+    // the first way point towards one. A pedestrian already heading for a way point takes the
+    // line only once it sees the line's centre. False (with the error line, nothing set) when
+    // there is neither.
     bool RouteFromHere(Pedestrian* p, RoutingGraph* graph);
+    // True when `from` sees the centre of the line within sub.
+    static bool SeesCentre(const SubRoom* sub, const Point& from, const NavLine* line);
+    // True when the unique id is that of a way point's help line.
+    bool IsWayPoint(int uniqueID) const;
     // RouteFromHere; when that fails, schedules the pedestrian's removal.
     void RouteFromPosition(Pedestrian* p, RoutingGraph* graph);
     // The way points of sub, built when first asked.

@@ -347,8 +347,9 @@ TEST_F(GraphWorld, ReachingAHelpLineRoutesOnToTheNextLineOfThePath)
 }
 
 // A pedestrian that sees no line of the graph leading out (the pillar or the subroom's own corner
-// hides the door) is sent around the corner along the way points, then to the door, and leaves.
-// Here it walks 0.1 m per step straight at its line, and the building update reroutes it.
+// hides the door) is sent around the corner along the way points, then to the door once it sees
+// the door's centre, and leaves. Here it walks 0.1 m per step straight at the centre of its line,
+// and the building update reroutes it.
 TEST_F(GraphWorld, APedestrianHiddenFromEveryDoorWalksAroundTheCornerAndLeaves)
 {
     struct Case {
@@ -357,10 +358,11 @@ TEST_F(GraphWorld, APedestrianHiddenFromEveryDoorWalksAroundTheCornerAndLeaves)
     };
     const Case cases[] = {
         {"pillar.xml", Point(6.2, 5.0)}, // right behind the pillar, seen from the door
+        {"pillar.xml", Point(1.5, 4.8)}, // far behind it: glimpses a door end before it is round
         {"lshape.xml", Point(2.0, 9.0)}, // up the arm that the inward corner (4, 4) hides
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.geometry);
+        SCOPED_TRACE(testing::Message() << c.geometry << " from (" << c.start.GetX() << ", " << c.start.GetY() << ")");
         GraphRouter r;
         Load("../integrity/" + std::string(c.geometry));
         r.Init(building.get());
@@ -404,5 +406,6 @@ TEST_F(GraphWorld, APedestrianHiddenFromEveryDoorWalksAroundTheCornerAndLeaves)
         EXPECT_EQ(building->GetNumberRemovedWithoutExit(), 0);
         EXPECT_EQ(TheTestLog().Text().find("unknown exit"), std::string::npos) << TheTestLog().Text();
         EXPECT_LT(steps, 150); // a way round, not a wander
+        building.reset(); // before the router that owns the way points
     }
 }
