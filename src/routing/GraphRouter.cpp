@@ -12,6 +12,7 @@
 #include "geometry/SubRoom.h"
 #include "geometry/Transition.h"
 #include "pedestrian/Pedestrian.h"
+#include "routing/CornerWayPoints.h"
 #include "routing/ExitDistance.h"
 #include "routing/RoutingGraph.h"
 #include "routing/Vertex.h"
@@ -23,11 +24,15 @@ const char* const SITE_DOOR = "200E Normal Exit E3";
 
 } // namespace
 
+GraphRouter::GraphRouter() = default;
+GraphRouter::~GraphRouter() = default;
+
 void GraphRouter::Init(Building* building)
 {
     Log->Write("ERROR: Router is not ready to use yet");
     _building = building;
     _removed.clear();
+    _wayPoints.clear();
 
     // Doors closed by the traffic file stay in the full graph, so pedestrians discover them on
     // site; the building keeps their state.
@@ -73,7 +78,7 @@ int GraphRouter::FindExit(Pedestrian* p)
     // First routing.
     if (p->GetLastDestination() == -1) {
         p->ChangedSubRoom();
-        return RouteBy(p, graph->GetNextDestination(p)) ? 1 : -1;
+        return RouteFromHere(p, graph) ? 1 : -1;
     }
 
     // Entered another subroom: the best path from the line just passed.
@@ -102,7 +107,14 @@ int GraphRouter::FindExit(Pedestrian* p)
             return 1;
     }
 
-    NavLine* line = graph->GetVertex(p->GetNextDestination())->navLine;
+    // Heading for a way point: no line of the graph to reach or to check.
+    const Vertex* target = graph->GetVertex(p->GetNextDestination());
+    if (target == nullptr) {
+        if (p->DoorKnowledgeCount() != 0)
+            ShareKnowledge(p, known);
+        return 1;
+    }
+    NavLine* line = target->navLine;
     const Point& pos = p->GetPos();
 
     // Help line reached: on to the next line of its path.
@@ -117,7 +129,7 @@ int GraphRouter::FindExit(Pedestrian* p)
     const Transition* door = dynamic_cast<const Transition*>(line);
     if (door != nullptr && !door->IsOpen() && door->DistTo(pos) < DISCOVERY_DISTANCE) {
         p->AddKnownClosedDoor(door->GetUniqueID());
-        RouteBy(p, graph->GetNextDestination(p));
+        RouteFromHere(p, graph);
     }
 
     if (p->DoorKnowledgeCount() != 0)
@@ -135,9 +147,56 @@ bool GraphRouter::RouteBy(Pedestrian* p, const ExitDistance& r)
     return true;
 }
 
+bool GraphRouter::RouteFromHere(Pedestrian* p, RoutingGraph* graph)
+{
+    SubRoom* sub = _building->GetRoom(p->GetRoomID())->GetSubRoom(p->GetSubRoomID());
+    const Point& pos = p->GetPos();
+    const ExitDistance best = graph->BestLineFrom(sub, pos);
+    // On the way round, a line counts as in sight only when its centre is: a glimpse of a door's
+    // end past the corner would send the pedestrian straight into the corner.
+    const bool roundTheCorner = IsWayPoint(p->GetNextDestination());
+    if (best.GetDest() != nullptr && (!roundTheCorner || SeesCentre(sub, pos, best.GetDest()->navLine)))
+        return RouteBy(p, best);
+
+    // Around the corners that hide the lines, cheapest path first, to a way point that sees the
+    // centre of the graph's best line from there.
+    CornerWayPoints& wayPoints = WayPointsOf(sub);
+    const int first = wayPoints.FirstTowards(pos, [&](const Point& from) {
+        const ExitDistance r = graph->BestLineFrom(sub, from);
+        return r.GetDest() == nullptr || !SeesCentre(sub, from, r.GetDest()->navLine) ? -1.0 : r.distance;
+    });
+    if (first != -1) {
+        Hline* line = wayPoints.GetLine(static_cast<size_t>(first));
+        p->SetExitIndex(line->GetUniqueID());
+        p->SetExitLine(line);
+        return true;
+    }
+    if (RouteBy(p, best))
+        return true;
+    graph->GetNextDestination(p); // none: its error line
+    return false;
+}
+
+bool GraphRouter::SeesCentre(const SubRoom* sub, const Point& from, const NavLine* line)
+{
+    // 1 mm short of the centre, so that the line itself does not block the sight.
+    const Point towards = line->GetCentre() - from;
+    if (towards.Norm() <= 0.001)
+        return true;
+    return sub->IsVisible(from, from + towards.Normalized() * (towards.Norm() - 0.001), true);
+}
+
+bool GraphRouter::IsWayPoint(int uniqueID) const
+{
+    for (const auto& entry : _wayPoints)
+        if (entry.second->HasLine(uniqueID))
+            return true;
+    return false;
+}
+
 void GraphRouter::RouteFromPosition(Pedestrian* p, RoutingGraph* graph)
 {
-    if (RouteBy(p, graph->GetNextDestination(p)))
+    if (RouteFromHere(p, graph))
         return;
     std::printf("DELETE %d\n", p->GetID());
     Remove(p);
@@ -156,15 +215,21 @@ void GraphRouter::ShareKnowledge(Pedestrian* p, const std::set<int>& known)
         if (q->GetKnownClosedDoors() == known)
             continue;
         q->MergeKnownClosedDoors(&p->GetKnownDoors());
-        const ExitDistance r = _storage.GetGraph(q->GetKnownClosedDoors())->GetNextDestination(q);
-        if (r.GetDest() != nullptr) {
+        if (RouteFromHere(q, _storage.GetGraph(q->GetKnownClosedDoors()))) {
             q->ChangedSubRoom();
-            RouteBy(q, r);
         } else {
             std::printf("DELETE %d\n", q->GetID());
             Remove(q);
         }
     }
+}
+
+CornerWayPoints& GraphRouter::WayPointsOf(SubRoom* sub)
+{
+    std::unique_ptr<CornerWayPoints>& wayPoints = _wayPoints[sub->GetUID()];
+    if (!wayPoints)
+        wayPoints.reset(new CornerWayPoints(sub, _building));
+    return *wayPoints;
 }
 
 void GraphRouter::Remove(Pedestrian* p)

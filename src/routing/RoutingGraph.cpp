@@ -185,8 +185,17 @@ ExitDistance RoutingGraph::GetNextDestination(int id, Pedestrian* /*ped*/)
 ExitDistance RoutingGraph::GetNextDestination(Pedestrian* ped)
 {
     SubRoom* sub = _building->GetRoom(ped->GetRoomID())->GetSubRoom(ped->GetSubRoomID());
-    const Point& pos = ped->GetPos();
+    const ExitDistance best = BestLineFrom(sub, ped->GetPos());
+    if (best.GetDest() == nullptr) {
+        const Point& pos = ped->GetPos();
+        Log->Write("ERROR: \t Pedestrian  [%d] can't find a exit.at X=%f Y = %f Removed Pedestrian.",
+                   ped->GetID(), pos.GetX(), pos.GetY());
+    }
+    return best;
+}
 
+ExitDistance RoutingGraph::BestLineFrom(SubRoom* sub, const Point& pos)
+{
     std::vector<NavLine*> lines;
     for (Crossing* crossing : sub->GetAllCrossings())
         lines.push_back(crossing);
@@ -200,7 +209,7 @@ ExitDistance RoutingGraph::GetNextDestination(Pedestrian* ped)
     double winnerCost = 0.0;
     for (NavLine* line : lines) {
         Vertex* v = GetVertex(line->GetUniqueID());
-        if (v == nullptr || !checkVisibility(ped, line, sub))
+        if (v == nullptr || !checkVisibility(pos, line, sub))
             continue;
         const ExitDistance record = v->getShortestExit();
         // A line without any path to an exit is no candidate.
@@ -217,11 +226,8 @@ ExitDistance RoutingGraph::GetNextDestination(Pedestrian* ped)
         }
     }
 
-    if (winner == nullptr) {
-        Log->Write("ERROR: \t Pedestrian  [%d] can't find a exit.at X=%f Y = %f Removed Pedestrian.",
-                   ped->GetID(), pos.GetX(), pos.GetY());
+    if (winner == nullptr)
         return ExitDistance();
-    }
     std::optional<Edge> first;
     if (winner != winnerRecord.exit)
         first = Edge(winner, nullptr, (winner->navLine->GetCentre() - pos).Norm(), sub);
@@ -230,7 +236,11 @@ ExitDistance RoutingGraph::GetNextDestination(Pedestrian* ped)
 
 bool RoutingGraph::checkVisibility(Pedestrian* ped, NavLine* line, SubRoom* sub) const
 {
-    const Point& pos = ped->GetPos();
+    return checkVisibility(ped->GetPos(), line, sub);
+}
+
+bool RoutingGraph::checkVisibility(const Point& pos, NavLine* line, SubRoom* sub) const
+{
     // Help lines block the view only while the pedestrian is not standing on the target line.
     const bool onLine = line->IsInLineSegment(pos);
     const Line sights[3] = {Line(pos, line->GetCentre()), Line(pos, line->GetPoint1()),

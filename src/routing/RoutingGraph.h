@@ -8,6 +8,7 @@
 
 class Building;
 class NavLine;
+class Point;
 class Pedestrian;
 class SubRoom;
 
@@ -45,8 +46,13 @@ public:
     // is that line's vertex; the empty record (and an error line) when it sees no line with a
     // path to an exit.
     ExitDistance GetNextDestination(Pedestrian* ped);
+    // The same choice for someone standing at pos (metres) in sub, without the error line: the
+    // empty record when pos sees no line with a path to an exit.
+    ExitDistance BestLineFrom(SubRoom* sub, const Point& pos);
     // Whether the pedestrian sees the line inside the subroom.
     bool checkVisibility(Pedestrian* ped, NavLine* line, SubRoom* sub) const;
+    // Whether the line is seen from pos inside the subroom.
+    bool checkVisibility(const Point& pos, NavLine* line, SubRoom* sub) const;
 
     // Removes the vertex of the line with that unique id, if any.
     void closeDoor(int id);

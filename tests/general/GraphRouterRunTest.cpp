@@ -15,6 +15,7 @@
 #include <string>
 
 #include "common/TestFiles.h"
+#include "common/TrajectoryAudit.h"
 
 // Whole runs with the graph router (-R 4).
 namespace {
@@ -129,7 +130,8 @@ std::set<std::string> ExampleFolders()
 } // namespace
 
 // Nobody is left behind and the run ends normally on every bundled example when the graph
-// router serves every pedestrian; none of them has the door captioned "200E Normal Exit E3".
+// router serves every pedestrian, also those its pillar hides from every door at the start;
+// none of the examples has the door captioned "200E Normal Exit E3".
 TEST(GraphRouterRun, EveryExampleEvacuatesWithTheGraphRouter)
 {
     for (const std::string& example : ExampleFolders()) {
@@ -143,15 +145,23 @@ TEST(GraphRouterRun, EveryExampleEvacuatesWithTheGraphRouter)
                   std::string::npos);
         EXPECT_EQ(run.output.find("No router was set"), std::string::npos);
         EXPECT_EQ(run.output.find("DELETE"), std::string::npos);
-        // Everybody leaves except whom the router cannot route at the start (the building
-        // example: two pedestrians behind its pillar), who are removed and counted.
-        size_t unrouted = 0;
-        for (size_t at = run.output.find(", not evacuated: no route\n"); at != std::string::npos;
-             at = run.output.find(", not evacuated: no route\n", at + 1))
-            ++unrouted;
-        EXPECT_NE(run.output.find("\nPedestrians not evacuated [" + std::to_string(unrouted) + "] threads [0]\n"),
-                  std::string::npos);
+        // Everybody leaves, the two pedestrians behind the building example's pillar included:
+        // nobody is removed.
+        EXPECT_NE(run.output.find("\nPedestrians not evacuated [0] threads [0]\n"), std::string::npos);
+        EXPECT_EQ(run.output.find("Pedestrians removed"), std::string::npos);
+        EXPECT_EQ(run.output.find("can't find a exit"), std::string::npos);
         EXPECT_EQ(run.output.find("not evacuated: pushed out"), std::string::npos);
+        // Those sent round its pillar too: nobody through a wall, nobody gone away from an exit
+        // (the last frame shows the last to leave, on its way out). The example writes 8 frames
+        // per second; a pedestrian moves at most 2.5 m/s.
+        if (example == "building") {
+            const std::string folder = kExamples + example + "/";
+            const AuditResult audit =
+                AuditTrajectories(WalkableArea(folder + "geo.xml"), ReadFile(trajectory), 0.01, 2.5 / 8 + 0.03);
+            EXPECT_GT(audit.frames, 1u);
+            EXPECT_TRUE(audit.WallCrossers().empty()) << audit.Summary();
+            EXPECT_TRUE(audit.vanishedAway.empty()) << audit.Summary();
+        }
         std::remove(persons.c_str());
         std::remove(trajectory.c_str());
     }

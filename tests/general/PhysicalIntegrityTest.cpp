@@ -60,6 +60,11 @@ const Scenario kScenarios[] = {
     {"pillar", "tests/data/integrity/pillar.xml", "tests/data/integrity/persons20.xml", "", 4, 0, 60, 0, ""},
     // the subroom's own corner hides the door
     {"l_shape", "tests/data/integrity/lshape.xml", "tests/data/integrity/persons20.xml", "", 2, 0, 60, 0, ""},
+    // the same two with the graph router
+    {"pillar_graph", "tests/data/integrity/pillar.xml", "tests/data/integrity/persons20_graph.xml", "", 4, 0, 60, 0,
+     "-R 4"},
+    {"l_shape_graph", "tests/data/integrity/lshape.xml", "tests/data/integrity/persons20_graph.xml", "", 2, 0, 60, 0,
+     "-R 4"},
     // 4 people per m^2 at the start, with the default pedestrian repulsion (nu 0.4)
     {"density_4", "tests/data/integrity/narrow_door.xml", "tests/data/integrity/persons400.xml", "", 2, 0, 10, -1,
      "-x 0.4"},

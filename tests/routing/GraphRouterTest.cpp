@@ -8,6 +8,8 @@
 #include "geometry/Building.h"
 #include "geometry/Crossing.h"
 #include "geometry/Hline.h"
+#include "geometry/Line.h"
+#include "geometry/Obstacle.h"
 #include "geometry/Room.h"
 #include "geometry/SubRoom.h"
 #include "geometry/Transition.h"
@@ -342,4 +344,68 @@ TEST_F(GraphWorld, ReachingAHelpLineRoutesOnToTheNextLineOfThePath)
     ASSERT_EQ(p->FindRoute(), 1);
     EXPECT_EQ(p->GetExitIndex(), uid(1));
     EXPECT_EQ(p->GetExitLine(), transition(1));
+}
+
+// A pedestrian that sees no line of the graph leading out (the pillar or the subroom's own corner
+// hides the door) is sent around the corner along the way points, then to the door once it sees
+// the door's centre, and leaves. Here it walks 0.1 m per step straight at the centre of its line,
+// and the building update reroutes it.
+TEST_F(GraphWorld, APedestrianHiddenFromEveryDoorWalksAroundTheCornerAndLeaves)
+{
+    struct Case {
+        const char* geometry; // in tests/data/integrity
+        Point start;
+    };
+    const Case cases[] = {
+        {"pillar.xml", Point(6.2, 5.0)}, // right behind the pillar, seen from the door
+        {"pillar.xml", Point(1.5, 4.8)}, // far behind it: glimpses a door end before it is round
+        {"lshape.xml", Point(2.0, 9.0)}, // up the arm that the inward corner (4, 4) hides
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.geometry << " from (" << c.start.GetX() << ", " << c.start.GetY() << ")");
+        GraphRouter r;
+        Load("../integrity/" + std::string(c.geometry));
+        r.Init(building.get());
+        const Transition* exit = transition(0);
+        Pedestrian* p = Add(1, 0, c.start.GetX(), c.start.GetY());
+        p->SetRouter(&r);
+        SubRoom* sub = building->GetRoom(0)->GetSubRoom(0);
+        StartRun();
+
+        TheTestLog().Clear();
+        ASSERT_EQ(p->FindRoute(), 1);
+        EXPECT_EQ(TheTestLog().Text().find("can't find a exit"), std::string::npos);
+        // Its first line is a way point's, none of the building's.
+        const Hline* first = dynamic_cast<const Hline*>(p->GetExitLine());
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->GetCaption(), "way point");
+        EXPECT_EQ(r.GetStorage().GetGraph({})->GetVertex(p->GetExitIndex()), nullptr);
+
+        bool headedForTheDoor = false;
+        bool crossedAWall = false;
+        int steps = 0;
+        testing::internal::CaptureStdout();
+        for (; steps < 300 && !building->GetAllPedestrians().empty(); ++steps) {
+            headedForTheDoor = headedForTheDoor || p->GetExitLine() == exit;
+            const Point from = p->GetPos();
+            const Point to = from + (p->GetExitLine()->GetCentre() - from).Normalized() * 0.1;
+            const Line move(from, to);
+            for (const Wall& wall : sub->GetAllWalls())
+                crossedAWall = crossedAWall || move.IntersectionWith(wall);
+            for (const Obstacle* obstacle : sub->GetAllObstacles())
+                for (const Wall& wall : obstacle->GetAllWalls())
+                    crossedAWall = crossedAWall || move.IntersectionWith(wall);
+            p->SetPos(to);
+            building->GetClock().Set(0.1 * (steps + 1));
+            building->Update(); // leaves through the door, or is rerouted
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(headedForTheDoor);
+        EXPECT_FALSE(crossedAWall);
+        EXPECT_TRUE(building->GetAllPedestrians().empty()) << "still inside after " << steps << " steps";
+        EXPECT_EQ(building->GetNumberRemovedWithoutExit(), 0);
+        EXPECT_EQ(TheTestLog().Text().find("unknown exit"), std::string::npos) << TheTestLog().Text();
+        EXPECT_LT(steps, 150); // a way round, not a wander
+        building.reset(); // before the router that owns the way points
+    }
 }
