@@ -184,9 +184,13 @@ void Simulation::InitArgs(ArgumentParser* args)
     }
 
     // Force model.
-    _model = new GCFMModel(_direction, args->GetNuPed(), args->GetNuWall(), args->GetDistEffMaxPed(),
-                           args->GetDistEffMaxWall(), args->GetIntPWidthPed(), args->GetIntPWidthWall(),
-                           args->GetMaxFPed(), args->GetMaxFWall());
+    GCFMModel* const model = new GCFMModel(
+        _direction, args->GetNuPed(), args->GetNuWall(), args->GetDistEffMaxPed(),
+        args->GetDistEffMaxWall(), args->GetIntPWidthPed(), args->GetIntPWidthWall(),
+        args->GetMaxFPed(), args->GetMaxFWall());
+    // -p: threads of the force step, 0 for every core.
+    model->SetNumberOfThreads(args->GetMaxOpenMPThreads());
+    _model = model;
     report += "\tModel: GCFMModel\n";
     report += _model->writeParameter();
 
