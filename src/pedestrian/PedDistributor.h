@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "geometry/Point.h"
+#include "pedestrian/CandidatePositions.h"
 #include "pedestrian/Distribution.h"
 #include "pedestrian/StartDistributionRoom.h"
 #include "pedestrian/StartDistributionSubroom.h"
@@ -63,7 +64,7 @@ public:
                                        SubRoom* subroom, double d1, double d2, double step) const;
     // Creates n pedestrians at random entries of positions (taken entries are removed), numbered
     // from *nextID on (incremented per pedestrian), and adds them to the subroom (which owns them).
-    void DistributeInSubRoom(SubRoom* subroom, int n, std::vector<Point>& positions, int roomID,
+    void DistributeInSubRoom(SubRoom* subroom, int n, CandidatePositions& positions, int roomID,
                              int* nextID) const;
     // Removes the first pedestrian with the same id from its subroom's list (without deleting it);
     // true if one was found.
