@@ -21,6 +21,7 @@
 #include "geometry/Transition.h"
 #include "geometry/Wall.h"
 #include "math/Mathematics.h"
+#include "math/ThreadHandOver.h"
 #include "pedestrian/Pedestrian.h"
 #include "routing/DirectionStrategy.h"
 
@@ -131,20 +132,28 @@ void GCFMModel::ComputeAccelerations(double t, Building* building) const
     if (peds.empty())
         return;
     const long n = static_cast<long>(_snapshot.Size());
-    bool anyIssue = false;
     // In cell order, so that neighbouring pedestrians are computed close together in time. Each
-    // entry writes only its own pedestrian (the smooth turn of GetV0) and its own acceleration.
-#pragma omp parallel for schedule(static) num_threads(ThreadsFor(_threads, peds.size())) \
-    reduction(|| : anyIssue)
-    for (long k = 0; k < n; ++k) {
-        const size_t entry = static_cast<size_t>(k);
-        const size_t i = _snapshot.GetOwnerIndex(entry);
+    // entry writes only its own pedestrian (the smooth turn of GetV0), its own acceleration and
+    // issue, and its thread's lists.
+    HandOver(&_snapshot);
+#pragma omp parallel num_threads(ThreadsFor(_threads, peds.size()))
+    {
+        TakeOver(&_snapshot);
         const size_t thread = static_cast<size_t>(ThreadNumber());
-        std::vector<PairEvent>& events = _events[thread];
-        const size_t before = events.size();
-        AccelerationOf(entry, peds[i], events, _neighbours[thread]);
-        anyIssue = anyIssue || _issues[i] != StepIssue::None || events.size() != before;
+#pragma omp for schedule(static)
+        for (long k = 0; k < n; ++k) {
+            const size_t entry = static_cast<size_t>(k);
+            AccelerationOf(entry, peds[_snapshot.GetOwnerIndex(entry)], _events[thread],
+                           _neighbours[thread]);
+        }
+        HandOver(&_accelerations);
     }
+    TakeOver(&_accelerations);
+    bool anyIssue = false;
+    for (const std::vector<PairEvent>& list : _events)
+        anyIssue = anyIssue || !list.empty();
+    for (size_t i = 0; i < _issues.size() && !anyIssue; ++i)
+        anyIssue = _issues[i] != StepIssue::None;
     if (anyIssue)
         ReportIssues(t, building);
 }
@@ -241,9 +250,16 @@ void GCFMModel::Integrate(double dt, Building* building) const
 {
     const std::vector<Pedestrian*>& peds = building->GetAllPedestrians();
     const long n = static_cast<long>(peds.size());
-#pragma omp parallel for schedule(static) num_threads(ThreadsFor(_threads, peds.size()))
-    for (long i = 0; i < n; ++i)
-        IntegrateOne(peds[static_cast<size_t>(i)], _accelerations[static_cast<size_t>(i)], dt);
+    HandOver(&_accelerations);
+#pragma omp parallel num_threads(ThreadsFor(_threads, peds.size()))
+    {
+        TakeOver(&_accelerations);
+#pragma omp for schedule(static)
+        for (long i = 0; i < n; ++i)
+            IntegrateOne(peds[static_cast<size_t>(i)], _accelerations[static_cast<size_t>(i)], dt);
+        HandOver(&_snapshot);
+    }
+    TakeOver(&_snapshot);
 }
 
 void GCFMModel::IntegrateOne(Pedestrian* p, const Point& acceleration, double dt)
