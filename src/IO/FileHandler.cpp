@@ -4,12 +4,15 @@
 #include <cstdlib>
 #include <utility>
 
+#include "IO/FatalError.h"
+
 FileHandler::FileHandler(const char* fileName)
 {
     _pfp.open(fileName, std::ios::out | std::ios::trunc);
     if (!_pfp.is_open()) {
+        // Reported on standard error: the file may be the log itself.
         std::fprintf(stderr, "Error!!! File [%s] could not be opened!\n", fileName);
-        std::exit(EXIT_FAILURE);
+        throw FatalError(std::string("File could not be opened: ") + fileName);
     }
 }
 

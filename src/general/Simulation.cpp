@@ -3,10 +3,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "IO/FatalError.h"
 #include "IO/FileHandler.h"
 #include "IO/GlanceHandler.h"
 #include "IO/IODispatcher.h"
@@ -14,8 +16,11 @@
 #include "IO/ProgressLine.h"
 #include "IO/STDIOHandler.h"
 #include "IO/StepLog.h"
+#include "IO/TrajectoriesFLAT.h"
+#include "IO/TrajectoriesVTK.h"
 #include "general/ArgumentParser.h"
 #include "general/Macros.h"
+#include "general/RoutingStrategies.h"
 #include "geometry/Building.h"
 #include "math/EulerSolverLC.h"
 #include "math/GCFMModel.h"
@@ -29,24 +34,32 @@
 #include "routing/DirectionMinSeperationShorterLine.h"
 #include "routing/DummyRouter.h"
 #include "routing/GlobalRouter.h"
+#include "routing/GraphRouter.h"
+#include "routing/NavMesh.h"
 #include "routing/QuickestPathRouter.h"
 #include "routing/RoutingEngine.h"
 
-Simulation::Simulation() : _iod(new IODispatcher()) {}
+Simulation::Simulation() : _iod(std::make_unique<IODispatcher>()) {}
 
 Simulation::~Simulation()
 {
-    delete _building;
-    delete _distribution;
-    delete _direction;
-    delete _model;
-    delete _solver;
-    delete _iod;
+    // The building first: its pedestrians refer to the routers it owns, nothing to the rest.
+    _building.reset();
+    _distribution.reset();
+    _direction.reset();
+    _model.reset();
+    _solver.reset();
+    _iod.reset();
 }
 
 int Simulation::GetPedsNumber() const
 {
     return _nPeds;
+}
+
+int Simulation::GetNotEvacuated() const
+{
+    return _nPeds + (_building != nullptr ? _building->GetNumberRemovedWithoutExit() : 0);
 }
 
 void Simulation::SetPedsNumber(int n)
@@ -56,7 +69,7 @@ void Simulation::SetPedsNumber(int n)
 
 Building* Simulation::GetBuilding() const
 {
-    return _building;
+    return _building.get();
 }
 
 int Simulation::FrameInterval(double fps, double dt)
@@ -88,196 +101,61 @@ const char* FormatName(FileFormat format)
     return "unknown";
 }
 
+// The same existing file, or the same name once made absolute.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec))
+        return true;
+    return fs::absolute(a, ec).lexically_normal() == fs::absolute(b, ec).lexically_normal();
+}
+
+// The two mesh files must not replace an input file of the run.
+void CheckMeshFileNames(const ArgumentParser& args)
+{
+    std::vector<std::string> inputs = args.GetIniFiles();
+    for (const std::string* name : {&args.GetGeometryFilename(), &args.GetPersonsFilename(),
+                                    &args.GetRoutingFile(), &args.GetTrafficFile()})
+        if (!name->empty())
+            inputs.push_back(*name);
+    const std::string& mesh = args.GetNavigationMesh();
+    for (const std::string& output : {mesh, mesh + ".nav"})
+        for (const std::string& input : inputs)
+            if (SameFile(output, input))
+                Fatal("ERROR: \tThe navigation mesh file [%s] would overwrite the input file [%s]",
+                      output.c_str(), input.c_str());
+}
+
 } // namespace
 
 void Simulation::InitArgs(ArgumentParser* args)
 {
     std::string report = "Parameter:\n";
+    // Before any draw: every run starts the stream of its seed afresh.
+    _random.Seed(static_cast<unsigned>(args->GetSeed()));
 
-    // Log sink.
-    switch (args->GetLog()) {
-    case 0:
-        break;
-    case 1:
-        delete Log;
-        Log = new STDIOHandler();
-        break;
-    case 2: {
-        const std::string name = args->GetErrorLogFile() + ".P0.dat";
-        delete Log;
-        Log = new FileHandler(name.c_str());
-        break;
-    }
-    default:
-        std::puts("Wrong option for Logfile!\n");
-        std::exit(1);
-    }
-
+    InitLog(args);
     Log->Write("INFO: \tOptionen an Simulation geben\n");
+    InitTrajectoryOutput(args, report);
+    InitDynamics(args, report);
+    InitBuilding(args, InitRouters(args, report), report);
 
-    // Streaming to a viewer.
-    const FileFormat format = args->GetFileFormat();
-    if (args->GetPort() != -1) {
-        switch (format) {
-        case FORMAT_XML_PLAIN:
-            _iod->AddIO(new GlanceHandler(args->GetHostname(), args->GetPort()));
-            report += "\tonline streaming enabled \n";
-            break;
-        case FORMAT_XML_BIN:
-        case FORMAT_PLAIN:
-        case FORMAT_VTK:
-            Log->Write("INFO: \tFormat %s not yet supported\n", FormatName(format));
-            std::exit(1);
-        }
-    }
-
-    // Trajectory file.
-    if (!args->GetTrajectoriesFile().empty()) {
-        const std::string& name = args->GetTrajectoriesFile();
-        switch (format) {
-        case FORMAT_XML_PLAIN:
-            _iod->AddIO(new FileHandler(name.c_str()));
-            break;
-        case FORMAT_XML_BIN:
-            Log->Write("INFO: \tFormat xml-bin not yet supported\n");
-            std::exit(1);
-        case FORMAT_PLAIN:
-            Log->Write("INFO: \tFormat plain not yet supported\n");
-            // The file is created (emptied) before the run stops.
-            delete new FileHandler(name.c_str());
-            std::exit(1);
-        case FORMAT_VTK:
-            Log->Write("INFO: \tFormat vtk not yet supported\n");
-            Log->Write("ERROR: \tVTK trajectories cannot be written yet: [%s.vtk]", name.c_str());
-            std::exit(1);
-        }
-    }
-
-    // Pedestrians.
-    _distribution = new PedDistributor(args->GetV0Mu(), args->GetV0Sigma(), args->GetBmaxMu(),
-                                       args->GetBmaxSigma(), args->GetBminMu(), args->GetBminSigma(),
-                                       args->GetAtauMu(), args->GetAtauSigma(), args->GetAminMu(),
-                                       args->GetAminSigma(), args->GetTauMu(), args->GetTauSigma());
-    report += _distribution->writeParameter();
-    _distribution->InitDistributor(args->GetPersonsFilename());
-
-    // Direction strategy.
-    const int exitStrategy = args->GetExitStrategy();
-    report += StringFormat("\tRichtung zum Ausgang: %d\n", exitStrategy);
-    switch (exitStrategy) {
-    case 1:
-        _direction = new DirectionMiddlePoint();
-        break;
-    case 2:
-        _direction = new DirectionMinSeperation();
-        break;
-    case 3:
-        _direction = new DirectionMinSeperationShorterLine();
-        break;
-    case 4:
-        _direction = new DirectionInRangeBottleneck();
-        break;
-    default:
-        Log->Write("ERROR: \tin Simulation::InitArgs() wrong value for exit strategy [%d]!!!",
-                   exitStrategy);
-        std::exit(1);
-    }
-
-    // Force model.
-    GCFMModel* const model = new GCFMModel(
-        _direction, args->GetNuPed(), args->GetNuWall(), args->GetDistEffMaxPed(),
-        args->GetDistEffMaxWall(), args->GetIntPWidthPed(), args->GetIntPWidthWall(),
-        args->GetMaxFPed(), args->GetMaxFWall());
-    // -p: threads of the force step, 0 for every core.
-    model->SetNumberOfThreads(args->GetMaxOpenMPThreads());
-    _model = model;
-    report += "\tModel: GCFMModel\n";
-    report += _model->writeParameter();
-
-    // Solver.
-    const int solver = args->GetSolver();
-    report += StringFormat("\tODE Loeser: %d\n", solver);
-    switch (solver) {
-    case 1:
-        _solver = new EulerSolverLC(_model);
-        break;
-    case 2:
-        _solver = new VelocityVerletSolver(_model);
-        break;
-    case 3:
-        _solver = new LeapfrogSolver(_model);
-        break;
-    default:
-        Log->Write("ERROR: \tin Simulation::InitArgs() wrong value for solver type [%d]!!!", solver);
-        std::exit(1);
-    }
-
-    // Time; the options refuse a time step that is not positive and finite.
-    _tmax = args->GetTmax();
-    _deltaT = args->Getdt();
-    _fps = args->Getfps();
-    report += StringFormat("\tt_max: %f\n", _tmax);
-    report += StringFormat("\tdt: %f\n", _deltaT);
-    report += StringFormat("\tfps: %f\n", _fps);
-
-    // Routers.
-    RoutingEngine* engine = new RoutingEngine();
-    for (const auto& entry : args->GetRoutingStrategy()) {
-        const int id = entry.first;
-        const RoutingStrategy strategy = entry.second;
-        Router* router = nullptr;
-        switch (strategy) {
-        case ROUTING_LOCAL_SHORTEST:
-            router = new GlobalRouter();
-            report += "\tRouting Strategy local shortest added\n";
-            break;
-        case ROUTING_GLOBAL_SHORTEST:
-            router = new GlobalRouter();
-            report += "\tRouting Strategy global shortest added\n";
-            break;
-        case ROUTING_QUICKEST:
-            router = new QuickestPathRouter();
-            report += "\tRouting Strategy quickest path added\n";
-            break;
-        case ROUTING_DYNAMIC:
-            Log->Write("ERROR: \tRouting Strategy graph router (router id %d) is not supported yet", id);
-            std::exit(1);
-        case ROUTING_DUMMY:
-            router = new DummyRouter();
-            report += "\tRouting Strategy dummy router added\n";
-            break;
-        default:
-            std::puts("router not available");
-            std::exit(1);
-        }
-        router->SetID(id);
-        router->SetStrategy(strategy);
-        engine->AddRouter(router);
-    }
-
-    // Building.
-    report += "\n";
-    _building = new Building();
-    _building->SetRoutingEngine(engine);
-    report += StringFormat("\tGeometrie: [%s]\n", args->GetGeometryFilename().c_str());
-    Log->Write("INFO: \t" + report);
-
-    _building->LoadBuilding(args->GetGeometryFilename());
-    _building->AddSurroundingRoom();
-    _building->InitGeometry();
-    _building->LoadTrafficInfo(args->GetTrafficFile());
-    _building->LoadRoutingInfo(args->GetRoutingFile());
-
-    // Navigation mesh.
+    // Navigation mesh: written instead of a run (main then ends with status 0).
     if (!args->GetNavigationMesh().empty()) {
-        Log->Write("INFO: \tWriting the navigation mesh to: " + args->GetNavigationMesh());
-        Log->Write("ERROR: \tThe navigation mesh cannot be generated yet");
-        std::exit(1);
+        const std::string& name = args->GetNavigationMesh();
+        Log->Write("INFO: \tWriting the navigation mesh to: " + name);
+        CheckMeshFileNames(*args);
+        NavMesh mesh(_building.get());
+        mesh.BuildNavMesh();
+        mesh.WriteToFile(name + ".nav");
+        mesh.WriteToFileGlance(name);
+        return;
     }
 
     // Pedestrians, routes, orientations, grid.
-    _nPeds = _distribution->Distribute(_building);
-    engine->Init(_building);
+    _nPeds = _distribution->Distribute(_building.get());
+    _building->GetRoutingEngine()->Init(_building.get());
     _building->InitPhiAllPeds(_deltaT);
     _building->InitGrid(args->GetLinkedCells() ? args->GetLinkedCellSize() : -1.0);
 
@@ -291,13 +169,200 @@ void Simulation::InitArgs(ArgumentParser* args)
     StepLog::SetEnabled(!_progress);
 }
 
+void Simulation::InitLog(ArgumentParser* args)
+{
+    // Log sink.
+    switch (args->GetLog()) {
+    case 0:
+        break;
+    case 1:
+        SetLog(std::make_unique<STDIOHandler>());
+        break;
+    case 2: {
+        const std::string name = args->GetErrorLogFile() + ".P0.dat";
+        // Opened before it replaces the old sink: a file that cannot be opened leaves that in place.
+        SetLog(std::make_unique<FileHandler>(name.c_str()));
+        break;
+    }
+    default:
+        std::puts("Wrong option for Logfile!\n");
+        throw FatalError("Wrong option for Logfile!");
+    }
+}
+
+void Simulation::InitTrajectoryOutput(ArgumentParser* args, std::string& report)
+{
+    // Streaming to a viewer.
+    const FileFormat format = args->GetFileFormat();
+    if (args->GetPort() != -1) {
+        switch (format) {
+        case FORMAT_XML_PLAIN:
+            _iod->AddIO(new GlanceHandler(args->GetHostname(), args->GetPort()));
+            report += "\tonline streaming enabled \n";
+            break;
+        case FORMAT_XML_BIN:
+        case FORMAT_PLAIN:
+        case FORMAT_VTK:
+            Fatal("INFO: \tFormat %s not yet supported\n", FormatName(format));
+        }
+    }
+
+    // Trajectory file; a mesh export writes none, so it leaves an existing one alone.
+    if (!args->GetTrajectoriesFile().empty() && args->GetNavigationMesh().empty()) {
+        const std::string& name = args->GetTrajectoriesFile();
+        switch (format) {
+        case FORMAT_XML_PLAIN:
+            _iod->AddIO(new FileHandler(name.c_str()));
+            break;
+        case FORMAT_XML_BIN:
+            Fatal("INFO: \tFormat xml-bin not yet supported\n");
+        case FORMAT_PLAIN: {
+            Log->Write("INFO: \tFormat plain not yet supported\n");
+            // The writer is installed on its (emptied) file, but the run stops here.
+            auto flat = std::make_unique<TrajectoriesFLAT>();
+            flat->AddIO(new FileHandler(name.c_str()));
+            _iod = std::move(flat);
+            // The message above is the report.
+            throw FatalError("Format plain not yet supported");
+        }
+        case FORMAT_VTK: {
+            Log->Write("INFO: \tFormat vtk not yet supported\n");
+            auto vtk = std::make_unique<TrajectoriesVTK>();
+            vtk->AddIO(new FileHandler((name + ".vtk").c_str()));
+            _iod = std::move(vtk);
+            break;
+        }
+        }
+    }
+}
+
+void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
+{
+    // Pedestrians.
+    _distribution = std::make_unique<PedDistributor>(
+        args->GetV0Mu(), args->GetV0Sigma(), args->GetBmaxMu(), args->GetBmaxSigma(), args->GetBminMu(),
+        args->GetBminSigma(), args->GetAtauMu(), args->GetAtauSigma(), args->GetAminMu(),
+        args->GetAminSigma(), args->GetTauMu(), args->GetTauSigma(), &_random);
+    report += _distribution->writeParameter();
+    _distribution->InitDistributor(args->GetPersonsFilename());
+
+    // Direction strategy.
+    const int exitStrategy = args->GetExitStrategy();
+    report += StringFormat("\tRichtung zum Ausgang: %d\n", exitStrategy);
+    switch (exitStrategy) {
+    case 1:
+        _direction = std::make_unique<DirectionMiddlePoint>();
+        break;
+    case 2:
+        _direction = std::make_unique<DirectionMinSeperation>();
+        break;
+    case 3:
+        _direction = std::make_unique<DirectionMinSeperationShorterLine>();
+        break;
+    case 4:
+        _direction = std::make_unique<DirectionInRangeBottleneck>();
+        break;
+    default:
+        Fatal("ERROR: \tin Simulation::InitArgs() wrong value for exit strategy [%d]!!!",
+              exitStrategy);
+    }
+
+    // Force model.
+    auto model = std::make_unique<GCFMModel>(_direction.get(), args->GetNuPed(), args->GetNuWall(),
+                                             args->GetDistEffMaxPed(), args->GetDistEffMaxWall(),
+                                             args->GetIntPWidthPed(), args->GetIntPWidthWall(),
+                                             args->GetMaxFPed(), args->GetMaxFWall());
+    // -p: threads of the force step, 0 for every core.
+    model->SetNumberOfThreads(args->GetMaxOpenMPThreads());
+    _model = std::move(model);
+    report += "\tModel: GCFMModel\n";
+    report += _model->writeParameter();
+
+    // Solver.
+    const int solver = args->GetSolver();
+    report += StringFormat("\tODE Loeser: %d\n", solver);
+    switch (solver) {
+    case 1:
+        _solver = std::make_unique<EulerSolverLC>(_model.get());
+        break;
+    case 2:
+        _solver = std::make_unique<VelocityVerletSolver>(_model.get());
+        break;
+    case 3:
+        _solver = std::make_unique<LeapfrogSolver>(_model.get());
+        break;
+    default:
+        Fatal("ERROR: \tin Simulation::InitArgs() wrong value for solver type [%d]!!!", solver);
+    }
+
+    // Time; the options refuse a time step that is not positive and finite.
+    _tmax = args->GetTmax();
+    _deltaT = args->Getdt();
+    _fps = args->Getfps();
+    report += StringFormat("\tt_max: %f\n", _tmax);
+    report += StringFormat("\tdt: %f\n", _deltaT);
+    report += StringFormat("\tfps: %f\n", _fps);
+}
+
+std::unique_ptr<RoutingEngine> Simulation::InitRouters(ArgumentParser* args, std::string& report)
+{
+    // Owned here until the building takes it.
+    auto engine = std::make_unique<RoutingEngine>();
+    for (const auto& entry : args->GetRoutingStrategy()) {
+        const int id = entry.first;
+        const RoutingStrategy strategy = entry.second;
+        const RoutingStrategyEntry* names = RoutingStrategyOf(strategy);
+        Router* router = nullptr;
+        switch (strategy) {
+        case ROUTING_LOCAL_SHORTEST:
+        case ROUTING_GLOBAL_SHORTEST:
+            router = new GlobalRouter();
+            break;
+        case ROUTING_QUICKEST:
+            router = new QuickestPathRouter();
+            break;
+        case ROUTING_DYNAMIC:
+            router = new GraphRouter();
+            break;
+        case ROUTING_DUMMY:
+            router = new DummyRouter();
+            break;
+        }
+        if (router == nullptr) {
+            std::puts("router not available");
+            throw FatalError("router not available");
+        }
+        report += StringFormat("\tRouting Strategy %s added\n", names->name);
+        router->SetID(id);
+        router->SetStrategy(strategy);
+        engine->AddRouter(router);
+    }
+    return engine;
+}
+
+void Simulation::InitBuilding(ArgumentParser* args, std::unique_ptr<RoutingEngine> engine,
+                              std::string& report)
+{
+    report += "\n";
+    _building = std::make_unique<Building>();
+    _building->SetRoutingEngine(engine.release());
+    report += StringFormat("\tGeometrie: [%s]\n", args->GetGeometryFilename().c_str());
+    Log->Write("INFO: \t" + report);
+
+    _building->LoadBuilding(args->GetGeometryFilename());
+    _building->AddSurroundingRoom();
+    _building->InitGeometry();
+    _building->LoadTrafficInfo(args->GetTrafficFile());
+    _building->LoadRoutingInfo(args->GetRoutingFile());
+}
+
 int Simulation::RunSimulation()
 {
     const int frameInterval = FrameInterval(_fps, _deltaT);
 
-    _iod->WriteHeader(_nPeds, _fps, _building, _seed);
-    _iod->WriteGeometry(_building);
-    _iod->WriteFrame(0, _building);
+    _iod->WriteHeader(_nPeds, _fps, _building.get(), _seed);
+    _iod->WriteGeometry(_building.get());
+    _iod->WriteFrame(0, _building.get());
 
     Update();
 
@@ -312,11 +377,11 @@ int Simulation::RunSimulation()
         do {
             // By multiplication, so rounding does not accumulate over the run.
             t = (step - 1) * _deltaT;
-            _solver->solveODE(t, t + _deltaT, _building);
+            _solver->solveODE(t, t + _deltaT, _building.get());
             StepLog::Print("t=%f\n", t);
             Update();
             if (step % frameInterval == 0) {
-                _iod->WriteFrame(step / frameInterval, _building);
+                _iod->WriteFrame(step / frameInterval, _building.get());
                 frames++;
             }
             StepLog::Print(">> Frames : %d\n", step);
@@ -338,6 +403,7 @@ void Simulation::Update()
     _building->Update();
     StepLog::Print("update building. OK\n");
     _nPeds = static_cast<int>(_building->GetAllPedestrians().size());
-    Pedestrian::SetGlobalTime(Pedestrian::GetGlobalTime() + _deltaT);
+    Clock& clock = _building->GetClock();
+    clock.Set(clock.Now() + _deltaT);
     _building->UpdateGrid();
 }

@@ -1,6 +1,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 #include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
@@ -10,12 +11,24 @@
 
 static int Run(int argc, char** argv)
 {
-    Log = new STDIOHandler();
+    SetLog(std::make_unique<STDIOHandler>());
     ArgumentParser* args = new ArgumentParser();
-    args->ParseArgs(argc, argv);
+    if (!args->ParseArgs(argc, argv)) {
+        // The help text was asked for and printed.
+        delete args;
+        SetLog(nullptr);
+        return 0;
+    }
 
     Simulation* sim = new Simulation();
     sim->InitArgs(args);
+    if (!args->GetNavigationMesh().empty()) {
+        // The set-up wrote the navigation mesh instead of preparing a run: no run, no summary.
+        delete sim;
+        delete args;
+        SetLog(nullptr);
+        return 0;
+    }
 
     // Monotonic clock with sub-second resolution, so short runs have a finite real-time factor.
     const auto start = std::chrono::steady_clock::now();
@@ -25,7 +38,7 @@ static int Run(int argc, char** argv)
     const auto end = std::chrono::steady_clock::now();
     const double execTime = std::chrono::duration<double>(end - start).count();
 
-    Log->Write("\nPedestrians not evacuated [%d] threads [%d]", sim->GetPedsNumber(),
+    Log->Write("\nPedestrians not evacuated [%d] threads [%d]", sim->GetNotEvacuated(),
                args->GetMaxOpenMPThreads());
     Log->Write("\nExec Time [s]     : %.2f", execTime);
     Log->Write("Evac Time [s]     : %d", evacTime);
@@ -34,8 +47,7 @@ static int Run(int argc, char** argv)
     // The simulation goes first: its parts may still write to the log while being destroyed.
     delete sim;
     delete args;
-    delete Log;
-    Log = nullptr;
+    SetLog(nullptr);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <omp.h>
 #endif
 
+#include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 #include "geometry/Building.h"
 #include "geometry/JEllipse.h"
@@ -58,7 +59,7 @@ void GCFMModel::CalculateForce(double /*time*/, std::vector<Point>& /*forces*/,
 {
     printf("CalculateForce is not working: ");
     fflush(stdout);
-    exit(1);
+    throw FatalError("CalculateForce is not working");
 }
 
 void GCFMModel::SetNumberOfThreads(int threads)
@@ -105,15 +106,13 @@ void GCFMModel::PrepareStep(Building* building) const
 {
     const std::vector<Pedestrian*>& peds = building->GetAllPedestrians();
     if (_direction == nullptr && !peds.empty()) {
-        Log->Write("ERROR: \tGCFMModel: no direction strategy");
-        exit(1);
+        Fatal("ERROR: \tGCFMModel: no direction strategy");
     }
     const LCGrid* grid = building->GetGrid();
     if (grid == nullptr) {
         if (peds.empty())
             return;
-        Log->Write("ERROR: \tGCFMModel: the neighbourhood grid is not initialised");
-        exit(1);
+        Fatal("ERROR: \tGCFMModel: the neighbourhood grid is not initialised");
     }
     if (!_table.Matches(building))
         _table.Build(building);
@@ -233,15 +232,13 @@ void GCFMModel::ReportIssues(double t, Building* building) const
                 Pedestrian* q = building->GetPedestrian(other.id);
                 if (q != nullptr)
                     building->GetRoom(q->GetRoomID())->GetSubRoom(q->GetSubRoomID());
-                Log->Write("ERROR: \tGCFMModel: pedestrian %d stands in no known subroom",
+                Fatal("ERROR: \tGCFMModel: pedestrian %d stands in no known subroom",
                            other.id);
-                exit(1);
             }
             }
         }
         if (issue == StepIssue::NoExitLine) {
-            Log->Write("ERROR: \tGCFMModel: pedestrian %d has no exit line", p->GetID());
-            exit(1);
+            Fatal("ERROR: \tGCFMModel: pedestrian %d has no exit line", p->GetID());
         }
     }
 }
@@ -300,8 +297,7 @@ void GCFMModel::CheckSpeed(Pedestrian* p, SubRoom* subroom, Building* building, 
         }
     }
     building->DeletePedestrian(p);
-    Log->Write("\tCRITICAL: one ped was removed due to high velocity");
-    exit(1);
+    Fatal("\tCRITICAL: one ped was removed due to high velocity");
 }
 
 Point GCFMModel::ForceRepPeds(size_t k, std::vector<PairEvent>& events, size_t ped,
@@ -362,8 +358,7 @@ Point GCFMModel::ForceRepPeds(Pedestrian* p, SubRoom* subroom, Building* buildin
     Point force(0.0, 0.0);
     const LCGrid* grid = building->GetGrid();
     if (grid == nullptr) {
-        Log->Write("ERROR: \tGCFMModel: the neighbourhood grid is not initialised");
-        exit(1);
+        Fatal("ERROR: \tGCFMModel: the neighbourhood grid is not initialised");
     }
     std::vector<Pedestrian*> neighbours;
     grid->GetNeighbourhood(p, neighbours);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/ExpectFatal.h"
 #include "IO/FileHandler.h"
 #include "IO/OutputHandler.h"
 #include "IO/STDIOHandler.h"
@@ -38,9 +39,9 @@ TEST(OutputHandler, FileHandlerEmptiesExistingFileAndNeverCutsLongMessages)
     std::remove(path.c_str());
 }
 
-TEST(OutputHandlerDeathTest, FileHandlerOnUnopenableFileEndsWithStatus1)
+TEST(OutputHandlerErrors, FileHandlerOnUnopenableFileEndsWithStatus1)
 {
-    EXPECT_EXIT(FileHandler("/nonexistent-dir/x/log.txt"), testing::ExitedWithCode(1),
+    EXPECT_FATAL(FileHandler("/nonexistent-dir/x/log.txt"),
                 "Error!!! File \\[/nonexistent-dir/x/log.txt\\] could not be opened!");
 }
 

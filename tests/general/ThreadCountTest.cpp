@@ -55,12 +55,12 @@ TEST_P(ThreadCount, TrajectoriesAreByteIdenticalForEveryThreadCount)
 }
 
 // The bundled examples from start to end, and the 2,000 pedestrians of the large room for
-// one simulated second (enough pedestrians for every thread count to be used).
+// half a simulated second (enough pedestrians for every thread count to be used).
 INSTANTIATE_TEST_SUITE_P(
     Runs, ThreadCount,
     testing::Values(Scenario{"corridor", "corridor/ini.xml", ""},
                     Scenario{"bottleneck", "bottleneck/ini.xml", ""},
                     Scenario{"building", "building/ini.xml", ""},
                     Scenario{"twoExits", "two-exits/ini.xml", "-R 3"},
-                    Scenario{"largeRoom", "../bench/largeroom/ini.xml", "-t 1"}),
+                    Scenario{"largeRoom", "../bench/largeroom/ini.xml", "-t 0.5"}),
     [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/DynamicsWorld.h"
+#include "common/ExpectFatal.h"
 #include "geometry/Crossing.h"
 #include "geometry/LCGrid.h"
 #include "geometry/SubRoomTable.h"
@@ -152,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Threads, ParallelStep,
 
 // Of several pedestrians that end the run, the first in the building's list is the one
 // reported, whatever thread met it first.
-TEST(ParallelStepDeathTest, TheFirstTooFastPedestrianInListOrderEndsTheRun)
+TEST(ParallelStepFatal, TheFirstTooFastPedestrianInListOrderEndsTheRun)
 {
     DirectionMiddlePoint middle;
     const GCFMModel model = DefaultModel(&middle, 4);
@@ -174,11 +175,10 @@ TEST(ParallelStepDeathTest, TheFirstTooFastPedestrianInListOrderEndsTheRun)
     peds[second]->SetV(Point(0.0, 3.0));
     const std::string expected = "actual velocity \\(3.000000\\) of iped " +
                                  std::to_string(peds[first]->GetID()) + " is bigger";
-    EXPECT_EXIT(model.CalculateForceLC(0.0, 0.01, crowd.building.get()),
-                testing::ExitedWithCode(1), expected);
+    EXPECT_FATAL(model.CalculateForceLC(0.0, 0.01, crowd.building.get()), expected);
 }
 
-TEST(ParallelStepDeathTest, TheFirstCoincidingPairInListOrderEndsTheRun)
+TEST(ParallelStepFatal, TheFirstCoincidingPairInListOrderEndsTheRun)
 {
     DirectionMiddlePoint middle;
     const GCFMModel model = DefaultModel(&middle, 4);
@@ -196,8 +196,7 @@ TEST(ParallelStepDeathTest, TheFirstCoincidingPairInListOrderEndsTheRun)
     char expected[200];
     snprintf(expected, sizeof expected, "MinimumDistanceToEllipse\\(\\) m=0\nxc1: %f xc2: %f",
              c.GetX(), c.GetX());
-    EXPECT_EXIT(model.CalculateForceLC(0.0, 0.01, crowd.building.get()),
-                testing::ExitedWithCode(1), expected);
+    EXPECT_FATAL(model.CalculateForceLC(0.0, 0.01, crowd.building.get()), expected);
 }
 
 // The snapshot's scan, with every neighbour kept, lists the grid's neighbours in the grid's
