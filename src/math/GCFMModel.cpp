@@ -118,6 +118,7 @@ void GCFMModel::PrepareStep(Building* building) const
         _table.Build(building);
     _snapshot.Build(peds, *grid, _table);
     _accelerations.resize(peds.size());
+    _drive.resize(peds.size());
     _issues.assign(peds.size(), StepIssue::None);
     _events.resize(static_cast<size_t>(_threads));
     _neighbours.resize(static_cast<size_t>(_threads));
@@ -131,20 +132,23 @@ void GCFMModel::ComputeAccelerations(double t, Building* building) const
     if (peds.empty())
         return;
     const long n = static_cast<long>(_snapshot.Size());
-    // In cell order, so that neighbouring pedestrians are computed close together in time. Each
-    // entry writes only its own pedestrian (the smooth turn of GetV0), its own acceleration and
-    // issue, and its thread's lists.
+    const int threads = ThreadsFor(_threads, peds.size());
     HandOver(&_snapshot);
-#pragma omp parallel num_threads(ThreadsFor(_threads, peds.size()))
+#pragma omp parallel num_threads(threads)
     {
         TakeOver(&_snapshot);
         const size_t thread = static_cast<size_t>(ThreadNumber());
+        // What depends on a pedestrian alone, in list order: each pedestrian is read where it
+        // lies in memory. Writes only its own pedestrian (the smooth turn of GetV0), drive, issue.
 #pragma omp for schedule(static)
-        for (long k = 0; k < n; ++k) {
-            const size_t entry = static_cast<size_t>(k);
-            AccelerationOf(entry, peds[_snapshot.GetOwnerIndex(entry)], _events[thread],
-                           _neighbours[thread]);
-        }
+        for (long i = 0; i < n; ++i)
+            DriveOf(static_cast<size_t>(i), peds[static_cast<size_t>(i)]);
+        // The forces, in cell order: neighbouring pedestrians are computed close together and
+        // only the snapshot is read. Writes only its own acceleration, issue and the thread's
+        // lists.
+#pragma omp for schedule(static)
+        for (long k = 0; k < n; ++k)
+            AccelerationOf(static_cast<size_t>(k), _events[thread], _neighbours[thread]);
         HandOver(&_accelerations);
     }
     TakeOver(&_accelerations);
@@ -157,11 +161,30 @@ void GCFMModel::ComputeAccelerations(double t, Building* building) const
         ReportIssues(t, building);
 }
 
-void GCFMModel::AccelerationOf(size_t k, Pedestrian* p, std::vector<PairEvent>& events,
+void GCFMModel::DriveOf(size_t i, Pedestrian* p) const
+{
+    const int subroom = _snapshot.GetSubRoomOf(i);
+    if (subroom < 0)
+        return;  // reported by AccelerationOf
+    const NavLine* exitLine = p->GetExitLine();
+    if (exitLine == nullptr) {
+        _issues[i] = StepIssue::NoExitLine;
+        return;
+    }
+    const Point target = _direction->GetTarget(_table.GetRoom(subroom), p);
+    const Point e0 = exitLine->DistTo(p->GetPos()) > 0.005 ? p->GetV0(target) : p->GetV0();
+    const double mass = p->GetMass();
+    _drive[i] = (e0 * p->GetV0Norm() - p->GetV()) * mass / p->GetTau();
+}
+
+void GCFMModel::AccelerationOf(size_t k, std::vector<PairEvent>& events,
                                std::vector<unsigned>& neighbours) const
 {
     const Body& body = _snapshot.GetBody(k);
     const size_t i = _snapshot.GetOwnerIndex(k);
+    // The issues of the sequential step come in this order for one pedestrian: an unknown
+    // subroom or a too high speed before its forces, a missing exit line (noted by DriveOf)
+    // after them.
     if (body.subroom < 0) {
         _issues[i] = StepIssue::UnknownSubRoom;
         return;
@@ -176,22 +199,13 @@ void GCFMModel::AccelerationOf(size_t k, Pedestrian* p, std::vector<PairEvent>& 
         _issues[i] = StepIssue::PairEvent;
         return;
     }
-    SubRoom* subroom = _table.GetSubRoom(body.subroom);
-    const NavLine* exitLine = p->GetExitLine();
     const Point repWall = ForceRepRoom(body.ellipse, body.shape, _table.WallsBegin(body.subroom),
                                        _table.WallsEnd(body.subroom),
-                                       subroom->GetAllTransitions(), exitLine);
-    if (exitLine == nullptr) {
-        _issues[i] = StepIssue::NoExitLine;
+                                       _table.GetSubRoom(body.subroom)->GetAllTransitions(),
+                                       body.exitLine);
+    if (_issues[i] == StepIssue::NoExitLine)
         return;
-    }
-    const Point target = _direction->GetTarget(_table.GetRoom(body.subroom), p);
-    const Point e0 = exitLine->DistTo(body.ellipse.GetCenter()) > 0.005 ? p->GetV0(target)
-                                                                        : p->GetV0();
-    const double mass = body.mass;
-    const Point drive = (e0 * body.ellipse.GetV0() - body.ellipse.GetV()) * mass
-                        / _snapshot.GetTau(k);
-    _accelerations[i] = (drive + repPed + repWall) / mass;
+    _accelerations[i] = (_drive[i] + repPed + repWall) / body.mass;
 }
 
 void GCFMModel::ReportIssues(double t, Building* building) const

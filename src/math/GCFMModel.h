@@ -105,9 +105,12 @@ private:
     // First phase of the step: the accelerations (m/s^2) of all pedestrians from the snapshot,
     // in parallel; then the issues found, in pedestrian order.
     void ComputeAccelerations(double t, Building* building) const;
-    // The acceleration of snapshot entry k; records issues and events instead of reporting them.
-    // neighbours: the thread's scratch list.
-    void AccelerationOf(size_t k, Pedestrian* p, std::vector<PairEvent>& events,
+    // The driving force of pedestrian p, at index i of the building's list (N); notes a missing
+    // exit line instead of reporting it.
+    void DriveOf(size_t i, Pedestrian* p) const;
+    // The acceleration of snapshot entry k from its driving force and the snapshot; records
+    // issues and events instead of reporting them. neighbours: the thread's scratch list.
+    void AccelerationOf(size_t k, std::vector<PairEvent>& events,
                         std::vector<unsigned>& neighbours) const;
     // Reports what phase 1 recorded, pedestrian by pedestrian; ends the run at the first fatal
     // issue, as the sequential step would have.
@@ -161,6 +164,7 @@ private:
     // seen its largest crowd. Mutable: it holds no state of the model, only the step's scratch.
     mutable SubRoomTable _table;                   // the geometry, computed once per building
     mutable StepSnapshot _snapshot;                // the pedestrians at the start of the step
+    mutable std::vector<Point> _drive;             // driving forces (N), by index in the list
     mutable std::vector<Point> _accelerations;     // by index in the building's list
     mutable std::vector<StepIssue> _issues;        // by index in the building's list
     mutable std::vector<std::vector<PairEvent>> _events; // per thread

@@ -8,7 +8,7 @@ StepSnapshot::Body StepSnapshot::BodyOf(const Pedestrian& ped, int subroom)
 {
     const JEllipse& ellipse = ped.GetEllipse();
     return Body{ellipse, ellipse.GetShape(), ped.GetMass(), ped.GetID(), ped.GetUniqueRoomID(),
-                subroom};
+                subroom, ped.GetExitLine()};
 }
 
 void StepSnapshot::Build(const std::vector<Pedestrian*>& peds, const LCGrid& grid,
@@ -36,7 +36,7 @@ void StepSnapshot::Build(const std::vector<Pedestrian*>& peds, const LCGrid& gri
 
     _bodies.resize(n);
     _owner.resize(n);
-    _tau.resize(n);
+    _subroomOf.resize(n);
     _x.resize(n);
     _y.resize(n);
     _column.resize(n);
@@ -48,10 +48,11 @@ void StepSnapshot::Build(const std::vector<Pedestrian*>& peds, const LCGrid& gri
     for (size_t i = 0; i < n; ++i) {
         const Pedestrian* ped = peds[i];
         const size_t k = --_fill[_cellOf[i]];
-        _bodies[k] = BodyOf(*ped, table.IndexOf(ped->GetRoomID(), ped->GetSubRoomID()));
+        const int subroom = table.IndexOf(ped->GetRoomID(), ped->GetSubRoomID());
+        _subroomOf[i] = subroom;
+        _bodies[k] = BodyOf(*ped, subroom);
         _allCentred = _allCentred && _bodies[k].ellipse.GetXp() == 0.0;
         _owner[k] = i;
-        _tau[k] = ped->GetTau();
         const Point& pos = ped->GetPos();
         _x[k] = pos.GetX();
         _y[k] = pos.GetY();

@@ -7,6 +7,7 @@
 #include "geometry/JEllipse.h"
 
 class LCGrid;
+class NavLine;
 class Pedestrian;
 class SubRoomTable;
 
@@ -25,6 +26,7 @@ public:
         int id;                // pedestrian id
         int uniqueRoomID;      // Pedestrian::GetUniqueRoomID()
         int subroom;           // dense subroom index of the SubRoomTable, -1 when unknown
+        const NavLine* exitLine; // the pedestrian's exit line (not owned), may be null
     };
 
     // The body of one pedestrian; subroom: its dense subroom index.
@@ -40,7 +42,8 @@ public:
     const Body& GetBody(size_t k) const { return _bodies[k]; }
     // Position in the building's list of the pedestrian of entry k.
     size_t GetOwnerIndex(size_t k) const { return _owner[k]; }
-    double GetTau(size_t k) const { return _tau[k]; }
+    // Dense subroom index of the pedestrian at index i of the building's list.
+    int GetSubRoomOf(size_t i) const { return _subroomOf[i]; }
 
     // True when every ellipse has its reference point at its centre (Xp = 0).
     bool AllCentred() const { return _allCentred; }
@@ -56,7 +59,7 @@ public:
 private:
     std::vector<Body> _bodies;        // by entry
     std::vector<size_t> _owner;       // by entry: index in the building's list
-    std::vector<double> _tau;         // by entry: relaxation time (s)
+    std::vector<int> _subroomOf;      // by index in the building's list: dense subroom index
     std::vector<size_t> _cellStart;   // first entry of each cell; one entry more at the end
     std::vector<size_t> _cellOf;      // scratch: cell of each pedestrian in list order
     std::vector<size_t> _fill;        // scratch: per cell, the next entry to fill from the end
