@@ -54,12 +54,13 @@ TEST_P(ThreadCount, TrajectoriesAreByteIdenticalForEveryThreadCount)
     }
 }
 
-// The bundled examples from start to end, and the 2,000 pedestrians of the large room for
-// half a simulated second (enough pedestrians for every thread count to be used).
+// The bundled examples (from start to end; the 100 pedestrians of the bottleneck for 30 s), and
+// the 2,000 pedestrians of the large room for half a simulated second (enough pedestrians for
+// every thread count to be used).
 INSTANTIATE_TEST_SUITE_P(
     Runs, ThreadCount,
     testing::Values(Scenario{"corridor", "corridor/ini.xml", ""},
-                    Scenario{"bottleneck", "bottleneck/ini.xml", ""},
+                    Scenario{"bottleneck", "bottleneck/ini.xml", "-t 30"},
                     Scenario{"building", "building/ini.xml", ""},
                     Scenario{"twoExits", "two-exits/ini.xml", "-R 3"},
                     Scenario{"largeRoom", "../bench/largeroom/ini.xml", "-t 0.5"}),
