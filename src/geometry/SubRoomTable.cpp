@@ -76,7 +76,15 @@ void SubRoomTable::Build(const Building* building)
 
 bool SubRoomTable::Matches(const Building* building) const
 {
-    return building == _building && Signature(building) == _signature;
+    if (building != _building || Signature(building) != _signature)
+        return false;
+    // The same rooms and subrooms, not others that took the place of a deleted building.
+    size_t index = 0;
+    for (const Room* room : building->GetAllRooms())
+        for (const SubRoom* sub : room->GetAllSubRooms())
+            if (index >= _subrooms.size() || _rooms[index] != room || _subrooms[index++] != sub)
+                return false;
+    return index == _subrooms.size();
 }
 
 int SubRoomTable::IndexOf(int roomIndex, int subroomIndex) const

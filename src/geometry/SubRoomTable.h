@@ -21,8 +21,8 @@ public:
 
     // Builds the table of the building (not owned, must outlive the table's use).
     void Build(const Building* building);
-    // True when the table was built from this building and its rooms, subrooms, walls, obstacle
-    // walls and doors still have the counts they had then.
+    // True when the table was built from this building, it still has the same rooms and
+    // subrooms, and their walls, obstacle walls and doors still have the counts they had then.
     bool Matches(const Building* building) const;
 
     // Dense index of subroom subroomIndex of room roomIndex; -1 when there is no such subroom.

@@ -116,7 +116,7 @@ void GCFMModel::PrepareStep(Building* building) const
     }
     if (!_table.Matches(building))
         _table.Build(building);
-    _snapshot.Build(peds, *grid, _table);
+    _snapshot.Build(peds, *grid, _table, ThreadsFor(_threads, peds.size()));
     _accelerations.resize(peds.size());
     _drive.resize(peds.size());
     _issues.assign(peds.size(), StepIssue::None);
@@ -331,7 +331,6 @@ Point GCFMModel::ForceRepPeds(size_t k, std::vector<PairEvent>& events, size_t p
         const bool away = centred & (vx * dx + vy * dy <= 0.0);
         return coinciding | (!standing & !away);
     };
-    neighbours.clear();
     const size_t count = _snapshot.CollectNeighbours(k, mayPush, neighbours);
 
     Point force(0.0, 0.0);

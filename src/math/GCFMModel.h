@@ -161,7 +161,8 @@ private:
     int _threads;            // threads of the step, >= 1
 
     // Work space of the step, kept between steps so that a step allocates nothing once it has
-    // seen its largest crowd. Mutable: it holds no state of the model, only the step's scratch.
+    // seen its largest crowd. Mutable: it holds no state of the model, only the step's scratch;
+    // so a model runs one step at a time.
     mutable SubRoomTable _table;                   // the geometry, computed once per building
     mutable StepSnapshot _snapshot;                // the pedestrians at the start of the step
     mutable std::vector<Point> _drive;             // driving forces (N), by index in the list

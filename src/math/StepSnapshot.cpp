@@ -2,6 +2,7 @@
 
 #include "geometry/LCGrid.h"
 #include "geometry/SubRoomTable.h"
+#include "math/ThreadHandOver.h"
 #include "pedestrian/Pedestrian.h"
 
 StepSnapshot::Body StepSnapshot::BodyOf(const Pedestrian& ped, int subroom)
@@ -12,7 +13,7 @@ StepSnapshot::Body StepSnapshot::BodyOf(const Pedestrian& ped, int subroom)
 }
 
 void StepSnapshot::Build(const std::vector<Pedestrian*>& peds, const LCGrid& grid,
-                         const SubRoomTable& table)
+                         const SubRoomTable& table, int threads)
 {
     const size_t n = peds.size();
     _columns = grid.GetGridColumns();
@@ -20,19 +21,27 @@ void StepSnapshot::Build(const std::vector<Pedestrian*>& peds, const LCGrid& gri
     _radius2 = grid.GetCellSize() * grid.GetCellSize();
     const size_t cells = static_cast<size_t>(_columns) * static_cast<size_t>(_rows);
 
-    // Counting sort by cell: count, prefix sums, then fill.
+    // Counting sort by cell: count, prefix sums, then the entry of each pedestrian.
     _cellStart.assign(cells + 1, 0);
-    _cellOf.resize(n);
+    _entryOf.resize(n);
+    _allCentred = true;
     for (size_t i = 0; i < n; ++i) {
-        const Point& pos = peds[i]->GetPos();
+        const JEllipse& ellipse = peds[i]->GetEllipse();
+        const Point& pos = ellipse.GetCenter();
         const size_t cell = static_cast<size_t>(grid.GetRow(pos.GetY()))
                                 * static_cast<size_t>(_columns)
                             + static_cast<size_t>(grid.GetColumn(pos.GetX()));
-        _cellOf[i] = cell;
+        _entryOf[i] = cell;
         ++_cellStart[cell + 1];
+        _allCentred = _allCentred && ellipse.GetXp() == 0.0;
     }
     for (size_t c = 0; c < cells; ++c)
         _cellStart[c + 1] += _cellStart[c];
+    // A cell's list starts with the last pedestrian inserted: filling each cell from its end
+    // backwards, in list order, gives the same order.
+    _fill.assign(_cellStart.begin() + 1, _cellStart.end());
+    for (size_t i = 0; i < n; ++i)
+        _entryOf[i] = --_fill[_entryOf[i]];
 
     _bodies.resize(n);
     _owner.resize(n);
@@ -41,22 +50,28 @@ void StepSnapshot::Build(const std::vector<Pedestrian*>& peds, const LCGrid& gri
     _y.resize(n);
     _column.resize(n);
     _row.resize(n);
-    // A cell's list starts with the last pedestrian inserted: filling each cell from its end
-    // backwards, in list order, gives the same order.
-    _fill.assign(_cellStart.begin() + 1, _cellStart.end());
-    _allCentred = true;
-    for (size_t i = 0; i < n; ++i) {
-        const Pedestrian* ped = peds[i];
-        const size_t k = --_fill[_cellOf[i]];
-        const int subroom = table.IndexOf(ped->GetRoomID(), ped->GetSubRoomID());
-        _subroomOf[i] = subroom;
-        _bodies[k] = BodyOf(*ped, subroom);
-        _allCentred = _allCentred && _bodies[k].ellipse.GetXp() == 0.0;
-        _owner[k] = i;
-        const Point& pos = ped->GetPos();
-        _x[k] = pos.GetX();
-        _y[k] = pos.GetY();
-        _column[k] = grid.GetColumn(pos.GetX());
-        _row[k] = grid.GetRow(pos.GetY());
+    // The copies, each to its own entry: in parallel, in list order.
+    const long count = static_cast<long>(n);
+    HandOver(&_bodies);
+#pragma omp parallel num_threads(threads)
+    {
+        TakeOver(&_bodies);
+#pragma omp for schedule(static)
+        for (long li = 0; li < count; ++li) {
+            const size_t i = static_cast<size_t>(li);
+            const Pedestrian* ped = peds[i];
+            const size_t k = _entryOf[i];
+            const int subroom = table.IndexOf(ped->GetRoomID(), ped->GetSubRoomID());
+            _subroomOf[i] = subroom;
+            _bodies[k] = BodyOf(*ped, subroom);
+            _owner[k] = i;
+            const Point& pos = ped->GetPos();
+            _x[k] = pos.GetX();
+            _y[k] = pos.GetY();
+            _column[k] = grid.GetColumn(pos.GetX());
+            _row[k] = grid.GetRow(pos.GetY());
+        }
+        HandOver(&_owner);
     }
+    TakeOver(&_owner);
 }

@@ -33,10 +33,10 @@ public:
     static Body BodyOf(const Pedestrian& ped, int subroom);
 
     // Rebuilds the snapshot from peds (the building's list, not owned) with the cells of grid
-    // and the subroom indices of table. Reuses its arrays: no allocation once they are large
-    // enough.
+    // and the subroom indices of table, copying on up to threads threads (>= 1; the result is
+    // the same for any count). Reuses its arrays: no allocation once they are large enough.
     void Build(const std::vector<Pedestrian*>& peds, const LCGrid& grid,
-               const SubRoomTable& table);
+               const SubRoomTable& table, int threads = 1);
 
     size_t Size() const { return _bodies.size(); }
     const Body& GetBody(size_t k) const { return _bodies[k]; }
@@ -48,11 +48,12 @@ public:
     // True when every ellipse has its reference point at its centre (Xp = 0).
     bool AllCentred() const { return _allCentred; }
 
-    // Appends to out, in the order of LCGrid::GetNeighbourhood (the 3 x 3 cells column by
-    // column, row by row within a column, each cell in list order), every entry j within one
-    // cell size of entry k, k excluded, for which keep(j, dx, dy) is true; dx, dy: position of
-    // j minus position of k (metres). Returns the number appended. Branch-free in the test, as
-    // in a crowd its outcome is unpredictable.
+    // Writes to out[0], out[1], ..., in the order of LCGrid::GetNeighbourhood (the 3 x 3 cells
+    // column by column, row by row within a column, each cell in list order), every entry j
+    // within one cell size of entry k, k excluded, for which keep(j, dx, dy) is true; dx, dy:
+    // position of j minus position of k (metres). Returns how many it wrote; out only grows (it
+    // is a buffer, its size is not the count). Branch-free in the test, as in a crowd its
+    // outcome is unpredictable.
     template <typename Keep>
     size_t CollectNeighbours(size_t k, Keep keep, std::vector<unsigned>& out) const;
 
@@ -61,7 +62,8 @@ private:
     std::vector<size_t> _owner;       // by entry: index in the building's list
     std::vector<int> _subroomOf;      // by index in the building's list: dense subroom index
     std::vector<size_t> _cellStart;   // first entry of each cell; one entry more at the end
-    std::vector<size_t> _cellOf;      // scratch: cell of each pedestrian in list order
+    std::vector<size_t> _entryOf;     // scratch: per pedestrian in list order, its cell, then
+                                      // its entry
     std::vector<size_t> _fill;        // scratch: per cell, the next entry to fill from the end
     std::vector<double> _x;           // by entry: position (metres), read by the scan
     std::vector<double> _y;
@@ -80,8 +82,7 @@ size_t StepSnapshot::CollectNeighbours(size_t k, Keep keep, std::vector<unsigned
     const double y = _y[k];
     const int column = _column[k];
     const int row = _row[k];
-    const size_t first = out.size();
-    size_t n = first;
+    size_t n = 0;
     for (int c = column - 1; c <= column + 1; ++c) {
         if (c < 0 || c >= _columns)
             continue;
@@ -104,8 +105,7 @@ size_t StepSnapshot::CollectNeighbours(size_t k, Keep keep, std::vector<unsigned
             }
         }
     }
-    out.resize(n);
-    return n - first;
+    return n;
 }
 
 #endif

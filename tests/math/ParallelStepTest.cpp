@@ -219,13 +219,14 @@ TEST(StepSnapshot, NeighboursComeInTheOrderOfTheGrid)
             ASSERT_EQ(snapshot.GetBody(k).id, p->GetID());
             std::vector<Pedestrian*> expected;
             crowd.building->GetGrid()->GetNeighbourhood(p, expected);
-            found.clear();
-            snapshot.CollectNeighbours(k, [](size_t, double, double) { return true; }, found);
-            ASSERT_EQ(found.size(), expected.size()) << "pedestrian " << p->GetID();
-            for (size_t n = 0; n < found.size(); ++n)
+            const size_t count =
+                snapshot.CollectNeighbours(k, [](size_t, double, double) { return true; }, found);
+            ASSERT_EQ(count, expected.size()) << "pedestrian " << p->GetID();
+            ASSERT_GE(found.size(), count);
+            for (size_t n = 0; n < count; ++n)
                 ASSERT_EQ(snapshot.GetBody(found[n]).id, expected[n]->GetID())
                     << "pedestrian " << p->GetID() << ", neighbour " << n;
-            pairs += found.size();
+            pairs += count;
         }
         EXPECT_GT(pairs, snapshot.Size());  // a crowd, not isolated pedestrians
     }
@@ -243,7 +244,7 @@ TEST(StepSnapshot, KeepSeesTheOffsetOfEachNeighbour)
     const Point own = snapshot.GetBody(k).ellipse.GetCenter();
     std::vector<unsigned> east;
     // Only the neighbours east of k, with the offsets the callback was given.
-    snapshot.CollectNeighbours(
+    const size_t count = snapshot.CollectNeighbours(
         k,
         [&](size_t j, double dx, double dy) {
             const Point other = snapshot.GetBody(j).ellipse.GetCenter();
@@ -252,7 +253,28 @@ TEST(StepSnapshot, KeepSeesTheOffsetOfEachNeighbour)
             return dx > 0.0;
         },
         east);
-    ASSERT_FALSE(east.empty());
-    for (unsigned j : east)
-        EXPECT_GT(snapshot.GetBody(j).ellipse.GetCenter().GetX(), own.GetX());
+    ASSERT_GT(count, 0u);
+    for (size_t n = 0; n < count; ++n)
+        EXPECT_GT(snapshot.GetBody(east[n]).ellipse.GetCenter().GetX(), own.GetX());
+}
+
+// The copies on threads fill every entry as one thread does.
+TEST(StepSnapshot, BuildOnThreadsGivesTheSameEntries)
+{
+    Crowd crowd(0.6, 8);
+    SubRoomTable table;
+    table.Build(crowd.building.get());
+    const std::vector<Pedestrian*>& peds = crowd.building->GetAllPedestrians();
+    StepSnapshot one;
+    StepSnapshot four;
+    one.Build(peds, *crowd.building->GetGrid(), table, 1);
+    four.Build(peds, *crowd.building->GetGrid(), table, 4);
+    ASSERT_EQ(one.Size(), four.Size());
+    for (size_t k = 0; k < one.Size(); ++k) {
+        EXPECT_EQ(one.GetOwnerIndex(k), four.GetOwnerIndex(k));
+        EXPECT_EQ(one.GetBody(k).id, four.GetBody(k).id);
+        EXPECT_EQ(one.GetBody(k).subroom, four.GetBody(k).subroom);
+        EXPECT_EQ(one.GetSubRoomOf(one.GetOwnerIndex(k)), one.GetBody(k).subroom);
+        EXPECT_EQ(four.GetSubRoomOf(four.GetOwnerIndex(k)), four.GetBody(k).subroom);
+    }
 }
