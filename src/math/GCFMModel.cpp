@@ -140,9 +140,13 @@ void GCFMModel::ComputeAccelerations(double t, Building* building) const
         const size_t thread = static_cast<size_t>(ThreadNumber());
         // What depends on a pedestrian alone, in list order: each pedestrian is read where it
         // lies in memory. Writes only its own pedestrian (the smooth turn of GetV0), drive, issue.
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
         for (long i = 0; i < n; ++i)
             DriveOf(static_cast<size_t>(i), peds[static_cast<size_t>(i)]);
+        // Every driving force is known before any acceleration is formed.
+        HandOver(&_drive);
+#pragma omp barrier
+        TakeOver(&_drive);
         // The forces, in cell order: neighbouring pedestrians are computed close together and
         // only the snapshot is read. Writes only its own acceleration, issue and the thread's
         // lists.
