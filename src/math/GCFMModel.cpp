@@ -17,12 +17,14 @@
 #include "geometry/Line.h"
 #include "geometry/Obstacle.h"
 #include "geometry/Point.h"
+#include "geometry/Removal.h"
 #include "geometry/Room.h"
 #include "geometry/SubRoom.h"
 #include "geometry/Transition.h"
 #include "geometry/Wall.h"
 #include "math/Mathematics.h"
 #include "math/ThreadHandOver.h"
+#include "math/WallCollision.h"
 #include "pedestrian/Pedestrian.h"
 #include "routing/DirectionStrategy.h"
 
@@ -74,9 +76,10 @@ void GCFMModel::SetNumberOfThreads(int threads)
 
 void GCFMModel::CalculateForceLC(double t, double tNext, Building* building) const
 {
+    RemoveTooFast(t, building);
     PrepareStep(building);
     // Phase 1: every acceleration from the frozen state at t.
-    ComputeAccelerations(t, building);
+    ComputeAccelerations(building);
     // Phase 2: move every pedestrian.
     Integrate(tNext - t, building);
 }
@@ -126,7 +129,7 @@ void GCFMModel::PrepareStep(Building* building) const
         list.clear();
 }
 
-void GCFMModel::ComputeAccelerations(double t, Building* building) const
+void GCFMModel::ComputeAccelerations(Building* building) const
 {
     const std::vector<Pedestrian*>& peds = building->GetAllPedestrians();
     if (peds.empty())
@@ -162,7 +165,7 @@ void GCFMModel::ComputeAccelerations(double t, Building* building) const
     for (size_t i = 0; i < _issues.size() && !anyIssue; ++i)
         anyIssue = _issues[i] != StepIssue::None;
     if (anyIssue)
-        ReportIssues(t, building);
+        ReportIssues(building);
 }
 
 void GCFMModel::DriveOf(size_t i, Pedestrian* p) const
@@ -187,14 +190,9 @@ void GCFMModel::AccelerationOf(size_t k, std::vector<PairEvent>& events,
     const Body& body = _snapshot.GetBody(k);
     const size_t i = _snapshot.GetOwnerIndex(k);
     // The issues of the sequential step come in this order for one pedestrian: an unknown
-    // subroom or a too high speed before its forces, a missing exit line (noted by DriveOf)
-    // after them.
+    // subroom before its forces, a missing exit line (noted by DriveOf) after them.
     if (body.subroom < 0) {
         _issues[i] = StepIssue::UnknownSubRoom;
-        return;
-    }
-    if (IsTooFast(body.ellipse)) {
-        _issues[i] = StepIssue::TooFast;
         return;
     }
     bool stop = false;
@@ -212,7 +210,7 @@ void GCFMModel::AccelerationOf(size_t k, std::vector<PairEvent>& events,
     _accelerations[i] = (_drive[i] + repPed + repWall) / body.mass;
 }
 
-void GCFMModel::ReportIssues(double t, Building* building) const
+void GCFMModel::ReportIssues(Building* building) const
 {
     const std::vector<Pedestrian*>& peds = building->GetAllPedestrians();
     // Each pedestrian's events were recorded by one thread in order: a stable sort by
@@ -226,11 +224,10 @@ void GCFMModel::ReportIssues(double t, Building* building) const
     for (size_t i = 0; i < peds.size(); ++i) {
         Pedestrian* p = peds[i];
         const StepIssue issue = _issues[i];
-        if (issue == StepIssue::UnknownSubRoom || issue == StepIssue::TooFast) {
-            // The lookup ends the run for an unknown subroom.
-            SubRoom* subroom =
-                building->GetRoom(p->GetRoomID())->GetSubRoom(p->GetSubRoomID());
-            CheckSpeed(p, subroom, building, t);
+        if (issue == StepIssue::UnknownSubRoom) {
+            // The lookup ends the run.
+            building->GetRoom(p->GetRoomID())->GetSubRoom(p->GetSubRoomID());
+            Fatal("ERROR: \tGCFMModel: pedestrian %d stands in no known subroom", p->GetID());
         }
         for (; next < events.size() && events[next].ped == i; ++next) {
             const PairEvent& event = events[next];
@@ -240,10 +237,6 @@ void GCFMModel::ReportIssues(double t, Building* building) const
                 Log->Write("\nNAN return ----> p1=%d p2=%d Frepx=%f, Frepy=%f\n", p->GetID(),
                            other.id, event.rejected.GetX(), event.rejected.GetY());
                 Log->Write("ERROR:\t fix this as soon as possible");
-                break;
-            case PairEventKind::CoincidingCentres:
-                // Reports the coinciding centres and ends the run.
-                p->GetEllipse().MinimumDistanceToEllipse(other.ellipse);
                 break;
             case PairEventKind::UnknownSubRoom: {
                 // The lookup of the neighbour's subroom ends the run.
@@ -270,18 +263,22 @@ void GCFMModel::Integrate(double dt, Building* building) const
     {
         TakeOver(&_accelerations);
 #pragma omp for schedule(static)
-        for (long i = 0; i < n; ++i)
-            IntegrateOne(peds[static_cast<size_t>(i)], _accelerations[static_cast<size_t>(i)], dt);
+        for (long li = 0; li < n; ++li) {
+            const size_t i = static_cast<size_t>(li);
+            IntegrateOne(peds[i], *_table.GetSubRoom(_snapshot.GetSubRoomOf(i)), _accelerations[i],
+                         dt);
+        }
         HandOver(&_snapshot);
     }
     TakeOver(&_snapshot);
 }
 
-void GCFMModel::IntegrateOne(Pedestrian* p, const Point& acceleration, double dt)
+void GCFMModel::IntegrateOne(Pedestrian* p, const SubRoom& subroom, const Point& acceleration,
+                             double dt)
 {
     // Semi-implicit Euler: the new velocity moves the position.
-    const Point v = p->GetV() + acceleration * dt;
-    const Point pos = p->GetPos() + v * dt;
+    Point v = p->GetV() + acceleration * dt;
+    const Point pos = StopAtWalls(p, subroom, p->GetPos() + v * dt, v);
     if (v.Norm() < 0.1)
         p->UpdateTimeInJam();
     else
@@ -291,31 +288,26 @@ void GCFMModel::IntegrateOne(Pedestrian* p, const Point& acceleration, double dt
     p->SetPhiPed();
 }
 
-bool GCFMModel::IsTooFast(const JEllipse& E)
+Point GCFMModel::StopAtWalls(const Pedestrian* p, const SubRoom& subroom, const Point& to, Point& v)
 {
-    const double v0 = E.GetV0();
-    const double speed2 = E.GetV().NormSquare();
-    return speed2 > (v0 + 0.5) * (v0 + 0.5) && v0 > 0.0;
+    return WallCollision::Stop(subroom, p->GetPos(), to, v);
 }
 
-void GCFMModel::CheckSpeed(Pedestrian* p, SubRoom* subroom, Building* building, double t) const
+void GCFMModel::RemoveTooFast(double t, Building* building) const
 {
-    if (!IsTooFast(p->GetEllipse()))
-        return;
-    const double v0 = p->GetV0Norm();
-    const double speed2 = p->GetV().NormSquare();
-    fprintf(stderr,
-            "GCFMModel::calculateForce() WARNING: actual velocity (%f) of iped %d is bigger than "
-            "desired velocity (%f) at time: %fs\n",
-            std::sqrt(speed2), p->GetID(), v0, t);
-    for (int i = 0; i < subroom->GetNumberOfPedestrians(); ++i) {
-        if (subroom->GetPedestrian(i)->GetID() == p->GetID()) {
-            subroom->DeletePedestrian(i);
-            break;
-        }
+    for (Pedestrian* p : building->GetAllPedestrians()) {
+        const double v0 = p->GetV0Norm();
+        const double speed2 = p->GetV().NormSquare();
+        if (!(speed2 > (v0 + 0.5) * (v0 + 0.5) && v0 > 0.0))
+            continue;
+        fprintf(stderr,
+                "GCFMModel::calculateForce() WARNING: actual velocity (%f) of iped %d is bigger than "
+                "desired velocity (%f) at time: %fs\n",
+                std::sqrt(speed2), p->GetID(), v0, t);
+        Log->Write("\tCRITICAL: one ped was removed due to high velocity");
+        // It still takes part in this step and leaves with the next building update.
+        Removal::WithoutExit(building, p, "faster than its desired speed + 0.5 m/s");
     }
-    building->DeletePedestrian(p);
-    Fatal("\tCRITICAL: one ped was removed due to high velocity");
 }
 
 Point GCFMModel::ForceRepPeds(size_t k, std::vector<PairEvent>& events, size_t ped,
@@ -327,13 +319,14 @@ Point GCFMModel::ForceRepPeds(size_t k, std::vector<PairEvent>& events, size_t p
     const double vy = v.GetY();
     // The kernel's own tests, made here for a whole cell at a time: a standing pedestrian gets
     // no pair force, nor (with the reference points at the centres) one moving away from or
-    // across the other. Coinciding centres must reach the kernel, which reports them.
-    const bool standing = std::sqrt(v.NormSquare()) < 0.001;
+    // across the other. Nearly coinciding centres go to the kernel, which has its own direction
+    // for them.
+    const bool moving = !(std::sqrt(v.NormSquare()) < 0.001);
     const bool centred = _snapshot.AllCentred();
     const auto mayPush = [=](size_t, double dx, double dy) {
-        const bool coinciding = dx * dx + dy * dy < 1e-6;
+        const bool near = dx * dx + dy * dy < 1e-6;
         const bool away = centred & (vx * dx + vy * dy <= 0.0);
-        return coinciding | (!standing & !away);
+        return moving & (near | !away);
     };
     const size_t count = _snapshot.CollectNeighbours(k, mayPush, neighbours);
 
@@ -359,13 +352,7 @@ Point GCFMModel::ForceRepPeds(size_t k, std::vector<PairEvent>& events, size_t p
             force = force + f;
             continue;
         }
-        if (outcome == PairOutcome::NotANumber) {
-            events.push_back({ped, static_cast<int>(j), rejected, PairEventKind::NotANumber});
-            continue;
-        }
-        events.push_back({ped, static_cast<int>(j), Point(), PairEventKind::CoincidingCentres});
-        stop = true;
-        break;
+        events.push_back({ped, static_cast<int>(j), rejected, PairEventKind::NotANumber});
     }
     return force;
 }
@@ -402,9 +389,6 @@ Point GCFMModel::ForceRepPed(Pedestrian* p1, Pedestrian* p2) const
         Log->Write("\nNAN return ----> p1=%d p2=%d Frepx=%f, Frepy=%f\n", p1->GetID(),
                    p2->GetID(), rejected.GetX(), rejected.GetY());
         Log->Write("ERROR:\t fix this as soon as possible");
-    } else if (outcome == PairOutcome::CoincidingCentres) {
-        // Reports the coinciding centres and ends the run.
-        p1->GetEllipse().MinimumDistanceToEllipse(p2->GetEllipse());
     }
     return force;
 }
@@ -420,8 +404,6 @@ Point GCFMModel::ForceRepPed(const Body& b1, const Body& b2, PairOutcome& outcom
     const JEllipse::Shape& s1 = b1.shape;
     const JEllipse::Shape& s2 = b2.shape;
     outcome = PairOutcome::Force;
-    // MinimumDistanceToEllipse refuses coinciding centres.
-    const bool coinciding = (e1.GetCenter() - e2.GetCenter()).NormSquare() < 1e-6;
 
     const Point vel1 = e1.GetV();
     const double speed2 = vel1.NormSquare();
@@ -431,10 +413,10 @@ Point GCFMModel::ForceRepPed(const Body& b1, const Body& b2, PairOutcome& outcom
     const Point towards = e2.GetCenter() - e1.GetCenter();
     // With the reference points at the centres, b1 moving away from b2 (or across) gives
     // K < 1e-6 below whatever the rounding of ep12: most such pairs end here, cheaply.
-    if (approaching && e1.GetXp() == 0.0 && e2.GetXp() == 0.0 && distCentres > 0.0
+    if (approaching && e1.GetXp() == 0.0 && e2.GetXp() == 0.0 && distCentres >= 1e-6
         && vel1.ScalarP(towards) <= 0.0)
         approaching = false;
-    const Point ep12 = towards / distCentres;
+    const Point ep12 = RepulsionDirection(b1, b2, distCentres);
     const Point vel2 = e2.GetV();
     const double vrel = (vel1 - vel2).ScalarP(ep12);
     const double proj = vel1.ScalarP(ep12);
@@ -443,39 +425,32 @@ Point GCFMModel::ForceRepPed(const Body& b1, const Body& b2, PairOutcome& outcom
         K = std::max(0.0, proj) * std::max(0.0, proj) / speed2;
         approaching = !(K < 1e-6);
     }
-    if (!approaching) {
-        // b1 stands or is not moving towards b2: the force is zero whatever the distances are.
-        // Only coinciding centres within the cut-off must still end the run, as the minimum
-        // distance reports them.
-        if (coinciding && !(e1.EffectiveDistanceToEllipse(s1, e2, s2, nullptr) >= D))
-            outcome = PairOutcome::CoincidingCentres;
-        return zero;
-    }
+    if (!approaching)
+        return zero;  // b1 stands or is not moving towards b2
 
     const double deff = e1.EffectiveDistanceToEllipse(s1, e2, s2, nullptr);
     if (deff >= D)
         return zero;
-    if (coinciding) {
-        outcome = PairOutcome::CoincidingCentres;
-        return zero;
-    }
-    const double mind = e1.MinimumDistanceToEllipse(e2);
+    // The minimum distance is 0 for distinct centres; coinciding ones (which it refuses) get
+    // the same value, so the bands keep their place.
+    const bool coinciding = (e1.GetCenter() - e2.GetCenter()).NormSquare() < 1e-6;
+    const double mind = coinciding ? 0.0 : e1.MinimumDistanceToEllipse(e2);
     const double smin = mind - w;
     const double smax = mind + w;
 
     const double push = _nuPed * e1.GetV0() + std::max(0.0, vrel);
     const double f = -b1.mass * std::sqrt(K) * push * push;
 
+    const double cap = DeepOverlapCap(b1, K, smax);
     if (deff <= smin)
-        return ep12 * (_maxFPed * f / smax);  // capped at deep overlaps
+        return ep12 * cap;  // capped at deep overlaps
 
     double g;
     if (deff >= D - w) {
         const double s = D - w;
         g = hermite_interp(deff, s, D, f / s, 0.0, -(f / s) / s, 0.0);
     } else if (deff < smax) {
-        g = hermite_interp(deff, smin, smax, _maxFPed * f / smax, f / smax, 0.0,
-                           -(f / smax) / smax);
+        g = hermite_interp(deff, smin, smax, cap, f / smax, 0.0, -(f / smax) / smax);
     } else {
         g = f / std::fabs(deff);
     }
@@ -486,6 +461,26 @@ Point GCFMModel::ForceRepPed(const Body& b1, const Body& b2, PairOutcome& outcom
         return zero;
     }
     return F;
+}
+
+double GCFMModel::DeepOverlapCap(const Body& b1, double K, double smax) const
+{
+    // The cap of the repulsion at deep overlaps, and the inner end of the band towards it. It
+    // leaves out the relative speed: with it, a push that reverses the approach in one step
+    // comes back stronger in the next (it grows with the square of that speed), and a dense
+    // crowd started in overlapping places blew up within a fraction of a second.
+    const double push = _nuPed * b1.ellipse.GetV0();
+    return _maxFPed * (-b1.mass * std::sqrt(K) * push * push) / smax;
+}
+
+Point GCFMModel::RepulsionDirection(const Body& b1, const Body& b2, double distCentres)
+{
+    if (distCentres >= 1e-6)
+        return (b2.ellipse.GetCenter() - b1.ellipse.GetCenter()) / distCentres;
+    // Centres on top of each other have no line between them: a fixed axis instead, pointing
+    // from the lower id to the higher one, so the two are pushed apart in opposite directions
+    // (the same id, which the distributor never gives twice, counts as the lower).
+    return b1.id <= b2.id ? Point(1.0, 0.0) : Point(-1.0, 0.0);
 }
 
 Point GCFMModel::ForceRepRoom(Pedestrian* p, SubRoom* subroom) const

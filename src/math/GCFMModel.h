@@ -78,20 +78,17 @@ private:
     // How a pair force came out.
     enum class PairOutcome {
         Force,            // the returned force (possibly zero)
-        NotANumber,       // a component was NaN: zero is returned, the NaN force in rejected
-        CoincidingCentres // the centres coincide within reach: the run must end
+        NotANumber        // a component was NaN: zero is returned, the NaN force in rejected
     };
     // What phase 1 found for a pedestrian that must be reported in pedestrian order after it.
     enum class StepIssue : unsigned char {
         None,
         UnknownSubRoom, // the pedestrian's room and subroom name no subroom
-        TooFast,        // faster than its desired speed + 0.5 m/s
         PairEvent,      // a pair event ended its pair forces
         NoExitLine      // it has no exit line
     };
     enum class PairEventKind : unsigned char {
         NotANumber,        // a NaN pair force, reported and counted as zero
-        CoincidingCentres, // the run ends
         UnknownSubRoom     // the neighbour stands in no known subroom: the run ends
     };
     // What phase 1 met in a pair, reported after it in pedestrian order.
@@ -104,7 +101,7 @@ private:
 
     // First phase of the step: the accelerations (m/s^2) of all pedestrians from the snapshot,
     // in parallel; then the issues found, in pedestrian order.
-    void ComputeAccelerations(double t, Building* building) const;
+    void ComputeAccelerations(Building* building) const;
     // The driving force of pedestrian p, at index i of the building's list (N); notes a missing
     // exit line instead of reporting it.
     void DriveOf(size_t i, Pedestrian* p) const;
@@ -114,10 +111,17 @@ private:
                         std::vector<unsigned>& neighbours) const;
     // Reports what phase 1 recorded, pedestrian by pedestrian; ends the run at the first fatal
     // issue, as the sequential step would have.
-    void ReportIssues(double t, Building* building) const;
+    void ReportIssues(Building* building) const;
     // The pair kernel: repulsion on b1 from b2 from their snapshot bodies.
     Point ForceRepPed(const Body& b1, const Body& b2, PairOutcome& outcome,
                       Point& rejected) const;
+    // The repulsion on b1 at deep overlaps (negative: away from the other), for the approach
+    // factor K and the outer end smax (metres) of the inner band: maxFPed times the force at
+    // smax without the relative speed.
+    double DeepOverlapCap(const Body& b1, double K, double smax) const;
+    // Unit vector from b1's centre towards b2's, distCentres (metres) apart; for centres closer
+    // than a micrometre, the x axis from the lower id towards the higher one.
+    static Point RepulsionDirection(const Body& b1, const Body& b2, double distCentres);
     // Sum of the pair forces on entry k from its neighbours in its own or a connected subroom;
     // events of pedestrian ped (its index in the building's list) are appended to events; stop
     // is set at an event that ends the run; neighbours: scratch list (its contents are replaced).
@@ -140,12 +144,17 @@ private:
                            const Point& x, Point& e, double& K, double& d, double& r) const;
     // Second phase: move every pedestrian with its acceleration over dt (s), in parallel.
     void Integrate(double dt, Building* building) const;
-    // The integration of one pedestrian.
-    static void IntegrateOne(Pedestrian* p, const Point& acceleration, double dt);
-    // Ends the run when p is faster than its desired speed + 0.5 m/s.
-    void CheckSpeed(Pedestrian* p, SubRoom* subroom, Building* building, double t) const;
-    // True when the body is faster than its desired speed + 0.5 m/s (with a positive one).
-    static bool IsTooFast(const JEllipse& E);
+    // The integration of one pedestrian standing in subroom.
+    static void IntegrateOne(Pedestrian* p, const SubRoom& subroom, const Point& acceleration,
+                             double dt);
+    // The end of p's move to `to` (metres) kept on the walkable side of its subroom's walls,
+    // obstacle walls and closed transitions (WallCollision); v (m/s) loses its component into a
+    // barrier that stopped the move. Reads only p and the geometry.
+    static Point StopAtWalls(const Pedestrian* p, const SubRoom& subroom, const Point& to,
+                             Point& v);
+    // Before the step: every pedestrian faster than its desired speed + 0.5 m/s is reported and
+    // scheduled for removal (not evacuated); the run goes on. Serial, before both phases.
+    void RemoveTooFast(double t, Building* building) const;
     // Makes the subroom table fit the building; rebuilds the snapshot.
     void PrepareStep(Building* building) const;
 

@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Threads, ParallelStep,
 
 // Of several pedestrians that end the run, the first in the building's list is the one
 // reported, whatever thread met it first.
-TEST(ParallelStepFatal, TheFirstTooFastPedestrianInListOrderEndsTheRun)
+TEST(ParallelStepFatal, TheFirstPedestrianWithoutExitLineInListOrderEndsTheRun)
 {
     DirectionMiddlePoint middle;
     const GCFMModel model = DefaultModel(&middle, 4);
@@ -171,32 +171,39 @@ TEST(ParallelStepFatal, TheFirstTooFastPedestrianInListOrderEndsTheRun)
     while (second > first && peds[second]->GetPos().GetY() > peds[first]->GetPos().GetY() - 8.0)
         --second;
     ASSERT_GT(second, first);
-    peds[first]->SetV(Point(3.0, 0.0));
-    peds[second]->SetV(Point(0.0, 3.0));
-    const std::string expected = "actual velocity \\(3.000000\\) of iped " +
-                                 std::to_string(peds[first]->GetID()) + " is bigger";
+    peds[first]->SetExitLine(nullptr);
+    peds[second]->SetExitLine(nullptr);
+    const std::string expected =
+        "GCFMModel: pedestrian " + std::to_string(peds[first]->GetID()) + " has no exit line";
     EXPECT_FATAL(model.CalculateForceLC(0.0, 0.01, crowd.building.get()), expected);
 }
 
-TEST(ParallelStepFatal, TheFirstCoincidingPairInListOrderEndsTheRun)
+// Pedestrians on top of each other are pushed apart along the fixed axis, on threads as on one.
+TEST(ParallelStep, CoincidingCentresGiveTheBitsOfOneThread)
 {
     DirectionMiddlePoint middle;
-    const GCFMModel model = DefaultModel(&middle, 4);
+    const GCFMModel single = DefaultModel(&middle, 1);
+    const GCFMModel parallel = DefaultModel(&middle, 4);
+    Crowd reference(0.6, 6);
     Crowd crowd(0.6, 6);
-    std::vector<Pedestrian*> peds = crowd.building->GetAllPedestrians();
-    // Two pairs of coinciding centres, both moving: the pair of pedestrian 30 is reported.
-    peds[31]->SetPos(peds[30]->GetPos());
-    peds[30]->SetV(Point(0.5, 0.0));
-    peds[600]->SetPos(peds[601]->GetPos());
-    peds[600]->SetV(Point(0.5, 0.0));
-    testing::internal::CaptureStdout();
-    crowd.building->UpdateGrid();
-    testing::internal::GetCapturedStdout();
-    const Point c = peds[30]->GetPos();
-    char expected[200];
-    snprintf(expected, sizeof expected, "MinimumDistanceToEllipse\\(\\) m=0\nxc1: %f xc2: %f",
-             c.GetX(), c.GetX());
-    EXPECT_FATAL(model.CalculateForceLC(0.0, 0.01, crowd.building.get()), expected);
+    for (Crowd* c : {&reference, &crowd}) {
+        std::vector<Pedestrian*> peds = c->building->GetAllPedestrians();
+        peds[31]->SetPos(peds[30]->GetPos());
+        peds[30]->SetV(Point(0.5, 0.0));
+        peds[600]->SetPos(peds[601]->GetPos());
+        peds[600]->SetV(Point(0.0, -0.5));
+        testing::internal::CaptureStdout();
+        c->building->UpdateGrid();
+        testing::internal::GetCapturedStdout();
+    }
+    ASSERT_EQ(reference.State(), crowd.State());
+    const Point before = crowd.building->GetAllPedestrians()[30]->GetPos();
+    reference.Run(single, 5);
+    crowd.Run(parallel, 5);
+    EXPECT_EQ(reference.State(), crowd.State());
+    // The pair did come apart.
+    const std::vector<Pedestrian*>& peds = crowd.building->GetAllPedestrians();
+    EXPECT_NE(peds[30]->GetPos().GetX(), before.GetX());
 }
 
 // The snapshot's scan, with every neighbour kept, lists the grid's neighbours in the grid's
