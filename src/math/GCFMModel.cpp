@@ -119,7 +119,8 @@ void GCFMModel::PrepareStep(Building* building) const
     }
     if (!_table.Matches(building))
         _table.Build(building);
-    _snapshot.Build(peds, *grid, _table, ThreadsFor(_threads, peds.size()));
+    // The entries are filled by the first loop of ComputeAccelerations.
+    _snapshot.Sort(peds, *grid);
     _accelerations.resize(peds.size());
     _drive.resize(peds.size());
     _issues.assign(peds.size(), StepIssue::None);
@@ -142,11 +143,15 @@ void GCFMModel::ComputeAccelerations(Building* building) const
         TakeOver(&_snapshot);
         const size_t thread = static_cast<size_t>(ThreadNumber());
         // What depends on a pedestrian alone, in list order: each pedestrian is read where it
-        // lies in memory. Writes only its own pedestrian (the smooth turn of GetV0), drive, issue.
+        // lies in memory, once. Writes only its snapshot entry, its own pedestrian (the smooth
+        // turn of GetV0), drive and issue.
 #pragma omp for schedule(static) nowait
-        for (long i = 0; i < n; ++i)
-            DriveOf(static_cast<size_t>(i), peds[static_cast<size_t>(i)]);
-        // Every driving force is known before any acceleration is formed.
+        for (long li = 0; li < n; ++li) {
+            const size_t i = static_cast<size_t>(li);
+            _snapshot.Copy(i, *peds[i], _table);
+            DriveOf(i, peds[i]);
+        }
+        // Every entry and driving force is known before any acceleration is formed.
         HandOver(&_drive);
 #pragma omp barrier
         TakeOver(&_drive);

@@ -12,10 +12,10 @@ StepSnapshot::Body StepSnapshot::BodyOf(const Pedestrian& ped, int subroom)
                 subroom, ped.GetExitLine()};
 }
 
-void StepSnapshot::Build(const std::vector<Pedestrian*>& peds, const LCGrid& grid,
-                         const SubRoomTable& table, int threads)
+void StepSnapshot::Sort(const std::vector<Pedestrian*>& peds, const LCGrid& grid)
 {
     const size_t n = peds.size();
+    _grid = &grid;
     _columns = grid.GetGridColumns();
     _rows = grid.GetGridRows();
     _radius2 = grid.GetCellSize() * grid.GetCellSize();
@@ -50,27 +50,34 @@ void StepSnapshot::Build(const std::vector<Pedestrian*>& peds, const LCGrid& gri
     _y.resize(n);
     _column.resize(n);
     _row.resize(n);
-    // The copies, each to its own entry: in parallel, in list order.
-    const long count = static_cast<long>(n);
+}
+
+void StepSnapshot::Copy(size_t i, const Pedestrian& ped, const SubRoomTable& table)
+{
+    const size_t k = _entryOf[i];
+    const int subroom = table.IndexOf(ped.GetRoomID(), ped.GetSubRoomID());
+    _subroomOf[i] = subroom;
+    _bodies[k] = BodyOf(ped, subroom);
+    _owner[k] = i;
+    const Point& pos = ped.GetPos();
+    _x[k] = pos.GetX();
+    _y[k] = pos.GetY();
+    _column[k] = _grid->GetColumn(pos.GetX());
+    _row[k] = _grid->GetRow(pos.GetY());
+}
+
+void StepSnapshot::Build(const std::vector<Pedestrian*>& peds, const LCGrid& grid,
+                         const SubRoomTable& table, int threads)
+{
+    Sort(peds, grid);
+    const long count = static_cast<long>(peds.size());
     HandOver(&_bodies);
 #pragma omp parallel num_threads(threads)
     {
         TakeOver(&_bodies);
 #pragma omp for schedule(static)
-        for (long li = 0; li < count; ++li) {
-            const size_t i = static_cast<size_t>(li);
-            const Pedestrian* ped = peds[i];
-            const size_t k = _entryOf[i];
-            const int subroom = table.IndexOf(ped->GetRoomID(), ped->GetSubRoomID());
-            _subroomOf[i] = subroom;
-            _bodies[k] = BodyOf(*ped, subroom);
-            _owner[k] = i;
-            const Point& pos = ped->GetPos();
-            _x[k] = pos.GetX();
-            _y[k] = pos.GetY();
-            _column[k] = grid.GetColumn(pos.GetX());
-            _row[k] = grid.GetRow(pos.GetY());
-        }
+        for (long i = 0; i < count; ++i)
+            Copy(static_cast<size_t>(i), *peds[static_cast<size_t>(i)], table);
         HandOver(&_owner);
     }
     TakeOver(&_owner);

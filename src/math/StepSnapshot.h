@@ -32,6 +32,13 @@ public:
     // The body of one pedestrian; subroom: its dense subroom index.
     static Body BodyOf(const Pedestrian& ped, int subroom);
 
+    // The two parts of a rebuild. Sort: the entry of every pedestrian of peds (the building's
+    // list, not owned) in the cell order of grid (not owned, must outlive the use of the
+    // snapshot); then Copy for every index i of peds (any order, also from several threads at
+    // once for different i) fills the entry of peds[i] with the subroom indices of table.
+    void Sort(const std::vector<Pedestrian*>& peds, const LCGrid& grid);
+    void Copy(size_t i, const Pedestrian& ped, const SubRoomTable& table);
+
     // Rebuilds the snapshot from peds (the building's list, not owned) with the cells of grid
     // and the subroom indices of table, copying on up to threads threads (>= 1; the result is
     // the same for any count). Reuses its arrays: no allocation once they are large enough.
@@ -72,6 +79,7 @@ private:
     int _columns = 0;                 // grid columns
     int _rows = 0;                    // grid rows
     double _radius2 = 0.0;            // squared cell size (metres^2)
+    const LCGrid* _grid = nullptr;    // grid of the last Sort; not owned
     bool _allCentred = true;          // every Xp is 0
 };
 
