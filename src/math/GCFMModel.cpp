@@ -67,7 +67,19 @@ void GCFMModel::CalculateForce(double /*time*/, std::vector<Point>& /*forces*/,
 void GCFMModel::SetNumberOfThreads(int threads)
 {
 #ifdef _OPENMP
-    _threads = threads >= 1 ? threads : std::max(1, omp_get_num_procs());
+    if (threads >= 1) {
+        _threads = threads;
+        return;
+    }
+    // Every core that other processes do not keep busy: the threads meet several times per
+    // step, and one of them waiting for a core makes all of them wait (on a machine loaded to
+    // about twice its cores, all 15 cores ran a 2,000-person run 20 times slower than one).
+    const int cores = std::max(1, omp_get_num_procs());
+    double load[1] = {0.0};
+    const int busy = getloadavg(load, 1) == 1 && load[0] > 0.0
+                         ? static_cast<int>(std::min(load[0] + 0.5, static_cast<double>(cores)))
+                         : 0;
+    _threads = std::max(1, cores - busy);
 #else
     _threads = 1;
     (void)threads;
@@ -158,7 +170,7 @@ void GCFMModel::ComputeAccelerations(Building* building) const
         // The forces, in cell order: neighbouring pedestrians are computed close together and
         // only the snapshot is read. Writes only its own acceleration, issue and the thread's
         // lists.
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
         for (long k = 0; k < n; ++k)
             AccelerationOf(static_cast<size_t>(k), _events[thread], _neighbours[thread]);
         HandOver(&_accelerations);
@@ -267,7 +279,7 @@ void GCFMModel::Integrate(double dt, Building* building) const
 #pragma omp parallel num_threads(ThreadsFor(_threads, peds.size()))
     {
         TakeOver(&_accelerations);
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
         for (long li = 0; li < n; ++li) {
             const size_t i = static_cast<size_t>(li);
             IntegrateOne(peds[i], *_table.GetSubRoom(_snapshot.GetSubRoomOf(i)), _accelerations[i],

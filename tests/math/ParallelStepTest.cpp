@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,13 +117,18 @@ class ParallelStep : public testing::TestWithParam<ThreadCase> {};
 
 } // namespace
 
-TEST(ParallelStep, ThreadCountZeroOrLessMeansEveryCore)
+// 0 or less: the cores not kept busy by other processes, at least one and at most all.
+TEST(ParallelStep, ThreadCountZeroOrLessMeansTheFreeCores)
 {
     DirectionMiddlePoint middle;
-    EXPECT_GE(DefaultModel(&middle, 0).GetNumberOfThreads(), 1);
-    EXPECT_EQ(DefaultModel(&middle, -3).GetNumberOfThreads(),
-              DefaultModel(&middle, 0).GetNumberOfThreads());
+    const int cores = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+    for (const int p : {0, -3}) {
+        SCOPED_TRACE(p);
+        EXPECT_GE(DefaultModel(&middle, p).GetNumberOfThreads(), 1);
+        EXPECT_LE(DefaultModel(&middle, p).GetNumberOfThreads(), cores);
+    }
     EXPECT_EQ(DefaultModel(&middle, 3).GetNumberOfThreads(), 3);
+    EXPECT_EQ(DefaultModel(&middle, 64).GetNumberOfThreads(), 64);
 }
 
 // About 770 pedestrians (enough for several threads) in three subrooms, two doors between
