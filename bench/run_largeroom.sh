@@ -5,9 +5,11 @@
 # the measured execution time left out, and the trajectory file): two builds that give the same
 # hashes for the same scenario produced byte-identical results.
 #
-# usage: bench/run_largeroom.sh [-b ZENSIM] [-t TMAX] [-k] [SCENARIO_DIR]
+# usage: bench/run_largeroom.sh [-b ZENSIM] [-t TMAX] [-p THREADS] [-k] [SCENARIO_DIR]
 #   -b ZENSIM  simulator binary (default: build-rel/zensim, else build/zensim)
 #   -t TMAX    replace the maximal simulated time of the initialisation file (seconds)
+#   -p THREADS threads of the force step (-p of zensim; 0: every core); every count gives the
+#              same trajectory hash (the log names the count in its summary)
 #   -k         keep the temporary folder with the outputs (its name is printed)
 #   SCENARIO_DIR  folder with ini.xml and the files it names (default: bench/largeroom)
 # A Release build is the one to time:
@@ -18,12 +20,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bin=""
 tmax=""
 keep=0
-while getopts "b:t:k" opt; do
+threads=""
+while getopts "b:t:p:k" opt; do
     case $opt in
         b) bin=$OPTARG ;;
         t) tmax=$OPTARG ;;
+        p) threads=$OPTARG ;;
         k) keep=1 ;;
-        *) sed -n '2,14p' "$0" >&2; exit 2 ;;
+        *) sed -n '2,16p' "$0" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -49,10 +53,10 @@ fi
 
 start=$(date +%s.%N)
 status=0
-(cd "$work" && "$bin" -q ini.xml > stdout.txt 2> stderr.txt) || status=$?
+(cd "$work" && "$bin" -q ini.xml ${threads:+-p "$threads"} > stdout.txt 2> stderr.txt) || status=$?
 end=$(date +%s.%N)
 
-echo "scenario : $scenario${tmax:+ (tmax $tmax s)}"
+echo "scenario : $scenario${tmax:+ (tmax $tmax s)}${threads:+ (-p $threads)}"
 echo "binary   : $bin"
 echo "status   : $status"
 awk -v s="$start" -v e="$end" 'BEGIN { printf "wall time: %.2f s\n", e - s }'

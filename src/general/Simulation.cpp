@@ -268,10 +268,13 @@ void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
     }
 
     // Force model.
-    _model = std::make_unique<GCFMModel>(_direction.get(), args->GetNuPed(), args->GetNuWall(),
-                                         args->GetDistEffMaxPed(), args->GetDistEffMaxWall(),
-                                         args->GetIntPWidthPed(), args->GetIntPWidthWall(),
-                                         args->GetMaxFPed(), args->GetMaxFWall());
+    auto model = std::make_unique<GCFMModel>(_direction.get(), args->GetNuPed(), args->GetNuWall(),
+                                             args->GetDistEffMaxPed(), args->GetDistEffMaxWall(),
+                                             args->GetIntPWidthPed(), args->GetIntPWidthWall(),
+                                             args->GetMaxFPed(), args->GetMaxFWall());
+    // -p: threads of the force step, 0 for every core.
+    model->SetNumberOfThreads(args->GetMaxOpenMPThreads());
+    _model = std::move(model);
     report += "\tModel: GCFMModel\n";
     report += _model->writeParameter();
 

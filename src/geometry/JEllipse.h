@@ -1,6 +1,8 @@
 #ifndef ZEN_GEOMETRY_JELLIPSE_H
 #define ZEN_GEOMETRY_JELLIPSE_H
 
+#include <cmath>
+
 #include "geometry/Line.h"
 #include "geometry/Point.h"
 
@@ -91,5 +93,34 @@ private:
     double _Bmax;   // metres
     double _vel0;   // desired speed (m/s)
 };
+
+// The two below run for every pair of neighbours in every step: inline, so that the force
+// kernel can interleave their square roots and divisions with its own.
+inline Point JEllipse::PointOnEllipse(const Point& p, double ea, double eb) const
+{
+    const double r2 = p.GetX() * p.GetX() + p.GetY() * p.GetY();
+    if (r2 < 1e-6)
+        return _center;
+    const double r = std::sqrt(r2);
+    const Point q(p.GetX() / r * ea, p.GetY() / r * eb);
+    return q.CoordTransToCart(_center, _cosPhi, _sinPhi);
+}
+
+inline double JEllipse::EffectiveDistanceToEllipse(const Shape& own, const JEllipse& E2,
+                                                   const Shape& otherShape, double* dist) const
+{
+    // Reference points in world coordinates.
+    const Point& P1 = own.ref;
+    const Point& P2 = otherShape.ref;
+    // Each reference point seen from the other ellipse's frame.
+    const Point Q1 = P1.CoordTransToEllipse(E2._center, E2._cosPhi, E2._sinPhi);
+    const Point Q2 = P2.CoordTransToEllipse(_center, _cosPhi, _sinPhi);
+    const double d = (P1 - P2).Norm();
+    if (dist != nullptr)
+        *dist = d;
+    const Point R1 = PointOnEllipse(Q2, own.ea, own.eb); // boundary of this ellipse facing P2
+    const Point R2 = E2.PointOnEllipse(Q1, otherShape.ea, otherShape.eb);
+    return d - (P1 - R1).Norm() - (P2 - R2).Norm();
+}
 
 #endif

@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 #include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 #include "geometry/Building.h"
@@ -19,6 +23,7 @@
 #include "geometry/Transition.h"
 #include "geometry/Wall.h"
 #include "math/Mathematics.h"
+#include "math/ThreadHandOver.h"
 #include "math/WallCollision.h"
 #include "pedestrian/Pedestrian.h"
 #include "routing/DirectionStrategy.h"
@@ -34,7 +39,8 @@ GCFMModel::GCFMModel(DirectionStrategy* dir, double nuPed, double nuWall, double
       _maxFPed(maxFPed),
       _maxFWall(maxFWall),
       _distEffMaxPed(distEffMaxPed),
-      _distEffMaxWall(distEffMaxWall)
+      _distEffMaxWall(distEffMaxWall),
+      _threads(1)
 {
 }
 
@@ -58,102 +64,250 @@ void GCFMModel::CalculateForce(double /*time*/, std::vector<Point>& /*forces*/,
     throw FatalError("CalculateForce is not working");
 }
 
+void GCFMModel::SetNumberOfThreads(int threads)
+{
+#ifdef _OPENMP
+    if (threads >= 1) {
+        _threads = threads;
+        return;
+    }
+    // Every core that other processes do not keep busy: the threads meet several times per
+    // step, and one of them waiting for a core makes all of them wait (on a machine loaded to
+    // about twice its cores, all 15 cores ran a 2,000-person run 20 times slower than one).
+    const int cores = std::max(1, omp_get_num_procs());
+    double load[1] = {0.0};
+    const int busy = getloadavg(load, 1) == 1 && load[0] > 0.0
+                         ? static_cast<int>(std::min(load[0] + 0.5, static_cast<double>(cores)))
+                         : 0;
+    _threads = std::max(1, cores - busy);
+#else
+    _threads = 1;
+    (void)threads;
+#endif
+}
+
 void GCFMModel::CalculateForceLC(double t, double tNext, Building* building) const
 {
     RemoveTooFast(t, building);
-    std::vector<Point> accelerations;
-    accelerations.reserve(2200);
+    PrepareStep(building);
     // Phase 1: every acceleration from the frozen state at t.
-    ComputeAccelerations(t, building, accelerations);
+    ComputeAccelerations(building);
     // Phase 2: move every pedestrian.
-    Integrate(tNext - t, building, accelerations);
+    Integrate(tNext - t, building);
 }
 
-// Defined before its callers so that it is inlined there: it runs for every neighbour pair.
-inline const GCFMModel::StepEntry* GCFMModel::EntryOf(const Pedestrian* p, const StepTable* table)
+namespace {
+// Fewest pedestrians per thread: a smaller crowd uses fewer threads, as the fork and join of the
+// threads would cost more than they save. Any count gives the same results.
+const size_t kMinPedestriansPerThread = 128;
+
+int ThreadsFor(int threads, size_t n)
 {
-    if (table == nullptr)
-        return nullptr;
-    const int id = p->GetID();
-    if (id < 1 || static_cast<size_t>(id) > table->size())
-        return nullptr;
-    const StepEntry& entry = (*table)[static_cast<size_t>(id - 1)];
-    return entry.owner == p ? &entry : nullptr;
+    const size_t useful = std::max<size_t>(1, n / kMinPedestriansPerThread);
+    return static_cast<int>(std::min(static_cast<size_t>(threads), useful));
 }
 
-void GCFMModel::ComputeAccelerations(double /*t*/, Building* building,
-                                     std::vector<Point>& accelerations) const
+int ThreadNumber()
+{
+#ifdef _OPENMP
+    return omp_get_thread_num();
+#else
+    return 0;
+#endif
+}
+}
+
+void GCFMModel::PrepareStep(Building* building) const
 {
     const std::vector<Pedestrian*>& peds = building->GetAllPedestrians();
     if (_direction == nullptr && !peds.empty()) {
         Fatal("ERROR: \tGCFMModel: no direction strategy");
     }
-    // Nothing moves before every acceleration is known, so each ellipse's shape is computed
-    // once per step instead of once per pair.
-    StepTable table;
-    CollectEntries(peds, table);
-    std::vector<Pedestrian*> neighbours;  // reused for every pedestrian
-    for (Pedestrian* p : peds) {
-        Room* room = building->GetRoom(p->GetRoomID());
-        SubRoom* subroom = room->GetSubRoom(p->GetSubRoomID());
-
-        const StepEntry* own = EntryOf(p, &table);
-        const JEllipse::Shape ownShape = own != nullptr ? own->shape : p->GetEllipse().GetShape();
-        const Point repPed = ForceRepPeds(p, ownShape, subroom, building, &table, neighbours);
-        const Point repWall = ForceRepRoom(p, ownShape, subroom);
-
-        const NavLine* exitLine = p->GetExitLine();
-        if (exitLine == nullptr) {
-            Fatal("ERROR: \tGCFMModel: pedestrian %d has no exit line", p->GetID());
-        }
-        const Point target = _direction->GetTarget(room, p);
-        const Point e0 = exitLine->DistTo(p->GetPos()) > 0.005 ? p->GetV0(target) : p->GetV0();
-
-        const double mass = p->GetMass();
-        const Point drive = (e0 * p->GetV0Norm() - p->GetV()) * mass / p->GetTau();
-        accelerations.push_back((drive + repPed + repWall) / mass);
+    const LCGrid* grid = building->GetGrid();
+    if (grid == nullptr) {
+        if (peds.empty())
+            return;
+        Fatal("ERROR: \tGCFMModel: the neighbourhood grid is not initialised");
     }
+    if (!_table.Matches(building))
+        _table.Build(building);
+    // The entries are filled by the first loop of ComputeAccelerations.
+    _snapshot.Sort(peds, *grid);
+    _accelerations.resize(peds.size());
+    _drive.resize(peds.size());
+    _issues.assign(peds.size(), StepIssue::None);
+    _events.resize(static_cast<size_t>(_threads));
+    _neighbours.resize(static_cast<size_t>(_threads));
+    for (std::vector<PairEvent>& list : _events)
+        list.clear();
 }
 
-void GCFMModel::CollectEntries(const std::vector<Pedestrian*>& peds, StepTable& table)
-{
-    int maxID = 0;
-    for (const Pedestrian* p : peds)
-        maxID = std::max(maxID, p->GetID());
-    table.assign(static_cast<size_t>(maxID), StepEntry());
-    for (const Pedestrian* p : peds) {
-        if (p->GetID() < 1)
-            continue;
-        StepEntry& entry = table[static_cast<size_t>(p->GetID() - 1)];
-        entry.owner = p;
-        entry.shape = p->GetEllipse().GetShape();
-        entry.uniqueRoomID = p->GetUniqueRoomID();
-    }
-}
-
-void GCFMModel::Integrate(double dt, Building* building,
-                          const std::vector<Point>& accelerations) const
+void GCFMModel::ComputeAccelerations(Building* building) const
 {
     const std::vector<Pedestrian*>& peds = building->GetAllPedestrians();
+    if (peds.empty())
+        return;
+    const long n = static_cast<long>(_snapshot.Size());
+    const int threads = ThreadsFor(_threads, peds.size());
+    HandOver(&_snapshot);
+#pragma omp parallel num_threads(threads)
+    {
+        TakeOver(&_snapshot);
+        const size_t thread = static_cast<size_t>(ThreadNumber());
+        // What depends on a pedestrian alone, in list order: each pedestrian is read where it
+        // lies in memory, once. Writes only its snapshot entry, its own pedestrian (the smooth
+        // turn of GetV0), drive and issue.
+#pragma omp for schedule(static) nowait
+        for (long li = 0; li < n; ++li) {
+            const size_t i = static_cast<size_t>(li);
+            _snapshot.Copy(i, *peds[i], _table);
+            DriveOf(i, peds[i]);
+        }
+        // Every entry and driving force is known before any acceleration is formed.
+        HandOver(&_drive);
+#pragma omp barrier
+        TakeOver(&_drive);
+        // The forces, in cell order: neighbouring pedestrians are computed close together and
+        // only the snapshot is read. Writes only its own acceleration, issue and the thread's
+        // lists.
+#pragma omp for schedule(static) nowait
+        for (long k = 0; k < n; ++k)
+            AccelerationOf(static_cast<size_t>(k), _events[thread], _neighbours[thread]);
+        HandOver(&_accelerations);
+    }
+    TakeOver(&_accelerations);
+    bool anyIssue = false;
+    for (const std::vector<PairEvent>& list : _events)
+        anyIssue = anyIssue || !list.empty();
+    for (size_t i = 0; i < _issues.size() && !anyIssue; ++i)
+        anyIssue = _issues[i] != StepIssue::None;
+    if (anyIssue)
+        ReportIssues(building);
+}
+
+void GCFMModel::DriveOf(size_t i, Pedestrian* p) const
+{
+    const int subroom = _snapshot.GetSubRoomOf(i);
+    if (subroom < 0)
+        return;  // reported by AccelerationOf
+    const NavLine* exitLine = p->GetExitLine();
+    if (exitLine == nullptr) {
+        _issues[i] = StepIssue::NoExitLine;
+        return;
+    }
+    const Point target = _direction->GetTarget(_table.GetRoom(subroom), p);
+    const Point e0 = exitLine->DistTo(p->GetPos()) > 0.005 ? p->GetV0(target) : p->GetV0();
+    const double mass = p->GetMass();
+    _drive[i] = (e0 * p->GetV0Norm() - p->GetV()) * mass / p->GetTau();
+}
+
+void GCFMModel::AccelerationOf(size_t k, std::vector<PairEvent>& events,
+                               std::vector<unsigned>& neighbours) const
+{
+    const Body& body = _snapshot.GetBody(k);
+    const size_t i = _snapshot.GetOwnerIndex(k);
+    // The issues of the sequential step come in this order for one pedestrian: an unknown
+    // subroom before its forces, a missing exit line (noted by DriveOf) after them.
+    if (body.subroom < 0) {
+        _issues[i] = StepIssue::UnknownSubRoom;
+        return;
+    }
+    bool stop = false;
+    const Point repPed = ForceRepPeds(k, events, i, stop, neighbours);
+    if (stop) {
+        _issues[i] = StepIssue::PairEvent;
+        return;
+    }
+    const Point repWall = ForceRepRoom(body.ellipse, body.shape, _table.WallsBegin(body.subroom),
+                                       _table.WallsEnd(body.subroom),
+                                       _table.GetSubRoom(body.subroom)->GetAllTransitions(),
+                                       body.exitLine);
+    if (_issues[i] == StepIssue::NoExitLine)
+        return;
+    _accelerations[i] = (_drive[i] + repPed + repWall) / body.mass;
+}
+
+void GCFMModel::ReportIssues(Building* building) const
+{
+    const std::vector<Pedestrian*>& peds = building->GetAllPedestrians();
+    // Each pedestrian's events were recorded by one thread in order: a stable sort by
+    // pedestrian keeps that order.
+    std::vector<PairEvent> events;
+    for (const std::vector<PairEvent>& list : _events)
+        events.insert(events.end(), list.begin(), list.end());
+    std::stable_sort(events.begin(), events.end(),
+                     [](const PairEvent& a, const PairEvent& b) { return a.ped < b.ped; });
+    size_t next = 0;
     for (size_t i = 0; i < peds.size(); ++i) {
         Pedestrian* p = peds[i];
-        // Semi-implicit Euler: the new velocity moves the position.
-        Point v = p->GetV() + accelerations[i] * dt;
-        const Point pos = StopAtWalls(p, building, p->GetPos() + v * dt, v);
-        if (v.Norm() < 0.1)
-            p->UpdateTimeInJam();
-        else
-            p->ResetTimeInJam();
-        p->SetPos(pos);
-        p->SetV(v);
-        p->SetPhiPed();
+        const StepIssue issue = _issues[i];
+        if (issue == StepIssue::UnknownSubRoom) {
+            // The lookup ends the run.
+            building->GetRoom(p->GetRoomID())->GetSubRoom(p->GetSubRoomID());
+            Fatal("ERROR: \tGCFMModel: pedestrian %d stands in no known subroom", p->GetID());
+        }
+        for (; next < events.size() && events[next].ped == i; ++next) {
+            const PairEvent& event = events[next];
+            const Body& other = _snapshot.GetBody(static_cast<size_t>(event.otherEntry));
+            switch (event.kind) {
+            case PairEventKind::NotANumber:
+                Log->Write("\nNAN return ----> p1=%d p2=%d Frepx=%f, Frepy=%f\n", p->GetID(),
+                           other.id, event.rejected.GetX(), event.rejected.GetY());
+                Log->Write("ERROR:\t fix this as soon as possible");
+                break;
+            case PairEventKind::UnknownSubRoom: {
+                // The lookup of the neighbour's subroom ends the run.
+                Pedestrian* q = building->GetPedestrian(other.id);
+                if (q != nullptr)
+                    building->GetRoom(q->GetRoomID())->GetSubRoom(q->GetSubRoomID());
+                Fatal("ERROR: \tGCFMModel: pedestrian %d stands in no known subroom",
+                           other.id);
+            }
+            }
+        }
+        if (issue == StepIssue::NoExitLine) {
+            Fatal("ERROR: \tGCFMModel: pedestrian %d has no exit line", p->GetID());
+        }
     }
 }
 
-Point GCFMModel::StopAtWalls(const Pedestrian* p, Building* building, const Point& to, Point& v)
+void GCFMModel::Integrate(double dt, Building* building) const
 {
-    const SubRoom* subroom = building->GetRoom(p->GetRoomID())->GetSubRoom(p->GetSubRoomID());
-    return WallCollision::Stop(*subroom, p->GetPos(), to, v);
+    const std::vector<Pedestrian*>& peds = building->GetAllPedestrians();
+    const long n = static_cast<long>(peds.size());
+    HandOver(&_accelerations);
+#pragma omp parallel num_threads(ThreadsFor(_threads, peds.size()))
+    {
+        TakeOver(&_accelerations);
+#pragma omp for schedule(static) nowait
+        for (long li = 0; li < n; ++li) {
+            const size_t i = static_cast<size_t>(li);
+            IntegrateOne(peds[i], *_table.GetSubRoom(_snapshot.GetSubRoomOf(i)), _accelerations[i],
+                         dt);
+        }
+        HandOver(&_snapshot);
+    }
+    TakeOver(&_snapshot);
+}
+
+void GCFMModel::IntegrateOne(Pedestrian* p, const SubRoom& subroom, const Point& acceleration,
+                             double dt)
+{
+    // Semi-implicit Euler: the new velocity moves the position.
+    Point v = p->GetV() + acceleration * dt;
+    const Point pos = StopAtWalls(p, subroom, p->GetPos() + v * dt, v);
+    if (v.Norm() < 0.1)
+        p->UpdateTimeInJam();
+    else
+        p->ResetTimeInJam();
+    p->SetPos(pos);
+    p->SetV(v);
+    p->SetPhiPed();
+}
+
+Point GCFMModel::StopAtWalls(const Pedestrian* p, const SubRoom& subroom, const Point& to, Point& v)
+{
+    return WallCollision::Stop(subroom, p->GetPos(), to, v);
 }
 
 void GCFMModel::RemoveTooFast(double t, Building* building) const
@@ -173,73 +327,123 @@ void GCFMModel::RemoveTooFast(double t, Building* building) const
     }
 }
 
-Point GCFMModel::ForceRepPeds(Pedestrian* p, SubRoom* subroom, Building* building) const
+Point GCFMModel::ForceRepPeds(size_t k, std::vector<PairEvent>& events, size_t ped,
+                              bool& stop, std::vector<unsigned>& neighbours) const
 {
-    std::vector<Pedestrian*> neighbours;
-    return ForceRepPeds(p, p->GetEllipse().GetShape(), subroom, building, nullptr, neighbours);
+    const Body& own = _snapshot.GetBody(k);
+    const Point& v = own.ellipse.GetV();
+    const double vx = v.GetX();
+    const double vy = v.GetY();
+    // The kernel's own tests, made here for a whole cell at a time: a standing pedestrian gets
+    // no pair force, nor (with the reference points at the centres) one moving away from or
+    // across the other. Nearly coinciding centres go to the kernel, which has its own direction
+    // for them.
+    const bool moving = !(std::sqrt(v.NormSquare()) < 0.001);
+    const bool centred = _snapshot.AllCentred();
+    const auto mayPush = [=](size_t, double dx, double dy) {
+        const bool near = dx * dx + dy * dy < 1e-6;
+        const bool away = centred & (vx * dx + vy * dy <= 0.0);
+        return moving & (near | !away);
+    };
+    const size_t count = _snapshot.CollectNeighbours(k, mayPush, neighbours);
+
+    Point force(0.0, 0.0);
+    // A pair the kernel gives zero adds nothing: the sum is never -0, so leaving it out of the
+    // sum changes no bit.
+    for (size_t n = 0; n < count; ++n) {
+        const size_t j = neighbours[n];
+        const Body& other = _snapshot.GetBody(j);
+        if (other.uniqueRoomID != own.uniqueRoomID) {
+            if (other.subroom < 0) {
+                events.push_back({ped, static_cast<int>(j), Point(), PairEventKind::UnknownSubRoom});
+                stop = true;
+                break;
+            }
+            if (!_table.AreConnected(own.subroom, other.subroom))
+                continue;
+        }
+        PairOutcome outcome = PairOutcome::Force;
+        Point rejected;
+        const Point f = ForceRepPed(own, other, outcome, rejected);
+        if (outcome == PairOutcome::Force) {
+            force = force + f;
+            continue;
+        }
+        events.push_back({ped, static_cast<int>(j), rejected, PairEventKind::NotANumber});
+    }
+    return force;
 }
 
-Point GCFMModel::ForceRepPeds(Pedestrian* p, const JEllipse::Shape& ownShape, SubRoom* subroom,
-                              Building* building, const StepTable* table,
-                              std::vector<Pedestrian*>& neighbours) const
+Point GCFMModel::ForceRepPeds(Pedestrian* p, SubRoom* subroom, Building* building) const
 {
     Point force(0.0, 0.0);
     const LCGrid* grid = building->GetGrid();
     if (grid == nullptr) {
         Fatal("ERROR: \tGCFMModel: the neighbourhood grid is not initialised");
     }
-    neighbours.clear();
+    std::vector<Pedestrian*> neighbours;
     grid->GetNeighbourhood(p, neighbours);
     const int uid = p->GetUniqueRoomID();
     for (Pedestrian* q : neighbours) {
-        // The step's entry spares reading q's subroom and recomputing its shape.
-        const StepEntry* entry = EntryOf(q, table);
-        if (entry != nullptr && entry->uniqueRoomID == uid) {
-            force = force + ForceRepPed(p, ownShape, q, entry->shape);
-            continue;
+        if (q->GetUniqueRoomID() != uid) {
+            SubRoom* other = building->GetRoom(q->GetRoomID())->GetSubRoom(q->GetSubRoomID());
+            if (!subroom->IsDirectlyConnectedWith(other))
+                continue;
         }
-        const JEllipse::Shape shape = entry != nullptr ? entry->shape : q->GetEllipse().GetShape();
-        if (q->GetUniqueRoomID() == uid) {
-            force = force + ForceRepPed(p, ownShape, q, shape);
-            continue;
-        }
-        SubRoom* other = building->GetRoom(q->GetRoomID())->GetSubRoom(q->GetSubRoomID());
-        if (subroom->IsDirectlyConnectedWith(other))
-            force = force + ForceRepPed(p, ownShape, q, shape);
+        force = force + ForceRepPed(p, q);
     }
     return force;
 }
 
 Point GCFMModel::ForceRepPed(Pedestrian* p1, Pedestrian* p2) const
 {
-    return ForceRepPed(p1, p1->GetEllipse().GetShape(), p2, p2->GetEllipse().GetShape());
+    const Body b1 = StepSnapshot::BodyOf(*p1, -1);
+    const Body b2 = StepSnapshot::BodyOf(*p2, -1);
+    PairOutcome outcome = PairOutcome::Force;
+    Point rejected;
+    const Point force = ForceRepPed(b1, b2, outcome, rejected);
+    if (outcome == PairOutcome::NotANumber) {
+        Log->Write("\nNAN return ----> p1=%d p2=%d Frepx=%f, Frepy=%f\n", p1->GetID(),
+                   p2->GetID(), rejected.GetX(), rejected.GetY());
+        Log->Write("ERROR:\t fix this as soon as possible");
+    }
+    return force;
 }
 
-Point GCFMModel::ForceRepPed(Pedestrian* p1, const JEllipse::Shape& s1, Pedestrian* p2,
-                             const JEllipse::Shape& s2) const
+Point GCFMModel::ForceRepPed(const Body& b1, const Body& b2, PairOutcome& outcome,
+                             Point& rejected) const
 {
     const Point zero(0.0, 0.0);
     const double w = _intpWidthPed;
     const double D = _distEffMaxPed;
-    const JEllipse& e1 = p1->GetEllipse();
-    const JEllipse& e2 = p2->GetEllipse();
+    const JEllipse& e1 = b1.ellipse;
+    const JEllipse& e2 = b2.ellipse;
+    const JEllipse::Shape& s1 = b1.shape;
+    const JEllipse::Shape& s2 = b2.shape;
+    outcome = PairOutcome::Force;
 
-    // The distance of the reference points, as the effective distance below computes it.
-    const double distCentres = (s1.ref - s2.ref).Norm();
-    const Point ep12 = RepulsionDirection(p1, p2, distCentres);
-    const Point vel1 = p1->GetV();
-    const Point vel2 = p2->GetV();
-    const double vrel = (vel1 - vel2).ScalarP(ep12);
-    const double proj = vel1.ScalarP(ep12);
+    const Point vel1 = e1.GetV();
     const double speed2 = vel1.NormSquare();
     bool approaching = !(std::sqrt(speed2) < 0.001);
+    // The distance of the reference points, as the effective distance below computes it.
+    const double distCentres = (s1.ref - s2.ref).Norm();
+    const Point towards = e2.GetCenter() - e1.GetCenter();
+    // With the reference points at the centres, b1 moving away from b2 (or across) gives
+    // K < 1e-6 below whatever the rounding of ep12: most such pairs end here, cheaply.
+    if (approaching && e1.GetXp() == 0.0 && e2.GetXp() == 0.0 && distCentres >= 1e-6
+        && vel1.ScalarP(towards) <= 0.0)
+        approaching = false;
+    const Point ep12 = RepulsionDirection(b1, b2, distCentres);
+    const Point vel2 = e2.GetV();
+    const double vrel = (vel1 - vel2).ScalarP(ep12);
+    const double proj = vel1.ScalarP(ep12);
     double K = 0.0;
     if (approaching) {
         K = std::max(0.0, proj) * std::max(0.0, proj) / speed2;
         approaching = !(K < 1e-6);
     }
     if (!approaching)
-        return zero;  // p1 stands or is not moving towards p2
+        return zero;  // b1 stands or is not moving towards b2
 
     const double deff = e1.EffectiveDistanceToEllipse(s1, e2, s2, nullptr);
     if (deff >= D)
@@ -251,10 +455,10 @@ Point GCFMModel::ForceRepPed(Pedestrian* p1, const JEllipse::Shape& s1, Pedestri
     const double smin = mind - w;
     const double smax = mind + w;
 
-    const double push = _nuPed * p1->GetV0Norm() + std::max(0.0, vrel);
-    const double f = -p1->GetMass() * std::sqrt(K) * push * push;
+    const double push = _nuPed * e1.GetV0() + std::max(0.0, vrel);
+    const double f = -b1.mass * std::sqrt(K) * push * push;
 
-    const double cap = DeepOverlapCap(p1, K, smax);
+    const double cap = DeepOverlapCap(b1, K, smax);
     if (deff <= smin)
         return ep12 * cap;  // capped at deep overlaps
 
@@ -269,73 +473,76 @@ Point GCFMModel::ForceRepPed(Pedestrian* p1, const JEllipse::Shape& s1, Pedestri
     }
     const Point F = ep12 * g;
     if (std::isnan(F.GetX()) || std::isnan(F.GetY())) {
-        Log->Write("\nNAN return ----> p1=%d p2=%d Frepx=%f, Frepy=%f\n", p1->GetID(),
-                   p2->GetID(), F.GetX(), F.GetY());
-        Log->Write("ERROR:\t fix this as soon as possible");
+        outcome = PairOutcome::NotANumber;
+        rejected = F;
         return zero;
     }
     return F;
 }
 
-double GCFMModel::DeepOverlapCap(const Pedestrian* p1, double K, double smax) const
+double GCFMModel::DeepOverlapCap(const Body& b1, double K, double smax) const
 {
     // The cap of the repulsion at deep overlaps, and the inner end of the band towards it. It
     // leaves out the relative speed: with it, a push that reverses the approach in one step
     // comes back stronger in the next (it grows with the square of that speed), and a dense
     // crowd started in overlapping places blew up within a fraction of a second.
-    const double push = _nuPed * p1->GetV0Norm();
-    return _maxFPed * (-p1->GetMass() * std::sqrt(K) * push * push) / smax;
+    const double push = _nuPed * b1.ellipse.GetV0();
+    return _maxFPed * (-b1.mass * std::sqrt(K) * push * push) / smax;
 }
 
-Point GCFMModel::RepulsionDirection(const Pedestrian* p1, const Pedestrian* p2, double distCentres)
+Point GCFMModel::RepulsionDirection(const Body& b1, const Body& b2, double distCentres)
 {
     if (distCentres >= 1e-6)
-        return (p2->GetPos() - p1->GetPos()) / distCentres;
+        return (b2.ellipse.GetCenter() - b1.ellipse.GetCenter()) / distCentres;
     // Centres on top of each other have no line between them: a fixed axis instead, pointing
     // from the lower id to the higher one, so the two are pushed apart in opposite directions
     // (the same id, which the distributor never gives twice, counts as the lower).
-    return p1->GetID() <= p2->GetID() ? Point(1.0, 0.0) : Point(-1.0, 0.0);
+    return b1.id <= b2.id ? Point(1.0, 0.0) : Point(-1.0, 0.0);
 }
 
 Point GCFMModel::ForceRepRoom(Pedestrian* p, SubRoom* subroom) const
 {
-    return ForceRepRoom(p, p->GetEllipse().GetShape(), subroom);
+    std::vector<Wall> walls = subroom->GetAllWalls();
+    for (Obstacle* obstacle : subroom->GetAllObstacles())
+        walls.insert(walls.end(), obstacle->GetAllWalls().begin(), obstacle->GetAllWalls().end());
+    const JEllipse& E = p->GetEllipse();
+    return ForceRepRoom(E, E.GetShape(), walls.data(), walls.data() + walls.size(),
+                        subroom->GetAllTransitions(), p->GetExitLine());
 }
 
-Point GCFMModel::ForceRepRoom(Pedestrian* p, const JEllipse::Shape& ownShape,
-                              SubRoom* subroom) const
+Point GCFMModel::ForceRepRoom(const JEllipse& E, const JEllipse::Shape& ownShape,
+                              const Wall* begin, const Wall* end,
+                              const std::vector<Transition*>& transitions,
+                              const NavLine* exitLine) const
 {
-    const double reach = RadiusBound(p, ownShape);
+    const double reach = RadiusBound(E, ownShape);
     Point force(0.0, 0.0);
-    for (const Wall& wall : subroom->GetAllWalls())
-        force = force + ForceRepWall(p, ownShape, reach, wall);
-    for (Obstacle* obstacle : subroom->GetAllObstacles())
-        for (const Wall& wall : obstacle->GetAllWalls())
-            force = force + ForceRepWall(p, ownShape, reach, wall);
+    for (const Wall* wall = begin; wall != end; ++wall)
+        force = force + ForceRepWall(E, ownShape, reach, *wall);
 
     // Closed transitions and open ones other than the current exit act like walls.
-    const NavLine* exitLine = p->GetExitLine();
-    for (Transition* transition : subroom->GetAllTransitions()) {
+    for (Transition* transition : transitions) {
         const bool isOwnExit =
             exitLine != nullptr && transition->GetUniqueID() == exitLine->GetUniqueID();
         if (transition->IsOpen() && isOwnExit)
             continue;
-        force = force + ForceRepWall(p, ownShape, reach, *transition);
+        force = force + ForceRepWall(E, ownShape, reach, *transition);
     }
     return force;
 }
 
 Point GCFMModel::ForceRepWall(Pedestrian* p, const Line& l) const
 {
-    const JEllipse::Shape shape = p->GetEllipse().GetShape();
-    return ForceRepWall(p, shape, RadiusBound(p, shape), l);
+    const JEllipse& E = p->GetEllipse();
+    const JEllipse::Shape shape = E.GetShape();
+    return ForceRepWall(E, shape, RadiusBound(E, shape), l);
 }
 
-Point GCFMModel::ForceRepWall(Pedestrian* p, const JEllipse::Shape& ownShape, double reach,
+Point GCFMModel::ForceRepWall(const JEllipse& E, const JEllipse::Shape& ownShape, double reach,
                               const Line& l) const
 {
     const Point zero(0.0, 0.0);
-    const Point pos = p->GetPos();
+    const Point pos = E.GetCenter();
     const Point S = l.ShortestPoint(pos);
     if (l.LengthSquare() < 0.01)
         return zero;
@@ -346,47 +553,47 @@ Point GCFMModel::ForceRepWall(Pedestrian* p, const JEllipse::Shape& ownShape, do
     double K = 0.0;
     double d = 0.0;
     double r = 0.0;
-    if (!StatPointGeometry(p, ownShape, reach, S, e, K, d, r))
+    if (!StatPointGeometry(E, ownShape, reach, S, e, K, d, r))
         return zero;
     // Beyond the cut-off the force is zero whatever the boundary correction and the normal
     // speed are, so those two are computed only within it.
     if (d - r >= _distEffMaxWall)
         return zero;
-    const double lcorr = p->GetEllipse().MinimumDistanceToLine(l);
-    const double vn = l.NormalComp(p->GetV());
-    return ForceInterpolation(p->GetV0Norm(), K, e, vn, d, r, lcorr);
+    const double lcorr = E.MinimumDistanceToLine(l);
+    const double vn = l.NormalComp(E.GetV());
+    return ForceInterpolation(E.GetV0(), K, e, vn, d, r, lcorr);
 }
 
 Point GCFMModel::ForceRepStatPoint(Pedestrian* p, const Point& x, double l, double vn) const
 {
-    const JEllipse::Shape shape = p->GetEllipse().GetShape();
+    const JEllipse& E = p->GetEllipse();
+    const JEllipse::Shape shape = E.GetShape();
     Point e;
     double K = 0.0;
     double d = 0.0;
     double r = 0.0;
-    if (!StatPointGeometry(p, shape, RadiusBound(p, shape), x, e, K, d, r))
+    if (!StatPointGeometry(E, shape, RadiusBound(E, shape), x, e, K, d, r))
         return Point(0.0, 0.0);
-    return ForceInterpolation(p->GetV0Norm(), K, e, vn, d, r, l);
+    return ForceInterpolation(E.GetV0(), K, e, vn, d, r, l);
 }
 
-double GCFMModel::RadiusBound(const Pedestrian* p, const JEllipse::Shape& ownShape)
+double GCFMModel::RadiusBound(const JEllipse& E, const JEllipse::Shape& ownShape)
 {
     // The boundary point has coordinates of at most |ea| and |eb| in the ellipse frame; the turn
     // scales it by the length of (cosPhi, sinPhi). The margins cover the rounding of the
     // division, the turn and the shift by the centre and back many times over. NaN propagates.
-    const JEllipse& E = p->GetEllipse();
     const double axes = std::fabs(ownShape.ea) + std::fabs(ownShape.eb);
     const double turn = std::sqrt(E.GetCosPhi() * E.GetCosPhi() + E.GetSinPhi() * E.GetSinPhi());
     const Point& c = E.GetCenter();
     return axes * turn * (1.0 + 1e-9) + 1e-9 * (1.0 + std::fabs(c.GetX()) + std::fabs(c.GetY()));
 }
 
-bool GCFMModel::StatPointGeometry(Pedestrian* p, const JEllipse::Shape& ownShape, double reach,
-                                  const Point& x, Point& e, double& K, double& d,
+bool GCFMModel::StatPointGeometry(const JEllipse& E, const JEllipse::Shape& ownShape,
+                                  double reach, const Point& x, Point& e, double& K, double& d,
                                   double& r) const
 {
-    const Point pos = p->GetPos();
-    const Point v = p->GetV();
+    const Point pos = E.GetCenter();
+    const Point v = E.GetV();
     const Point dist = x - pos;
     d = dist.Norm();
     if (d < 0.001)
@@ -403,7 +610,6 @@ bool GCFMModel::StatPointGeometry(Pedestrian* p, const JEllipse::Shape& ownShape
         return false;
     K = proj / v.Norm();
 
-    const JEllipse& E = p->GetEllipse();
     const Point onEllipse = E.PointOnEllipse(
         x.CoordTransToEllipse(E.GetCenter(), E.GetCosPhi(), E.GetSinPhi()), ownShape.ea,
         ownShape.eb);

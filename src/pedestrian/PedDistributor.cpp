@@ -357,10 +357,10 @@ Pedestrian* PedDistributor::NewPedestrian(int id) const
     return ped;
 }
 
-void PedDistributor::DistributeInSubRoom(SubRoom* subroom, int n, std::vector<Point>& positions,
+void PedDistributor::DistributeInSubRoom(SubRoom* subroom, int n, CandidatePositions& positions,
                                          int roomID, int* nextID) const
 {
-    const int available = static_cast<int>(positions.size());
+    const int available = static_cast<int>(positions.Size());
     if (available < n) {
         Fatal("ERROR: \tVerteilung von %d Fußgängern in Subroom %d nicht möglich! Maximale "
               "Anzahl: %d\n",
@@ -369,9 +369,8 @@ void PedDistributor::DistributeInSubRoom(SubRoom* subroom, int n, std::vector<Po
     Log->Write("\t\tVerteilung von %d Fußgängern! Maximale Anzahl: %d", n, available);
     for (int i = 0; i < n; ++i) {
         Pedestrian* const ped = NewPedestrian(*nextID);
-        const size_t index = static_cast<size_t>(_random->Draw()) % positions.size();
-        ped->SetPos(positions[index]);
-        positions.erase(positions.begin() + static_cast<std::ptrdiff_t>(index));
+        const size_t index = static_cast<size_t>(_random->Draw()) % positions.Size();
+        ped->SetPos(positions.Take(index));
         ped->SetRoomID(roomID, "");
         ped->SetSubRoomID(subroom->GetSubRoomID());
         subroom->AddPedestrian(ped);
@@ -402,7 +401,7 @@ int PedDistributor::DistributeSubroomRequests(Building* building, Candidates& po
     int distributed = 0;
     for (const StartDistributionSubroom& request : _subroomRequests) {
         Room* const room = building->GetRoom(request.GetRoomCaption());
-        std::vector<std::vector<Point>>& roomPositions = positions[RoomPosition(building, room)];
+        std::vector<CandidatePositions>& roomPositions = positions[RoomPosition(building, room)];
         const int number = request.GetNumberOfPedestrian();
         const int subroomIndex = request.GetSubroomID();
         if (number < 1) {
@@ -413,8 +412,8 @@ int PedDistributor::DistributeSubroomRequests(Building* building, Candidates& po
                   "the room [%s] (it has %d subrooms)",
                   subroomIndex, room->GetCaption().c_str(), room->GetNumberOfSubRooms());
         }
-        std::vector<Point>& list = roomPositions[static_cast<size_t>(subroomIndex)];
-        const int available = static_cast<int>(list.size());
+        CandidatePositions& list = roomPositions[static_cast<size_t>(subroomIndex)];
+        const int available = static_cast<int>(list.Size());
         if (available < number) {
             Fatal("ERROR: \tVerteilung von %d Fußgängern in Room %d nicht möglich! Maximale "
                   "Anzahl: %d\n",
@@ -436,7 +435,7 @@ int PedDistributor::DistributeRoomRequests(Building* building, Candidates& posit
     int distributed = 0;
     for (const StartDistributionRoom& request : _roomRequests) {
         Room* const room = building->GetRoom(request.GetRoomCaption());
-        std::vector<std::vector<Point>>& roomPositions = positions[RoomPosition(building, room)];
+        std::vector<CandidatePositions>& roomPositions = positions[RoomPosition(building, room)];
         const int number = request.GetNumberOfPedestrian();
         if (number <= 0) {
             Log->Write("ERROR: \t negative number of pedestrians! Ignoring");
@@ -447,7 +446,7 @@ int PedDistributor::DistributeRoomRequests(Building* building, Candidates& posit
         int maxPeds = 0;
         for (size_t k = 0; k < subrooms.size(); ++k) {
             area += subrooms[k]->GetArea();
-            maxPeds += static_cast<int>(roomPositions[k].size());
+            maxPeds += static_cast<int>(roomPositions[k].Size());
         }
         if (maxPeds < number) {
             Fatal("ERROR: \t Distribution of %d pedestrians in Room %d not possible! Maximale "
@@ -459,12 +458,12 @@ int PedDistributor::DistributeRoomRequests(Building* building, Candidates& posit
         for (size_t k = 0; k < subrooms.size(); ++k) {
             // A room without area gets no proportional share; the loops below fill it.
             const double share = area > 0.0 ? subrooms[k]->GetArea() * number / area : 0.0;
-            const int free = static_cast<int>(roomPositions[k].size());
+            const int free = static_cast<int>(roomPositions[k].Size());
             counts[k] = std::min(static_cast<int>(share + 0.5), free);
             sum += counts[k];
         }
         for (size_t k = 0; sum < number; k = (k + 1) % subrooms.size()) {
-            if (counts[k] < static_cast<int>(roomPositions[k].size())) {
+            if (counts[k] < static_cast<int>(roomPositions[k].Size())) {
                 ++counts[k];
                 ++sum;
             }
@@ -500,7 +499,7 @@ int PedDistributor::Distribute(Building* building) const
     Candidates positions(rooms.size());
     for (size_t r = 0; r < rooms.size(); ++r) {
         for (SubRoom* subroom : rooms[r]->GetAllSubRooms())
-            positions[r].push_back(PossiblePositions(subroom));
+            positions[r].emplace_back(PossiblePositions(subroom));
     }
 
     // Subroom requests first, whatever their place in the file, then room requests.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "geometry/Point.h"
+#include "pedestrian/CandidatePositions.h"
 #include "pedestrian/Distribution.h"
 #include "pedestrian/StartDistributionRoom.h"
 #include "pedestrian/StartDistributionSubroom.h"
@@ -69,7 +70,7 @@ public:
     // Creates n pedestrians at random entries of positions (taken entries are removed), numbered
     // from *nextID on (incremented per pedestrian), and lists them in the subroom. Distribute hands
     // every pedestrian standing in a subroom to the building, which then owns it.
-    void DistributeInSubRoom(SubRoom* subroom, int n, std::vector<Point>& positions, int roomID,
+    void DistributeInSubRoom(SubRoom* subroom, int n, CandidatePositions& positions, int roomID,
                              int* nextID) const;
     // Removes the first pedestrian with the same id from its subroom's list (without deleting it);
     // true if one was found.
@@ -77,7 +78,7 @@ public:
 
 private:
     // Free candidate positions per room position and subroom index.
-    using Candidates = std::vector<std::vector<std::vector<Point>>>;
+    using Candidates = std::vector<std::vector<CandidatePositions>>;
     // The two kinds of requests; each returns the number of pedestrians it placed. nextID: the
     // id of the next pedestrian, incremented per pedestrian.
     int DistributeSubroomRequests(Building* building, Candidates& positions, int* nextID) const;

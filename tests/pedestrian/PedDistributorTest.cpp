@@ -410,7 +410,7 @@ TEST(PedDistributor, DistributeInSubRoomRefusesTooFewPositions)
 {
     std::unique_ptr<Building> b = MakeBuilding();
     const PedDistributor d;
-    std::vector<Point> two { Point(7, 1), Point(7, 2) };
+    CandidatePositions two({ Point(7, 1), Point(7, 2) });
     int next = 1;
     EXPECT_FATAL(d.DistributeInSubRoom(Sub(*b, 0, 1), 3, two, 0, &next),
         "ERROR: \tVerteilung von 3 Fußgängern in Subroom 1 nicht möglich! Maximale Anzahl: 2\n");
@@ -420,8 +420,8 @@ TEST(PedDistributor, SevenDrawsPerPedestrianInFixedOrder)
 {
     std::unique_ptr<Building> b = MakeBuilding();
     const PedDistributor d(1.0, 0.5, 0.25, 0.01, 0.2, 0.01, 0.53, 0.01, 0.18, 0.01, 0.5, 0.1);
-    std::vector<Point> positions { Point(6.5, 1), Point(7, 1), Point(7.5, 1) };
-    const std::vector<Point> copy = positions;
+    const std::vector<Point> copy { Point(6.5, 1), Point(7, 1), Point(7.5, 1) };
+    CandidatePositions positions(copy);
     srand(17);
     std::vector<double> r;
     for (int i = 0; i < 7; ++i)
@@ -444,7 +444,7 @@ TEST(PedDistributor, SevenDrawsPerPedestrianInFixedOrder)
     EXPECT_DOUBLE_EQ(p->GetV0Norm(), uniform(r[5], 1.0, 0.5));
     const size_t index = static_cast<size_t>(r[6]) % 3;
     EXPECT_DOUBLE_EQ(p->GetPos().GetX(), copy[index].GetX());
-    EXPECT_EQ(positions.size(), 2u);
+    EXPECT_EQ(positions.Size(), 2u);
     EXPECT_EQ(p->GetRoomID(), 0);
     EXPECT_EQ(p->GetSubRoomID(), 1);
 }
