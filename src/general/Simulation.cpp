@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "IO/FatalError.h"
 #include "IO/FileHandler.h"
 #include "IO/GlanceHandler.h"
 #include "IO/IODispatcher.h"
@@ -103,13 +104,15 @@ void Simulation::InitArgs(ArgumentParser* args)
         break;
     case 2: {
         const std::string name = args->GetErrorLogFile() + ".P0.dat";
+        // Opened before the old sink goes, which reports when the file cannot be opened.
+        OutputHandler* file = new FileHandler(name.c_str());
         delete Log;
-        Log = new FileHandler(name.c_str());
+        Log = file;
         break;
     }
     default:
         std::puts("Wrong option for Logfile!\n");
-        std::exit(1);
+        Fatal("ERROR: \tthe log option <%d> has to be 0, 1 (standard output) or 2 (file)", args->GetLog());
     }
 
     Log->Write("INFO: \tOptionen an Simulation geben\n");

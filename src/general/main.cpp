@@ -1,8 +1,11 @@
 #include <chrono>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 
 #include "IO/FatalError.h"
+#include "IO/OutputFailure.h"
 #include "IO/OutputHandler.h"
 #include "IO/STDIOHandler.h"
 #include "general/ArgumentParser.h"
@@ -36,21 +39,33 @@ static int Run(int argc, char** argv)
     delete args;
     delete Log;
     Log = nullptr;
-    return 0;
+    // The per-step lines may still sit in the buffer of standard output.
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        OutputFailure::WriteFailed("", errno != 0 ? errno : EIO, true);
+    // A file that could not be closed completely has been reported already.
+    return OutputFailure::Happened() ? 1 : 0;
 }
 
 int main(int argc, char** argv)
 {
+    // A closed pipe makes a write fail with EPIPE, reported like any other failed write,
+    // instead of ending the process silently.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         return Run(argc, argv);
     } catch (const FatalError&) {
         // The message is already on the log.
         return 1;
     } catch (const std::exception& e) {
-        if (Log != nullptr)
-            Log->Write("ERROR: \t%s", e.what());
-        else
-            std::fprintf(stderr, "ERROR: \t%s\n", e.what());
+        try {
+            if (Log != nullptr)
+                Log->Write("ERROR: \t%s", e.what());
+            else
+                std::fprintf(stderr, "ERROR: \t%s\n", e.what());
+        } catch (const FatalError&) {
+            // The log failed as well; that has been reported on standard error.
+        }
         return 1;
     }
 }
