@@ -23,7 +23,8 @@ const int OPTION_STREAMING_PORT = 1000;
 // Value of getopt for --progress, which has no short form either.
 const int OPTION_PROGRESS = 1001;
 
-const char* const SHORT_OPTIONS = "n:t:d:s:g:e:r:R:l:p:v:V:a:A:z:Z:b:B:y:Y:x:X:i:I:m:M:f:F:c:C:L:T:O:hq:D:Q:N:";
+// The leading '-' returns every word that is not an option (as option 1) where it stands.
+const char* const SHORT_OPTIONS = "-n:t:d:s:g:e:r:R:l:p:v:V:a:A:z:Z:b:B:y:Y:x:X:i:I:m:M:f:F:c:C:L:T:O:hq:D:Q:N:";
 
 const struct option LONG_OPTIONS[] = {
     {"number", required_argument, nullptr, 'n'},
@@ -74,6 +75,7 @@ const char* const HELP_TEXT[] = {
     "with the following options (default values in parentheses):",
     "",
     "  [-q/--inifile <filepath>]        initialisation file (ini.xml found in the current directory)",
+    "  [<filepath>]                     a file name given alone is the initialisation file, as with -q",
     "  [-n/--number <filepath>]         file with the pedestrian distribution in room (inputfiles/persons.xml)",
     "  [-t/--tmax <double>]             maximal simulation time (500)",
     "  [-d/--dt <double>]               time step (0.01)",
@@ -237,6 +239,12 @@ void ArgumentParser::ParseArgs(int argc, char** argv)
         ParseIniFile("ini.xml");
         return;
     }
+    // A single file name alone is the initialisation file, as with -q.
+    if (argc == 2 && argv[1][0] != '-' && argv[1][0] != '\0') {
+        Log->Write("INFO: \t Loading initialization file <" + std::string(argv[1]) + ">");
+        ParseIniFile(argv[1]);
+        return;
+    }
 
     optind = 0; // full re-initialisation of getopt, so a second parse starts afresh
     int c;
@@ -289,7 +297,7 @@ void ArgumentParser::ParseArgs(int argc, char** argv)
             case 5: strategy = ROUTING_DUMMY; break;
             default: ParseArgsError("wrong value for routing strategy");
             }
-            _routingStrategies.emplace_back(value, strategy);
+            AddRouter(value, strategy, "-R");
             break;
         }
         case 'l':
@@ -340,16 +348,44 @@ void ArgumentParser::ParseArgs(int argc, char** argv)
             ParseIniFile(inifile);
             break;
         }
+        case 1: // a word that belongs to no option
+            Log->Write("ERROR: \tin ArgumentParser::ParseArgs() unexpected argument <%s>!!!\n", optarg);
+            Usage(1);
         default: // unknown option, -r/--randomize, missing argument
             Log->Write("ERROR: \tin ArgumentParser::ParseArgs() wrong program options!!!\n");
             Usage(1);
         }
     }
+    // Words after "--".
+    if (optind < argc) {
+        Log->Write("ERROR: \tin ArgumentParser::ParseArgs() unexpected argument <%s>!!!\n", argv[optind]);
+        Usage(1);
+    }
+}
+
+void ArgumentParser::AddRouter(int id, RoutingStrategy strategy, const std::string& origin)
+{
+    for (size_t i = 0; i < _routingStrategies.size(); i++) {
+        if (_routingStrategies[i].first == id)
+            Fatal("ERROR: \tthe router id <%d> from %s is already used by a router from %s: router ids have to be unique",
+                  id, origin == "-R" ? "option -R" : ("file <" + origin + ">").c_str(),
+                  _routerOrigins[i] == "-R" ? "option -R" : ("file <" + _routerOrigins[i] + ">").c_str());
+    }
+    _routingStrategies.emplace_back(id, strategy);
+    _routerOrigins.push_back(origin);
 }
 
 void ArgumentParser::ParseIniFile(std::string inifile)
 {
     Log->Write("INFO: \tParsing the ini file");
+    _iniFiles.push_back(inifile);
+    // A file read again, or a second file, replaces the routers an earlier file added.
+    for (size_t i = _routingStrategies.size(); i-- > 0;) {
+        if (_routerOrigins[i] != "-R") {
+            _routingStrategies.erase(_routingStrategies.begin() + static_cast<long>(i));
+            _routerOrigins.erase(_routerOrigins.begin() + static_cast<long>(i));
+        }
+    }
     const std::string folder = FolderOf(inifile);
     XMLDocument doc(true, tinyxml2::COLLAPSE_WHITESPACE);
     // Created with collapsed white space, so an indented file name reads as the bare name.
@@ -584,7 +620,7 @@ void ArgumentParser::ParseIniFile(std::string inifile)
             std::fflush(stdout);
             Fail();
         }
-        _routingStrategies.emplace_back(id, strategy);
+        AddRouter(id, strategy, _personsFilename);
     }
     Log->Write("INFO: \tdone parsing ini");
 }

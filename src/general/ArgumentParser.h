@@ -38,6 +38,8 @@ public:
     void SetTrajectoriesFile(const std::string& file) { _trajectoriesFile = file; }
     const std::string& GetErrorLogFile() const { return _errorLogFile; }
     const std::string& GetNavigationMesh() const { return _navigationMesh; }
+    // Every initialisation file read, in the order read (inputs a run must not overwrite).
+    const std::vector<std::string>& GetIniFiles() const { return _iniFiles; }
 
     double GetTmax() const { return _tmax; }
     double Getdt() const { return _dt; }
@@ -81,6 +83,9 @@ public:
     std::vector<std::pair<int, RoutingStrategy>> GetRoutingStrategy() const { return _routingStrategies; }
 
 private:
+    // Appends a router; an id already in the list is fatal. origin: "-R" or the persons file.
+    void AddRouter(int id, RoutingStrategy strategy, const std::string& origin);
+
     std::string _routingFile;               // empty: no routing file
     std::string _trafficFile;               // empty: no traffic file
     std::string _personsFilename;
@@ -90,6 +95,7 @@ private:
     std::string _trajectoriesFile;          // empty: no trajectory file
     std::string _errorLogFile;              // log file base name, ".P0.dat" is appended
     std::string _navigationMesh;            // empty: no mesh is generated
+    std::vector<std::string> _iniFiles;     // initialisation files read
     double _tmax;                           // seconds
     double _dt;                             // seconds, > 0
     double _fps;                            // frames per second
@@ -123,6 +129,7 @@ private:
     int _maxOpenMPThreads;                  // only reported
     FileFormat _fileFormat;
     std::vector<std::pair<int, RoutingStrategy>> _routingStrategies;
+    std::vector<std::string> _routerOrigins; // per router: "-R" or the persons file it came from
     bool _progress;                         // --progress or <progress>true</progress>
 };
 

@@ -185,9 +185,6 @@ TEST(ArgumentParser, RoutingPairsKeepTheirOrder)
               (Routers{{2, ROUTING_GLOBAL_SHORTEST}, {5, ROUTING_DUMMY}}));
     EXPECT_EQ(Parsed({"-R", "1", "--routing=3", "-routing", "4"}).GetRoutingStrategy(),
               (Routers{{1, ROUTING_LOCAL_SHORTEST}, {3, ROUTING_QUICKEST}, {4, ROUTING_DYNAMIC}}));
-    // A word after the value is not part of the option; the same value twice gives two routers.
-    EXPECT_EQ(Parsed({"-R", "2", "global", "-R", "2"}).GetRoutingStrategy(),
-              (Routers{{2, ROUTING_GLOBAL_SHORTEST}, {2, ROUTING_GLOBAL_SHORTEST}}));
 }
 
 TEST(ArgumentParser, LinkedCellForms)
@@ -201,10 +198,8 @@ TEST(ArgumentParser, LinkedCellForms)
     const ArgumentParser shortForm = Parsed({"-l", "0.8"});
     EXPECT_TRUE(shortForm.GetLinkedCells());
     EXPECT_EQ(shortForm.GetLinkedCellSize(), 0.8);
-    // The optional value of the long form must be attached with "=".
-    const ArgumentParser detached = Parsed({"--linkedcells", "0.8"});
-    EXPECT_TRUE(detached.GetLinkedCells());
-    EXPECT_EQ(detached.GetLinkedCellSize(), 2.2);
+    // The optional value of the long form must be attached with "=": a detached one is a stray
+    // word (see UnexpectedWordsAreRefusedWithTheHelpText).
 }
 
 TEST(ArgumentParser, StreamingPortHasOnlyALongForm)
@@ -295,6 +290,52 @@ TEST(ArgumentParserDeathTest, WrongOptionsPrintTheHelpTextAndEndWithStatus1)
     }
 }
 
+TEST(ArgumentParserDeathTest, UnexpectedWordsAreRefusedWithTheHelpText)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"-t", "10", "20"}, {"bogus.xml", "-t", "10"}, {"-"}, {"--linkedcells", "0.8"},
+        {"-R", "2", "global"}, {"-t", "10", "--", "x.xml"},
+    };
+    for (const auto& words : cases) {
+        SCOPED_TRACE(words[0] + " " + words.back());
+        EXPECT_EXIT(Parsed(words), testing::ExitedWithCode(1),
+                    "ERROR: \tin ArgumentParser::ParseArgs.. unexpected argument <[^>]+>!!!\n(.|\n)*"
+                    "Usage: program options");
+    }
+}
+
+TEST(ArgumentParser, ARouterIdTakenTwiceIsRefused)
+{
+    try {
+        Parsed({"-R", "2", "-R", "2"});
+        ADD_FAILURE() << "accepted";
+    } catch (const FatalError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "ERROR: \tthe router id <2> from option -R is already used by a router from option -R: "
+                  "router ids have to be unique");
+    }
+}
+
+TEST(ArgumentParser, ASingleBareFileNameIsTheIniFile)
+{
+    ArgumentParser p;
+    ParseWords(p, {FULL_INI});
+    EXPECT_EQ(p.GetIniFiles(), std::vector<std::string>{FULL_INI});
+    EXPECT_EQ(p.GetSeed(), 42);
+}
+
+TEST(ArgumentParser, AnIniFileReadAgainReplacesItsRouters)
+{
+    // -R routers stay; the routers of the first reading give way to those of the second.
+    ArgumentParser p;
+    ParseWords(p, {"-q", FULL_INI, "-R", "5", "-q", FULL_INI});
+    const Routers once = Parsed({"-q", FULL_INI}).GetRoutingStrategy();
+    Routers expected{{5, ROUTING_DUMMY}};
+    expected.insert(expected.end(), once.begin(), once.end());
+    EXPECT_EQ(p.GetRoutingStrategy(), expected);
+    EXPECT_EQ(p.GetIniFiles(), (std::vector<std::string>{FULL_INI, FULL_INI}));
+}
+
 TEST(ArgumentParserDeathTest, HelpEndsWithStatus0)
 {
     for (const char* word : {"-h", "--help", "-help"}) {
@@ -304,7 +345,7 @@ TEST(ArgumentParserDeathTest, HelpEndsWithStatus0)
     }
 }
 
-TEST(ArgumentParserDeathTest, HelpTextHas55LinesWithTheRealDefaults)
+TEST(ArgumentParserDeathTest, HelpTextHas56LinesWithTheRealDefaults)
 {
     EXPECT_EXIT(
         {
@@ -331,12 +372,13 @@ TEST(ArgumentParserDeathTest, HelpTextHas55LinesWithTheRealDefaults)
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
-    ASSERT_EQ(lines.size(), 55u);
+    ASSERT_EQ(lines.size(), 56u);
     EXPECT_EQ(lines.front(), "Usage: program options");
     EXPECT_EQ(lines[4].substr(0, 35), "  [-q/--inifile <filepath>]        ");
-    EXPECT_EQ(lines[48].substr(0, 35), "  [--progress]                     ");
-    EXPECT_EQ(lines[53], "  [-h/--help]                      this manual output");
-    EXPECT_EQ(lines[54], "");
+    EXPECT_EQ(lines[5].substr(0, 35), "  [<filepath>]                     ");
+    EXPECT_EQ(lines[49].substr(0, 35), "  [--progress]                     ");
+    EXPECT_EQ(lines[54], "  [-h/--help]                      this manual output");
+    EXPECT_EQ(lines[55], "");
     for (const std::string& line : lines) {
         EXPECT_EQ(line.find("ouput"), std::string::npos);
         EXPECT_EQ(line.find("omited"), std::string::npos);

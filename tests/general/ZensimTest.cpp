@@ -52,7 +52,7 @@ TEST(Zensim, HelpPrintsTheHelpTextAndEndsWith0)
         ASSERT_TRUE(r.exited);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(CountLines(r.err), 55u);
+        EXPECT_EQ(CountLines(r.err), 56u);
         EXPECT_EQ(r.err.rfind("Usage: program options\n\nwith the following options", 0), 0u);
     }
 }
@@ -77,7 +77,7 @@ TEST(Zensim, BadOptionsEndWith1AfterTheMessageAndTheHelpText)
 TEST(Zensim, GoodOptionsEndWith0)
 {
     // Accepted options go on into a complete run of a small scenario.
-    const RunResult r = RunZensim("-t 10 -R 1 -p 3.9 -linkedcells=1.5 extra-word -g simulation/room.xml "
+    const RunResult r = RunZensim("-t 10 -R 1 -p 3.9 -linkedcells=1.5 -g simulation/room.xml "
                                   "-n simulation/persons_three.xml");
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0) << r.out;
