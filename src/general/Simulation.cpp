@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "IO/ProgressLine.h"
 #include "IO/STDIOHandler.h"
 #include "IO/StepLog.h"
+#include "IO/TrajectoriesFLAT.h"
+#include "IO/TrajectoriesVTK.h"
 #include "general/ArgumentParser.h"
 #include "general/Macros.h"
 #include "geometry/Building.h"
@@ -30,6 +33,9 @@
 #include "routing/DirectionMinSeperationShorterLine.h"
 #include "routing/DummyRouter.h"
 #include "routing/GlobalRouter.h"
+#include "routing/GraphRouter.h"
+#include "routing/QuickestPathRouter.h"
+#include "routing/NavMesh.h"
 #include "routing/RoutingEngine.h"
 
 Simulation::Simulation() : _iod(new IODispatcher()) {}
@@ -88,6 +94,32 @@ const char* FormatName(FileFormat format)
     return "unknown";
 }
 
+// The same existing file, or the same name once made absolute.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec))
+        return true;
+    return fs::absolute(a, ec).lexically_normal() == fs::absolute(b, ec).lexically_normal();
+}
+
+// The two mesh files must not replace an input file of the run.
+void CheckMeshFileNames(const ArgumentParser& args)
+{
+    std::vector<std::string> inputs = args.GetIniFiles();
+    for (const std::string* name : {&args.GetGeometryFilename(), &args.GetPersonsFilename(),
+                                    &args.GetRoutingFile(), &args.GetTrafficFile()})
+        if (!name->empty())
+            inputs.push_back(*name);
+    const std::string& mesh = args.GetNavigationMesh();
+    for (const std::string& output : {mesh, mesh + ".nav"})
+        for (const std::string& input : inputs)
+            if (SameFile(output, input))
+                Fatal("ERROR: \tThe navigation mesh file [%s] would overwrite the input file [%s]",
+                      output.c_str(), input.c_str());
+}
+
 } // namespace
 
 void Simulation::InitArgs(ArgumentParser* args)
@@ -133,8 +165,8 @@ void Simulation::InitArgs(ArgumentParser* args)
         }
     }
 
-    // Trajectory file.
-    if (!args->GetTrajectoriesFile().empty()) {
+    // Trajectory file; a mesh export writes none, so it leaves an existing one alone.
+    if (!args->GetTrajectoriesFile().empty() && args->GetNavigationMesh().empty()) {
         const std::string& name = args->GetTrajectoriesFile();
         switch (format) {
         case FORMAT_XML_PLAIN:
@@ -143,15 +175,24 @@ void Simulation::InitArgs(ArgumentParser* args)
         case FORMAT_XML_BIN:
             Log->Write("INFO: \tFormat xml-bin not yet supported\n");
             std::exit(1);
-        case FORMAT_PLAIN:
+        case FORMAT_PLAIN: {
             Log->Write("INFO: \tFormat plain not yet supported\n");
-            // The file is created (emptied) before the run stops.
-            delete new FileHandler(name.c_str());
-            std::exit(1);
-        case FORMAT_VTK:
+            // The writer is installed on its (emptied) file, but the run stops here.
+            IODispatcher* flat = new TrajectoriesFLAT();
+            flat->AddIO(new FileHandler(name.c_str()));
+            delete _iod;
+            _iod = flat;
+            // The message above is the report.
+            throw FatalError("Format plain not yet supported");
+        }
+        case FORMAT_VTK: {
             Log->Write("INFO: \tFormat vtk not yet supported\n");
-            Log->Write("ERROR: \tVTK trajectories cannot be written yet: [%s.vtk]", name.c_str());
-            std::exit(1);
+            IODispatcher* vtk = new TrajectoriesVTK();
+            vtk->AddIO(new FileHandler((name + ".vtk").c_str()));
+            delete _iod;
+            _iod = vtk;
+            break;
+        }
         }
     }
 
@@ -234,11 +275,13 @@ void Simulation::InitArgs(ArgumentParser* args)
             report += "\tRouting Strategy global shortest added\n";
             break;
         case ROUTING_QUICKEST:
-            Log->Write("ERROR: \tRouting Strategy quickest path (router id %d) is not supported yet", id);
-            std::exit(1);
+            router = new QuickestPathRouter();
+            report += "\tRouting Strategy quickest path added\n";
+            break;
         case ROUTING_DYNAMIC:
-            Log->Write("ERROR: \tRouting Strategy graph router (router id %d) is not supported yet", id);
-            std::exit(1);
+            router = new GraphRouter();
+            report += "\tRouting Strategy graph router added\n";
+            break;
         case ROUTING_DUMMY:
             router = new DummyRouter();
             report += "\tRouting Strategy dummy router added\n";
@@ -265,11 +308,16 @@ void Simulation::InitArgs(ArgumentParser* args)
     _building->LoadTrafficInfo(args->GetTrafficFile());
     _building->LoadRoutingInfo(args->GetRoutingFile());
 
-    // Navigation mesh.
+    // Navigation mesh: written instead of a run (main then ends with status 0).
     if (!args->GetNavigationMesh().empty()) {
-        Log->Write("INFO: \tWriting the navigation mesh to: " + args->GetNavigationMesh());
-        Log->Write("ERROR: \tThe navigation mesh cannot be generated yet");
-        std::exit(1);
+        const std::string& name = args->GetNavigationMesh();
+        Log->Write("INFO: \tWriting the navigation mesh to: " + name);
+        CheckMeshFileNames(*args);
+        NavMesh mesh(_building);
+        mesh.BuildNavMesh();
+        mesh.WriteToFile(name + ".nav");
+        mesh.WriteToFileGlance(name);
+        return;
     }
 
     // Pedestrians, routes, orientations, grid.

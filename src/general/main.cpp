@@ -10,6 +10,7 @@
 #include "IO/STDIOHandler.h"
 #include "general/ArgumentParser.h"
 #include "general/Simulation.h"
+#include "geometry/Building.h"
 
 static int Run(int argc, char** argv)
 {
@@ -19,6 +20,14 @@ static int Run(int argc, char** argv)
 
     Simulation* sim = new Simulation();
     sim->InitArgs(args);
+    if (!args->GetNavigationMesh().empty()) {
+        // The set-up wrote the navigation mesh instead of preparing a run: no run, no summary.
+        delete sim;
+        delete args;
+        delete Log;
+        Log = nullptr;
+        return 0;
+    }
 
     // Monotonic clock with sub-second resolution, so short runs have a finite real-time factor.
     const auto start = std::chrono::steady_clock::now();
@@ -28,7 +37,9 @@ static int Run(int argc, char** argv)
     const auto end = std::chrono::steady_clock::now();
     const double execTime = std::chrono::duration<double>(end - start).count();
 
-    Log->Write("\nPedestrians not evacuated [%d] threads [%d]", sim->GetPedsNumber(),
+    // Pedestrians a router removed from the simulation did not get out either.
+    Log->Write("\nPedestrians not evacuated [%d] threads [%d]",
+               sim->GetPedsNumber() + sim->GetBuilding()->GetRemovedNotEvacuated(),
                args->GetMaxOpenMPThreads());
     Log->Write("\nExec Time [s]     : %.2f", execTime);
     Log->Write("Evac Time [s]     : %d", evacTime);

@@ -829,7 +829,22 @@ void Building::Update()
             exit(1);
         }
     }
+
+    // Removals requested by routers during the loop above.
+    for (Pedestrian* ped : _pendingRemoval) {
+        const size_t before = _allPedestrians.size();
+        DeletePedFromSim(ped);
+        if (_allPedestrians.size() < before)
+            ++_removedNotEvacuated;
+    }
+    _pendingRemoval.clear();
     fflush(stdout);
+}
+
+void Building::ScheduleRemoval(Pedestrian* ped)
+{
+    if (std::find(_pendingRemoval.begin(), _pendingRemoval.end(), ped) == _pendingRemoval.end())
+        _pendingRemoval.push_back(ped);
 }
 
 void Building::DeletePedestrian(Pedestrian* ped)

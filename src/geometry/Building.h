@@ -85,6 +85,12 @@ public:
     // Opens the pathway file and writes its header.
     void InitSavePedPathway(const std::string& filename);
 
+    // Deferred removal: the pedestrian is taken out with DeletePedFromSim at the end of Update(),
+    // after the loop over all pedestrians, and counts as not evacuated.
+    void ScheduleRemoval(Pedestrian* ped);
+    // Pedestrians removed that way so far.
+    int GetRemovedNotEvacuated() const { return _removedNotEvacuated; }
+
     // Linked-cell grid.
     // cellSize: metres (> 0), or -1 for one cell over the whole building (brute force).
     void InitGrid(double cellSize);
@@ -103,6 +109,8 @@ private:
     std::map<int, Crossing*> _crossings;    // owned, by file id
     std::map<int, Transition*> _transitions; // owned, by file id
     std::map<int, Hline*> _hlines;          // owned, by file id
+    std::vector<Pedestrian*> _pendingRemoval; // not owned; taken out at the end of Update()
+    int _removedNotEvacuated = 0;
 };
 
 #endif

@@ -127,7 +127,13 @@ double AccessPoint::GetDistanceTo(int dest)
 
 void AccessPoint::AddTransitAPsTo(int dest, AccessPoint* ap)
 {
-    _navigationGraphTo[dest].push_back(ap);
+    // Destinations are announced once per pedestrian: keep each next hop once, by id.
+    std::vector<AccessPoint*>& hops = _navigationGraphTo[dest];
+    for (const AccessPoint* known : hops) {
+        if (known->GetID() == ap->GetID())
+            return;
+    }
+    hops.push_back(ap);
 }
 
 const std::vector<AccessPoint*>& AccessPoint::GetTransitAPsTo(int dest)

@@ -49,6 +49,7 @@ public:
     // Ends the process when the destination is unknown.
     double GetDistanceTo(int dest);
 
+    // Appends unless an access point with the same id is already listed for dest.
     void AddTransitAPsTo(int dest, AccessPoint* ap);
     const std::vector<AccessPoint*>& GetTransitAPsTo(int dest);
     // Id of the next access point towards dest nearest to this one, -1 if there is none.
@@ -71,7 +72,7 @@ private:
     std::vector<AccessPoint*> _connectingAPs; // not owned
     std::map<int, int> _mapDestToAp;
     std::map<int, double> _mapDestToDist;
-    std::map<int, std::vector<AccessPoint*>> _navigationGraphTo; // entries not owned
+    std::map<int, std::vector<AccessPoint*>> _navigationGraphTo; // entries not owned, no duplicates
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -199,10 +200,16 @@ TEST_P(ExampleRun, EvacuatesEverybodyAndWritesAWellFormedTrajectory)
     std::remove(trajectory.c_str());
 }
 
-const Example kExampleList[] = {{"corridor", 1, 1001}, {"bottleneck", 100, 2002}, {"building", 60, 3003}};
+const Example kExampleList[] = {{"corridor", 1, 1001},  {"bottleneck", 100, 2002},
+                                 {"building", 60, 3003},  {"two-exits", 80, 4004},
+                                 {"closed-door", 40, 4004}};
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleRun, testing::ValuesIn(kExampleList),
-                         [](const testing::TestParamInfo<Example>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Example>& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_'); // test names take no dash
+                             return name;
+                         });
 
 TEST(Examples, EveryExampleFolderIsRun)
 {
@@ -290,11 +297,6 @@ TEST(WholeRun, UnavailableSetUpsEndWithStatusOne)
     };
     const Case cases[] = {
         {room + "-R 1 -L 7", "Wrong option for Logfile!\n"},
-        {room + "-R 3", "ERROR: \tRouting Strategy quickest path (router id 3) is not supported yet"},
-        {room + "-R 4", "ERROR: \tRouting Strategy graph router (router id 4) is not supported yet"},
-        {room + "-R 1 -N " + TempPath("mesh"), "ERROR: \tThe navigation mesh cannot be generated yet"},
-        {"-q " + WriteIni("persons_three.xml", 10, "vtk") + " -T " + TempPath("t"),
-         "ERROR: \tVTK trajectories cannot be written yet"},
         {"-q " + WriteIni("persons_three.xml", 10, "xml-bin") + " -T " + TempPath("t"),
          "INFO: \tFormat xml-bin not yet supported\n"},
         {"-q " + WriteIni("persons_three.xml", 10, "xml-bin") + " --streaming-port=8989",

@@ -124,11 +124,11 @@ TEST_F(TwoRooms, AnnouncedFinalDestinationGetsDistancesAndHops)
 {
     GlobalRouter router;
     router.AddFinalDestinationID(5);
-    router.AddFinalDestinationID(5); // repetitions only duplicate the hops
+    router.AddFinalDestinationID(5); // a repetition adds no second copy of the hop
     router.Init(building.get());
     AccessPoint* apCrossing = router.GetAccessPoint(crossing);
     EXPECT_DOUBLE_EQ(apCrossing->GetDistanceTo(5), 10.0);
-    EXPECT_EQ(apCrossing->GetTransitAPsTo(5).size(), 2u);
+    EXPECT_EQ(apCrossing->GetTransitAPsTo(5).size(), 1u);
     EXPECT_EQ(apCrossing->GetNearestTransitAPTO(5), inner);
 }
 

@@ -1,0 +1,25 @@
+#include "IO/TrajectoriesFLAT.h"
+
+#include "IO/OutputHandler.h"
+#include "geometry/Building.h"
+#include "geometry/Room.h"
+#include "geometry/SubRoom.h"
+#include "pedestrian/Pedestrian.h"
+
+void TrajectoriesFLAT::WriteHeader(int, double, Building*, int) {}
+
+void TrajectoriesFLAT::WriteGeometry(Building*) {}
+
+void TrajectoriesFLAT::WriteFrame(int frameNr, Building* building)
+{
+    for (const Room* room : building->GetAllRooms()) {
+        for (const SubRoom* subroom : room->GetAllSubRooms()) {
+            for (const Pedestrian* ped : subroom->GetAllPedestrians()) {
+                const Point& pos = ped->GetPos();
+                Write(StringFormat("%d\t%d\t%f\t%f", ped->GetID(), frameNr, pos.GetX(), pos.GetY()));
+            }
+        }
+    }
+}
+
+void TrajectoriesFLAT::WriteFooter() {}

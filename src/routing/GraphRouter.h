@@ -1,0 +1,51 @@
+#ifndef ZEN_ROUTING_GRAPHROUTER_H
+#define ZEN_ROUTING_GRAPHROUTER_H
+
+#include <set>
+
+#include "routing/Router.h"
+#include "routing/RoutingGraphStorage.h"
+
+class Building;
+class ExitDistance;
+class Pedestrian;
+class RoutingGraph;
+
+// Router for scenarios with closed doors: every pedestrian routes on the graph without the doors
+// it knows to be closed. It learns that a door is closed when it comes near it, and passes that
+// knowledge on to pedestrians near it in its subroom, who are rerouted at once.
+class GraphRouter : public Router {
+public:
+    GraphRouter() = default;
+    ~GraphRouter() override = default;
+
+    // Returns 1, or -1 when a pedestrian routed for the first time sees no way out. Pedestrians
+    // left without a route later are removed from the simulation (deferred, not evacuated).
+    int FindExit(Pedestrian* p) override;
+    // Builds the full graph with every transition, closed or not: pedestrians do not know in
+    // advance which doors are closed.
+    void Init(Building* building) override;
+
+    RoutingGraphStorage& GetStorage() { return _storage; }
+
+    // Distance (metres) below which a pedestrian notices that the door it heads for is closed.
+    static constexpr double DISCOVERY_DISTANCE = 0.5;
+    // Distance (metres) below which a pedestrian passes its knowledge on.
+    static constexpr double SHARING_DISTANCE = 2.0;
+
+private:
+    // Sets the exit index and line from the record's destination; false when it has none.
+    static bool RouteBy(Pedestrian* p, const ExitDistance& r);
+    // Routes from where the pedestrian stands; when no line leads out, schedules its removal.
+    void RouteFromPosition(Pedestrian* p, RoutingGraph* graph);
+    // Passes p's knowledge to the pedestrians near it in its subroom (p itself included).
+    void ShareKnowledge(Pedestrian* p, const std::set<int>& known);
+    // Removes the pedestrian from the simulation after the building update.
+    void Remove(Pedestrian* p);
+
+    RoutingGraphStorage _storage;
+    Building* _building = nullptr; // not owned; set by Init
+    std::set<int> _removed;        // ids of pedestrians whose removal is pending
+};
+
+#endif

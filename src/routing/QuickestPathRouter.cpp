@@ -1,0 +1,407 @@
+#include "routing/QuickestPathRouter.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "IO/FatalError.h"
+#include "IO/OutputHandler.h"
+#include "geometry/Building.h"
+#include "geometry/Crossing.h"
+#include "geometry/Hline.h"
+#include "geometry/Line.h"
+#include "geometry/Room.h"
+#include "geometry/SubRoom.h"
+#include "geometry/Transition.h"
+#include "pedestrian/Pedestrian.h"
+#include "routing/AccessPoint.h"
+
+namespace {
+
+// A pedestrian this close to a line stands on it (metres): lines with the same subroom on both
+// sides, and all other doors.
+constexpr double ON_LINE_SAME_SUBROOM = 0.012;
+constexpr double ON_LINE_OTHER = 0.017;
+// Doors shorter than this (metres) are no first choice in subrooms with more than
+// NARROW_DOOR_GOALS goals.
+constexpr double NARROW_DOOR_LENGTH = 0.53;
+constexpr size_t NARROW_DOOR_GOALS = 10;
+// A pedestrian slower than 0.5 m/s at its door queues there (squared speed).
+constexpr double QUEUE_SPEED_SQUARE = 0.25;
+// Reference pedestrian search: first radius, doubled up to the limit (metres).
+constexpr double SEARCH_RADIUS = 3.0;
+constexpr double SEARCH_LIMIT = 100.0;
+// Pedestrians within this distance of a sight line block it (metres); more than
+// BLOCKED_SIGHT of them hide what lies behind.
+constexpr double BLOCKING_RADIUS = 0.3;
+constexpr int BLOCKED_SIGHT = 4;
+// Least relative gains of a switch among next hops and of a redirection in a jam.
+constexpr double ROUTE_SWITCH_GAIN = 0.05;
+constexpr double REDIRECT_GAIN = 0.01;
+
+constexpr double INF = GlobalRouter::INFINITE_DISTANCE;
+
+// The subrooms on the sides of a line, each at most once; either may be null. A help line lies
+// in its one subroom. A help line is never treated as a door.
+struct Sides {
+    SubRoom* first = nullptr;
+    SubRoom* second = nullptr;
+};
+
+Sides SidesOf(const NavLine* line)
+{
+    Sides sides;
+    if (const Crossing* door = dynamic_cast<const Crossing*>(line)) {
+        sides.first = door->GetSubRoom1();
+        sides.second = door->GetSubRoom2();
+    } else if (const Hline* hline = dynamic_cast<const Hline*>(line)) {
+        sides.first = hline->GetSubRoom();
+    }
+    if (sides.second == sides.first)
+        sides.second = nullptr;
+    return sides;
+}
+
+// Doors report their state; a help line is always open.
+bool IsOpenLine(const NavLine* line)
+{
+    const Crossing* door = dynamic_cast<const Crossing*>(line);
+    return door == nullptr || door->IsOpen();
+}
+
+// A help line has its one subroom on both sides.
+bool HasSameSubroomOnBothSides(const NavLine* line)
+{
+    const Crossing* door = dynamic_cast<const Crossing*>(line);
+    return door == nullptr || door->GetSubRoom1() == door->GetSubRoom2();
+}
+
+// Only doors can be narrow: a help line holds nobody up.
+bool IsNarrowDoor(const NavLine* line)
+{
+    return dynamic_cast<const Crossing*>(line) != nullptr && line->Length() < NARROW_DOOR_LENGTH;
+}
+
+bool CrossesAnyWall(const Line& sight, const SubRoom* sub)
+{
+    for (const Wall& wall : sub->GetAllWalls()) {
+        if (sight.IntersectionWith(wall))
+            return true;
+    }
+    return false;
+}
+
+// Sum of times, never above infinity.
+double Total(double a, double b, double c = 0.0)
+{
+    return std::min(a + b + c, INF);
+}
+
+} // namespace
+
+QuickestPathRouter::QuickestPathRouter() = default;
+
+QuickestPathRouter::~QuickestPathRouter() = default;
+
+void QuickestPathRouter::Init(Building* building)
+{
+    Log->Write("INFO:\tInit Quickest Path Router Engine");
+    GlobalRouter::Init(building);
+    Log->Write("INFO:\tDone with Quickest Path Router Engine!");
+}
+
+int QuickestPathRouter::FindExit(Pedestrian* ped)
+{
+    const int next = FindNextExit(ped);
+    if (next == -1)
+        return -1;
+    const int chosen = ped->GetExitIndex();
+    if (ped->IsFeelingLikeInJam()) {
+        Redirect(ped);
+        ped->ResetTimeInJam();
+    } else if (ped->IsReadyForRerouting()) {
+        Redirect(ped);
+        ped->ResetRerouting();
+    } else {
+        ped->UpdateReroutingTime();
+    }
+    // A redirection replaces the line choice: then the result is the exit the pedestrian now
+    // heads for, as callers expect of a route.
+    return ped->GetExitIndex() != chosen ? ped->GetExitIndex() : next;
+}
+
+int QuickestPathRouter::FindNextExit(Pedestrian* ped)
+{
+    Building* building = GetBuilding();
+    SubRoom* sub = building->GetRoom(ped->GetRoomID())->GetSubRoom(ped->GetSubRoomID());
+    const std::vector<int>& goals = sub->GetAllGoalIDs();
+    const Point& pos = ped->GetPos();
+
+    // Standing on a line: go on to its quickest next hop if that lies in this subroom.
+    for (const int goal : goals) {
+        AccessPoint* ap = GetAccessPoint(goal);
+        if (ap == nullptr)
+            continue;
+        const NavLine* line = ap->GetNavLine();
+        const double onLine = HasSameSubroomOnBothSides(line) ? ON_LINE_SAME_SUBROOM : ON_LINE_OTHER;
+        if (line->DistTo(pos) > onLine)
+            continue;
+        int hop = GetQuickestRoute(ped, ap);
+        if (hop == -1)
+            hop = goal;
+        AccessPoint* hopAp = GetAccessPoint(hop);
+        if (hopAp != nullptr && hopAp->isInRange(sub->GetUID())) {
+            ped->SetExitIndex(hop);
+            ped->SetExitLine(hopAp->GetNavLine());
+            ped->SetSmoothTurning(true);
+            return hop;
+        }
+        if (ped->GetNextDestination() != -1)
+            return ped->GetNextDestination();
+        ped->SetExitIndex(goal);
+        ped->SetExitLine(ap->GetNavLine());
+        ped->SetSmoothTurning(true);
+        return goal;
+    }
+
+    if (ped->GetNextDestination() != -1)
+        return ped->GetNextDestination();
+
+    // First choice: the cheapest open line of this subroom in plain sight.
+    int best = -1;
+    double bestCost = INF;
+    for (const int goal : goals) {
+        AccessPoint* ap = GetAccessPoint(goal);
+        if (ap == nullptr || !ap->isInRange(sub->GetUID()))
+            continue;
+        const NavLine* line = ap->GetNavLine();
+        if (!IsOpenLine(line))
+            continue;
+        if (IsNarrowDoor(line) && goals.size() > NARROW_DOOR_GOALS)
+            continue;
+        const Line sight((line->GetPoint1() + line->GetPoint2()) * 0.5, pos);
+        if (CrossesAnyWall(sight, sub))
+            continue;
+        bool hidden = false;
+        for (const int other : goals) {
+            AccessPoint* otherAp = GetAccessPoint(other);
+            if (other != goal && otherAp != nullptr && sight.IntersectionWith(*otherAp->GetNavLine())) {
+                hidden = true;
+                break;
+            }
+        }
+        if (hidden)
+            continue;
+        const double cost =
+            ap->GetDistanceTo(ped->GetFinalDestination()) + ap->distanceTo(pos.GetX(), pos.GetY());
+        if (cost < bestCost) {
+            best = goal;
+            bestCost = cost;
+        }
+    }
+    if (best != -1) {
+        ped->SetExitIndex(best);
+        ped->SetSmoothTurning(true);
+        ped->SetExitLine(GetAccessPoint(best)->GetNavLine());
+        return best;
+    }
+
+    Log->Write("WARNING: GlobalRouter: best AP could not be identified for pedestrian %d in "
+               "room/subroom [%s] %d/%d \n",
+               ped->GetID(), building->GetRoom(ped->GetRoomID())->GetCaption().c_str(), ped->GetRoomID(),
+               ped->GetSubRoomID());
+    Log->Write("WARNING: GlobalRouter: There are no exit in the sight range");
+    const int fallback = GetBestDefaultRandomExit(ped);
+    Fatal("WARNING: GlobalRouter: I am choosing a random one [ %d ]", fallback);
+}
+
+int QuickestPathRouter::GetQuickestRoute(Pedestrian* ped, AccessPoint* ap)
+{
+    const int dest = ped->GetFinalDestination();
+    const int nearest = ap->GetNearestTransitAPTO(dest);
+    const std::vector<AccessPoint*>& hops = ap->GetTransitAPsTo(dest);
+    if (hops.size() <= 1)
+        return nearest;
+
+    const Point& pos = ped->GetPos();
+    const double speed = ped->GetV().Norm();
+    int best = -1;
+    double bestTime = INF;
+    double currentTime = INF;
+    for (AccessPoint* hop : hops) {
+        Pedestrian* ref = nullptr;
+        int state = 0;
+        SelectReferencePedestrian(ped, &ref, hop->GetID(), &state);
+        const double rest = TravelTime(hop->GetDistanceTo(dest), speed);
+        double time = INF;
+        if (state == 0) {
+            time = Total(TravelTime((pos - hop->GetCentre()).Norm(), speed), rest);
+        } else if (state == 1) {
+            time = Total(TravelTime((pos - ref->GetPos()).Norm(), speed),
+                         TravelTime((ref->GetPos() - hop->GetCentre()).Norm(), ref->GetV().Norm()), rest);
+        }
+        if (time < bestTime) {
+            best = hop->GetID();
+            bestTime = time;
+        }
+        if (hop->GetID() == nearest)
+            currentTime = time;
+    }
+    if (best == nearest || best == -1)
+        return nearest;
+    return RelativeGain(currentTime, bestTime) >= ROUTE_SWITCH_GAIN ? best : nearest;
+}
+
+double QuickestPathRouter::GetEstimatedTravelTimeVia(Pedestrian* ped, int exitID)
+{
+    AccessPoint* ap = GetAccessPoint(exitID);
+    if (ap == nullptr)
+        return INF;
+    Pedestrian* ref = nullptr;
+    int state = 0;
+    SelectReferencePedestrian(ped, &ref, exitID, &state);
+    const Point& pos = ped->GetPos();
+    const double desired = ped->GetV0Norm();
+    const double dist = ap->GetDistanceTo(ped->GetFinalDestination());
+    if (state == 0)
+        return Total(TravelTime((pos - ap->GetCentre()).Norm(), desired), TravelTime(dist, desired));
+    if (state == 1)
+        return Total(TravelTime((pos - ref->GetPos()).Norm(), desired),
+                     TravelTime((ref->GetPos() - ap->GetCentre()).Norm(), ref->GetV().Norm()),
+                     TravelTime(dist, ped->GetV().Norm()));
+    return INF;
+}
+
+void QuickestPathRouter::SelectReferencePedestrian(Pedestrian* ped, Pedestrian** ref, int exitID, int* state)
+{
+    *ref = nullptr;
+    *state = 0;
+    AccessPoint* ap = GetAccessPoint(exitID);
+    if (ap == nullptr) {
+        *state = 2;
+        return;
+    }
+    NavLine* line = ap->GetNavLine();
+    const Sides sides = SidesOf(line);
+    const Point centre = line->GetCentre();
+    const Point& pos = ped->GetPos();
+
+    std::vector<Pedestrian*> queue; // grows as needed
+    for (double radius = SEARCH_RADIUS; radius <= SEARCH_LIMIT; radius *= 2.0) {
+        queue.clear();
+        for (SubRoom* sub : {sides.first, sides.second}) {
+            if (sub == nullptr)
+                continue;
+            for (Pedestrian* other : sub->GetAllPedestrians()) {
+                if (other->GetExitIndex() == exitID && other->GetV().NormSquare() < QUEUE_SPEED_SQUARE &&
+                    (other->GetPos() - centre).NormSquare() < radius * radius)
+                    queue.push_back(other);
+            }
+        }
+        if (queue.empty()) {
+            *state = GetObstaclesCountBetween(pos, centre, line, ped->GetID(), -1) > BLOCKED_SIGHT ? 2 : 0;
+            return;
+        }
+        double bestDistSquare = INF;
+        for (Pedestrian* other : queue) {
+            if (GetObstaclesCountBetween(pos, other->GetPos(), line, ped->GetID(), other->GetID()) > BLOCKED_SIGHT)
+                continue;
+            const double distSquare = (other->GetPos() - pos).NormSquare();
+            if (distSquare < bestDistSquare) {
+                bestDistSquare = distSquare;
+                *ref = other;
+                *state = 1;
+            }
+        }
+        if (*ref != nullptr)
+            return;
+    }
+    *ref = nullptr;
+    *state = 2;
+}
+
+int QuickestPathRouter::GetObstaclesCountBetween(const Point& a, const Point& b, NavLine* line, int id1, int id2)
+{
+    const Sides sides = SidesOf(line);
+    const Line sight(a, b);
+    int count = 0;
+    for (SubRoom* sub : {sides.first, sides.second}) {
+        if (sub == nullptr)
+            continue;
+        for (const Pedestrian* other : sub->GetAllPedestrians()) {
+            if (other->GetID() == id1 || other->GetID() == id2 || other->GetExitIndex() == line->GetUniqueID())
+                continue;
+            if (sight.IntersectionWithCircle(other->GetPos(), BLOCKING_RADIUS) && ++count > BLOCKED_SIGHT)
+                return count;
+        }
+    }
+    return count;
+}
+
+void QuickestPathRouter::Redirect(Pedestrian* ped)
+{
+    Building* building = GetBuilding();
+    Room* room = building->GetRoom(ped->GetRoomID());
+    SubRoom* sub = room->GetSubRoom(ped->GetSubRoomID());
+    const int current = ped->GetExitIndex();
+    const Point& pos = ped->GetPos();
+
+    const int dest = ped->GetFinalDestination();
+    int best = -1;
+    double bestTime = INF;
+    double currentTime = INF;
+    for (const int exitID : room->GetAllTransitionsIDs()) {
+        AccessPoint* ap = GetAccessPoint(exitID);
+        // Only exits of the pedestrian's own subroom: the building update moves a pedestrian on
+        // only through its exit line, so one sent to an exit seen through a crossing would leave
+        // its subroom "via unknown exit".
+        if (ap == nullptr || !ap->isFinalDestination() || !ap->isInRange(sub->GetUID()))
+            continue;
+        // A pedestrian with a goal leaves only through it: any other exit would take it out of
+        // the building short of its goal.
+        const Transition* exit = dynamic_cast<const Transition*>(ap->GetNavLine());
+        if (dest != -1 && (exit == nullptr || exit->GetID() != dest))
+            continue;
+        if (CrossesAnyWall(Line(ap->GetNavLine()->GetCentre(), pos), sub))
+            continue;
+        const double time = GetEstimatedTravelTimeVia(ped, exitID);
+        if (bestTime > time) {
+            best = exitID;
+            bestTime = time;
+        }
+        if (exitID == current)
+            currentTime = time;
+    }
+    if (best == -1 || best == current || !(RelativeGain(currentTime, bestTime) > REDIRECT_GAIN))
+        return;
+    ped->SetExitIndex(best);
+    ped->SetExitLine(GetAccessPoint(best)->GetNavLine());
+}
+
+double QuickestPathRouter::gain(double t)
+{
+    return 1.0 / t;
+}
+
+double QuickestPathRouter::CBA(double a, double b)
+{
+    return (b - a) / (a + b);
+}
+
+double QuickestPathRouter::RelativeGain(double tCur, double tNew)
+{
+    // A zero time has an infinite gain: it beats any positive time and ties with another zero.
+    if (tNew <= 0.0)
+        return tCur <= 0.0 ? 0.0 : 1.0;
+    if (tCur <= 0.0)
+        return -1.0;
+    return CBA(gain(tCur), gain(tNew));
+}
+
+double QuickestPathRouter::TravelTime(double distance, double speed)
+{
+    if (distance == 0.0)
+        return 0.0;
+    if (!(speed > 0.0) || !(distance > 0.0))
+        return INF;
+    return std::min(distance / speed, INF);
+}
