@@ -107,6 +107,7 @@ TEST(ArgumentParser, EveryOptionSetsItsField)
         const char* shortName;
         const char* longName;
         Getter get;
+        double unit = 1; // the values 3, 2 and 1 are given in this unit
     };
     const std::vector<Case> cases = {
         {"-t", "tmax", [](const ArgumentParser& p) { return p.GetTmax(); }},
@@ -122,8 +123,8 @@ TEST(ArgumentParser, EveryOptionSetsItsField)
         {"-B", "bmaxsigma", [](const ArgumentParser& p) { return p.GetBmaxSigma(); }},
         {"-y", "bminmu", [](const ArgumentParser& p) { return p.GetBminMu(); }},
         {"-Y", "bminsigma", [](const ArgumentParser& p) { return p.GetBminSigma(); }},
-        {"-x", "nuped", [](const ArgumentParser& p) { return p.GetNuPed(); }},
-        {"-X", "nuwall", [](const ArgumentParser& p) { return p.GetNuWall(); }},
+        {"-x", "nuped", [](const ArgumentParser& p) { return p.GetNuPed(); }, 0.25},
+        {"-X", "nuwall", [](const ArgumentParser& p) { return p.GetNuWall(); }, 0.25},
         {"-i", "intpwidthped", [](const ArgumentParser& p) { return p.GetIntPWidthPed(); }},
         {"-I", "intpwidthwall", [](const ArgumentParser& p) { return p.GetIntPWidthWall(); }},
         {"-m", "maxfped", [](const ArgumentParser& p) { return p.GetMaxFPed(); }},
@@ -138,9 +139,10 @@ TEST(ArgumentParser, EveryOptionSetsItsField)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.longName);
-        EXPECT_EQ(c.get(Parsed({c.shortName, "3"})), 3.0);
-        EXPECT_EQ(c.get(Parsed({std::string("--") + c.longName, "2"})), 2.0);
-        EXPECT_EQ(c.get(Parsed({std::string("-") + c.longName + "=1"})), 1.0);
+        const auto value = [&c](int n) { return std::to_string(n * c.unit); };
+        EXPECT_EQ(c.get(Parsed({c.shortName, value(3)})), 3 * c.unit);
+        EXPECT_EQ(c.get(Parsed({std::string("--") + c.longName, value(2)})), 2 * c.unit);
+        EXPECT_EQ(c.get(Parsed({std::string("-") + c.longName + "=" + value(1)})), 1 * c.unit);
     }
 
     using TextGetter = std::function<std::string(const ArgumentParser&)>;
@@ -169,7 +171,6 @@ TEST(ArgumentParser, NumbersTakeTheLongestValidPrefix)
     EXPECT_EQ(Parsed({"-p", "3.9"}).GetMaxOpenMPThreads(), 3);
     EXPECT_EQ(Parsed({"--maxompthreads=7"}).GetMaxOpenMPThreads(), 7);
     EXPECT_EQ(Parsed({"-v", "1.5m/s"}).GetV0Mu(), 1.5);
-    EXPECT_EQ(Parsed({"-v", "fast"}).GetV0Mu(), 0.0);
     EXPECT_EQ(Parsed({"-s", "2.9"}).GetSolver(), 2);
     // Out of the range of int: clamped, not wrapped.
     EXPECT_EQ(Parsed({"-p", "1e20"}).GetMaxOpenMPThreads(), INT_MAX);
@@ -451,7 +452,7 @@ TEST_F(IniFileTest, FullFileSetsEveryFieldAndResolvesNamesAgainstItsFolder)
     EXPECT_EQ(p.GetTrajectoriesFile(), dir + "traj.xml");
     EXPECT_EQ(p.GetHostname(), "viewer.example");
     EXPECT_EQ(p.GetPort(), 8989);
-    EXPECT_EQ(p.GetTmax(), 100.0);
+    EXPECT_EQ(p.GetTmax(), 6000.0); // 100 min
     EXPECT_EQ(p.GetSolver(), 3);
     EXPECT_EQ(p.Getdt(), 0.005);
     EXPECT_EQ(p.GetExitStrategy(), 4);
@@ -497,7 +498,7 @@ TEST_F(IniFileTest, LogLinesShowTheValuesAsWritten)
         "INFO: \toutput file  <traj.xml>",
         "INFO: \tin format <vtk> at <8.000000> frames per seconds",
         "INFO: \tStreaming results to output [viewer.example:8989] ",
-        "INFO: \tpTmax <100 min (unit ignored)>",
+        "INFO: \tpTmax <100 min = 6000 s>",
         "INFO: \tpSolver <leapfrog>",
         "INFO: \tstepsize <0.005000>",
         "INFO: \texitCrossingStrategy < 4 >",
@@ -625,13 +626,13 @@ TEST_F(IniFileTest, TrajectoryFormats)
         p.ParseIniFile(Ini("<trajectories " + c.first + "/>"));
         EXPECT_EQ(p.GetFileFormat(), c.second);
     }
-    // An unknown text leaves the previous format; a missing attribute means xml-plain.
+    // An unknown text is refused (see the bad-value table); a missing attribute means xml-plain.
     ArgumentParser p;
     p.ParseIniFile(Ini("<trajectories format=\"vtk\"/>"));
-    p.ParseIniFile(Ini("<trajectories format=\"xml\" fps=\"4\"><file/></trajectories>"));
+    p.ParseIniFile(Ini("<trajectories format=\"vtk\" fps=\"4\"><file/></trajectories>"));
     EXPECT_EQ(p.GetFileFormat(), FORMAT_VTK);
     EXPECT_EQ(p.Getfps(), 4.0);
-    EXPECT_TRUE(Logged("INFO: \tin format <xml> at <4.000000> frames per seconds"));
+    EXPECT_TRUE(Logged("INFO: \tin format <vtk> at <4.000000> frames per seconds"));
     EXPECT_EQ(p.GetTrajectoriesFile(), "");
     p.ParseIniFile(Ini("<trajectories/>"));
     EXPECT_EQ(p.GetFileFormat(), FORMAT_XML_PLAIN);
@@ -681,12 +682,13 @@ TEST_F(IniFileTest, LinkedCellsNeedEnabledExactlyTrue)
     EXPECT_EQ(p.GetLinkedCellSize(), 3.0);
 }
 
-TEST_F(IniFileTest, ValuesWithoutRangeRules)
+TEST_F(IniFileTest, ValuesInTheirRanges)
 {
     ArgumentParser p;
-    p.ParseIniFile(Ini(Params("<tmax unit=\"s\">-3</tmax><solver>euler</solver>"
+    p.ParseIniFile(Ini(Params("<tmax unit=\"h\">0.5</tmax><solver>euler</solver>"
                               "<exitCrossingStrategy>1</exitCrossingStrategy><stepsize>1e-3</stepsize>")));
-    EXPECT_EQ(p.GetTmax(), -3.0);
+    EXPECT_EQ(p.GetTmax(), 1800.0);
+    EXPECT_TRUE(Logged("INFO: \tpTmax <0.5 h = 1800 s>"));
     EXPECT_EQ(p.GetSolver(), 1);
     EXPECT_EQ(p.GetExitStrategy(), 1);
     EXPECT_EQ(p.Getdt(), 0.001);

@@ -254,18 +254,6 @@ TEST(WholeRun, NobodyToEvacuate)
               std::string::npos);
 }
 
-TEST(WholeRun, TmaxZeroTakesNoStep)
-{
-    const std::string trajectory = TempPath("trajectory.xml");
-    const RunResult run = RunZen("-q " + WriteIni("persons_three.xml", 0) + " -T " + trajectory);
-    ASSERT_EQ(run.status, 0) << run.output;
-    const LoopLog log = ParseLoop(run.output, 3, 13);
-    EXPECT_EQ(log.lastStep, 0);
-    EXPECT_EQ(log.evacTime, 0);
-    EXPECT_EQ(log.notEvacuated, 3);
-    CheckTrajectory(trajectory, log, 3, 77, 8.0);
-}
-
 TEST(WholeRun, EveryStepAFrameAtHighFrameRates)
 {
     const std::string trajectory = TempPath("trajectory.xml");
