@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,10 +15,10 @@
 #include "IO/ProgressLine.h"
 #include "IO/STDIOHandler.h"
 #include "IO/StepLog.h"
-#include "IO/TrajectoriesFLAT.h"
 #include "IO/TrajectoriesVTK.h"
 #include "general/ArgumentParser.h"
 #include "general/Macros.h"
+#include "general/SetupChecks.h"
 #include "geometry/Building.h"
 #include "math/EulerSolverLC.h"
 #include "math/GCFMModel.h"
@@ -94,37 +93,17 @@ const char* FormatName(FileFormat format)
     return "unknown";
 }
 
-// The same existing file, or the same name once made absolute.
-bool SameFile(const std::string& a, const std::string& b)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (fs::equivalent(a, b, ec))
-        return true;
-    return fs::absolute(a, ec).lexically_normal() == fs::absolute(b, ec).lexically_normal();
-}
-
-// The two mesh files must not replace an input file of the run.
-void CheckMeshFileNames(const ArgumentParser& args)
-{
-    std::vector<std::string> inputs = args.GetIniFiles();
-    for (const std::string* name : {&args.GetGeometryFilename(), &args.GetPersonsFilename(),
-                                    &args.GetRoutingFile(), &args.GetTrafficFile()})
-        if (!name->empty())
-            inputs.push_back(*name);
-    const std::string& mesh = args.GetNavigationMesh();
-    for (const std::string& output : {mesh, mesh + ".nav"})
-        for (const std::string& input : inputs)
-            if (SameFile(output, input))
-                Fatal("ERROR: \tThe navigation mesh file [%s] would overwrite the input file [%s]",
-                      output.c_str(), input.c_str());
-}
-
 } // namespace
 
 void Simulation::InitArgs(ArgumentParser* args)
 {
     std::string report = "Parameter:\n";
+
+    // Nothing is read or written before the configuration is known to fit together and no
+    // output would replace an input or another output.
+    SetupChecks::CheckParameters(*args);
+    const OutputGuard files = SetupChecks::RunFiles(*args);
+    files.Check();
 
     // Log sink.
     switch (args->GetLog()) {
@@ -161,38 +140,7 @@ void Simulation::InitArgs(ArgumentParser* args)
         case FORMAT_PLAIN:
         case FORMAT_VTK:
             Log->Write("INFO: \tFormat %s not yet supported\n", FormatName(format));
-            std::exit(1);
-        }
-    }
-
-    // Trajectory file; a mesh export writes none, so it leaves an existing one alone.
-    if (!args->GetTrajectoriesFile().empty() && args->GetNavigationMesh().empty()) {
-        const std::string& name = args->GetTrajectoriesFile();
-        switch (format) {
-        case FORMAT_XML_PLAIN:
-            _iod->AddIO(new FileHandler(name.c_str()));
-            break;
-        case FORMAT_XML_BIN:
-            Log->Write("INFO: \tFormat xml-bin not yet supported\n");
-            std::exit(1);
-        case FORMAT_PLAIN: {
-            Log->Write("INFO: \tFormat plain not yet supported\n");
-            // The writer is installed on its (emptied) file, but the run stops here.
-            IODispatcher* flat = new TrajectoriesFLAT();
-            flat->AddIO(new FileHandler(name.c_str()));
-            delete _iod;
-            _iod = flat;
-            // The message above is the report.
-            throw FatalError("Format plain not yet supported");
-        }
-        case FORMAT_VTK: {
-            Log->Write("INFO: \tFormat vtk not yet supported\n");
-            IODispatcher* vtk = new TrajectoriesVTK();
-            vtk->AddIO(new FileHandler((name + ".vtk").c_str()));
-            delete _iod;
-            _iod = vtk;
-            break;
-        }
+            Fatal("ERROR: \tstreaming needs the trajectory format xml-plain, not %s", FormatName(format));
         }
     }
 
@@ -312,7 +260,6 @@ void Simulation::InitArgs(ArgumentParser* args)
     if (!args->GetNavigationMesh().empty()) {
         const std::string& name = args->GetNavigationMesh();
         Log->Write("INFO: \tWriting the navigation mesh to: " + name);
-        CheckMeshFileNames(*args);
         NavMesh mesh(_building);
         mesh.BuildNavMesh();
         mesh.WriteToFile(name + ".nav");
@@ -326,14 +273,51 @@ void Simulation::InitArgs(ArgumentParser* args)
     _building->InitPhiAllPeds(_deltaT);
     _building->InitGrid(args->GetLinkedCells() ? args->GetLinkedCellSize() : -1.0);
 
-    if (!args->GetPathwayFile().empty())
-        _building->InitSavePedPathway(args->GetPathwayFile() + "_p0");
+    OpenOutputs(*args, files);
 
     _seed = args->GetSeed();
 
     // A live progress line replaces the per-step lines on standard output.
     _progress = args->GetProgress();
     StepLog::SetEnabled(!_progress);
+}
+
+void Simulation::OpenOutputs(const ArgumentParser& args, const OutputGuard& files)
+{
+    const FileFormat format = args.GetFileFormat();
+    // Formats that cannot be written stop the run before any output is touched.
+    if (!args.GetTrajectoriesFile().empty()) {
+        if (format == FORMAT_XML_BIN || format == FORMAT_PLAIN) {
+            Log->Write("INFO: \tFormat %s not yet supported\n", FormatName(format));
+            Fatal("ERROR: \tthe trajectory format %s cannot be written: use xml-plain or vtk", FormatName(format));
+        }
+    }
+    // Every output can be opened: none is emptied before all are known to open.
+    files.Probe();
+
+    // Trajectory file.
+    if (!args.GetTrajectoriesFile().empty()) {
+        const std::string& name = args.GetTrajectoriesFile();
+        switch (format) {
+        case FORMAT_XML_PLAIN:
+            _iod->AddIO(new FileHandler(name.c_str()));
+            break;
+        case FORMAT_XML_BIN:
+        case FORMAT_PLAIN:
+            break; // refused above
+        case FORMAT_VTK: {
+            Log->Write("INFO: \tFormat vtk not yet supported\n");
+            IODispatcher* vtk = new TrajectoriesVTK();
+            vtk->AddIO(new FileHandler((name + ".vtk").c_str()));
+            delete _iod;
+            _iod = vtk;
+            break;
+        }
+        }
+    }
+
+    if (!args.GetPathwayFile().empty())
+        _building->InitSavePedPathway(args.GetPathwayFile() + "_p0");
 }
 
 int Simulation::RunSimulation()

@@ -7,6 +7,7 @@ class DirectionStrategy;
 class ForceModel;
 class IODispatcher;
 class ODESolver;
+class OutputGuard;
 class PedDistributor;
 
 // Builds a scenario from the configuration and runs the fixed-step time loop.
@@ -31,6 +32,10 @@ public:
     static int FrameInterval(double fps, double dt);
 
 private:
+    // Opens the trajectory and pathway files at the end of a successful set-up, after every
+    // output has been probed.
+    void OpenOutputs(const ArgumentParser& args, const OutputGuard& files);
+
     int _nPeds = 0;
     double _tmax = 0;   // seconds
     double _deltaT = 0; // seconds
