@@ -20,6 +20,7 @@
 #include "general/Macros.h"
 #include "general/SetupChecks.h"
 #include "geometry/Building.h"
+#include "geometry/BuildingCheck.h"
 #include "math/EulerSolverLC.h"
 #include "math/GCFMModel.h"
 #include "math/LeapfrogSolver.h"
@@ -253,8 +254,10 @@ void Simulation::InitArgs(ArgumentParser* args)
     _building->LoadBuilding(args->GetGeometryFilename());
     _building->AddSurroundingRoom();
     _building->InitGeometry();
+    BuildingCheck::CheckGeometry(*_building, args->GetGeometryFilename());
     _building->LoadTrafficInfo(args->GetTrafficFile());
     _building->LoadRoutingInfo(args->GetRoutingFile());
+    BuildingCheck::CheckHelpLines(*_building, args->GetRoutingFile());
 
     // Navigation mesh: written instead of a run (main then ends with status 0).
     if (!args->GetNavigationMesh().empty()) {
@@ -269,6 +272,7 @@ void Simulation::InitArgs(ArgumentParser* args)
 
     // Pedestrians, routes, orientations, grid.
     _nPeds = _distribution->Distribute(_building);
+    BuildingCheck::CheckGoals(*_building, args->GetPersonsFilename());
     engine->Init(_building);
     _building->InitPhiAllPeds(_deltaT);
     _building->InitGrid(args->GetLinkedCells() ? args->GetLinkedCellSize() : -1.0);

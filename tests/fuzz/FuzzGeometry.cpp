@@ -5,6 +5,7 @@
 #include "FuzzSupport.h"
 #include "IO/FatalError.h"
 #include "geometry/Building.h"
+#include "geometry/BuildingCheck.h"
 #include "routing/RoutingEngine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         building->LoadBuilding(file);
         building->AddSurroundingRoom();
         building->InitGeometry();
+        BuildingCheck::CheckGeometry(*building, file);
     } catch (const FatalError&) {
         // Refused with a message: the expected end of a broken file.
     }

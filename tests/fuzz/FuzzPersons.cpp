@@ -5,6 +5,7 @@
 #include "FuzzSupport.h"
 #include "IO/FatalError.h"
 #include "geometry/Building.h"
+#include "geometry/BuildingCheck.h"
 #include "pedestrian/PedDistributor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -16,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         distributor.InitDistributor(file);
         distributor.Distribute(building);
+        BuildingCheck::CheckGoals(*building, file);
     } catch (const FatalError&) {
         // Refused with a message: the expected end of a broken file.
     }

@@ -5,6 +5,7 @@
 #include "FuzzSupport.h"
 #include "IO/FatalError.h"
 #include "geometry/Building.h"
+#include "geometry/BuildingCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -13,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Building* building = FuzzBuilding();
     try {
         building->LoadRoutingInfo(file);
+        BuildingCheck::CheckHelpLines(*building, file);
     } catch (const FatalError&) {
         // Refused with a message: the expected end of a broken file.
     }
