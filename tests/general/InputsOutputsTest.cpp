@@ -44,7 +44,8 @@ protected:
     {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZENgcfm>\n  <seed>5</seed>\n"
                "  <geometry>geo.xml</geometry>\n  <person>persons.xml</person>\n" +
-               extra + "\n  <parameters>\n    <tmax unit=\"s\">4</tmax>\n" + params + "\n  </parameters>\n</ZENgcfm>\n";
+               extra + "\n  <parameters>\n" + (params.find("<tmax") == std::string::npos ? "    <tmax unit=\"s\">4</tmax>\n" : "") +
+               params + "\n  </parameters>\n</ZENgcfm>\n";
     }
 
     void Write(const std::string& name, const std::string& text) const
@@ -159,4 +160,129 @@ TEST_F(InputsOutputs, ABareFileNameIsTheIniFileAndASecondReadingReplacesTheFirst
     const RunResult twice = Run("-q ini.xml -q ini.xml --progress");
     EXPECT_EQ(twice.status, 0) << twice.out.substr(0, 2000);
     EXPECT_NE(twice.out.find("Pedestrians not evacuated ["), std::string::npos);
+}
+
+namespace {
+
+// text with the first occurrence of what replaced by with (which must be there).
+std::string Replaced(std::string text, const std::string& what, const std::string& with)
+{
+    const size_t at = text.find(what);
+    if (at == std::string::npos)
+        ADD_FAILURE() << "no <" << what << "> in the fixture";
+    else
+        text.replace(at, what.size(), with);
+    return text;
+}
+
+} // namespace
+
+// Every impossible value ends the run with status 1 and an ERROR naming it, before any output
+// is written.
+TEST_F(InputsOutputs, ImpossibleValuesAreRefusedWithTheirRange)
+{
+    const std::string geo = Read("geo.xml");
+    const std::string persons = Read("persons.xml");
+    // A closed room: the exit does not take part in the outline.
+    const std::string closed = Replaced(geo, "<vertex px=\"6\" py=\"1.5\"/>\n        </polygon>",
+                                        "<vertex px=\"6\" py=\"1.5\"/>\n          <vertex px=\"6\" py=\"2.5\"/>\n"
+                                        "        </polygon>");
+    const auto room = [](int id, const std::string& caption, double x) {
+        return "<room id=\"" + std::to_string(id) + "\" caption=\"" + caption + "\"><subroom id=\"0\"><polygon>" +
+               "<vertex px=\"" + std::to_string(x) + "\" py=\"0\"/><vertex px=\"" + std::to_string(x + 2) +
+               "\" py=\"0\"/><vertex px=\"" + std::to_string(x + 2) + "\" py=\"2\"/><vertex px=\"" +
+               std::to_string(x) + "\" py=\"2\"/><vertex px=\"" + std::to_string(x) + "\" py=\"0\"/>" +
+               "</polygon></subroom></room>\n";
+    };
+    // The closed room with its exit moved to other vertices.
+    const auto exitAt = [&closed](const std::string& vertices) {
+        return Replaced(closed, "<vertex px=\"6\" py=\"1.5\"/>\n      <vertex px=\"6\" py=\"2.5\"/>\n    </transition>",
+                        vertices + "</transition>");
+    };
+    const auto routing = [](const std::string& hline) {
+        return "<routing version=\"0.5\"><Hlines>" + hline + "</Hlines></routing>";
+    };
+    const auto hline = [](int id, const std::string& vertices) {
+        return "<Hline id=\"" + std::to_string(id) + "\" room_id=\"0\" subroom_id=\"0\">" + vertices + "</Hline>";
+    };
+    struct Case {
+        std::string args;
+        std::string file; // written before the run (name), empty: none
+        std::string text;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        // Options.
+        {"-q ini.xml -v -1.24", "", "", "the desired speed mu <-1.24> of option -v/--v0mu is out of range: it has to be above 0 and at most 10 [m/s]"},
+        {"-q ini.xml -v 1e6", "", "", "the desired speed mu <1e6> of option -v/--v0mu is out of range"},
+        {"-q ini.xml -v fast", "", "", "the desired speed mu <fast> of option -v/--v0mu is not a number"},
+        {"-q ini.xml -V -1", "", "", "the desired speed sigma <-1> of option -V/--v0sigma is out of range: it has to be 0 or more"},
+        {"-q ini.xml -V 2", "", "", "the desired speed sigma <2> has to be below its mu <1.24>"},
+        {"-q ini.xml -x 1e6", "", "", "the pedestrian force strength nu <1e6> of option -x/--nuped is out of range: it has to be 0 or more and at most 1"},
+        {"-q ini.xml -X -1", "", "", "the wall force strength nu <-1> of option -X/--nuwall is out of range"},
+        {"-q ini.xml -d 5", "", "", "the time step dt <5> s has to be at most the shortest reaction time tau (mu - sigma = 0.499 s)"},
+        {"-q ini.xml -y 0.5", "", "", "the minimal second axis b_min (mu + sigma = 0.501 m) has to be at most the maximal second axis b_max"},
+        {"-q ini.xml -z 0", "", "", "the minimal first axis a_min mu <0> of option -z/--aminmu is out of range: it has to be above 0 [m]"},
+        {"-q ini.xml -l -1", "", "", "the linked cell size <-1> of option -l/--linkedcells is out of range: it has to be above 0 [m]"},
+        {"-q ini.xml -t inf", "", "", "ERROR: \tin ArgumentParser::ParseArgs() tmax has to be finite!!!"},
+        {"-q ini.xml -D nan", "", "", "the frame rate <nan> of option -D/--fps is out of range: it has to be above 0 [frames per second]"},
+        {"-q ini.xml -D -1", "", "", "the frame rate <-1> of option -D/--fps is out of range"},
+        {"-q ini.xml -D 0", "", "", "the frame rate <0> of option -D/--fps is out of range"},
+        {"-q ini.xml -f 0.15", "", "", "the pedestrian force cut-off distance <0.15> m has to be above twice its interpolation width <0.1> m"},
+        {"-q ini.xml -L 3", "", "", "ERROR: \tthe log option <3> has to be 0, 1 (standard output) or 2 (file)"},
+        {"-q ini.xml -s 2", "", "", "ERROR: \tthe solver verlet (2) is not available: only euler (1) can run"},
+        {"-q ini.xml -s 3", "", "", "ERROR: \tthe solver leapfrog (3) is not available"},
+        {"-q ini.xml -t 10 20", "", "", "ERROR: \tin ArgumentParser::ParseArgs() unexpected argument <20>!!!"},
+        {"-q ini.xml bogus.xml", "", "", "unexpected argument <bogus.xml>"},
+        {"-q ini.xml -R 1", "", "", "the router id <1> from option -R is already used by a router from file <"},
+        // Initialisation file.
+        {"-q bad.xml", "bad.xml", Ini("", "<tmax unit=\"s\">-3</tmax>"), "the maximal time <-3> of <tmax> in file <bad.xml> is out of range: it has to be above 0 [s]"},
+        {"-q bad.xml", "bad.xml", Ini("", "<tmax unit=\"s\">ten</tmax>"), "the maximal time <ten> of <tmax> in file <bad.xml> is not a number"},
+        {"-q bad.xml", "bad.xml", Ini("", "<tmax unit=\"d\">1</tmax>"), "<tmax> in file <bad.xml>: unknown unit <d>: it has to be s, min or h"},
+        {"-q bad.xml", "bad.xml", Ini("<trajectories fps=\"eight\"/>"), "the frame rate <eight> of <trajectories fps> in file <bad.xml> is not a number"},
+        {"-q bad.xml", "bad.xml", Ini("<trajectories format=\"json\"/>"), "<trajectories> in file <bad.xml>: unknown format <json>"},
+        {"-q bad.xml", "bad.xml", Replaced(Ini(""), "<seed>5", "<seed>abc"), "the seed <abc> of <seed> in file <bad.xml> is not a whole number"},
+        {"-q bad.xml", "bad.xml", Ini("", "<tau mu=\"0\" sigma=\"0\"/>"), "mu <0> of <tau> in file <bad.xml> is out of range: it has to be above 0 [s]"},
+        {"-q bad.xml", "bad.xml", Ini("", "<solver>verlet</solver>"), "the solver verlet (2) is not available"},
+        {"-q bad.xml", "bad.xml", Ini("", "<force_wall nu=\"2\" dist_max=\"3\" disteff_max=\"2\" interpolation_width=\"0.1\"/>"), "nu <2> of <force_wall> in file <bad.xml> is out of range"},
+        {"-q bad.xml", "bad.xml", Ini("", "<linkedcells enabled=\"true\" cell_size=\"0\"/>"), "the linked cell size <0> of <linkedcells cell_size> in file <bad.xml> is out of range"},
+        // Geometry file.
+        {"-q ini.xml -g bad.xml", "bad.xml", exitAt("<vertex px=\"0\" py=\"2\"/><vertex px=\"0\" py=\"2\"/>"), "geometry file <bad.xml>: transition 0 has no length"},
+        {"-q ini.xml -g bad.xml", "bad.xml", exitAt("<vertex px=\"3\" py=\"1\"/><vertex px=\"3\" py=\"2\"/>"), "geometry file <bad.xml>: transition 0 is not on the outline of subroom 0 of room 0"},
+        {"-q ini.xml -g bad.xml", "bad.xml", Replaced(geo, "</rooms>", room(1, "room", 10) + "</rooms>"), "geometry file <bad.xml>: rooms 0 and 1 are both captioned <room>"},
+        {"-q ini.xml -g bad.xml", "bad.xml", Replaced(geo, "</rooms>", room(1, "other", 5) + "</rooms>"), "geometry file <bad.xml>: subroom 0 of room 0 and subroom 0 of room 1 overlap"},
+        {"-q ini.xml -g bad.xml", "bad.xml", Replaced(geo, "</subroom>", "<obstacle id=\"3\" caption=\"pillar\" closed=\"1\"><polygon><vertex px=\"20\" py=\"20\"/><vertex px=\"21\" py=\"20\"/><vertex px=\"21\" py=\"21\"/><vertex px=\"20\" py=\"20\"/></polygon></obstacle></subroom>"), "geometry file <bad.xml>: obstacle 3 <pillar> is not inside subroom 0 of room 0"},
+        // Routing file: see helpLines below.
+        // Persons file.
+        {"-q bad.xml", "bad.xml", Replaced(Ini(""), "persons.xml", "p2.xml"), "the router id <1> from file <p2.xml> is already used by a router from file <p2.xml>"},
+    };
+    // The routing rows take their help line from this list, in order.
+    const std::vector<std::pair<std::string, const char*>> helpLines = {
+        {hline(9, "<vertex px=\"3\" py=\"1\"/><vertex px=\"3\" py=\"1\"/>"), "routing file <r.xml>: help line 9 has no length"},
+        {hline(9, "<vertex px=\"3\" py=\"1\"/><vertex px=\"3\" py=\"9\"/>"), "routing file <r.xml>: help line 9 is not inside subroom 0 of room 0"},
+        {hline(0, "<vertex px=\"3\" py=\"1\"/><vertex px=\"3\" py=\"3\"/>"), "routing file <r.xml>: help line 0 has the id of a door"},
+    };
+    Write("p2.xml", Replaced(persons, "</routers>", "<router id=\"1\" method=\"dummy\"/></routers>"));
+    const std::string ini = Read("ini.xml");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args + " (" + c.message + ")");
+        std::remove((_dir + "/results.xml").c_str());
+        if (!c.file.empty())
+            Write(c.file, c.text);
+        const RunResult r = Run(c.args + " -T results.xml");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out.substr(0, 4000);
+        EXPECT_NE(r.out.find("ERROR: \t"), std::string::npos);
+        EXPECT_FALSE(Exists("results.xml")) << "an output was opened";
+    }
+    Write("bad.xml", Ini("<routing>r.xml</routing>"));
+    for (const auto& h : helpLines) {
+        SCOPED_TRACE(h.first);
+        Write("r.xml", routing(h.first));
+        const RunResult r = Run("-q bad.xml -T results.xml");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find(h.second), std::string::npos) << r.out.substr(0, 4000);
+        EXPECT_FALSE(Exists("results.xml"));
+    }
+    EXPECT_EQ(Read("ini.xml"), ini);
 }
