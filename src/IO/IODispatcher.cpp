@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 #include "geometry/Building.h"
 #include "geometry/Crossing.h"
@@ -22,14 +23,11 @@ IODispatcher::IODispatcher() = default;
 
 IODispatcher::IODispatcher(const IODispatcher&) {}
 
-IODispatcher::~IODispatcher()
-{
-    for (OutputHandler* ioh : _outputHandlers)
-        delete ioh;
-}
+IODispatcher::~IODispatcher() = default;
 
 void IODispatcher::AddIO(OutputHandler* ioh)
 {
+    _owned.emplace_back(ioh);
     _outputHandlers.push_back(ioh);
 }
 
@@ -48,8 +46,7 @@ std::string IODispatcher::WritePed(Pedestrian* ped)
 {
     const double v0 = ped->GetV0Norm();
     if (v0 == 0.0) {
-        Log->Write("ERROR: IODispatcher::WritePed()\t v0=0");
-        std::exit(1);
+        Fatal("ERROR: IODispatcher::WritePed()\t v0=0");
     }
     const JEllipse& ellipse = ped->GetEllipse();
     const double angle = std::atan2(ellipse.GetSinPhi(), ellipse.GetCosPhi()) * RAD_TO_DEG;

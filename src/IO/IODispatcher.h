@@ -1,6 +1,7 @@
 #ifndef ZEN_IO_IODISPATCHER_H
 #define ZEN_IO_IODISPATCHER_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,8 @@ public:
     std::string WritePed(Pedestrian* ped);
 
 private:
-    std::vector<OutputHandler*> _outputHandlers; // owned
+    std::vector<std::unique_ptr<OutputHandler>> _owned; // owned, in the order added
+    std::vector<OutputHandler*> _outputHandlers;        // the same sinks, not owning
 };
 
 #endif

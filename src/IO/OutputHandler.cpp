@@ -10,6 +10,22 @@
 
 OutputHandler* Log = nullptr;
 
+namespace {
+// The sink installed through SetLog; it lives until replaced, and at the latest until exit.
+std::unique_ptr<OutputHandler>& OwnedLog()
+{
+    static std::unique_ptr<OutputHandler> owned;
+    return owned;
+}
+} // namespace
+
+void SetLog(std::unique_ptr<OutputHandler> sink)
+{
+    std::unique_ptr<OutputHandler> previous = std::move(OwnedLog());
+    OwnedLog() = std::move(sink);
+    Log = OwnedLog().get();
+}
+
 std::string StringFormatV(const char* format, va_list args)
 {
     // Most texts (a trajectory line, a log message) fit the local buffer and are formatted once;

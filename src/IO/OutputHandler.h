@@ -2,6 +2,7 @@
 #define ZEN_IO_OUTPUTHANDLER_H
 
 #include <cstdarg>
+#include <memory>
 #include <string>
 
 // Line-oriented text sink: every write emits the text, then a line break, then flushes.
@@ -14,8 +15,14 @@ public:
     virtual void Write(const char* format, ...) __attribute__((format(printf, 2, 3)));
 };
 
-// The process-wide log sink. Owned by whoever installs it (main, then the set-up).
+// The process-wide log sink: one for the whole process, written by everything.
 extern OutputHandler* Log;
+
+// Installs sink as the log and keeps it until the next call, as its only owner: the sink it
+// replaces is deleted if it was installed here (main's, then the one the set-up chooses).
+// The new sink is in place before the old one goes, so no writer ever sees a deleted log.
+// Null leaves no log (Fatal then writes to standard error).
+void SetLog(std::unique_ptr<OutputHandler> sink);
 
 // Writes text and a line break to standard output and flushes; a failed write is fatal
 // (reported on standard error when isLog, the log being standard output).

@@ -8,6 +8,7 @@
 
 #include <tinyxml2.h>
 
+#include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 
 tinyxml2::XMLElement* LoadXmlRoot(tinyxml2::XMLDocument& doc, const std::string& file,
@@ -16,17 +17,14 @@ tinyxml2::XMLElement* LoadXmlRoot(tinyxml2::XMLDocument& doc, const std::string&
     if (doc.LoadFile(file.c_str()) != tinyxml2::XML_SUCCESS) {
         const char* description = doc.ErrorStr();
         Log->Write("ERROR: \t%s", description != nullptr ? description : "");
-        Log->Write("ERROR: \t could not parse the %s file", kind);
-        std::exit(EXIT_FAILURE);
+        Fatal("ERROR: \t could not parse the %s file", kind);
     }
     tinyxml2::XMLElement* root = doc.RootElement();
     if (root == nullptr) {
-        Log->Write("ERROR:\tRoot element does not exist");
-        std::exit(EXIT_FAILURE);
+        Fatal("ERROR:\tRoot element does not exist");
     }
     if (std::strcmp(root->Name(), rootName) != 0) {
-        Log->Write("ERROR:\tRoot element value is not '%s'.", rootName);
-        std::exit(EXIT_FAILURE);
+        Fatal("ERROR:\tRoot element value is not '%s'.", rootName);
     }
     return root;
 }
@@ -46,4 +44,16 @@ int TruncateToInt(double value, int nanValue)
     if (value <= static_cast<double>(INT_MIN))
         return INT_MIN;
     return static_cast<int>(value);
+}
+
+const char* ReadAttribute(const tinyxml2::XMLElement* e, const AttributeSpec& spec, const std::string& file)
+{
+    const char* value = e->Attribute(spec.name);
+    const bool given = value != nullptr && (spec.empty == EmptyAttribute::Given || value[0] != '\0');
+    if (given)
+        return value;
+    if (spec.required) {
+        Fatal("ERROR: \t<%s> in file <%s>: missing attribute '%s'", e->Name(), file.c_str(), spec.name);
+    }
+    return spec.fallback;
 }

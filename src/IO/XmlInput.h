@@ -15,6 +15,20 @@ class XMLElement;
 tinyxml2::XMLElement* LoadXmlRoot(tinyxml2::XMLDocument& doc, const std::string& file,
                                   const char* rootName, const char* kind);
 
+// The one attribute reader of the input files. An attribute that is missing, or empty when
+// empty counts as missing, is not given: it reads as the fallback (which may be null), or, when
+// it is required, ends the run with "ERROR: \t<element> in file <file>: missing attribute 'name'".
+enum class EmptyAttribute { Given, Missing };
+struct AttributeSpec {
+    const char* name;
+    bool required = false;
+    const char* fallback = nullptr;
+    EmptyAttribute empty = EmptyAttribute::Missing;
+};
+// file: the file the element belongs to, for the message.
+const char* ReadAttribute(const tinyxml2::XMLElement* e, const AttributeSpec& spec,
+                          const std::string& file = std::string());
+
 // Base-10 integer with C parsing (leading digits count, anything else gives 0), clamped to the
 // range of int rather than wrapped, so that a huge value cannot turn into an accepted small one
 // (4294967298 would otherwise read as 2).

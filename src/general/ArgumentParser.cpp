@@ -13,6 +13,7 @@
 #include "IO/OutputHandler.h"
 #include "IO/ValueRange.h"
 #include "IO/XmlInput.h"
+#include "general/RoutingStrategies.h"
 
 using tinyxml2::XMLDocument;
 using tinyxml2::XMLElement;
@@ -129,12 +130,9 @@ const char* const HELP_TEXT[] = {
     "",
 };
 
-[[noreturn]] void Fail() { std::exit(EXIT_FAILURE); }
-
 [[noreturn]] void ParseArgsError(const char* what)
 {
-    Log->Write("ERROR: \tin ArgumentParser::ParseArgs() %s!!!\n", what);
-    Fail();
+    Fatal("ERROR: \tin ArgumentParser::ParseArgs() %s!!!\n", what);
 }
 
 // A TCP port a viewer can listen on.
@@ -195,8 +193,7 @@ const char* RequiredText(const XMLElement* e, const std::string& file)
 {
     const char* text = e->GetText();
     if (text == nullptr) {
-        Log->Write("ERROR: \t<%s> in file <%s>: missing text", e->Name(), file.c_str());
-        Fail();
+        Fatal("ERROR: \t<%s> in file <%s>: missing text", e->Name(), file.c_str());
     }
     return text;
 }
@@ -204,12 +201,7 @@ const char* RequiredText(const XMLElement* e, const std::string& file)
 // An attribute that must be present.
 const char* RequiredAttribute(const XMLElement* e, const char* name, const std::string& file)
 {
-    const char* value = e->Attribute(name);
-    if (value == nullptr) {
-        Log->Write("ERROR: \t<%s> in file <%s>: missing attribute '%s'", e->Name(), file.c_str(), name);
-        Fail();
-    }
-    return value;
+    return ReadAttribute(e, {name, true, nullptr, EmptyAttribute::Given}, file);
 }
 
 } // namespace
@@ -255,26 +247,25 @@ ArgumentParser::ArgumentParser()
 {
 }
 
-void ArgumentParser::Usage(int exitStatus)
+void ArgumentParser::Usage() const
 {
     for (const char* line : HELP_TEXT)
         std::fprintf(stderr, "%s\n", line);
     std::fflush(stderr);
-    std::exit(exitStatus);
 }
 
-void ArgumentParser::ParseArgs(int argc, char** argv)
+bool ArgumentParser::ParseArgs(int argc, char** argv)
 {
     if (argc == 1) {
         Log->Write("INFO: \tTrying to load the default configuration from the file <ini.xml>");
         ParseIniFile("ini.xml");
-        return;
+        return true;
     }
     // A single file name alone is the initialisation file, as with -q.
     if (argc == 2 && argv[1][0] != '-' && argv[1][0] != '\0') {
         Log->Write("INFO: \t Loading initialization file <" + std::string(argv[1]) + ">");
         ParseIniFile(argv[1]);
-        return;
+        return true;
     }
 
     optind = 0; // full re-initialisation of getopt, so a second parse starts afresh
@@ -322,16 +313,10 @@ void ArgumentParser::ParseArgs(int argc, char** argv)
         }
         case 'R': {
             const int value = ParseClampedInt(optarg);
-            RoutingStrategy strategy;
-            switch (value) {
-            case 1: strategy = ROUTING_LOCAL_SHORTEST; break;
-            case 2: strategy = ROUTING_GLOBAL_SHORTEST; break;
-            case 3: strategy = ROUTING_QUICKEST; break;
-            case 4: strategy = ROUTING_DYNAMIC; break;
-            case 5: strategy = ROUTING_DUMMY; break;
-            default: ParseArgsError("wrong value for routing strategy");
-            }
-            AddRouter(value, strategy, "-R");
+            const RoutingStrategyEntry* entry = RoutingStrategyByOption(value);
+            if (entry == nullptr)
+                ParseArgsError("wrong value for routing strategy");
+            AddRouter(value, entry->strategy, "-R");
             break;
         }
         case 'l':
@@ -375,7 +360,8 @@ void ArgumentParser::ParseArgs(int argc, char** argv)
         case 'N': _navigationMesh = optarg; break;
         case OPTION_PROGRESS: _progress = true; break;
         case 'h':
-            Usage(0);
+            Usage();
+            return false;
         case 'q': {
             const std::string inifile = optarg != nullptr ? optarg : "ini.xml";
             Log->Write("INFO: \t Loading initialization file <" + inifile + ">");
@@ -384,17 +370,21 @@ void ArgumentParser::ParseArgs(int argc, char** argv)
         }
         case 1: // a word that belongs to no option
             Log->Write("ERROR: \tin ArgumentParser::ParseArgs() unexpected argument <%s>!!!\n", optarg);
-            Usage(1);
+            Usage();
+            throw FatalError("unexpected argument");
         default: // unknown option, -r/--randomize, missing argument
             Log->Write("ERROR: \tin ArgumentParser::ParseArgs() wrong program options!!!\n");
-            Usage(1);
+            Usage();
+            throw FatalError("wrong program options");
         }
     }
     // Words after "--".
     if (optind < argc) {
         Log->Write("ERROR: \tin ArgumentParser::ParseArgs() unexpected argument <%s>!!!\n", argv[optind]);
-        Usage(1);
+        Usage();
+        throw FatalError("unexpected argument");
     }
+    return true;
 }
 
 void ArgumentParser::AddRouter(int id, RoutingStrategy strategy, const std::string& origin)
@@ -425,9 +415,29 @@ void ArgumentParser::ParseIniFile(std::string inifile)
     // Created with collapsed white space, so an indented file name reads as the bare name.
     const XMLElement* root = LoadXmlRoot(doc, inifile, "ZENgcfm", "ini");
 
+    ReadIniFileNames(root, inifile, folder);
+    if (const XMLElement* traj = root->FirstChildElement("trajectories"))
+        ReadIniTrajectories(traj, inifile, folder);
+    ReadIniProgress(root, inifile);
+
+    const XMLElement* params = root->FirstChildElement("parameters");
+    if (params == nullptr) {
+        Log->Write("INFO: \tno gcfm parameter values found");
+        return;
+    }
+    ReadIniRun(params, inifile);
+    ReadIniDistributions(params, inifile);
+    ReadIniForces(params, inifile);
+    ReadRouters();
+    Log->Write("INFO: \tdone parsing ini");
+}
+
+void ArgumentParser::ReadIniFileNames(const XMLElement* root, const std::string& inifile,
+                                      const std::string& folder)
+{
     if (const XMLElement* e = root->FirstChildElement("seed")) {
+        // Read only: the simulation seeds its random source with it.
         _seed = ReadWholeNumber(RequiredText(e, inifile), "the seed", "<seed> in file <" + inifile + ">");
-        std::srand(static_cast<unsigned>(_seed));
         Log->Write("INFO: \tseed < %d >", _seed);
     }
     if (const XMLElement* e = root->FirstChildElement("geometry")) {
@@ -457,67 +467,71 @@ void ArgumentParser::ParseIniFile(std::string inifile)
         Log->Write("INFO: \tlogfile <" + name + ">");
     }
 
-    if (const XMLElement* traj = root->FirstChildElement("trajectories")) {
-        if (const char* fps = traj->Attribute("fps"))
-            _fps = FPS.Read(fps, "the frame rate", "<trajectories fps> in file <" + inifile + ">");
-        const char* format = traj->Attribute("format");
-        const std::string formatText = format != nullptr ? format : "xml-plain";
-        if (formatText == "xml-plain")
-            _fileFormat = FORMAT_XML_PLAIN;
-        else if (formatText == "xml-bin")
-            _fileFormat = FORMAT_XML_BIN;
-        else if (formatText == "plain")
-            _fileFormat = FORMAT_PLAIN;
-        else if (formatText == "vtk")
-            _fileFormat = FORMAT_VTK;
-        else
-            Fatal("ERROR: \t<trajectories> in file <%s>: unknown format <%s>: it has to be xml-plain, xml-bin, "
-                  "plain or vtk", inifile.c_str(), formatText.c_str());
+}
 
-        if (const XMLElement* file = traj->FirstChildElement("file")) {
-            std::string shown = _trajectoriesFile;
-            if (const char* location = file->Attribute("location")) {
-                shown = location;
-                _trajectoriesFile = Resolve(folder, location);
-            }
-            Log->Write("INFO: \toutput file  <" + shown + ">");
-            Log->Write("INFO: \tin format <%s> at <%f> frames per seconds", formatText.c_str(), _fps);
+void ArgumentParser::ReadIniTrajectories(const XMLElement* traj, const std::string& inifile,
+                                         const std::string& folder)
+{
+    if (const char* fps = traj->Attribute("fps"))
+        _fps = FPS.Read(fps, "the frame rate", "<trajectories fps> in file <" + inifile + ">");
+    const char* format = traj->Attribute("format");
+    const std::string formatText = format != nullptr ? format : "xml-plain";
+    if (formatText == "xml-plain")
+        _fileFormat = FORMAT_XML_PLAIN;
+    else if (formatText == "xml-bin")
+        _fileFormat = FORMAT_XML_BIN;
+    else if (formatText == "plain")
+        _fileFormat = FORMAT_PLAIN;
+    else if (formatText == "vtk")
+        _fileFormat = FORMAT_VTK;
+    else
+        Fatal("ERROR: \t<trajectories> in file <%s>: unknown format <%s>: it has to be xml-plain, xml-bin, "
+              "plain or vtk", inifile.c_str(), formatText.c_str());
+
+    if (const XMLElement* file = traj->FirstChildElement("file")) {
+        std::string shown = _trajectoriesFile;
+        if (const char* location = file->Attribute("location")) {
+            shown = location;
+            _trajectoriesFile = Resolve(folder, location);
         }
-        if (const XMLElement* socket = traj->FirstChildElement("socket")) {
-            if (const char* host = socket->Attribute("hostname"))
-                _hostname = host;
-            if (const char* port = socket->Attribute("port")) {
-                // The whole text must be a port number: a cut or wrapped value would stream elsewhere.
-                char* end = nullptr;
-                errno = 0;
-                const long value = std::strtol(port, &end, 10);
-                if (end == port || *end != '\0' || errno != 0 || !IsPort(value))
-                    Fatal("ERROR: \t<socket> in file <%s>: the port <%s> has to be between 1 and 65535",
-                          inifile.c_str(), port);
-                _port = static_cast<int>(value);
-            }
-            Log->Write("INFO: \tStreaming results to output [%s:%d] ", _hostname.c_str(), _port);
+        Log->Write("INFO: \toutput file  <" + shown + ">");
+        Log->Write("INFO: \tin format <%s> at <%f> frames per seconds", formatText.c_str(), _fps);
+    }
+    if (const XMLElement* socket = traj->FirstChildElement("socket")) {
+        if (const char* host = socket->Attribute("hostname"))
+            _hostname = host;
+        if (const char* port = socket->Attribute("port")) {
+            // The whole text must be a port number: a cut or wrapped value would stream elsewhere.
+            char* end = nullptr;
+            errno = 0;
+            const long value = std::strtol(port, &end, 10);
+            if (end == port || *end != '\0' || errno != 0 || !IsPort(value))
+                Fatal("ERROR: \t<socket> in file <%s>: the port <%s> has to be between 1 and 65535",
+                      inifile.c_str(), port);
+            _port = static_cast<int>(value);
         }
+        Log->Write("INFO: \tStreaming results to output [%s:%d] ", _hostname.c_str(), _port);
     }
+}
 
-    if (const XMLElement* e = root->FirstChildElement("progress")) {
-        const std::string text = RequiredText(e, inifile);
-        if (text == "true")
-            _progress = true;
-        else if (text == "false")
-            _progress = false;
-        else
-            Fatal("ERROR: \t<progress> in file <%s>: <%s> is not true or false", inifile.c_str(),
-                  text.c_str());
-        Log->Write("INFO: \tprogress <" + text + ">");
-    }
-
-    const XMLElement* params = root->FirstChildElement("parameters");
-    if (params == nullptr) {
-        Log->Write("INFO: \tno gcfm parameter values found");
+void ArgumentParser::ReadIniProgress(const XMLElement* root, const std::string& inifile)
+{
+    const XMLElement* e = root->FirstChildElement("progress");
+    if (e == nullptr)
         return;
-    }
+    const std::string text = RequiredText(e, inifile);
+    if (text == "true")
+        _progress = true;
+    else if (text == "false")
+        _progress = false;
+    else
+        Fatal("ERROR: \t<progress> in file <%s>: <%s> is not true or false", inifile.c_str(),
+              text.c_str());
+    Log->Write("INFO: \tprogress <" + text + ">");
+}
 
+void ArgumentParser::ReadIniRun(const XMLElement* params, const std::string& inifile)
+{
     if (const XMLElement* e = params->FirstChildElement("tmax")) {
         const std::string text = RequiredText(e, inifile);
         const std::string unit = RequiredAttribute(e, "unit", inifile);
@@ -548,8 +562,7 @@ void ArgumentParser::ParseIniFile(std::string inifile)
         else if (text == "leapfrog")
             _solver = 3;
         else {
-            Log->Write("ERROR: \twrong value for solver type!!!\n");
-            Fail();
+            Fatal("ERROR: \twrong value for solver type!!!\n");
         }
         Log->Write("INFO: \tpSolver <" + text + ">");
     }
@@ -558,23 +571,20 @@ void ArgumentParser::ParseIniFile(std::string inifile)
         _dt = ToDouble(text);
         Log->Write("INFO: \tstepsize <%f>", _dt);
         if (!(_dt > 0)) {
-            Log->Write("ERROR: \t<stepsize> in file <%s>: the time step <%s> has to be above 0",
-                       inifile.c_str(), text);
-            Fail();
+            Fatal("ERROR: \t<stepsize> in file <%s>: the time step <%s> has to be above 0",
+                  inifile.c_str(), text);
         }
         if (!std::isfinite(_dt)) {
-            Log->Write("ERROR: \t<stepsize> in file <%s>: the time step <%s> has to be finite",
-                       inifile.c_str(), text);
-            Fail();
+            Fatal("ERROR: \t<stepsize> in file <%s>: the time step <%s> has to be finite",
+                  inifile.c_str(), text);
         }
     }
     if (const XMLElement* e = params->FirstChildElement("exitCrossingStrategy")) {
         _exitStrategy = ParseClampedInt(RequiredText(e, inifile));
         Log->Write("INFO: \texitCrossingStrategy < %d >", _exitStrategy);
         if (_exitStrategy < 1 || _exitStrategy > 4) {
-            Log->Write("ERROR: \t<exitCrossingStrategy> in file <%s>: <%d> is not 1, 2, 3 or 4",
-                       inifile.c_str(), _exitStrategy);
-            Fail();
+            Fatal("ERROR: \t<exitCrossingStrategy> in file <%s>: <%d> is not 1, 2, 3 or 4",
+                  inifile.c_str(), _exitStrategy);
         }
     }
     if (const XMLElement* e = params->FirstChildElement("linkedcells")) {
@@ -590,6 +600,10 @@ void ArgumentParser::ParseIniFile(std::string inifile)
         }
     }
 
+}
+
+void ArgumentParser::ReadIniDistributions(const XMLElement* params, const std::string& inifile)
+{
     // Normal distributions: element name, label in the log, mu and sigma fields.
     struct Distribution {
         const char* element;
@@ -618,6 +632,10 @@ void ArgumentParser::ParseIniFile(std::string inifile)
         Log->Write("INFO: \t" + std::string(d.label) + " mu=" + mu + " ," + " sigma=" + sigma + " ");
     }
 
+}
+
+void ArgumentParser::ReadIniForces(const XMLElement* params, const std::string& inifile)
+{
     // Repulsive forces: element name, label, nu, max-f, dist-eff-max and interpolation width fields.
     struct Force {
         const char* element;
@@ -648,37 +666,29 @@ void ArgumentParser::ParseIniFile(std::string inifile)
                    ", disteff_max=" + distEffMax + ", interpolation_width=" + width);
     }
 
+}
+
+void ArgumentParser::ReadRouters()
+{
     // The routers are listed in the persons file configured at this point.
     XMLDocument personsDoc(true, tinyxml2::COLLAPSE_WHITESPACE);
     const XMLElement* personsRoot = LoadXmlRoot(personsDoc, _personsFilename, "persons", "person");
     const XMLElement* routers = personsRoot->FirstChildElement("routers");
     if (routers == nullptr) {
-        Log->Write("ERROR:\tNo routers found.");
-        Fail();
+        Fatal("ERROR:\tNo routers found.");
     }
     for (const XMLElement* r = routers->FirstChildElement("router"); r != nullptr;
          r = r->NextSiblingElement("router")) {
         const int id = ReadWholeNumber(RequiredAttribute(r, "id", _personsFilename), "the router id",
                                        "<router> in file <" + _personsFilename + ">");
         const std::string method = RequiredAttribute(r, "method", _personsFilename);
-        RoutingStrategy strategy;
-        if (method == "local_shortest")
-            strategy = ROUTING_LOCAL_SHORTEST;
-        else if (method == "global_shortest")
-            strategy = ROUTING_GLOBAL_SHORTEST;
-        else if (method == "quickest")
-            strategy = ROUTING_QUICKEST;
-        else if (method == "dynamic")
-            strategy = ROUTING_DYNAMIC;
-        else if (method == "dummy")
-            strategy = ROUTING_DUMMY;
-        else {
+        const RoutingStrategyEntry* entry = RoutingStrategyByMethod(method);
+        if (entry == nullptr) {
             Log->Write("ERROR: \twrong value for routing strategy!!!\n");
             std::printf("%s\n", method.c_str());
             std::fflush(stdout);
-            Fail();
+            throw FatalError("wrong value for routing strategy: " + method);
         }
-        AddRouter(id, strategy, _personsFilename);
+        AddRouter(id, entry->strategy, _personsFilename);
     }
-    Log->Write("INFO: \tdone parsing ini");
 }

@@ -7,6 +7,10 @@
 
 #include "general/Macros.h"
 
+namespace tinyxml2 {
+class XMLElement;
+}
+
 // The complete run configuration: compiled-in defaults, overridden by the command line and by
 // initialisation files in the order they are met. Every error in either ends the process with
 // status 1 after an "ERROR:" message on the log.
@@ -16,16 +20,17 @@ public:
 
     // Parses the command line in order, applying each option at once. With no arguments at all
     // the file ini.xml of the current folder is read; -q/--inifile reads a file at that point.
-    void ParseArgs(int argc, char** argv);
+    // Returns false when -h/--help printed the help text: the program then ends with status 0.
+    // An option error writes its message and the help text and throws FatalError.
+    bool ParseArgs(int argc, char** argv);
 
     // Reads an initialisation file (root element ZENgcfm) and then the routers section of the
     // persons file configured at that moment. Relative names in the file are taken relative to
     // the file's own folder.
     void ParseIniFile(std::string inifile);
 
-    // Writes the help text to standard error and ends the process with exitStatus
-    // (0 when help was asked for, 1 after an option error).
-    [[noreturn]] void Usage(int exitStatus = 0);
+    // Writes the help text to standard error.
+    void Usage() const;
 
     const std::string& GetRoutingFile() const { return _routingFile; }
     const std::string& GetTrafficFile() const { return _trafficFile; }
@@ -38,7 +43,7 @@ public:
     void SetTrajectoriesFile(const std::string& file) { _trajectoriesFile = file; }
     const std::string& GetErrorLogFile() const { return _errorLogFile; }
     const std::string& GetNavigationMesh() const { return _navigationMesh; }
-    // Every initialisation file read, in the order read (inputs a run must not overwrite).
+    // Every initialisation file read, in order (inputs a run must not overwrite).
     const std::vector<std::string>& GetIniFiles() const { return _iniFiles; }
 
     double GetTmax() const { return _tmax; }
@@ -85,6 +90,20 @@ public:
 private:
     // Appends a router; an id already in the list is fatal. origin: "-R" or the persons file.
     void AddRouter(int id, RoutingStrategy strategy, const std::string& origin);
+
+    // The parts of an initialisation file, in the order they are read (see ParseIniFile).
+    // folder: the file's folder, against which relative names are resolved.
+    void ReadIniFileNames(const tinyxml2::XMLElement* root, const std::string& inifile,
+                          const std::string& folder);
+    void ReadIniTrajectories(const tinyxml2::XMLElement* traj, const std::string& inifile,
+                             const std::string& folder);
+    void ReadIniProgress(const tinyxml2::XMLElement* root, const std::string& inifile);
+    // Time, solver, exit strategy and linked cells.
+    void ReadIniRun(const tinyxml2::XMLElement* params, const std::string& inifile);
+    void ReadIniDistributions(const tinyxml2::XMLElement* params, const std::string& inifile);
+    void ReadIniForces(const tinyxml2::XMLElement* params, const std::string& inifile);
+    // The routers section of the persons file configured at this moment.
+    void ReadRouters();
 
     std::string _routingFile;               // empty: no routing file
     std::string _trafficFile;               // empty: no traffic file

@@ -18,6 +18,7 @@
 #include "IO/TrajectoriesVTK.h"
 #include "general/ArgumentParser.h"
 #include "general/Macros.h"
+#include "general/RoutingStrategies.h"
 #include "general/SetupChecks.h"
 #include "geometry/Building.h"
 #include "geometry/BuildingCheck.h"
@@ -34,25 +35,31 @@
 #include "routing/DummyRouter.h"
 #include "routing/GlobalRouter.h"
 #include "routing/GraphRouter.h"
-#include "routing/QuickestPathRouter.h"
 #include "routing/NavMesh.h"
+#include "routing/QuickestPathRouter.h"
 #include "routing/RoutingEngine.h"
 
-Simulation::Simulation() : _iod(new IODispatcher()) {}
+Simulation::Simulation() : _iod(std::make_unique<IODispatcher>()) {}
 
 Simulation::~Simulation()
 {
-    delete _building;
-    delete _distribution;
-    delete _direction;
-    delete _model;
-    delete _solver;
-    delete _iod;
+    // The building first: its pedestrians refer to the routers it owns, nothing to the rest.
+    _building.reset();
+    _distribution.reset();
+    _direction.reset();
+    _model.reset();
+    _solver.reset();
+    _iod.reset();
 }
 
 int Simulation::GetPedsNumber() const
 {
     return _nPeds;
+}
+
+int Simulation::GetNotEvacuated() const
+{
+    return _nPeds + (_building != nullptr ? _building->GetNumberRemovedWithoutExit() : 0);
 }
 
 void Simulation::SetPedsNumber(int n)
@@ -62,7 +69,7 @@ void Simulation::SetPedsNumber(int n)
 
 Building* Simulation::GetBuilding() const
 {
-    return _building;
+    return _building.get();
 }
 
 int Simulation::FrameInterval(double fps, double dt)
@@ -99,36 +106,70 @@ const char* FormatName(FileFormat format)
 void Simulation::InitArgs(ArgumentParser* args)
 {
     std::string report = "Parameter:\n";
-
     // Nothing is read or written before the configuration is known to fit together and no
     // output would replace an input or another output.
     SetupChecks::CheckParameters(*args);
     const OutputGuard files = SetupChecks::RunFiles(*args);
     files.Check();
+    // Before any draw: every run starts the stream of its seed afresh.
+    _random.Seed(static_cast<unsigned>(args->GetSeed()));
 
+    InitLog(args);
+    Log->Write("INFO: \tOptionen an Simulation geben\n");
+    InitTrajectoryOutput(args, report);
+    InitDynamics(args, report);
+    InitBuilding(args, InitRouters(args, report), report);
+
+    // Navigation mesh: written instead of a run (main then ends with status 0).
+    if (!args->GetNavigationMesh().empty()) {
+        const std::string& name = args->GetNavigationMesh();
+        Log->Write("INFO: \tWriting the navigation mesh to: " + name);
+        NavMesh mesh(_building.get());
+        mesh.BuildNavMesh();
+        mesh.WriteToFile(name + ".nav");
+        mesh.WriteToFileGlance(name);
+        return;
+    }
+
+    // Pedestrians, routes, orientations, grid.
+    _nPeds = _distribution->Distribute(_building.get());
+    BuildingCheck::CheckGoals(*_building, args->GetPersonsFilename());
+    _building->GetRoutingEngine()->Init(_building.get());
+    _building->InitPhiAllPeds(_deltaT);
+    _building->InitGrid(args->GetLinkedCells() ? args->GetLinkedCellSize() : -1.0);
+
+    OpenOutputs(*args, files);
+
+    _seed = args->GetSeed();
+
+    // A live progress line replaces the per-step lines on standard output.
+    _progress = args->GetProgress();
+    StepLog::SetEnabled(!_progress);
+}
+
+void Simulation::InitLog(ArgumentParser* args)
+{
     // Log sink.
     switch (args->GetLog()) {
     case 0:
         break;
     case 1:
-        delete Log;
-        Log = new STDIOHandler();
+        SetLog(std::make_unique<STDIOHandler>());
         break;
     case 2: {
         const std::string name = args->GetErrorLogFile() + ".P0.dat";
-        // Opened before the old sink goes, which reports when the file cannot be opened.
-        OutputHandler* file = new FileHandler(name.c_str());
-        delete Log;
-        Log = file;
+        // Opened before it replaces the old sink: a file that cannot be opened leaves that in place.
+        SetLog(std::make_unique<FileHandler>(name.c_str()));
         break;
     }
     default:
         std::puts("Wrong option for Logfile!\n");
         Fatal("ERROR: \tthe log option <%d> has to be 0, 1 (standard output) or 2 (file)", args->GetLog());
     }
+}
 
-    Log->Write("INFO: \tOptionen an Simulation geben\n");
-
+void Simulation::InitTrajectoryOutput(ArgumentParser* args, std::string& report)
+{
     // Streaming to a viewer.
     const FileFormat format = args->GetFileFormat();
     if (args->GetPort() != -1) {
@@ -144,12 +185,43 @@ void Simulation::InitArgs(ArgumentParser* args)
             Fatal("ERROR: \tstreaming needs the trajectory format xml-plain, not %s", FormatName(format));
         }
     }
+}
 
+void Simulation::OpenOutputs(const ArgumentParser& args, const OutputGuard& files)
+{
+    const FileFormat format = args.GetFileFormat();
+    // Formats that cannot be written stop the run before any output is touched.
+    if (!args.GetTrajectoriesFile().empty() && (format == FORMAT_XML_BIN || format == FORMAT_PLAIN)) {
+        Log->Write("INFO: \tFormat %s not yet supported\n", FormatName(format));
+        Fatal("ERROR: \tthe trajectory format %s cannot be written: use xml-plain or vtk", FormatName(format));
+    }
+    // Every output can be opened: none is emptied before all are known to open.
+    files.Probe();
+
+    // Trajectory file.
+    if (!args.GetTrajectoriesFile().empty()) {
+        const std::string& name = args.GetTrajectoriesFile();
+        if (format == FORMAT_XML_PLAIN) {
+            _iod->AddIO(new FileHandler(name.c_str()));
+        } else if (format == FORMAT_VTK) {
+            Log->Write("INFO: \tFormat vtk not yet supported\n");
+            auto vtk = std::make_unique<TrajectoriesVTK>();
+            vtk->AddIO(new FileHandler((name + ".vtk").c_str()));
+            _iod = std::move(vtk);
+        }
+    }
+
+    if (!args.GetPathwayFile().empty())
+        _building->InitSavePedPathway(args.GetPathwayFile() + "_p0");
+}
+
+void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
+{
     // Pedestrians.
-    _distribution = new PedDistributor(args->GetV0Mu(), args->GetV0Sigma(), args->GetBmaxMu(),
-                                       args->GetBmaxSigma(), args->GetBminMu(), args->GetBminSigma(),
-                                       args->GetAtauMu(), args->GetAtauSigma(), args->GetAminMu(),
-                                       args->GetAminSigma(), args->GetTauMu(), args->GetTauSigma());
+    _distribution = std::make_unique<PedDistributor>(
+        args->GetV0Mu(), args->GetV0Sigma(), args->GetBmaxMu(), args->GetBmaxSigma(), args->GetBminMu(),
+        args->GetBminSigma(), args->GetAtauMu(), args->GetAtauSigma(), args->GetAminMu(),
+        args->GetAminSigma(), args->GetTauMu(), args->GetTauSigma(), &_random);
     report += _distribution->writeParameter();
     _distribution->InitDistributor(args->GetPersonsFilename());
 
@@ -158,27 +230,27 @@ void Simulation::InitArgs(ArgumentParser* args)
     report += StringFormat("\tRichtung zum Ausgang: %d\n", exitStrategy);
     switch (exitStrategy) {
     case 1:
-        _direction = new DirectionMiddlePoint();
+        _direction = std::make_unique<DirectionMiddlePoint>();
         break;
     case 2:
-        _direction = new DirectionMinSeperation();
+        _direction = std::make_unique<DirectionMinSeperation>();
         break;
     case 3:
-        _direction = new DirectionMinSeperationShorterLine();
+        _direction = std::make_unique<DirectionMinSeperationShorterLine>();
         break;
     case 4:
-        _direction = new DirectionInRangeBottleneck();
+        _direction = std::make_unique<DirectionInRangeBottleneck>();
         break;
     default:
-        Log->Write("ERROR: \tin Simulation::InitArgs() wrong value for exit strategy [%d]!!!",
-                   exitStrategy);
-        std::exit(1);
+        Fatal("ERROR: \tin Simulation::InitArgs() wrong value for exit strategy [%d]!!!",
+              exitStrategy);
     }
 
     // Force model.
-    _model = new GCFMModel(_direction, args->GetNuPed(), args->GetNuWall(), args->GetDistEffMaxPed(),
-                           args->GetDistEffMaxWall(), args->GetIntPWidthPed(), args->GetIntPWidthWall(),
-                           args->GetMaxFPed(), args->GetMaxFWall());
+    _model = std::make_unique<GCFMModel>(_direction.get(), args->GetNuPed(), args->GetNuWall(),
+                                         args->GetDistEffMaxPed(), args->GetDistEffMaxWall(),
+                                         args->GetIntPWidthPed(), args->GetIntPWidthWall(),
+                                         args->GetMaxFPed(), args->GetMaxFWall());
     report += "\tModel: GCFMModel\n";
     report += _model->writeParameter();
 
@@ -187,17 +259,16 @@ void Simulation::InitArgs(ArgumentParser* args)
     report += StringFormat("\tODE Loeser: %d\n", solver);
     switch (solver) {
     case 1:
-        _solver = new EulerSolverLC(_model);
+        _solver = std::make_unique<EulerSolverLC>(_model.get());
         break;
     case 2:
-        _solver = new VelocityVerletSolver(_model);
+        _solver = std::make_unique<VelocityVerletSolver>(_model.get());
         break;
     case 3:
-        _solver = new LeapfrogSolver(_model);
+        _solver = std::make_unique<LeapfrogSolver>(_model.get());
         break;
     default:
-        Log->Write("ERROR: \tin Simulation::InitArgs() wrong value for solver type [%d]!!!", solver);
-        std::exit(1);
+        Fatal("ERROR: \tin Simulation::InitArgs() wrong value for solver type [%d]!!!", solver);
     }
 
     // Time; the options refuse a time step that is not positive and finite.
@@ -207,47 +278,50 @@ void Simulation::InitArgs(ArgumentParser* args)
     report += StringFormat("\tt_max: %f\n", _tmax);
     report += StringFormat("\tdt: %f\n", _deltaT);
     report += StringFormat("\tfps: %f\n", _fps);
+}
 
-    // Routers.
-    RoutingEngine* engine = new RoutingEngine();
+std::unique_ptr<RoutingEngine> Simulation::InitRouters(ArgumentParser* args, std::string& report)
+{
+    // Owned here until the building takes it.
+    auto engine = std::make_unique<RoutingEngine>();
     for (const auto& entry : args->GetRoutingStrategy()) {
         const int id = entry.first;
         const RoutingStrategy strategy = entry.second;
+        const RoutingStrategyEntry* names = RoutingStrategyOf(strategy);
         Router* router = nullptr;
         switch (strategy) {
         case ROUTING_LOCAL_SHORTEST:
-            router = new GlobalRouter();
-            report += "\tRouting Strategy local shortest added\n";
-            break;
         case ROUTING_GLOBAL_SHORTEST:
             router = new GlobalRouter();
-            report += "\tRouting Strategy global shortest added\n";
             break;
         case ROUTING_QUICKEST:
             router = new QuickestPathRouter();
-            report += "\tRouting Strategy quickest path added\n";
             break;
         case ROUTING_DYNAMIC:
             router = new GraphRouter();
-            report += "\tRouting Strategy graph router added\n";
             break;
         case ROUTING_DUMMY:
             router = new DummyRouter();
-            report += "\tRouting Strategy dummy router added\n";
             break;
-        default:
-            std::puts("router not available");
-            std::exit(1);
         }
+        if (router == nullptr) {
+            std::puts("router not available");
+            throw FatalError("router not available");
+        }
+        report += StringFormat("\tRouting Strategy %s added\n", names->name);
         router->SetID(id);
         router->SetStrategy(strategy);
         engine->AddRouter(router);
     }
+    return engine;
+}
 
-    // Building.
+void Simulation::InitBuilding(ArgumentParser* args, std::unique_ptr<RoutingEngine> engine,
+                              std::string& report)
+{
     report += "\n";
-    _building = new Building();
-    _building->SetRoutingEngine(engine);
+    _building = std::make_unique<Building>();
+    _building->SetRoutingEngine(engine.release());
     report += StringFormat("\tGeometrie: [%s]\n", args->GetGeometryFilename().c_str());
     Log->Write("INFO: \t" + report);
 
@@ -258,79 +332,15 @@ void Simulation::InitArgs(ArgumentParser* args)
     _building->LoadTrafficInfo(args->GetTrafficFile());
     _building->LoadRoutingInfo(args->GetRoutingFile());
     BuildingCheck::CheckHelpLines(*_building, args->GetRoutingFile());
-
-    // Navigation mesh: written instead of a run (main then ends with status 0).
-    if (!args->GetNavigationMesh().empty()) {
-        const std::string& name = args->GetNavigationMesh();
-        Log->Write("INFO: \tWriting the navigation mesh to: " + name);
-        NavMesh mesh(_building);
-        mesh.BuildNavMesh();
-        mesh.WriteToFile(name + ".nav");
-        mesh.WriteToFileGlance(name);
-        return;
-    }
-
-    // Pedestrians, routes, orientations, grid.
-    _nPeds = _distribution->Distribute(_building);
-    BuildingCheck::CheckGoals(*_building, args->GetPersonsFilename());
-    engine->Init(_building);
-    _building->InitPhiAllPeds(_deltaT);
-    _building->InitGrid(args->GetLinkedCells() ? args->GetLinkedCellSize() : -1.0);
-
-    OpenOutputs(*args, files);
-
-    _seed = args->GetSeed();
-
-    // A live progress line replaces the per-step lines on standard output.
-    _progress = args->GetProgress();
-    StepLog::SetEnabled(!_progress);
-}
-
-void Simulation::OpenOutputs(const ArgumentParser& args, const OutputGuard& files)
-{
-    const FileFormat format = args.GetFileFormat();
-    // Formats that cannot be written stop the run before any output is touched.
-    if (!args.GetTrajectoriesFile().empty()) {
-        if (format == FORMAT_XML_BIN || format == FORMAT_PLAIN) {
-            Log->Write("INFO: \tFormat %s not yet supported\n", FormatName(format));
-            Fatal("ERROR: \tthe trajectory format %s cannot be written: use xml-plain or vtk", FormatName(format));
-        }
-    }
-    // Every output can be opened: none is emptied before all are known to open.
-    files.Probe();
-
-    // Trajectory file.
-    if (!args.GetTrajectoriesFile().empty()) {
-        const std::string& name = args.GetTrajectoriesFile();
-        switch (format) {
-        case FORMAT_XML_PLAIN:
-            _iod->AddIO(new FileHandler(name.c_str()));
-            break;
-        case FORMAT_XML_BIN:
-        case FORMAT_PLAIN:
-            break; // refused above
-        case FORMAT_VTK: {
-            Log->Write("INFO: \tFormat vtk not yet supported\n");
-            IODispatcher* vtk = new TrajectoriesVTK();
-            vtk->AddIO(new FileHandler((name + ".vtk").c_str()));
-            delete _iod;
-            _iod = vtk;
-            break;
-        }
-        }
-    }
-
-    if (!args.GetPathwayFile().empty())
-        _building->InitSavePedPathway(args.GetPathwayFile() + "_p0");
 }
 
 int Simulation::RunSimulation()
 {
     const int frameInterval = FrameInterval(_fps, _deltaT);
 
-    _iod->WriteHeader(_nPeds, _fps, _building, _seed);
-    _iod->WriteGeometry(_building);
-    _iod->WriteFrame(0, _building);
+    _iod->WriteHeader(_nPeds, _fps, _building.get(), _seed);
+    _iod->WriteGeometry(_building.get());
+    _iod->WriteFrame(0, _building.get());
 
     Update();
 
@@ -345,11 +355,11 @@ int Simulation::RunSimulation()
         do {
             // By multiplication, so rounding does not accumulate over the run.
             t = (step - 1) * _deltaT;
-            _solver->solveODE(t, t + _deltaT, _building);
+            _solver->solveODE(t, t + _deltaT, _building.get());
             StepLog::Print("t=%f\n", t);
             Update();
             if (step % frameInterval == 0) {
-                _iod->WriteFrame(step / frameInterval, _building);
+                _iod->WriteFrame(step / frameInterval, _building.get());
                 frames++;
             }
             StepLog::Print(">> Frames : %d\n", step);
@@ -371,6 +381,7 @@ void Simulation::Update()
     _building->Update();
     StepLog::Print("update building. OK\n");
     _nPeds = static_cast<int>(_building->GetAllPedestrians().size());
-    Pedestrian::SetGlobalTime(Pedestrian::GetGlobalTime() + _deltaT);
+    Clock& clock = _building->GetClock();
+    clock.Set(clock.Now() + _deltaT);
     _building->UpdateGrid();
 }

@@ -1,6 +1,11 @@
 #ifndef ZEN_GENERAL_SIMULATION_H
 #define ZEN_GENERAL_SIMULATION_H
 
+#include <memory>
+#include <string>
+
+#include "pedestrian/RandomSource.h"
+
 class ArgumentParser;
 class Building;
 class DirectionStrategy;
@@ -9,6 +14,7 @@ class IODispatcher;
 class ODESolver;
 class OutputGuard;
 class PedDistributor;
+class RoutingEngine;
 
 // Builds a scenario from the configuration and runs the fixed-step time loop.
 class Simulation {
@@ -24,6 +30,8 @@ public:
     void Update();
 
     int GetPedsNumber() const;
+    // Pedestrians still inside plus those removed without passing an exit.
+    int GetNotEvacuated() const;
     void SetPedsNumber(int n);
     Building* GetBuilding() const;
 
@@ -32,8 +40,17 @@ public:
     static int FrameInterval(double fps, double dt);
 
 private:
-    // Opens the trajectory and pathway files at the end of a successful set-up, after every
-    // output has been probed.
+    // The phases of InitArgs, in order; report collects the parameter report that InitBuilding
+    // writes to the log.
+    void InitLog(ArgumentParser* args);
+    void InitTrajectoryOutput(ArgumentParser* args, std::string& report);
+    // Distributor, direction strategy, force model, solver and time step.
+    void InitDynamics(ArgumentParser* args, std::string& report);
+    std::unique_ptr<RoutingEngine> InitRouters(ArgumentParser* args, std::string& report);
+    // The building with its files; it takes the routing engine.
+    void InitBuilding(ArgumentParser* args, std::unique_ptr<RoutingEngine> engine, std::string& report);
+    // At the end of a successful set-up: probes every output, then opens the trajectory and
+    // pathway files.
     void OpenOutputs(const ArgumentParser& args, const OutputGuard& files);
 
     int _nPeds = 0;
@@ -42,12 +59,13 @@ private:
     double _fps = 1.0;  // frames per second
     int _seed = 8091983;
     bool _progress = false; // a live progress line instead of the per-step lines
-    Building* _building = nullptr;          // owned
-    PedDistributor* _distribution = nullptr; // owned
-    DirectionStrategy* _direction = nullptr; // owned
-    ForceModel* _model = nullptr;            // owned
-    ODESolver* _solver = nullptr;            // owned
-    IODispatcher* _iod = nullptr;            // owned
+    std::unique_ptr<Building> _building;           // owned
+    std::unique_ptr<PedDistributor> _distribution; // owned
+    std::unique_ptr<DirectionStrategy> _direction; // owned
+    std::unique_ptr<ForceModel> _model;            // owned
+    std::unique_ptr<ODESolver> _solver;            // owned
+    std::unique_ptr<IODispatcher> _iod;            // owned
+    RandomSource _random; // the run's random numbers, seeded by InitArgs
 };
 
 #endif

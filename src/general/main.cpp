@@ -1,8 +1,9 @@
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 #include "IO/FatalError.h"
 #include "IO/OutputFailure.h"
@@ -10,13 +11,27 @@
 #include "IO/STDIOHandler.h"
 #include "general/ArgumentParser.h"
 #include "general/Simulation.h"
-#include "geometry/Building.h"
+
+// The end of a run that wrote outputs: standard output still holds buffered per-step lines, and
+// a file that could not be closed completely has been reported already.
+static int FinalStatus()
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        OutputFailure::WriteFailed("", errno != 0 ? errno : EIO, true);
+    return OutputFailure::Happened() ? 1 : 0;
+}
 
 static int Run(int argc, char** argv)
 {
-    Log = new STDIOHandler();
+    SetLog(std::make_unique<STDIOHandler>());
     ArgumentParser* args = new ArgumentParser();
-    args->ParseArgs(argc, argv);
+    if (!args->ParseArgs(argc, argv)) {
+        // The help text was asked for and printed.
+        delete args;
+        SetLog(nullptr);
+        return 0;
+    }
 
     Simulation* sim = new Simulation();
     sim->InitArgs(args);
@@ -24,9 +39,8 @@ static int Run(int argc, char** argv)
         // The set-up wrote the navigation mesh instead of preparing a run: no run, no summary.
         delete sim;
         delete args;
-        delete Log;
-        Log = nullptr;
-        return 0;
+        SetLog(nullptr);
+        return FinalStatus();
     }
 
     // Monotonic clock with sub-second resolution, so short runs have a finite real-time factor.
@@ -37,9 +51,7 @@ static int Run(int argc, char** argv)
     const auto end = std::chrono::steady_clock::now();
     const double execTime = std::chrono::duration<double>(end - start).count();
 
-    // Pedestrians a router removed from the simulation did not get out either.
-    Log->Write("\nPedestrians not evacuated [%d] threads [%d]",
-               sim->GetPedsNumber() + sim->GetBuilding()->GetRemovedNotEvacuated(),
+    Log->Write("\nPedestrians not evacuated [%d] threads [%d]", sim->GetNotEvacuated(),
                args->GetMaxOpenMPThreads());
     Log->Write("\nExec Time [s]     : %.2f", execTime);
     Log->Write("Evac Time [s]     : %d", evacTime);
@@ -48,14 +60,8 @@ static int Run(int argc, char** argv)
     // The simulation goes first: its parts may still write to the log while being destroyed.
     delete sim;
     delete args;
-    delete Log;
-    Log = nullptr;
-    // The per-step lines may still sit in the buffer of standard output.
-    errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        OutputFailure::WriteFailed("", errno != 0 ? errno : EIO, true);
-    // A file that could not be closed completely has been reported already.
-    return OutputFailure::Happened() ? 1 : 0;
+    SetLog(nullptr);
+    return FinalStatus();
 }
 
 int main(int argc, char** argv)

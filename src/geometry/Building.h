@@ -1,10 +1,12 @@
 #ifndef ZEN_GEOMETRY_BUILDING_H
 #define ZEN_GEOMETRY_BUILDING_H
 
-#include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "pedestrian/Clock.h"
 
 class Room;
 class Crossing;
@@ -13,21 +15,23 @@ class Hline;
 class Pedestrian;
 class RoutingEngine;
 class LCGrid;
+class Population;
 
-// Root of the building model: owns the rooms, all doors and help lines, the routing engine and
-// the linked-cell grid, keeps the pedestrians still in the simulation and answers the lookups.
+// Root of the building model: owns the rooms, all doors and help lines and the routing engine,
+// and answers the lookups. The pedestrians, their per-step relocation, the pathway file and the
+// linked-cell grid belong to its population, to which the pedestrian methods delegate.
 class Building {
 public:
     Building();
-    // Deletes rooms (with subrooms, obstacles and pedestrians), the routing engine, the grid and
-    // every crossing, transition and help line; closes the pathway stream.
+    // Deletes the population (pedestrians, grid, pathway stream), the rooms (with subrooms and
+    // obstacles), the routing engine and every crossing, transition and help line.
     virtual ~Building();
     Building(const Building&) = delete;
     Building& operator=(const Building&) = delete;
 
     // Takes ownership of the engine.
     void SetRoutingEngine(RoutingEngine* engine);
-    RoutingEngine* GetRoutingEngine() const { return _routingEngine; }
+    RoutingEngine* GetRoutingEngine() const { return _routingEngine.get(); }
 
     // Loading and initialisation, in this order.
     // Reads the geometry file; every file error ends the process (status 1).
@@ -40,6 +44,10 @@ public:
     void LoadTrafficInfo(const std::string& filename);
     // Reads the routing file (help lines, trips); an empty name means no file.
     void LoadRoutingInfo(const std::string& filename);
+
+    // Simulated time of the run (s); the time loop advances it, pedestrians read it.
+    Clock& GetClock() { return _clock; }
+    const Clock& GetClock() const { return _clock; }
 
     std::string GetCaption() const { return _caption; }
     int GetNumberOfRooms() const;
@@ -61,6 +69,7 @@ public:
     const std::map<int, Transition*>& GetAllTransitions() const { return _transitions; }
     const std::map<int, Hline*>& GetAllHlines() const { return _hlines; }
     // Insert under the element's file id and take ownership; a duplicate id ends the process.
+    // An element without a unique line id gets the next one of the building.
     void AddCrossing(Crossing* crossing);
     void AddTransition(Transition* transition);
     void AddHline(Hline* hline);
@@ -69,7 +78,11 @@ public:
     Pedestrian* GetPedestrian(int id) const;
     // Sum over the rooms.
     int GetNumberOfPedestrians() const;
-    const std::vector<Pedestrian*>& GetAllPedestrians() const { return _allPedestrians; }
+    // Every pedestrian still in the simulation, in simulation order.
+    const std::vector<Pedestrian*>& GetAllPedestrians() const;
+    // Takes ownership of the pedestrian and appends it to the simulation order. It is put into no
+    // subroom: whoever places it lists it in its subroom (SubRoom::AddPedestrian).
+    void AddPedestrian(Pedestrian* ped);
 
     // Building update.
     // dt: time step in seconds (> 0). Gives every pedestrian its time step, first route and
@@ -78,39 +91,41 @@ public:
     // After every step: relocate pedestrians that crossed a door, remove those that left,
     // reroute everybody.
     void Update();
-    // Removes a pedestrian (already out of its subroom) from the simulation and deletes it.
+    // Removes a pedestrian (already out of its subroom) from the simulation, writes its doors
+    // to the pathway file and deletes it. A pedestrian the building does not own is only
+    // reported (" Ped not found").
     void DeletePedestrian(Pedestrian* ped);
     // Takes a pedestrian out of its subroom, then DeletePedestrian.
     void DeletePedFromSim(Pedestrian* ped);
+    // Removes the pedestrian at the end of the next Update (after its loop over the pedestrians),
+    // safe to call while that loop runs: out of its subroom and the simulation, deleted, counted
+    // among the pedestrians not evacuated and not written to the pathway file.
+    void ScheduleRemoval(Pedestrian* ped);
+    // Pedestrians removed by ScheduleRemoval so far.
+    int GetNumberRemovedWithoutExit() const;
     // Opens the pathway file and writes its header.
     void InitSavePedPathway(const std::string& filename);
-
-    // Deferred removal: the pedestrian is taken out with DeletePedFromSim at the end of Update(),
-    // after the loop over all pedestrians, and counts as not evacuated.
-    void ScheduleRemoval(Pedestrian* ped);
-    // Pedestrians removed that way so far.
-    int GetRemovedNotEvacuated() const { return _removedNotEvacuated; }
 
     // Linked-cell grid.
     // cellSize: metres (> 0), or -1 for one cell over the whole building (brute force).
     void InitGrid(double cellSize);
     // Refills the grid from the pedestrians still in the simulation.
     void UpdateGrid();
-    LCGrid* GetGrid() const { return _linkedCellGrid; }
+    LCGrid* GetGrid() const;
 
 private:
+    friend class BuildingLoader; // fills the rooms, doors and help lines and numbers them
+
     std::string _caption;                   // building name
-    RoutingEngine* _routingEngine;          // owned
-    LCGrid* _linkedCellGrid;                // owned; created by InitGrid
+    std::unique_ptr<RoutingEngine> _routingEngine; // owned
+    std::unique_ptr<Population> _population; // owned; the pedestrians and the grid
     std::vector<Room*> _rooms;              // owned; file order, then "outside"
-    std::vector<Pedestrian*> _allPedestrians; // not owned (subrooms own pedestrians)
-    bool _savePedPath;                      // whether the pathway file is written
-    std::ofstream _pathwayStream;           // the pathway file
+    Clock _clock;            // simulated time of the run
+    int _nextLineID = 0;     // next unique id of a wall, door or help line of this building
+    int _nextSubRoomUID = 0; // next subroom uid of this building
     std::map<int, Crossing*> _crossings;    // owned, by file id
     std::map<int, Transition*> _transitions; // owned, by file id
     std::map<int, Hline*> _hlines;          // owned, by file id
-    std::vector<Pedestrian*> _pendingRemoval; // not owned; taken out at the end of Update()
-    int _removedNotEvacuated = 0;
 };
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 #include "geometry/Room.h"
 #include "geometry/SubRoom.h"
@@ -33,10 +34,9 @@ SubRoom* Crossing::GetOtherSubRoom(int roomID, int subroomID) const
         return _subRoom2;
     if (_subRoom2 != nullptr && _subRoom2->GetSubRoomID() == subroomID)
         return _subRoom1;
-    Log->Write("ERROR: \tCrossing::GetOtherSubRoom No exit found on the other side\n ID=%hd, "
-               "roomID=%hd, subroomID=%hd\n",
-               static_cast<short>(_id), static_cast<short>(roomID), static_cast<short>(subroomID));
-    std::exit(1);
+    Fatal("ERROR: \tCrossing::GetOtherSubRoom No exit found on the other side\n ID=%hd, "
+          "roomID=%hd, subroomID=%hd\n",
+          static_cast<short>(_id), static_cast<short>(roomID), static_cast<short>(subroomID));
 }
 
 void Crossing::WriteToErrorLog() const

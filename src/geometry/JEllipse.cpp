@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 
 JEllipse::JEllipse()
@@ -61,10 +62,9 @@ double JEllipse::MinimumDistanceToEllipse(const JEllipse& E2) const
     const Point& c1 = _center;
     const Point& c2 = E2._center;
     if ((c1 - c2).NormSquare() < 1e-6) {
-        Log->Write("ERROR: \tEllipse::MinimumDistanceToEllipse() m=0\n"
-                   "xc1: %f xc2: %f yc1: %f yc2: %f\n",
+        Fatal("ERROR: \tEllipse::MinimumDistanceToEllipse() m=0\n"
+              "xc1: %f xc2: %f yc1: %f yc2: %f\n",
             c1.GetX(), c2.GetX(), c1.GetY(), c2.GetY());
-        std::exit(1);
     }
     // With both reference points at the centres (Xp = 0, as everywhere in a run) both reference
     // points, and so both boundary points, fall on this centre: the gap below is exactly 0, and

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 #include "geometry/Point.h"
 #include "pedestrian/Pedestrian.h"
@@ -22,24 +23,21 @@ LCGrid::LCGrid(const double* bounds, double cellSize, int nPeds)
       _nPeds(std::max(0, nPeds))
 {
     if (!(cellSize > 0.0) || !std::isfinite(cellSize) || !(_xmax >= _xmin) || !(_ymax >= _ymin)) {
-        Log->Write("ERROR: \tLCGrid: invalid cell size %f or area [%f, %f] x [%f, %f]", cellSize,
-                   _xmin, _xmax, _ymin, _ymax);
-        exit(1);
+        Fatal("ERROR: \tLCGrid: invalid cell size %f or area [%f, %f] x [%f, %f]", cellSize,
+              _xmin, _xmax, _ymin, _ymax);
     }
     // The cell count is checked in floating point first, so no conversion overflows.
     const double columns = std::floor((_xmax - _xmin) / _cellSize) + 3.0;
     const double rows = std::floor((_ymax - _ymin) / _cellSize) + 3.0;
     if (!(columns * rows <= 1e8)) {
-        Log->Write("ERROR: \tLCGrid: %.0f x %.0f cells of size %f are too many", columns, rows,
-                   cellSize);
-        exit(1);
+        Fatal("ERROR: \tLCGrid: %.0f x %.0f cells of size %f are too many", columns, rows,
+              cellSize);
     }
     // One slot per id up to the largest: a single huge id in a persons file must not exhaust
     // the memory.
     if (_nPeds > kMaxPedestrianSlots) {
-        Log->Write("ERROR: \tLCGrid: pedestrian id %d is too large (at most %d)", _nPeds,
-                   kMaxPedestrianSlots);
-        exit(1);
+        Fatal("ERROR: \tLCGrid: pedestrian id %d is too large (at most %d)", _nPeds,
+              kMaxPedestrianSlots);
     }
     _gridColumns = static_cast<int>(columns);
     _gridRows = static_cast<int>(rows);
@@ -52,8 +50,7 @@ int LCGrid::IndexOf(const Pedestrian* ped) const
 {
     const int id = ped->GetID();
     if (id < 1 || id > _nPeds) {
-        Log->Write("ERROR: \tLCGrid: pedestrian id %d outside 1..%d", id, _nPeds);
-        exit(1);
+        Fatal("ERROR: \tLCGrid: pedestrian id %d outside 1..%d", id, _nPeds);
     }
     return id - 1;
 }

@@ -3,18 +3,14 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 
-int Line::_static_UID = 0;
+Line::Line() : _point1(), _point2(), _centre(), _uid(-1) {}
 
-Line::Line() : _point1(), _point2(), _centre(), _uid(_static_UID++) {}
+Line::Line(const Point& p1, const Point& p2) : _point1(p1), _point2(p2), _centre((p1 + p2) * 0.5), _uid(-1) {}
 
-Line::Line(const Point& p1, const Point& p2)
-    : _point1(p1), _point2(p2), _centre((p1 + p2) * 0.5), _uid(_static_UID++)
-{
-}
-
-// A copy is the same segment: it keeps the id and consumes none.
+// A copy is the same segment: it keeps the id.
 Line::Line(const Line& orig)
     : _point1(orig._point1), _point2(orig._point2), _centre(orig._centre), _uid(orig._uid)
 {
@@ -36,16 +32,20 @@ void Line::SetPoint2(const Point& p)
 
 double Line::Length() const { return (_point1 - _point2).Norm(); }
 
-Point Line::LotPoint(const Point& p) const
+Point Line::LotPoint(const Point& p) const { return LotPoint(_point1, _point2, p); }
+
+Point Line::LotPoint(const Point& point1, const Point& point2, const Point& p)
 {
-    const Point d = _point1 - _point2;
-    const double t = (p - _point2).ScalarP(d) / d.ScalarP(d);
-    return _point2 + d * t;
+    const Point d = point1 - point2;
+    const double t = (p - point2).ScalarP(d) / d.ScalarP(d);
+    return point2 + d * t;
 }
 
-Point Line::NormalVec() const
+Point Line::NormalVec() const { return NormalVec(_point1, _point2); }
+
+Point Line::NormalVec(const Point& point1, const Point& point2)
 {
-    const Point d = _point2 - _point1;
+    const Point d = point2 - point1;
     if (d.GetX() == 0.0)
         return Point(1.0, 0.0);
     const double c = -d.GetY() / d.GetX();
@@ -65,18 +65,19 @@ double Line::NormalComp(const Point& v) const
         / (t.GetY() * n.GetX() - t.GetX() * n.GetY()));
 }
 
-bool Line::IsInLine(const Point& p) const
+bool Line::IsInLine(const Point& p) const { return IsInLine(_point1, _point2, p); }
+
+bool Line::IsInLine(const Point& point1, const Point& point2, const Point& p)
 {
-    const Point& a = _point1;
-    const Point& b = _point2;
+    const Point& a = point1;
+    const Point& b = point2;
     double s;
     if (std::fabs(a.GetX() - b.GetX()) > 0.05) {
         s = (p.GetX() - a.GetX()) / (b.GetX() - a.GetX());
     } else if (std::fabs(a.GetY() - b.GetY()) > 0.05) {
         s = (p.GetY() - a.GetY()) / (b.GetY() - a.GetY());
     } else {
-        Log->Write("ERROR: \tIsInLine: Endpunkt = Startpunkt!!!");
-        std::exit(1);
+        Fatal("ERROR: \tIsInLine: Endpunkt = Startpunkt!!!");
     }
     return 0.0 <= s && s <= 1.0;
 }
@@ -98,10 +99,11 @@ bool Line::IsInLineSegment(const Point& point1, const Point& point2, const Point
 
 bool Line::IntersectionWith(const Line& l) const
 {
-    const Point& a = _point1;
-    const Point& b = _point2;
-    const Point& c = l._point1;
-    const Point& e = l._point2;
+    return SegmentsIntersect(_point1, _point2, l._point1, l._point2);
+}
+
+bool Line::SegmentsIntersect(const Point& a, const Point& b, const Point& c, const Point& e)
+{
     const double den = (b.GetX() - a.GetX()) * (e.GetY() - c.GetY())
         - (b.GetY() - a.GetY()) * (e.GetX() - c.GetX());
     const double numA = (e.GetX() - c.GetX()) * (a.GetY() - c.GetY())

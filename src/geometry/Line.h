@@ -6,7 +6,8 @@
 #include "geometry/Point.h"
 
 // Directed segment from point1 to point2; base of walls, doors and help lines.
-// Every construction takes the next value of one class-wide id counter; copies keep the id.
+// The unique id is -1 until the building that registers the segment gives it one (copies keep
+// it); a segment built for a test is never numbered, so it changes no other segment's id.
 // The distance operations are inline: the force model runs them for every wall in every step.
 class Line {
 public:
@@ -23,6 +24,8 @@ public:
     const Point& GetPoint2() const { return _point2; }
     const Point& GetCentre() const { return _centre; }
     int GetUniqueID() const { return _uid; }
+    // Set by the building, from its own counter, when it creates or registers the segment.
+    void SetUniqueID(int uid) { _uid = uid; }
 
     double Length() const;
     double LengthSquare() const { return (_point1 - _point2).NormSquare(); }
@@ -31,6 +34,8 @@ public:
 
     // Foot of the perpendicular from p on the infinite line (not clamped).
     Point LotPoint(const Point& p) const;
+    // The same for the line through point1 and point2 (metres).
+    static Point LotPoint(const Point& point1, const Point& point2, const Point& p);
     // Closest point of the segment to p (clamped to the end points).
     Point ShortestPoint(const Point& p) const { return ShortestPoint(_point1, _point2, p); }
     // The same for the segment from point1 to point2 (metres), without constructing a Line
@@ -48,18 +53,22 @@ public:
     }
     // Unit normal; independent of the orientation (y >= 0, (1, 0) for a vertical segment).
     Point NormalVec() const;
+    static Point NormalVec(const Point& point1, const Point& point2);
     // Absolute size of the component of v along NormalVec() when v = a*t + b*n.
     double NormalComp(const Point& v) const;
 
     // Parameter test along the dominant axis (no collinearity check); a segment shorter than
     // 0.05 in x and y ends the process.
     bool IsInLine(const Point& p) const;
+    static bool IsInLine(const Point& point1, const Point& point2, const Point& p);
     // p lies on the closed segment (tolerance 0.001 on the cross product).
     bool IsInLineSegment(const Point& p) const { return IsInLineSegment(_point1, _point2, p); }
     // The same for the segment from point1 to point2 (metres), without constructing a Line.
     static bool IsInLineSegment(const Point& point1, const Point& point2, const Point& p);
     // The two closed segments meet (touching counts).
     bool IntersectionWith(const Line& l) const;
+    // The closed segments a-b and c-e meet (touching counts).
+    static bool SegmentsIntersect(const Point& a, const Point& b, const Point& c, const Point& e);
     // The segment enters and leaves the disc of centre m and radius r (metres).
     bool IntersectionWithCircle(const Point& m, double r) const;
 
@@ -79,9 +88,7 @@ private:
     Point _point1; // metres
     Point _point2; // metres
     Point _centre; // always (point1 + point2) * 0.5
-    int _uid;      // unique among all segments of the process
-
-    static int _static_UID; // next unique id; starts at 0, only grows
+    int _uid;      // unique among the segments of one building; -1 when not numbered
 };
 
 #endif

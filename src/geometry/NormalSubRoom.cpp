@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 #include "geometry/Line.h"
 #include "geometry/Obstacle.h"
@@ -51,9 +52,8 @@ void NormalSubRoom::ConvertLineToPoly(const std::vector<Line*>& goals)
         candidates.push_back(&wall);
     candidates.insert(candidates.end(), goals.begin(), goals.end());
     if (candidates.empty()) {
-        Log->Write("ERROR: \tNormalSubRoom::ConvertLineToPoly(): SubRoom %d Room %d has no walls",
-                   GetSubRoomID(), GetRoomID());
-        std::exit(1);
+        Fatal("ERROR: \tNormalSubRoom::ConvertLineToPoly(): SubRoom %d Room %d has no walls",
+              GetSubRoomID(), GetRoomID());
     }
 
     std::vector<Point> polygon;
@@ -64,8 +64,7 @@ void NormalSubRoom::ConvertLineToPoly(const std::vector<Line*>& goals)
         Log->Write("ERROR: \tNormalSubRoom::ConvertLineToPoly(): SubRoom %d Room %d Anfangspunkt "
                    "ungleich Endpunkt!!!\n\t(%f, %f) != (%f, %f)\n",
                    GetSubRoomID(), GetRoomID(), start.GetX(), start.GetY(), end.GetX(), end.GetY());
-        Log->Write("ERROR: \tDistance between the points: %lf !!!\n", gap);
-        std::exit(1);
+        Fatal("ERROR: \tDistance between the points: %lf !!!\n", gap);
     }
     SetPolygon(polygon);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 #include "geometry/PolygonTools.h"
 
@@ -18,8 +19,7 @@ void Obstacle::ConvertLineToPoly()
         return;
     }
     if (_walls.empty()) {
-        Log->Write("ERROR: \tObstacle::ConvertLineToPoly(): ID %d has no walls\n", _id);
-        std::exit(1);
+        Fatal("ERROR: \tObstacle::ConvertLineToPoly(): ID %d has no walls\n", _id);
     }
     std::vector<const Line*> candidates;
     for (const Wall& wall : _walls)
@@ -27,8 +27,7 @@ void Obstacle::ConvertLineToPoly()
     std::vector<Point> polygon;
     const Point end = ChainSegments(candidates, polygon);
     if ((polygon.front() - end).Norm() > kChainTolerance) {
-        Log->Write("ERROR: \tObstacle::ConvertLineToPoly(): ID %d !!!\n", _id);
-        std::exit(1);
+        Fatal("ERROR: \tObstacle::ConvertLineToPoly(): ID %d !!!\n", _id);
     }
     _polygon = polygon;
 }
@@ -36,8 +35,7 @@ void Obstacle::ConvertLineToPoly()
 bool Obstacle::Contains(const Point& p) const
 {
     if (_isClosed == 0.0) {
-        Log->Write("ERROR: \tObstacle::Contains(): the obstacle [%d] is open!!!\n", _id);
-        std::exit(1);
+        Fatal("ERROR: \tObstacle::Contains(): the obstacle [%d] is open!!!\n", _id);
     }
     return IsInPolygon(_polygon, p);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 #include "geometry/SubRoom.h"
 
@@ -24,9 +25,8 @@ int Room::GetNumberOfSubRooms() const { return static_cast<int>(_subRooms.size()
 SubRoom* Room::GetSubRoom(int index) const
 {
     if (index < 0 || index >= GetNumberOfSubRooms()) {
-        Log->Write("ERROR: Room::GetSubRoom() Wrong subroom index [%d] for room index [%d] ", index,
-                   _id);
-        std::exit(1);
+        Fatal("ERROR: Room::GetSubRoom() Wrong subroom index [%d] for room index [%d] ", index,
+              _id);
     }
     return _subRooms[static_cast<size_t>(index)];
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 #include "geometry/Line.h"
 #include "geometry/PolygonTools.h"
@@ -67,9 +68,8 @@ void Stair::ConvertLineToPoly(const std::vector<Line*>& goals)
         candidates.push_back(&wall);
     candidates.insert(candidates.end(), goals.begin(), goals.end());
     if (candidates.empty()) {
-        Log->Write("ERROR: \tStair::ConvertLineToPoly(): Stair %d Room %d has no walls",
-                   GetSubRoomID(), GetRoomID());
-        std::exit(1);
+        Fatal("ERROR: \tStair::ConvertLineToPoly(): Stair %d Room %d has no walls",
+              GetSubRoomID(), GetRoomID());
     }
 
     const Point start = candidates.front()->GetPoint1();
@@ -104,19 +104,17 @@ void Stair::ConvertLineToPoly(const std::vector<Line*>& goals)
     }
 
     if ((b - end).Norm() >= kChainTolerance) {
-        Log->Write("ERROR: \tStair::ConvertLineToPoly(): SubRoom %d Room %d Anfangspunkt ungleich "
-                   "Endpunkt!!!\n\t(%f, %f) != (%f, %f)\n",
-                   GetSubRoomID(), GetRoomID(), end.GetX(), end.GetY(), b.GetX(), b.GetY());
-        std::exit(1);
+        Fatal("ERROR: \tStair::ConvertLineToPoly(): SubRoom %d Room %d Anfangspunkt ungleich "
+              "Endpunkt!!!\n\t(%f, %f) != (%f, %f)\n",
+              GetSubRoomID(), GetRoomID(), end.GetX(), end.GetY(), b.GetX(), b.GetY());
     }
     if (IsCorner(c, b, start))
         corners.push_back(b);
 
     if (corners.size() != 4) {
-        Log->Write("ERROR: \tStair::ConvertLineToPoly(): Stair %d Room %d ist kein Viereck!!!\n"
-                   "Anzahl Ecken: %d\n",
-                   GetSubRoomID(), GetRoomID(), static_cast<int>(corners.size()));
-        std::exit(1);
+        Fatal("ERROR: \tStair::ConvertLineToPoly(): Stair %d Room %d ist kein Viereck!!!\n"
+              "Anzahl Ecken: %d\n",
+              GetSubRoomID(), GetRoomID(), static_cast<int>(corners.size()));
     }
 
     // Widen the stair across its long sides: each short side grows at both ends.
@@ -143,8 +141,9 @@ bool Stair::IsInSubRoom(const Point& p) const
         return false;
     int passed = 0;
     for (size_t i = 0; i < n; ++i) {
-        const Line edge(polygon[i], polygon[(i + 1) % n]);
-        if (edge.IsInLine(edge.LotPoint(p)))
+        const Point& a = polygon[i];
+        const Point& b = polygon[(i + 1) % n];
+        if (Line::IsInLine(a, b, Line::LotPoint(a, b, p)))
             ++passed;
     }
     return passed == 4;

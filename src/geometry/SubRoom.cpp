@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 #include "geometry/Crossing.h"
 #include "geometry/Hline.h"
@@ -11,10 +12,8 @@
 #include "geometry/Transition.h"
 #include "pedestrian/Pedestrian.h"
 
-int SubRoom::_static_uid = 0;
-
 SubRoom::SubRoom()
-    : _subRoomID(-1), _uid(_static_uid++), _roomID(-1), _goalIDs(), _area(0.0),
+    : _subRoomID(-1), _uid(-1), _roomID(-1), _goalIDs(), _area(0.0),
       _planeEquation{0.0, 0.0, 0.0}, _obstacles(), _crossings(), _transitions(), _hlines(),
       _peds(), _walls(), _polygon()
 {
@@ -24,8 +23,6 @@ SubRoom::~SubRoom()
 {
     for (Obstacle* obstacle : _obstacles)
         delete obstacle;
-    for (Pedestrian* ped : _peds)
-        delete ped;
 }
 
 void SubRoom::AddWall(const Wall& wall) { _walls.push_back(wall); }
@@ -35,8 +32,7 @@ int SubRoom::GetNumberOfWalls() const { return static_cast<int>(_walls.size()); 
 const Wall& SubRoom::GetWall(int index) const
 {
     if (index < 0 || index >= GetNumberOfWalls()) {
-        Log->Write("ERROR: Wrong 'index' in SubRoom::GetWall()");
-        std::exit(1);
+        Fatal("ERROR: Wrong 'index' in SubRoom::GetWall()");
     }
     return _walls[static_cast<size_t>(index)];
 }
@@ -57,9 +53,8 @@ Point SubRoom::GetCentroid() const
 {
     const size_t n = _polygon.size();
     if (n == 0) {
-        Log->Write("ERROR: \tSubRoom::GetCentroid(): SubRoom %d Room %d has no outline", _subRoomID,
-                   _roomID);
-        std::exit(1);
+        Fatal("ERROR: \tSubRoom::GetCentroid(): SubRoom %d Room %d has no outline", _subRoomID,
+              _roomID);
     }
     double sumC = 0.0;
     double px = 0.0;
@@ -111,9 +106,8 @@ void SubRoom::AddHline(Hline* hline)
 Crossing* SubRoom::GetCrossing(int index) const
 {
     if (index < 0 || index >= static_cast<int>(_crossings.size())) {
-        Log->Write("ERROR: \tWrong 'index' [%d] in SubRoom::GetCrossing(), %d crossings", index,
-                   static_cast<int>(_crossings.size()));
-        std::exit(1);
+        Fatal("ERROR: \tWrong 'index' [%d] in SubRoom::GetCrossing(), %d crossings", index,
+              static_cast<int>(_crossings.size()));
     }
     return _crossings[static_cast<size_t>(index)];
 }
@@ -121,9 +115,8 @@ Crossing* SubRoom::GetCrossing(int index) const
 Transition* SubRoom::GetTransition(int index) const
 {
     if (index < 0 || index >= static_cast<int>(_transitions.size())) {
-        Log->Write("ERROR: \tWrong 'index' [%d] in SubRoom::GetTransition(), %d transitions", index,
-                   static_cast<int>(_transitions.size()));
-        std::exit(1);
+        Fatal("ERROR: \tWrong 'index' [%d] in SubRoom::GetTransition(), %d transitions", index,
+              static_cast<int>(_transitions.size()));
     }
     return _transitions[static_cast<size_t>(index)];
 }
@@ -131,9 +124,8 @@ Transition* SubRoom::GetTransition(int index) const
 Hline* SubRoom::GetHline(int index) const
 {
     if (index < 0 || index >= static_cast<int>(_hlines.size())) {
-        Log->Write("ERROR: \tWrong 'index' [%d] in SubRoom::GetHline(), %d help lines", index,
-                   static_cast<int>(_hlines.size()));
-        std::exit(1);
+        Fatal("ERROR: \tWrong 'index' [%d] in SubRoom::GetHline(), %d help lines", index,
+              static_cast<int>(_hlines.size()));
     }
     return _hlines[static_cast<size_t>(index)];
 }
@@ -147,8 +139,7 @@ int SubRoom::GetNumberOfPedestrians() const { return static_cast<int>(_peds.size
 Pedestrian* SubRoom::GetPedestrian(int index) const
 {
     if (index < 0 || index >= GetNumberOfPedestrians()) {
-        Log->Write("ERROR: Wrong 'index' in SubRoom::GetPedestrian()");
-        std::exit(1);
+        Fatal("ERROR: Wrong 'index' in SubRoom::GetPedestrian()");
     }
     return _peds[static_cast<size_t>(index)];
 }
@@ -156,8 +147,7 @@ Pedestrian* SubRoom::GetPedestrian(int index) const
 void SubRoom::DeletePedestrian(int index)
 {
     if (index < 0 || index >= GetNumberOfPedestrians()) {
-        Log->Write("ERROR: Wrong Index in SubRoom::DeletePedestrian()");
-        std::exit(1);
+        Fatal("ERROR: Wrong Index in SubRoom::DeletePedestrian()");
     }
     _peds.erase(_peds.begin() + index);
 }
@@ -177,36 +167,42 @@ bool SubRoom::IsDirectlyConnectedWith(const SubRoom* other) const
 
 bool SubRoom::IsVisible(const Point& p1, const Point& p2, bool considerHlines) const
 {
-    const Line sight(p1, p2);
+    const auto blocks = [&](const Line& line) {
+        return Line::SegmentsIntersect(p1, p2, line.GetPoint1(), line.GetPoint2());
+    };
     for (const Wall& wall : _walls)
-        if (sight.IntersectionWith(wall))
+        if (blocks(wall))
             return false;
     for (const Obstacle* obstacle : _obstacles)
         for (const Wall& wall : obstacle->GetAllWalls())
-            if (sight.IntersectionWith(wall))
+            if (blocks(wall))
                 return false;
     if (considerHlines)
         for (const Hline* hline : _hlines)
-            if (sight.IntersectionWith(*hline))
+            if (blocks(*hline))
                 return false;
     return true;
 }
 
 bool SubRoom::IsVisible(Line* l1, Line* l2, bool considerHlines) const
 {
-    const Line sights[5] = {
-        Line(l1->GetPoint1(), l2->GetPoint1()), Line(l1->GetPoint1(), l2->GetPoint2()),
-        Line(l1->GetPoint2(), l2->GetPoint1()), Line(l1->GetPoint2(), l2->GetPoint2()),
-        Line(l1->GetCentre(), l2->GetCentre())};
+    // Sight lines by their end points: no segment is built.
+    const Point from[5] = {l1->GetPoint1(), l1->GetPoint1(), l1->GetPoint2(), l1->GetPoint2(),
+                           l1->GetCentre()};
+    const Point to[5] = {l2->GetPoint1(), l2->GetPoint2(), l2->GetPoint1(), l2->GetPoint2(),
+                         l2->GetCentre()};
+    const auto meets = [&](int k, const Line& line) {
+        return Line::SegmentsIntersect(from[k], to[k], line.GetPoint1(), line.GetPoint2());
+    };
     bool clear[5] = {true, true, true, true, true};
 
     // A sight line running along a wall between two parallel lines is not blocked by it.
     const bool parallel = l1->NormalVec() == l2->NormalVec();
     for (const Wall& wall : _walls) {
         for (int k = 0; k < 5; ++k) {
-            if (!clear[k] || !sights[k].IntersectionWith(wall))
+            if (!clear[k] || !meets(k, wall))
                 continue;
-            if (parallel && wall.NormalVec() == sights[k].NormalVec())
+            if (parallel && wall.NormalVec() == Line::NormalVec(from[k], to[k]))
                 continue;
             clear[k] = false;
         }
@@ -217,7 +213,7 @@ bool SubRoom::IsVisible(Line* l1, Line* l2, bool considerHlines) const
         if (!(line != *l1) || !(line != *l2))
             return;
         for (int k = 0; k < 5; ++k)
-            if (clear[k] && sights[k].IntersectionWith(line))
+            if (clear[k] && meets(k, line))
                 clear[k] = false;
     };
     for (const Obstacle* obstacle : _obstacles)

@@ -15,11 +15,12 @@ class Hline;
 class Pedestrian;
 
 // One connected walkable area of a room, bounded by walls: an ordinary area or a stair.
-// Owns its obstacles and the pedestrians standing in it; refers to its doors and help lines.
+// Owns its obstacles; lists the pedestrians standing in it (owned by the building's population)
+// and refers to its doors and help lines.
 class SubRoom {
 public:
     SubRoom();
-    // Deletes the obstacles and the pedestrians still listed.
+    // Deletes the obstacles.
     virtual ~SubRoom();
     SubRoom(const SubRoom&) = delete;
     SubRoom& operator=(const SubRoom&) = delete;
@@ -30,6 +31,8 @@ public:
     void SetRoomID(int id) { _roomID = id; }
     int GetRoomID() const { return _roomID; }
     int GetUID() const { return _uid; }
+    // Set by the building from its own counter; -1 until then.
+    void SetUID(int uid) { _uid = uid; }
 
     // Geometry
     void AddWall(const Wall& wall);
@@ -67,7 +70,7 @@ public:
     int GetNumberOfGoalIDs() const;
 
     // Pedestrians
-    // Appends the pedestrian; the subroom now owns it.
+    // Appends the pedestrian to the list (not owned).
     void AddPedestrian(Pedestrian* ped);
     int GetNumberOfPedestrians() const;
     const std::vector<Pedestrian*>& GetAllPedestrians() const { return _peds; }
@@ -112,11 +115,9 @@ private:
     std::vector<Crossing*> _crossings;    // not owned
     std::vector<Transition*> _transitions; // not owned
     std::vector<Hline*> _hlines;          // not owned
-    std::vector<Pedestrian*> _peds;       // owned
+    std::vector<Pedestrian*> _peds;       // not owned
     std::vector<Wall> _walls;             // in file order
     std::vector<Point> _polygon;          // outline
-
-    static int _static_uid; // next subroom uid; starts at 0
 };
 
 #endif

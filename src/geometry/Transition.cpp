@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 #include "geometry/Room.h"
 #include "geometry/SubRoom.h"
@@ -28,11 +29,10 @@ SubRoom* Transition::GetOtherSubRoom(int roomID, int subroomID) const
         return GetSubRoom2();
     if (_room2 != nullptr && _room2->GetID() == roomID)
         return GetSubRoom1();
-    Log->Write("ERROR: \tTransition::GetOtherSubRoom No exit found on the other side\n ID=%hd, "
-               "roomID=%hd, subroomID=%hd\n",
-               static_cast<short>(GetUniqueID()), static_cast<short>(roomID),
-               static_cast<short>(subroomID));
-    std::exit(1);
+    Fatal("ERROR: \tTransition::GetOtherSubRoom No exit found on the other side\n ID=%hd, "
+          "roomID=%hd, subroomID=%hd\n",
+          static_cast<short>(GetUniqueID()), static_cast<short>(roomID),
+          static_cast<short>(subroomID));
 }
 
 Room* Transition::GetOtherRoom(int roomID) const
@@ -41,8 +41,7 @@ Room* Transition::GetOtherRoom(int roomID) const
         return _room2;
     if (_room2 != nullptr && _room2->GetID() == roomID)
         return GetRoom1();
-    Log->Write("ERROR: \tTransition::GetOtherRoom() wrong roomID [%d]", roomID);
-    std::exit(1);
+    Fatal("ERROR: \tTransition::GetOtherRoom() wrong roomID [%d]", roomID);
 }
 
 void Transition::WriteToErrorLog() const

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 #include "geometry/Building.h"
 #include "geometry/JEllipse.h"
@@ -52,7 +53,7 @@ void GCFMModel::CalculateForce(double /*time*/, std::vector<Point>& /*forces*/,
 {
     printf("CalculateForce is not working: ");
     fflush(stdout);
-    exit(1);
+    throw FatalError("CalculateForce is not working");
 }
 
 void GCFMModel::CalculateForceLC(double t, double tNext, Building* building) const
@@ -82,8 +83,7 @@ void GCFMModel::ComputeAccelerations(double t, Building* building,
 {
     const std::vector<Pedestrian*>& peds = building->GetAllPedestrians();
     if (_direction == nullptr && !peds.empty()) {
-        Log->Write("ERROR: \tGCFMModel: no direction strategy");
-        exit(1);
+        Fatal("ERROR: \tGCFMModel: no direction strategy");
     }
     // Nothing moves before every acceleration is known, so each ellipse's shape is computed
     // once per step instead of once per pair.
@@ -103,8 +103,7 @@ void GCFMModel::ComputeAccelerations(double t, Building* building,
 
         const NavLine* exitLine = p->GetExitLine();
         if (exitLine == nullptr) {
-            Log->Write("ERROR: \tGCFMModel: pedestrian %d has no exit line", p->GetID());
-            exit(1);
+            Fatal("ERROR: \tGCFMModel: pedestrian %d has no exit line", p->GetID());
         }
         const Point target = _direction->GetTarget(room, p);
         const Point e0 = exitLine->DistTo(p->GetPos()) > 0.005 ? p->GetV0(target) : p->GetV0();
@@ -167,8 +166,7 @@ void GCFMModel::CheckSpeed(Pedestrian* p, SubRoom* subroom, Building* building, 
         }
     }
     building->DeletePedestrian(p);
-    Log->Write("\tCRITICAL: one ped was removed due to high velocity");
-    exit(1);
+    Fatal("\tCRITICAL: one ped was removed due to high velocity");
 }
 
 Point GCFMModel::ForceRepPeds(Pedestrian* p, SubRoom* subroom, Building* building) const
@@ -184,8 +182,7 @@ Point GCFMModel::ForceRepPeds(Pedestrian* p, const JEllipse::Shape& ownShape, Su
     Point force(0.0, 0.0);
     const LCGrid* grid = building->GetGrid();
     if (grid == nullptr) {
-        Log->Write("ERROR: \tGCFMModel: the neighbourhood grid is not initialised");
-        exit(1);
+        Fatal("ERROR: \tGCFMModel: the neighbourhood grid is not initialised");
     }
     neighbours.clear();
     grid->GetNeighbourhood(p, neighbours);

@@ -2,14 +2,14 @@
 
 #include <cstdlib>
 
+#include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 
 namespace {
 // The preconditions are a contract with the force model; they are checked in every build type.
 void ContractFailed(const char* condition)
 {
-    Log->Write("ERROR: \thermite_interp: Assertion `%s' failed.", condition);
-    std::exit(1);
+    Fatal("ERROR: \thermite_interp: Assertion `%s' failed.", condition);
 }
 }
 

@@ -1,7 +1,7 @@
 #ifndef ZEN_PEDESTRIAN_DISTRIBUTION_H
 #define ZEN_PEDESTRIAN_DISTRIBUTION_H
 
-// A random distribution described by a centre and a spread; draws come from rand().
+// A random distribution described by a centre and a spread; draws come from a RandomSource.
 class Distribution {
 public:
     Distribution() = default;

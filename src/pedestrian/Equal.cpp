@@ -1,9 +1,14 @@
 #include "pedestrian/Equal.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include "pedestrian/RandomSource.h"
 
-Equal::Equal(double mean, double sigma) : Distribution(mean, sigma) {}
+Equal::Equal() : _source(&RandomSource::Unseeded()) {}
+
+Equal::Equal(double mean, double sigma, RandomSource* source)
+    : Distribution(mean, sigma), _source(source != nullptr ? source : &RandomSource::Unseeded())
+{
+}
 
 double Equal::GetRand() const
 {
@@ -16,7 +21,7 @@ double Equal::GetRand() const
     const double high = std::max(lo, hi);
     double x;
     do {
-        x = lo + (rand() / 2147483647.0) * w;
+        x = lo + (_source->Draw() / 2147483647.0) * w;
     } while (!(low <= x && x <= high));
     return x;
 }

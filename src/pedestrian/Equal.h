@@ -3,15 +3,21 @@
 
 #include "pedestrian/Distribution.h"
 
+class RandomSource;
+
 // Uniform distribution on [mean - sigma, mean + sigma].
 class Equal : public Distribution {
 public:
-    Equal() = default;
-    // mean: centre; sigma: half-width of the interval.
-    Equal(double mean, double sigma);
+    Equal();
+    // mean: centre; sigma: half-width of the interval; source: where the draws come from (not
+    // owned; null: RandomSource::Unseeded()).
+    Equal(double mean, double sigma, RandomSource* source = nullptr);
 
-    // Normally consumes exactly one rand() draw.
+    // Normally consumes exactly one draw.
     double GetRand() const override;
+
+private:
+    RandomSource* _source = nullptr; // not owned
 };
 
 #endif

@@ -7,6 +7,7 @@
 
 #include <tinyxml2.h>
 
+#include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 #include "IO/XmlInput.h"
 #include "geometry/Building.h"
@@ -19,6 +20,7 @@
 #include "geometry/Wall.h"
 #include "pedestrian/Equal.h"
 #include "pedestrian/Pedestrian.h"
+#include "pedestrian/RandomSource.h"
 #include "routing/Router.h"
 #include "routing/RoutingEngine.h"
 
@@ -47,18 +49,14 @@ void RequireFiniteRange(const char* name, double mu, double sigma)
 {
     if (std::isfinite(mu - sigma) && std::isfinite(mu + sigma) && std::isfinite(2.0 * sigma))
         return;
-    Log->Write("ERROR: 	The distribution of %s (mu = %g, sigma = %g) has no finite range", name, mu,
+    Fatal("ERROR: 	The distribution of %s (mu = %g, sigma = %g) has no finite range", name, mu,
         sigma);
-    exit(EXIT_FAILURE);
 }
 
 // The attribute's text, or null when it is missing or empty.
 const char* GivenAttribute(const tinyxml2::XMLElement* element, const char* name)
 {
-    const char* const value = element->Attribute(name);
-    if (value == nullptr || value[0] == '\0')
-        return nullptr;
-    return value;
+    return ReadAttribute(element, {name});
 }
 
 // The text of the named child element, or null when the child or its text is missing.
@@ -78,17 +76,14 @@ const tinyxml2::XMLElement* LoadPersons(tinyxml2::XMLDocument& doc, const std::s
 {
     if (doc.LoadFile(file.c_str()) != tinyxml2::XML_SUCCESS) {
         Log->Write("ERROR: \t%s", doc.ErrorStr());
-        Log->Write("ERROR: \t could not parse the person file");
-        exit(EXIT_FAILURE);
+        Fatal("ERROR: \t could not parse the person file");
     }
     const tinyxml2::XMLElement* const root = doc.RootElement();
     if (root == nullptr) {
-        Log->Write("ERROR:\tRoot element does not exist");
-        exit(EXIT_FAILURE);
+        Fatal("ERROR:\tRoot element does not exist");
     }
     if (std::strcmp(root->Name(), "persons") != 0) {
-        Log->Write("ERROR:\tRoot element value is not 'persons'");
-        exit(EXIT_FAILURE);
+        Fatal("ERROR:\tRoot element value is not 'persons'");
     }
     return root;
 }
@@ -105,10 +100,9 @@ Router* ResolveRouter(const RoutingEngine* engine, int routerID, int pedID)
         router = engine->GetRouter(ROUTING_LOCAL_SHORTEST);
     }
     if (router == nullptr) {
-        Log->Write("ERROR: \tPed [%d]: no router with id [%d] and no default router (local_shortest) "
-                   "is configured",
-                   pedID, routerID);
-        exit(EXIT_FAILURE);
+        Fatal("ERROR: \tPed [%d]: no router with id [%d] and no default router (local_shortest) "
+              "is configured",
+              pedID, routerID);
     }
     return router;
 }
@@ -154,25 +148,28 @@ size_t RoomPosition(const Building* building, const Room* room)
 
 } // namespace
 
-PedDistributor::PedDistributor()
-    : _v0(new Equal(1.24, 0.26)),
-      _bmax(new Equal(0.25, 0.001)),
-      _bmin(new Equal(0.2, 0.001)),
-      _atau(new Equal(0.53, 0.001)),
-      _amin(new Equal(0.18, 0.001)),
-      _tau(new Equal(0.5, 0.001))
+PedDistributor::PedDistributor(RandomSource* source)
+    : _random(source != nullptr ? source : &RandomSource::Unseeded()),
+      _v0(new Equal(1.24, 0.26, _random)),
+      _bmax(new Equal(0.25, 0.001, _random)),
+      _bmin(new Equal(0.2, 0.001, _random)),
+      _atau(new Equal(0.53, 0.001, _random)),
+      _amin(new Equal(0.18, 0.001, _random)),
+      _tau(new Equal(0.5, 0.001, _random))
 {
 }
 
 PedDistributor::PedDistributor(double v0Mu, double v0Sigma, double bmaxMu, double bmaxSigma,
                                double bminMu, double bminSigma, double atauMu, double atauSigma,
-                               double aminMu, double aminSigma, double tauMu, double tauSigma)
-    : _v0(new Equal(v0Mu, v0Sigma)),
-      _bmax(new Equal(bmaxMu, bmaxSigma)),
-      _bmin(new Equal(bminMu, bminSigma)),
-      _atau(new Equal(atauMu, atauSigma)),
-      _amin(new Equal(aminMu, aminSigma)),
-      _tau(new Equal(tauMu, tauSigma))
+                               double aminMu, double aminSigma, double tauMu, double tauSigma,
+                               RandomSource* source)
+    : _random(source != nullptr ? source : &RandomSource::Unseeded()),
+      _v0(new Equal(v0Mu, v0Sigma, _random)),
+      _bmax(new Equal(bmaxMu, bmaxSigma, _random)),
+      _bmin(new Equal(bminMu, bminSigma, _random)),
+      _atau(new Equal(atauMu, atauSigma, _random)),
+      _amin(new Equal(aminMu, aminSigma, _random)),
+      _tau(new Equal(tauMu, tauSigma, _random))
 {
     RequireFiniteRange("v0", v0Mu, v0Sigma);
     RequireFiniteRange("b_max", bmaxMu, bmaxSigma);
@@ -190,8 +187,6 @@ PedDistributor::~PedDistributor()
     delete _atau;
     delete _amin;
     delete _tau;
-    for (Pedestrian* ped : _unplaced)
-        delete ped;
 }
 
 std::string PedDistributor::writeParameter() const
@@ -211,25 +206,23 @@ void PedDistributor::InitDistributor(const std::string& file)
     _personsFile = file;
     Log->Write("INFO: \tLoading and parsing the persons file");
 
-    tinyxml2::XMLDocument doc;
-    const tinyxml2::XMLElement* const root = LoadPersons(doc, file);
+    _persons = std::make_unique<tinyxml2::XMLDocument>();
+    const tinyxml2::XMLElement* const root = LoadPersons(*_persons, file);
 
     const tinyxml2::XMLElement* const distribution = root->FirstChildElement("distribution");
     if (distribution == nullptr) {
-        Log->Write("ERROR: \tThe persons file has no element 'distribution'");
-        exit(EXIT_FAILURE);
+        Fatal("ERROR: \tThe persons file has no element 'distribution'");
     }
     for (const tinyxml2::XMLElement* dist = distribution->FirstChildElement("dist"); dist != nullptr;
          dist = dist->NextSiblingElement("dist")) {
         // Only a missing attribute is refused; an empty one reads as the text it is.
-        const char* const caption = dist->Attribute("room_caption");
-        const char* const number = dist->Attribute("number");
+        const char* const caption = ReadAttribute(dist, {"room_caption", false, nullptr, EmptyAttribute::Given});
+        const char* const number = ReadAttribute(dist, {"number", false, nullptr, EmptyAttribute::Given});
         if (caption == nullptr || number == nullptr) {
-            Log->Write("ERROR: \tThe element 'dist' of 'distribution' needs the attributes "
-                       "'room_caption' and 'number'");
-            exit(EXIT_FAILURE);
+            Fatal("ERROR: \tThe element 'dist' of 'distribution' needs the attributes "
+                  "'room_caption' and 'number'");
         }
-        const char* const subroomID = dist->Attribute("subroom_id");
+        const char* const subroomID = ReadAttribute(dist, {"subroom_id", false, nullptr, EmptyAttribute::Given});
         if (subroomID != nullptr) {
             StartDistributionSubroom request;
             request.SetRoomCaption(caption);
@@ -257,10 +250,9 @@ std::vector<Point> PedDistributor::PossiblePositions(SubRoom* subroom) const
     const double dy = kClearance + _bmax->GetMean();
     // A step that does not advance would walk the grid forever.
     if (dx <= 0.0 || dy <= 0.0) {
-        Log->Write("ERROR: \tThe grid of start positions needs positive steps, got dx = %f and "
-                   "dy = %f (0.12 plus the mean of a_min and of b_max)",
-                   dx, dy);
-        exit(EXIT_FAILURE);
+        Fatal("ERROR: \tThe grid of start positions needs positive steps, got dx = %f and "
+              "dy = %f (0.12 plus the mean of a_min and of b_max)",
+              dx, dy);
     }
 
     double xmin = poly[0].GetX(), xmax = poly[0].GetX();
@@ -277,10 +269,9 @@ std::vector<Point> PedDistributor::PossiblePositions(SubRoom* subroom) const
     const double nodes = ((xmax - xmin) / dx + 1.0) * ((ymax - ymin) / dy + 1.0);
     const double far = std::max({ std::fabs(xmin), std::fabs(xmax), std::fabs(ymin), std::fabs(ymax) });
     if (!(nodes <= kMaxGridNodes) || !(far + std::min(dx, dy) > far)) {
-        Log->Write("ERROR: \tSubroom %d of room %d is too large for the grid of start positions: "
-                   "x from %g to %g, y from %g to %g",
+        Fatal("ERROR: \tSubroom %d of room %d is too large for the grid of start positions: "
+              "x from %g to %g, y from %g to %g",
             subroom->GetSubRoomID(), subroom->GetRoomID(), xmin, xmax, ymin, ymax);
-        exit(EXIT_FAILURE);
     }
 
     if (ymax - ymin < kNarrow)
@@ -371,15 +362,14 @@ void PedDistributor::DistributeInSubRoom(SubRoom* subroom, int n, std::vector<Po
 {
     const int available = static_cast<int>(positions.size());
     if (available < n) {
-        Log->Write("ERROR: \tVerteilung von %d Fußgängern in Subroom %d nicht möglich! Maximale "
-                   "Anzahl: %d\n",
-                   n, subroom->GetSubRoomID(), available);
-        exit(EXIT_FAILURE);
+        Fatal("ERROR: \tVerteilung von %d Fußgängern in Subroom %d nicht möglich! Maximale "
+              "Anzahl: %d\n",
+              n, subroom->GetSubRoomID(), available);
     }
     Log->Write("\t\tVerteilung von %d Fußgängern! Maximale Anzahl: %d", n, available);
     for (int i = 0; i < n; ++i) {
         Pedestrian* const ped = NewPedestrian(*nextID);
-        const size_t index = static_cast<size_t>(rand()) % positions.size();
+        const size_t index = static_cast<size_t>(_random->Draw()) % positions.size();
         ped->SetPos(positions[index]);
         positions.erase(positions.begin() + static_cast<std::ptrdiff_t>(index));
         ped->SetRoomID(roomID, "");
@@ -405,57 +395,45 @@ bool PedDistributor::FindPedAndDeleteFromRoom(Building* building, Pedestrian* pe
     return false;
 }
 
-int PedDistributor::Distribute(Building* building) const
+// Subroom requests: exactly the number asked for in that subroom.
+int PedDistributor::DistributeSubroomRequests(Building* building, Candidates& positions,
+                                              int* nextID) const
 {
-    Log->Write("INFO: \tInit Distribute");
-    RoutingEngine* const engine = building->GetRoutingEngine();
-    if (engine == nullptr) {
-        Log->Write("ERROR: \tThe building has no routing engine: cannot distribute the pedestrians");
-        exit(EXIT_FAILURE);
-    }
-    int nextID = 1;
     int distributed = 0;
-
-    // Candidate positions per room position and subroom index; placements shrink these lists,
-    // so no position is used twice.
-    const std::vector<Room*>& rooms = building->GetAllRooms();
-    std::vector<std::vector<std::vector<Point>>> positions(rooms.size());
-    for (size_t r = 0; r < rooms.size(); ++r) {
-        for (SubRoom* subroom : rooms[r]->GetAllSubRooms())
-            positions[r].push_back(PossiblePositions(subroom));
-    }
-
-    // Subroom requests first, whatever their place in the file.
     for (const StartDistributionSubroom& request : _subroomRequests) {
         Room* const room = building->GetRoom(request.GetRoomCaption());
         std::vector<std::vector<Point>>& roomPositions = positions[RoomPosition(building, room)];
         const int number = request.GetNumberOfPedestrian();
         const int subroomIndex = request.GetSubroomID();
         if (number < 1) {
-            Log->Write("ERROR: \t negative  (or null ) number of pedestrians!");
-            exit(EXIT_FAILURE);
+            Fatal("ERROR: \t negative  (or null ) number of pedestrians!");
         }
         if (subroomIndex < 0 || subroomIndex >= room->GetNumberOfSubRooms()) {
-            Log->Write("ERROR: \tThe element 'dist' names subroom_id [%d], which is not a subroom of "
-                       "the room [%s] (it has %d subrooms)",
-                       subroomIndex, room->GetCaption().c_str(), room->GetNumberOfSubRooms());
-            exit(EXIT_FAILURE);
+            Fatal("ERROR: \tThe element 'dist' names subroom_id [%d], which is not a subroom of "
+                  "the room [%s] (it has %d subrooms)",
+                  subroomIndex, room->GetCaption().c_str(), room->GetNumberOfSubRooms());
         }
         std::vector<Point>& list = roomPositions[static_cast<size_t>(subroomIndex)];
         const int available = static_cast<int>(list.size());
         if (available < number) {
-            Log->Write("ERROR: \tVerteilung von %d Fußgängern in Room %d nicht möglich! Maximale "
-                       "Anzahl: %d\n",
-                       number, room->GetID(), available);
-            exit(EXIT_FAILURE);
+            Fatal("ERROR: \tVerteilung von %d Fußgängern in Room %d nicht möglich! Maximale "
+                  "Anzahl: %d\n",
+                  number, room->GetID(), available);
         }
         Log->Write("INFO: \tVerteilung von %d Fußgängern in [%d/%d]! Maximale Anzahl: %d", number,
                    room->GetID(), subroomIndex, available);
-        DistributeInSubRoom(room->GetSubRoom(subroomIndex), number, list, room->GetID(), &nextID);
+        DistributeInSubRoom(room->GetSubRoom(subroomIndex), number, list, room->GetID(), nextID);
         distributed += number;
     }
 
-    // Room requests: shares proportional to the subroom areas, corrected to the exact number.
+    return distributed;
+}
+
+// Room requests: shares proportional to the subroom areas, corrected to the exact number.
+int PedDistributor::DistributeRoomRequests(Building* building, Candidates& positions,
+                                           int* nextID) const
+{
+    int distributed = 0;
     for (const StartDistributionRoom& request : _roomRequests) {
         Room* const room = building->GetRoom(request.GetRoomCaption());
         std::vector<std::vector<Point>>& roomPositions = positions[RoomPosition(building, room)];
@@ -472,10 +450,9 @@ int PedDistributor::Distribute(Building* building) const
             maxPeds += static_cast<int>(roomPositions[k].size());
         }
         if (maxPeds < number) {
-            Log->Write("ERROR: \t Distribution of %d pedestrians in Room %d not possible! Maximale "
-                       "number: %d\n",
-                       number, room->GetID(), maxPeds);
-            exit(EXIT_FAILURE);
+            Fatal("ERROR: \t Distribution of %d pedestrians in Room %d not possible! Maximale "
+                  "number: %d\n",
+                  number, room->GetID(), maxPeds);
         }
         std::vector<int> counts(subrooms.size(), 0);
         int sum = 0;
@@ -500,10 +477,35 @@ int PedDistributor::Distribute(Building* building) const
         }
         for (size_t k = 0; k < subrooms.size(); ++k) {
             if (counts[k] > 0)
-                DistributeInSubRoom(subrooms[k], counts[k], roomPositions[k], room->GetID(), &nextID);
+                DistributeInSubRoom(subrooms[k], counts[k], roomPositions[k], room->GetID(), nextID);
         }
         distributed += number;
     }
+    return distributed;
+}
+
+int PedDistributor::Distribute(Building* building) const
+{
+    Log->Write("INFO: \tInit Distribute");
+    RoutingEngine* const engine = building->GetRoutingEngine();
+    if (engine == nullptr) {
+        Fatal("ERROR: \tThe building has no routing engine: cannot distribute the pedestrians");
+    }
+    int nextID = 1;
+    int distributed = 0;
+
+    // Candidate positions per room position and subroom index; placements shrink these lists,
+    // so no position is used twice.
+    const std::vector<Room*>& rooms = building->GetAllRooms();
+    Candidates positions(rooms.size());
+    for (size_t r = 0; r < rooms.size(); ++r) {
+        for (SubRoom* subroom : rooms[r]->GetAllSubRooms())
+            positions[r].push_back(PossiblePositions(subroom));
+    }
+
+    // Subroom requests first, whatever their place in the file, then room requests.
+    distributed += DistributeSubroomRequests(building, positions, &nextID);
+    distributed += DistributeRoomRequests(building, positions, &nextID);
 
     // Default router for everybody; person and group settings may change it.
     Router* const defaultRouter = engine->GetRouter(ROUTING_LOCAL_SHORTEST);
@@ -514,20 +516,23 @@ int PedDistributor::Distribute(Building* building) const
         }
     }
 
+    // The document InitDistributor read; without one, the file is read now.
     tinyxml2::XMLDocument doc;
-    const tinyxml2::XMLElement* const root = LoadPersons(doc, _personsFile);
+    const tinyxml2::XMLElement* const root =
+        _persons != nullptr ? _persons->RootElement() : LoadPersons(doc, _personsFile);
 
+    // Pedestrians counted but placed nowhere; nothing refers to them after the distribution.
+    std::vector<std::unique_ptr<Pedestrian>> unplaced;
     for (const tinyxml2::XMLElement* person = root->FirstChildElement("person"); person != nullptr;
          person = person->NextSiblingElement("person")) {
-        if (ApplyPerson(building, person))
+        if (ApplyPerson(building, person, unplaced))
             ++distributed;
     }
 
     const tinyxml2::XMLElement* const header = root->FirstChildElement("header");
     const char* const numberText = header != nullptr ? ChildText(header, "number") : nullptr;
     if (numberText == nullptr) {
-        Log->Write("ERROR: \tThe persons file needs the element 'header' with a child 'number'");
-        exit(EXIT_FAILURE);
+        Fatal("ERROR: \tThe persons file needs the element 'header' with a child 'number'");
     }
     const int expected = ParseInt(numberText);
 
@@ -539,11 +544,16 @@ int PedDistributor::Distribute(Building* building) const
     }
 
     if (distributed != expected) {
-        Log->Write("ERROR:\tThe number of distributed pedestrians [%d] does not match \n        "
-                   "\tthe total number of specified pedestrians in the header [%d]!",
-                   distributed, expected);
-        exit(EXIT_FAILURE);
+        Fatal("ERROR:\tThe number of distributed pedestrians [%d] does not match \n        "
+              "\tthe total number of specified pedestrians in the header [%d]!",
+              distributed, expected);
     }
+
+    // From here on the building owns every placed pedestrian, in the order of its subrooms.
+    for (Room* room : rooms)
+        for (SubRoom* subroom : room->GetAllSubRooms())
+            for (Pedestrian* ped : subroom->GetAllPedestrians())
+                building->AddPedestrian(ped);
 
     // A pedestrian without a router cannot be routed: no router with the default strategy
     // was configured and nothing else was given to it.
@@ -551,10 +561,9 @@ int PedDistributor::Distribute(Building* building) const
         for (SubRoom* subroom : room->GetAllSubRooms()) {
             for (const Pedestrian* ped : subroom->GetAllPedestrians()) {
                 if (ped->GetRouter() == nullptr) {
-                    Log->Write("ERROR: \tPed [%d] has no router: configure a router with the "
-                               "strategy local_shortest or give it a router id",
-                               ped->GetID());
-                    exit(EXIT_FAILURE);
+                    Fatal("ERROR: \tPed [%d] has no router: configure a router with the "
+                          "strategy local_shortest or give it a router id",
+                          ped->GetID());
                 }
             }
         }
@@ -562,7 +571,8 @@ int PedDistributor::Distribute(Building* building) const
     return distributed;
 }
 
-bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement* person) const
+bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement* person,
+                                 std::vector<std::unique_ptr<Pedestrian>>& unplaced) const
 {
     RoutingEngine* const engine = building->GetRoutingEngine();
     const char* const idText = GivenAttribute(person, "id");
@@ -612,8 +622,7 @@ bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement*
             const int current = ped->GetFinalDestination();
             if (current != -1 && current != goal) {
                 Log->Write("ERROR: \tconflicting final destination for Ped [%d]", id);
-                Log->Write("ERROR: \talready assigned to destination [%d]", current);
-                exit(EXIT_FAILURE);
+                Fatal("ERROR: \talready assigned to destination [%d]", current);
             }
             ped->SetFinalDestination(goal);
             engine->AddFinalDestinationID(goal);
@@ -625,9 +634,8 @@ bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement*
         // A NaN or infinite desired speed would turn every force and position into NaN.
         if (v0 != -1) {
             if (!std::isfinite(v0)) {
-                Log->Write("ERROR: \tPed [%d]: the attribute 'wishVelo' [%s] is not a finite number",
+                Fatal("ERROR: \tPed [%d]: the attribute 'wishVelo' [%s] is not a finite number",
                     id, wishVelo);
-                exit(EXIT_FAILURE);
             }
             ped->SetV0Norm(v0);
         }
@@ -659,15 +667,14 @@ bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement*
             }
         }
         if (!placed) {
-            Log->Write("ERROR: \tThe start position (%f, %f) of ped [%d] lies in no subroom of the "
-                       "building",
-                       start.GetX(), start.GetY(), id);
-            exit(EXIT_FAILURE);
+            Fatal("ERROR: \tThe start position (%f, %f) of ped [%d] lies in no subroom of the "
+                  "building",
+                  start.GetX(), start.GetY(), id);
         }
     }
 
     if (created && ped->GetRoomID() == -1)
-        _unplaced.push_back(ped);
+        unplaced.emplace_back(ped);
     return created;
 }
 
@@ -683,10 +690,9 @@ void PedDistributor::ApplyGroup(Building* building, const tinyxml2::XMLElement* 
     for (int i = 0; i < 4; ++i) {
         texts[i] = ChildText(group, names[i]);
         if (texts[i] == nullptr) {
-            Log->Write("ERROR: \tThe group [%d] needs the element '%s' with a value inside its "
-                       "element 'dist'",
-                       groupID, names[i]);
-            exit(EXIT_FAILURE);
+            Fatal("ERROR: \tThe group [%d] needs the element '%s' with a value inside its "
+                  "element 'dist'",
+                  groupID, names[i]);
         }
     }
     const int trip = ParseInt(texts[0]);
@@ -696,8 +702,7 @@ void PedDistributor::ApplyGroup(Building* building, const tinyxml2::XMLElement* 
 
     if (goal != -1 && trip != -1) {
         Log->Write("ERROR: \ttrip and goal cannot be set for the same group [%d] !", groupID);
-        Log->Write("ERROR: \tas they might conflict!");
-        exit(EXIT_FAILURE);
+        Fatal("ERROR: \tas they might conflict!");
     }
 
     // Comma-separated ids; consecutive commas count as one separator.
@@ -713,22 +718,19 @@ void PedDistributor::ApplyGroup(Building* building, const tinyxml2::XMLElement* 
                 Log->Write("ERROR:\tID [%d] out of range. The largest allowed ID based on the current "
                            "distribution is [%d]",
                            id, building->GetNumberOfPedestrians());
-                Log->Write("ERROR:\tVerify that you have distributed all [%d] pedestrians", expected);
-                exit(EXIT_FAILURE);
+                Fatal("ERROR:\tVerify that you have distributed all [%d] pedestrians", expected);
             }
             ped->SetGroup(groupID);
             if (trip != -1) {
-                Log->Write("ERROR: \tTrip is actually not supported for pedestrian [%d]. Please use "
-                           "<goal></goal> instead",
-                           id);
-                exit(EXIT_FAILURE);
+                Fatal("ERROR: \tTrip is actually not supported for pedestrian [%d]. Please use "
+                      "<goal></goal> instead",
+                      id);
             }
             if (goal != -1) {
                 const int current = ped->GetFinalDestination();
                 if (current != -1 && current != goal) {
                     Log->Write("ERROR: \tconflicting final destinations for Ped [%d]", id);
-                    Log->Write("ERROR: \talready assigned to a destination with ID [%d]", current);
-                    exit(EXIT_FAILURE);
+                    Fatal("ERROR: \talready assigned to a destination with ID [%d]", current);
                 }
                 ped->SetFinalDestination(goal);
                 engine->AddFinalDestinationID(goal);

@@ -1,6 +1,7 @@
 #ifndef ZEN_PEDESTRIAN_PEDDISTRIBUTOR_H
 #define ZEN_PEDESTRIAN_PEDDISTRIBUTOR_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,26 +10,30 @@
 #include "pedestrian/StartDistributionRoom.h"
 #include "pedestrian/StartDistributionSubroom.h"
 
+class RandomSource;
+
 class Building;
 class Pedestrian;
 class SubRoom;
 namespace tinyxml2 {
+class XMLDocument;
 class XMLElement;
 }
 
 // Creates the initial population: reads the placement requests of the persons file, places the
 // pedestrians at random free positions, draws their parameters and applies the per-person and
-// per-group settings of the file. The draws from rand() happen in a fixed order, so a run is
+// per-group settings of the file. The draws from its RandomSource happen in a fixed order, so a run is
 // reproducible for a given seed.
 class PedDistributor {
 public:
-    // Default parameter distributions (all uniform).
-    PedDistributor();
+    // Default parameter distributions (all uniform). source: where every draw comes from (not
+    // owned; null: RandomSource::Unseeded()).
+    explicit PedDistributor(RandomSource* source = nullptr);
     // Mean and half-width of every parameter: desired speed (m/s), Bmax (m), Bmin (m), Av (s),
     // Amin (m), relaxation time (s).
     PedDistributor(double v0Mu, double v0Sigma, double bmaxMu, double bmaxSigma, double bminMu,
                    double bminSigma, double atauMu, double atauSigma, double aminMu, double aminSigma,
-                   double tauMu, double tauSigma);
+                   double tauMu, double tauSigma, RandomSource* source = nullptr);
     virtual ~PedDistributor();
 
     PedDistributor(const PedDistributor&) = delete;
@@ -62,7 +67,8 @@ public:
     std::vector<Point> PositionsOnFixY(double xmin, double xmax, double ymin, double ymax,
                                        SubRoom* subroom, double d1, double d2, double step) const;
     // Creates n pedestrians at random entries of positions (taken entries are removed), numbered
-    // from *nextID on (incremented per pedestrian), and adds them to the subroom (which owns them).
+    // from *nextID on (incremented per pedestrian), and lists them in the subroom. Distribute hands
+    // every pedestrian standing in a subroom to the building, which then owns it.
     void DistributeInSubRoom(SubRoom* subroom, int n, std::vector<Point>& positions, int roomID,
                              int* nextID) const;
     // Removes the first pedestrian with the same id from its subroom's list (without deleting it);
@@ -70,13 +76,22 @@ public:
     bool FindPedAndDeleteFromRoom(Building* building, Pedestrian* ped) const;
 
 private:
+    // Free candidate positions per room position and subroom index.
+    using Candidates = std::vector<std::vector<std::vector<Point>>>;
+    // The two kinds of requests; each returns the number of pedestrians it placed. nextID: the
+    // id of the next pedestrian, incremented per pedestrian.
+    int DistributeSubroomRequests(Building* building, Candidates& positions, int* nextID) const;
+    int DistributeRoomRequests(Building* building, Candidates& positions, int* nextID) const;
     // A pedestrian with that id and freshly drawn parameters (six draws), in no subroom yet.
     Pedestrian* NewPedestrian(int id) const;
-    // Applies one "person" element; true when it created a new pedestrian.
-    bool ApplyPerson(Building* building, const tinyxml2::XMLElement* person) const;
+    // Applies one "person" element; true when it created a new pedestrian. A created pedestrian
+    // without a start position is counted but stands in no subroom: it goes to unplaced.
+    bool ApplyPerson(Building* building, const tinyxml2::XMLElement* person,
+                     std::vector<std::unique_ptr<Pedestrian>>& unplaced) const;
     // Applies one group "dist" element; expected: the header's total, for the messages.
     void ApplyGroup(Building* building, const tinyxml2::XMLElement* group, int expected) const;
 
+    RandomSource* _random; // not owned
     Distribution* _v0;   // owned; desired speed (m/s)
     Distribution* _bmax; // owned; ellipse Bmax (m)
     Distribution* _bmin; // owned; ellipse Bmin (m)
@@ -85,10 +100,9 @@ private:
     Distribution* _tau;  // owned; relaxation time (s)
     std::vector<StartDistributionRoom> _roomRequests;       // in file order
     std::vector<StartDistributionSubroom> _subroomRequests; // in file order
-    std::string _personsFile; // read again by Distribute
-    // Owned: pedestrians created by "person" elements without a start position. They are counted
-    // but stand in no subroom, so nobody else would delete them.
-    mutable std::vector<Pedestrian*> _unplaced;
+    std::string _personsFile; // the persons file named to InitDistributor
+    // Owned: that file as InitDistributor parsed it, for Distribute; the file is read once.
+    std::unique_ptr<tinyxml2::XMLDocument> _persons;
 };
 
 #endif

@@ -4,11 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 #include "geometry/NavLine.h"
+#include "pedestrian/Clock.h"
 #include "routing/Router.h"
 
-double Pedestrian::_globalTime = 0.0;
 
 Pedestrian::Pedestrian()
     : _id(0), _height(160.0), _age(30.0), _mass(1.0), _tau(0.5), _deltaT(0.01), _gender("male"),
@@ -77,8 +78,7 @@ double Pedestrian::GetSmallerAxis() const { return _ellipse.GetEB(); }
 double Pedestrian::GetDistanceToNextTarget() const
 {
     if (_navLine == nullptr) {
-        Log->Write("ERROR: \tPedestrian %d has no exit line", _id);
-        std::exit(1);
+        Fatal("ERROR: \tPedestrian %d has no exit line", _id);
     }
     return _navLine->DistTo(GetPos());
 }
@@ -176,8 +176,7 @@ bool Pedestrian::ChangedSubRoom()
 int Pedestrian::FindRoute()
 {
     if (_router == nullptr) {
-        Log->Write("ERROR: \tPedestrian %d has no router", _id);
-        std::exit(1);
+        Fatal("ERROR: \tPedestrian %d has no router", _id);
     }
     return _router->FindExit(this);
 }
@@ -215,7 +214,7 @@ void Pedestrian::AddKnownClosedDoor(int door)
 {
     if (_knownDoors.count(door) != 0)
         return;
-    _knownDoors[door].close(_globalTime);
+    _knownDoors[door].close(GetGlobalTime());
 }
 
 void Pedestrian::MergeKnownClosedDoors(std::map<int, NavLineState>* doorStates)
@@ -224,14 +223,14 @@ void Pedestrian::MergeKnownClosedDoors(std::map<int, NavLineState>* doorStates)
         return;
     for (auto& [door, state] : *doorStates) {
         // The share test may reset the other pedestrian's time of information.
-        if (!state.isShareable(_globalTime))
+        if (!state.isShareable(GetGlobalTime()))
             continue;
         const auto it = _knownDoors.find(door);
         if (it != _knownDoors.end()) {
-            it->second.mergeDoor(state, _globalTime);
+            it->second.mergeDoor(state, GetGlobalTime());
         } else {
             NavLineState& fresh = _knownDoors[door];
-            if (!fresh.mergeDoor(state, _globalTime))
+            if (!fresh.mergeDoor(state, GetGlobalTime()))
                 _knownDoors.erase(door);
         }
     }
@@ -247,5 +246,4 @@ std::set<int> Pedestrian::GetKnownClosedDoors() const
     return closed;
 }
 
-void Pedestrian::SetGlobalTime(double time) { _globalTime = time; }
-double Pedestrian::GetGlobalTime() { return _globalTime; }
+double Pedestrian::GetGlobalTime() const { return _clock != nullptr ? _clock->Now() : 0.0; }

@@ -11,6 +11,7 @@
 #include "routing/NavLineState.h"
 
 class NavLine;
+class Clock;
 class Router;
 
 // The agent record: identity, attributes, location, route, body and the bookkeeping of
@@ -121,9 +122,10 @@ public:
     void MergeKnownClosedDoors(std::map<int, NavLineState>* doorStates);
     std::set<int> GetKnownClosedDoors() const;
 
-    // Simulated time shared by all pedestrians (s).
-    static void SetGlobalTime(double time);
-    static double GetGlobalTime();
+    // The simulated time of the run this pedestrian belongs to (s): its building's clock, 0
+    // before the pedestrian joins a building.
+    void SetClock(const Clock* clock) { _clock = clock; }
+    double GetGlobalTime() const;
 
 private:
     int _id;
@@ -157,8 +159,7 @@ private:
     bool _newOrientationFlag;
     Router* _router; // not owned
     JEllipse _ellipse;
-
-    static double _globalTime; // s
+    const Clock* _clock = nullptr; // not owned
 };
 
 #endif

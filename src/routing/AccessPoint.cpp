@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <string>
 
+#include "IO/FatalError.h"
 #include "pedestrian/Pedestrian.h"
 
 AccessPoint::AccessPoint(int id, double* pos, double radius)
@@ -120,7 +122,8 @@ double AccessPoint::GetDistanceTo(int dest)
     if (it == _mapDestToDist.end()) {
         std::cout << "No route to host [" << dest << " ]" << std::endl;
         Dump();
-        std::exit(1);
+        // The report went to standard output, not to the log.
+        throw FatalError("No route to host [" + std::to_string(dest) + " ]");
     }
     return it->second;
 }

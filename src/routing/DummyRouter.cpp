@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 #include "pedestrian/Pedestrian.h"
 
@@ -10,10 +11,9 @@ int DummyRouter::FindExit(Pedestrian* p)
     // This router chooses no navigation line; the force model and the building update read the
     // exit line of every pedestrian, so a pedestrian without one cannot go on.
     if (p->GetExitLine() == nullptr) {
-        Log->Write("ERROR: \tThe dummy router [%d] sets no exit line and pedestrian [%d] has none. "
-                   "Configure another router for it.",
-                   GetID(), p->GetID());
-        exit(EXIT_FAILURE);
+        Fatal("ERROR: \tThe dummy router [%d] sets no exit line and pedestrian [%d] has none. "
+              "Configure another router for it.",
+              GetID(), p->GetID());
     }
     p->SetExitIndex(1);
     return 1;

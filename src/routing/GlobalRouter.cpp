@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 #include "geometry/Building.h"
 #include "geometry/Crossing.h"
@@ -97,6 +98,20 @@ void GlobalRouter::Init(Building* building)
             _pathsMatrix[i][j] = i;
     }
 
+    const int index = CreateAccessPoints(building);
+    if (index != n) {
+        Fatal("ERROR: \tGlobalRouter: the building counts %d goals but holds %d navigation lines", n,
+              index);
+    }
+    ConnectVisibleLines(building);
+    FloydWarshall();
+    AddNearestExits();
+    AddAnnouncedDestinations(building);
+    Log->Write("INFO:\tDone with the Global Router Engine!");
+}
+
+int GlobalRouter::CreateAccessPoints(Building* building)
+{
     // Access points: help lines, then crossings, then transitions, each in ascending id order.
     int index = 0;
     auto addAP = [&](NavLine* line) -> AccessPoint* {
@@ -137,12 +152,11 @@ void GlobalRouter::Init(Building* building)
             ap->setFinalDestination(true);
         }
     }
-    if (index != n) {
-        Log->Write("ERROR: \tGlobalRouter: the building counts %d goals but holds %d navigation lines", n,
-                   index);
-        std::exit(1);
-    }
+    return index;
+}
 
+void GlobalRouter::ConnectVisibleLines(Building* building)
+{
     // Connections: lines of one subroom that see each other.
     for (int r = 0; r < building->GetNumberOfRooms(); r++) {
         Room* room = building->GetRoom(r);
@@ -167,11 +181,10 @@ void GlobalRouter::Init(Building* building)
                     const int ia = GetIndex(from->GetUniqueID());
                     const int ib = GetIndex(to->GetUniqueID());
                     if (ia < 0 || ib < 0) {
-                        Log->Write("ERROR: \tGlobalRouter: navigation line [%d] of subroom [%d] in room "
-                                   "[%s] is not registered in the building",
-                                   ia < 0 ? from->GetUniqueID() : to->GetUniqueID(), sub->GetSubRoomID(),
-                                   room->GetCaption().c_str());
-                        std::exit(1);
+                        Fatal("ERROR: \tGlobalRouter: navigation line [%d] of subroom [%d] in room "
+                              "[%s] is not registered in the building",
+                              ia < 0 ? from->GetUniqueID() : to->GetUniqueID(), sub->GetSubRoomID(),
+                              room->GetCaption().c_str());
                     }
                     if (sub->IsVisible(from, to, true)) {
                         _distMatrix[ia][ib] = (from->GetCentre() - to->GetCentre()).Norm();
@@ -182,9 +195,10 @@ void GlobalRouter::Init(Building* building)
             }
         }
     }
+}
 
-    FloydWarshall();
-
+void GlobalRouter::AddNearestExits()
+{
     // Nearest exit of every access point.
     for (auto& entry : _accessPoints) {
         AccessPoint* from = entry.second;
@@ -214,21 +228,22 @@ void GlobalRouter::Init(Building* building)
             from->AddTransitAPsTo(-1, _accessPoints[_map_index_to_id[_tmpPedPath[1]]]);
         } else if (!from->isFinalDestination() && !from->IsClosed()) {
             from->Dump();
-            Log->Write("ERROR: GlobalRouter: hline/crossing/transition [ %d ] in room [%s] is out of "
-                       "visibility range \n",
-                       from->GetID(), RoomCaptionOf(from->GetNavLine()).c_str());
-            std::exit(1);
+            Fatal("ERROR: GlobalRouter: hline/crossing/transition [ %d ] in room [%s] is out of "
+                  "visibility range \n",
+                  from->GetID(), RoomCaptionOf(from->GetNavLine()).c_str());
         }
         _tmpPedPath.clear();
     }
+}
 
+void GlobalRouter::AddAnnouncedDestinations(Building* building)
+{
     // Announced final destinations (transition ids), repetitions included.
     for (const int dest : GetFinalDestinations()) {
         const auto& transitions = building->GetAllTransitions();
         const auto found = transitions.find(dest);
         if (found == transitions.end() || found->second->GetUniqueID() == -1) {
-            Log->Write("ERROR: GlobalRouter: Final destination not found [ %d ]\n", dest);
-            std::exit(1);
+            Fatal("ERROR: GlobalRouter: Final destination not found [ %d ]\n", dest);
         }
         const int t = _map_id_to_index[found->second->GetUniqueID()];
         for (auto& entry : _accessPoints) {
@@ -240,13 +255,12 @@ void GlobalRouter::Init(Building* building)
                 from->AddTransitAPsTo(dest, _accessPoints[_map_index_to_id[_tmpPedPath[1]]]);
             } else if (!from->isFinalDestination() && !from->IsClosed()) {
                 from->Dump();
-                std::exit(1);
+                // The dump on standard output is the whole report.
+                throw FatalError("GlobalRouter: no path from an access point to a final destination");
             }
             _tmpPedPath.clear();
         }
     }
-
-    Log->Write("INFO:\tDone with the Global Router Engine!");
 }
 
 void GlobalRouter::FloydWarshall()
@@ -277,9 +291,8 @@ void GlobalRouter::GetPath(int from, int to)
         current = _pathsMatrix[from][current];
         reversed.push_back(current);
         if (reversed.size() > _pathsMatrix.size()) {
-            Log->Write("ERROR: \tGlobalRouter: no consistent path between the lines [%d] and [%d]",
-                       _map_index_to_id[from], _map_index_to_id[to]);
-            std::exit(1);
+            Fatal("ERROR: \tGlobalRouter: no consistent path between the lines [%d] and [%d]",
+                  _map_index_to_id[from], _map_index_to_id[to]);
         }
     }
     _tmpPedPath.insert(_tmpPedPath.end(), reversed.rbegin(), reversed.rend());
@@ -342,10 +355,9 @@ int GlobalRouter::GetBestDefaultRandomExit(Pedestrian* ped)
         }
     }
     if (bestID == -1) {
-        Log->Write("ERROR:\tGlobalRouter: a valid destination could not be found for ped [%d] going to "
-                   "destination [%d]",
-                   ped->GetID(), ped->GetFinalDestination());
-        std::exit(1);
+        Fatal("ERROR:\tGlobalRouter: a valid destination could not be found for ped [%d] going to "
+              "destination [%d]",
+              ped->GetID(), ped->GetFinalDestination());
     }
     ped->SetExitIndex(bestID);
     ped->SetExitLine(_accessPoints[bestID]->GetNavLine());

@@ -39,6 +39,16 @@ public:
     static constexpr double INFINITE_DISTANCE = 3.4028234663852886e38;
 
 private:
+    // The phases of Init, in order.
+    // One access point per help line, crossing and transition; returns how many.
+    int CreateAccessPoints(Building* building);
+    // Distances and connections between the lines of each subroom that see each other.
+    void ConnectVisibleLines(Building* building);
+    // Every access point's nearest exit (destination -1) and the next access point towards it.
+    void AddNearestExits();
+    // The same for every final destination the routers were told about.
+    void AddAnnouncedDestinations(Building* building);
+
     std::vector<std::vector<int>> _pathsMatrix;   // next hop: node before j on the path i -> j
     std::vector<std::vector<double>> _distMatrix; // metres
     std::vector<int> _tmpPedPath;

@@ -2,16 +2,13 @@
 
 #include <cstdlib>
 
+#include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
 #include "routing/Router.h"
 
-RoutingEngine::~RoutingEngine()
-{
-    for (Router* router : _routers)
-        delete router;
-    _routers.clear();
-    _trips.clear();
-}
+RoutingEngine::RoutingEngine() = default;
+
+RoutingEngine::~RoutingEngine() = default;
 
 void RoutingEngine::AddRouter(Router* router)
 {
@@ -19,10 +16,11 @@ void RoutingEngine::AddRouter(Router* router)
     for (const Router* registered : _routers) {
         if (registered->GetStrategy() == router->GetStrategy()) {
             Log->Write("ERROR: \tDuplicate router found with 'id' [%d].", router->GetID());
-            Log->Write("ERROR: \tDouble check your configuration files");
-            exit(EXIT_FAILURE);
+            delete router; // taken over, so not leaked
+            Fatal("ERROR: \tDouble check your configuration files");
         }
     }
+    _owned.emplace_back(router);
     _routers.push_back(router);
 }
 

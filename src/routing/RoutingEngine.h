@@ -1,6 +1,7 @@
 #ifndef ZEN_ROUTING_ROUTINGENGINE_H
 #define ZEN_ROUTING_ROUTINGENGINE_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@ class Router;
 // Also keeps the trips read from the routing file.
 class RoutingEngine {
 public:
-    RoutingEngine() = default;
+    RoutingEngine();
     // Deletes every registered router, then releases the trips.
     virtual ~RoutingEngine();
 
@@ -38,7 +39,8 @@ public:
     const std::vector<std::vector<std::string>>& GetTrips() const { return _trips; }
 
 private:
-    std::vector<Router*> _routers;                // owned, in registration order
+    std::vector<std::unique_ptr<Router>> _owned;  // owned, in registration order
+    std::vector<Router*> _routers;                // the same routers, not owning
     std::vector<std::vector<std::string>> _trips; // in file order
 };
 

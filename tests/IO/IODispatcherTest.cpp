@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "common/ExpectFatal.h"
 #include "IO/IODispatcher.h"
 #include "IO/OutputHandler.h"
 #include "common/TestLog.h"
@@ -51,6 +52,13 @@ Pedestrian* MakePed(int id, double x, double y, double v0)
     return ped;
 }
 
+// Lists the pedestrian in the subroom at those positions; the building owns it.
+void Place(Building& building, int room, int subroom, Pedestrian* ped)
+{
+    building.GetRoom(room)->GetSubRoom(subroom)->AddPedestrian(ped);
+    building.AddPedestrian(ped);
+}
+
 int Count(const std::string& text, const std::string& what)
 {
     int n = 0;
@@ -75,7 +83,7 @@ protected:
 TEST_F(Dispatcher, HeaderUsesTheBuildingsCountAndTheSeed)
 {
     auto building = LoadTwoRooms(false);
-    building->GetRoom(0)->GetSubRoom(0)->AddPedestrian(MakePed(1, 2.0, 2.0, 1.2));
+    Place(*building, 0, 0, MakePed(1, 2.0, 2.0, 1.2));
     iod.WriteHeader(42, 1.0, building.get(), 4711);
     ASSERT_EQ(sink->blocks.size(), 1u);
     EXPECT_EQ(sink->blocks[0], "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<trajectoriesDataset>\n"
@@ -127,9 +135,9 @@ TEST_F(Dispatcher, EmptyFrameAndFooter)
 TEST_F(Dispatcher, FrameListsPedestriansRoomBySubroomInListOrder)
 {
     auto building = LoadTwoRooms(false);
-    building->GetRoom(1)->GetSubRoom(0)->AddPedestrian(MakePed(3, 12.0, 2.0, 1.2));
-    building->GetRoom(0)->GetSubRoom(1)->AddPedestrian(MakePed(5, 7.0, 2.0, 1.2));
-    building->GetRoom(0)->GetSubRoom(1)->AddPedestrian(MakePed(4, 8.0, 2.0, 1.2));
+    Place(*building, 1, 0, MakePed(3, 12.0, 2.0, 1.2));
+    Place(*building, 0, 1, MakePed(5, 7.0, 2.0, 1.2));
+    Place(*building, 0, 1, MakePed(4, 8.0, 2.0, 1.2));
     iod.WriteFrame(0, building.get());
     const std::string& text = sink->blocks.at(0);
     const size_t p5 = text.find("<agent ID=\"5\"");
@@ -174,7 +182,7 @@ TEST(IODispatcherPed, ZeroDesiredSpeedIsFatal)
 {
     IODispatcher iod;
     std::unique_ptr<Pedestrian> ped(MakePed(2, 1.0, 1.0, 0.0));
-    EXPECT_EXIT(iod.WritePed(ped.get()), testing::ExitedWithCode(1), "ERROR: IODispatcher::WritePed\\(\\)\t v0=0");
+    EXPECT_FATAL(iod.WritePed(ped.get()), "ERROR: IODispatcher::WritePed\\(\\)\t v0=0");
 }
 
 TEST(IODispatcherSinks, EveryBlockGoesToEverySinkAndCopiesStartEmpty)

@@ -64,6 +64,7 @@ inline Pedestrian* AddPedestrian(Building* building, Router* router, int id, int
     ped->SetV0Norm(v0);
     ped->SetRouter(router);
     building->GetRoom(room)->GetSubRoom(subroom)->AddPedestrian(ped);
+    building->AddPedestrian(ped);
     return ped;
 }
 

@@ -5,7 +5,7 @@
 
 #include "IO/OutputHandler.h"
 
-// Log sink of the test binaries: writes to standard error, so death tests can match messages,
+// Log sink of the test binaries: writes to standard error, so fatal-error tests can match messages,
 // and keeps a copy of everything written since the last Clear().
 class TestLog : public OutputHandler {
 public:

@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "IO/FatalError.h"
+#include "common/ExpectFatal.h"
 #include "common/TestFiles.h"
 #include "common/TestLog.h"
 #include "IO/FatalError.h"
@@ -246,7 +248,7 @@ TEST(ArgumentParser, AnyArgumentSkipsTheDefaultIniFile)
     EXPECT_EQ(TheTestLog().Text().find("ini"), std::string::npos);
 }
 
-TEST(ArgumentParserDeathTest, OptionErrorsEndWithStatus1)
+TEST(ArgumentParserErrors, OptionErrorsEndWithStatus1)
 {
     struct Case {
         std::vector<std::string> words;
@@ -273,12 +275,12 @@ TEST(ArgumentParserDeathTest, OptionErrorsEndWithStatus1)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words[0] + " " + (c.words.size() > 1 ? c.words[1] : ""));
-        EXPECT_EXIT(Parsed(c.words), testing::ExitedWithCode(1),
+        EXPECT_FATAL(Parsed(c.words),
                     std::string("ERROR: \tin ArgumentParser::ParseArgs.. ") + c.message);
     }
 }
 
-TEST(ArgumentParserDeathTest, WrongOptionsPrintTheHelpTextAndEndWithStatus1)
+TEST(ArgumentParserErrors, WrongOptionsPrintTheHelpTextAndEndWithStatus1)
 {
     const std::vector<std::vector<std::string>> cases = {
         {"-P", "8989"}, {"-l"}, {"-q"}, {"-r", "1"}, {"--randomize=1"}, {"-w"}, {"--nosuchoption"},
@@ -286,12 +288,12 @@ TEST(ArgumentParserDeathTest, WrongOptionsPrintTheHelpTextAndEndWithStatus1)
     };
     for (const auto& words : cases) {
         SCOPED_TRACE(words[0]);
-        EXPECT_EXIT(Parsed(words), testing::ExitedWithCode(1),
+        EXPECT_FATAL(Parsed(words),
                     "wrong program options!!!\n(.|\n)*Usage: program options");
     }
 }
 
-TEST(ArgumentParserDeathTest, UnexpectedWordsAreRefusedWithTheHelpText)
+TEST(ArgumentParserErrors, UnexpectedWordsAreRefusedWithTheHelpText)
 {
     const std::vector<std::vector<std::string>> cases = {
         {"-t", "10", "20"}, {"bogus.xml", "-t", "10"}, {"-"}, {"--linkedcells", "0.8"},
@@ -299,22 +301,16 @@ TEST(ArgumentParserDeathTest, UnexpectedWordsAreRefusedWithTheHelpText)
     };
     for (const auto& words : cases) {
         SCOPED_TRACE(words[0] + " " + words.back());
-        EXPECT_EXIT(Parsed(words), testing::ExitedWithCode(1),
-                    "ERROR: \tin ArgumentParser::ParseArgs.. unexpected argument <[^>]+>!!!\n(.|\n)*"
-                    "Usage: program options");
+        EXPECT_FATAL(Parsed(words), "ERROR: \tin ArgumentParser::ParseArgs.. unexpected argument <[^>]+>!!!\n(.|\n)*"
+                                    "Usage: program options");
     }
 }
 
-TEST(ArgumentParser, ARouterIdTakenTwiceIsRefused)
+TEST(ArgumentParserErrors, ARouterIdTakenTwiceIsRefused)
 {
-    try {
-        Parsed({"-R", "2", "-R", "2"});
-        ADD_FAILURE() << "accepted";
-    } catch (const FatalError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "ERROR: \tthe router id <2> from option -R is already used by a router from option -R: "
-                  "router ids have to be unique");
-    }
+    EXPECT_FATAL(Parsed({"-R", "2", "-R", "2"}),
+                 "ERROR: \tthe router id <2> from option -R is already used by a router from option -R: "
+                 "router ids have to be unique");
 }
 
 TEST(ArgumentParser, ASingleBareFileNameIsTheIniFile)
@@ -337,39 +333,38 @@ TEST(ArgumentParser, AnIniFileReadAgainReplacesItsRouters)
     EXPECT_EQ(p.GetIniFiles(), (std::vector<std::string>{FULL_INI, FULL_INI}));
 }
 
-TEST(ArgumentParserDeathTest, HelpEndsWithStatus0)
+TEST(ArgumentParser, HelpPrintsTheHelpTextAndStopsTheParse)
 {
     for (const char* word : {"-h", "--help", "-help"}) {
         SCOPED_TRACE(word);
-        EXPECT_EXIT(Parsed({word, "ignored"}), testing::ExitedWithCode(0),
-                    "^Usage: program options\n\nwith the following options");
+        ArgumentParser parser;
+        std::vector<std::string> words = {"zensim", word, "-t", "7"};
+        std::vector<char*> argv;
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        testing::internal::CaptureStderr();
+        const bool run = parser.ParseArgs(static_cast<int>(words.size()), argv.data());
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(run);
+        EXPECT_EQ(err.rfind("Usage: program options\n\nwith the following options", 0), 0u);
+        EXPECT_EQ(parser.GetTmax(), 500.0) << "options after the help are not applied";
     }
 }
 
-TEST(ArgumentParserDeathTest, HelpTextHas56LinesWithTheRealDefaults)
+TEST(ArgumentParser, HelpTextHas56LinesWithTheRealDefaults)
 {
-    EXPECT_EXIT(
-        {
-            ArgumentParser p;
-            p.Usage();
-        },
-        testing::ExitedWithCode(0),
+    testing::internal::CaptureStderr();
+    ArgumentParser().Usage();
+    const std::string text = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(testing::internal::RE::PartialMatch(text,
+        testing::internal::RE(
         "time step \\(0\\.01\\)(.|\n)*computed \\(2\\)(.|\n)*4: Perpendicular(.|\n)*5: dummy router"
         "(.|\n)*pedestrians, factor \\(0\\.4\\)(.|\n)*0, 1: log output to stdout\n"
         "(.|\n)*2: log output to the file <logfile>\\.P0\\.dat(.|\n)*\n  \\[--progress\\]  (.|\n)*"
-        "\n  \\[--streaming-port <int>\\]");
+        "\n  \\[--streaming-port <int>\\]")));
 
-    // Count the lines in a child whose standard error goes to a file.
-    const std::string path = ScratchPath("usage.txt");
-    EXPECT_EXIT(
-        {
-            if (std::freopen(path.c_str(), "w", stderr) == nullptr)
-                std::exit(2);
-            ArgumentParser p;
-            p.Usage();
-        },
-        testing::ExitedWithCode(0), "");
-    std::ifstream in(path);
+    std::istringstream in(text);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
@@ -385,7 +380,6 @@ TEST(ArgumentParserDeathTest, HelpTextHas56LinesWithTheRealDefaults)
         EXPECT_EQ(line.find("omited"), std::string::npos);
         EXPECT_EQ(line.find("-P/"), std::string::npos);
     }
-    std::remove(path.c_str());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -431,7 +425,7 @@ protected:
     std::string _dir;
 };
 
-using IniFileDeathTest = IniFileTest;
+using IniFileErrors = IniFileTest;
 
 } // namespace
 
@@ -522,13 +516,16 @@ TEST_F(IniFileTest, LogLinesShowTheValuesAsWritten)
     }
 }
 
-TEST_F(IniFileTest, SeedsTheRandomGenerator)
+TEST_F(IniFileTest, ReadsTheSeedWithoutDrawing)
 {
+    // The simulation seeds its random source with it; reading the file draws nothing.
+    std::srand(99);
+    const int expected = std::rand();
+    std::srand(99);
     ArgumentParser p;
     p.ParseIniFile(Ini("<seed>1234</seed>"));
-    const int first = std::rand();
-    std::srand(1234);
-    EXPECT_EQ(first, std::rand());
+    EXPECT_EQ(p.GetSeed(), 1234);
+    EXPECT_EQ(std::rand(), expected);
 }
 
 TEST_F(IniFileTest, OptionOrderAgainstTheIniFile)
@@ -710,7 +707,7 @@ TEST_F(IniFileTest, NoArgumentsReadIniXmlOfTheCurrentFolder)
     EXPECT_TRUE(Logged("INFO: \tTrying to load the default configuration from the file <ini.xml>"));
 }
 
-TEST_F(IniFileDeathTest, BrokenIniFilesEndWithStatus1)
+TEST_F(IniFileErrors, BrokenIniFilesEndWithStatus1)
 {
     struct Case {
         const char* what;
@@ -753,15 +750,15 @@ TEST_F(IniFileDeathTest, BrokenIniFilesEndWithStatus1)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string ini = Write("ini.xml", c.content);
-        EXPECT_EXIT(ArgumentParser().ParseIniFile(ini), testing::ExitedWithCode(1), c.message);
+        EXPECT_FATAL(ArgumentParser().ParseIniFile(ini), c.message);
     }
-    EXPECT_EXIT(ArgumentParser().ParseIniFile(_dir + "missing.xml"), testing::ExitedWithCode(1),
+    EXPECT_FATAL(ArgumentParser().ParseIniFile(_dir + "missing.xml"),
                 "ERROR: \tError=XML_ERROR_FILE_NOT_FOUND.*missing.xml\nERROR: \t could not parse the ini file");
-    EXPECT_EXIT(ArgumentParser().ParseIniFile(_dir), testing::ExitedWithCode(1),
+    EXPECT_FATAL(ArgumentParser().ParseIniFile(_dir),
                 "could not parse the ini file");
 }
 
-TEST_F(IniFileDeathTest, BrokenPersonsFilesEndWithStatus1)
+TEST_F(IniFileErrors, BrokenPersonsFilesEndWithStatus1)
 {
     struct Case {
         const char* what;
@@ -784,10 +781,10 @@ TEST_F(IniFileDeathTest, BrokenPersonsFilesEndWithStatus1)
         SCOPED_TRACE(c.what);
         Write("persons.xml", c.content);
         const std::string ini = Ini(Params(""));
-        EXPECT_EXIT(ArgumentParser().ParseIniFile(ini), testing::ExitedWithCode(1), c.message);
+        EXPECT_FATAL(ArgumentParser().ParseIniFile(ini), c.message);
     }
     const std::string ini = Write("ini.xml", "<ZENgcfm><person>nobody.xml</person><parameters/></ZENgcfm>");
-    EXPECT_EXIT(ArgumentParser().ParseIniFile(ini), testing::ExitedWithCode(1),
+    EXPECT_FATAL(ArgumentParser().ParseIniFile(ini),
                 "FILE_NOT_FOUND.*nobody.xml\nERROR: \t could not parse the person file");
 }
 
@@ -795,12 +792,11 @@ TEST_F(IniFileTest, UnknownMethodIsEchoedOnStandardOutput)
 {
     Write("persons.xml", "<persons><routers><router id=\"1\" method=\"fastest\"/></routers></persons>");
     const std::string ini = Ini(Params(""));
-    EXPECT_EXIT(
+    EXPECT_FATAL(
         {
             if (std::freopen((_dir + "out.txt").c_str(), "w", stdout) == nullptr)
                 std::exit(2);
             ArgumentParser().ParseIniFile(ini);
-        },
-        testing::ExitedWithCode(1), "wrong value for routing strategy");
+        }, "wrong value for routing strategy");
     EXPECT_EQ(ReadFile(_dir + "out.txt"), "fastest\n");
 }

@@ -202,7 +202,7 @@ TEST_P(ExampleRun, EvacuatesEverybodyAndWritesAWellFormedTrajectory)
 
 const Example kExampleList[] = {{"corridor", 1, 1001},  {"bottleneck", 100, 2002},
                                  {"building", 60, 3003},  {"two-exits", 80, 4004},
-                                 {"closed-door", 40, 4004}};
+                                 {"closed-door", 40, 4004}, {"calibrated", 100, 2002}};
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleRun, testing::ValuesIn(kExampleList),
                          [](const testing::TestParamInfo<Example>& info) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
+#include "common/ExpectFatal.h"
 #include "common/TestLog.h"
 #include "geometry/Building.h"
 #include "geometry/Hline.h"
@@ -98,7 +101,7 @@ TEST(BuildingFilesEngineTest, TripWithoutRoutingEngineIsFatal)
 {
     Building building;
     building.LoadBuilding(kBuilding);
-    EXPECT_EXIT(building.LoadRoutingInfo(Data("routing.xml")), testing::ExitedWithCode(1),
+    EXPECT_FATAL(building.LoadRoutingInfo(Data("routing.xml")),
                 "ERROR: \ttrip 1: no routing engine");
 }
 
@@ -111,6 +114,9 @@ struct BrokenCase {
     Loader loader;
     const char* message; // regular expression on the log
 };
+
+// The parameter as ctest shows it in the test name.
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.file; }
 
 class BrokenFileTest : public ::testing::TestWithParam<BrokenCase> {};
 
@@ -136,7 +142,7 @@ void Load(const BrokenCase& c)
 
 TEST_P(BrokenFileTest, EndsWithMessageAndStatus1)
 {
-    EXPECT_EXIT(Load(GetParam()), testing::ExitedWithCode(1), GetParam().message);
+    EXPECT_FATAL(Load(GetParam()), GetParam().message);
 }
 
 const BrokenCase kBrokenCases[] = {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
+#include "common/ExpectFatal.h"
 #include "common/TestLog.h"
 #include "geometry/Building.h"
 #include "geometry/Crossing.h"
@@ -112,29 +115,29 @@ TEST_F(DefaultsTest, Lookups)
     building.AddHline(hline);
     EXPECT_EQ(building.GetNumberOfGoals(), 4);
 
-    EXPECT_EXIT(building.GetRoom(3), testing::ExitedWithCode(1),
+    EXPECT_FATAL(building.GetRoom(3),
                 "ERROR: Wrong 'index' in CBuiling::GetRoom\\(\\) index: 3 size: 3");
-    EXPECT_EXIT(building.GetRoom(-1), testing::ExitedWithCode(1), "GetRoom\\(\\) index: -1");
-    EXPECT_EXIT(building.GetRoom("nowhere"), testing::ExitedWithCode(1),
+    EXPECT_FATAL(building.GetRoom(-1), "GetRoom\\(\\) index: -1");
+    EXPECT_FATAL(building.GetRoom("nowhere"),
                 "Warning: Room not found with caption nowhere");
-    EXPECT_EXIT(building.GetTransition(9), testing::ExitedWithCode(1),
+    EXPECT_FATAL(building.GetTransition(9),
                 "ERROR: Wrong 'index' \\[9\\] > \\[2\\] in Routing::GetTransition\\(\\)");
-    EXPECT_EXIT(building.GetTransition("nowhere"), testing::ExitedWithCode(1),
+    EXPECT_FATAL(building.GetTransition("nowhere"),
                 "WARNING: No Transition with Caption: nowhere");
-    EXPECT_EXIT(building.GetGoal(9), testing::ExitedWithCode(1),
+    EXPECT_FATAL(building.GetGoal(9),
                 "ERROR: Wrong 'index' \\[9\\] > \\[1\\] in Routing::GetGoal\\(\\), counts in map= \\[0\\]");
-    EXPECT_EXIT(building.GetGoal(40), testing::ExitedWithCode(1), "ERROR: .*40.*help line");
+    EXPECT_FATAL(building.GetGoal(40), "ERROR: .*40.*help line");
 }
 
 TEST_F(DefaultsTest, DuplicateIdsAreFatal)
 {
     Crossing* crossing = new Crossing();
     crossing->SetID(0);
-    EXPECT_EXIT(building.AddCrossing(crossing), testing::ExitedWithCode(1),
+    EXPECT_FATAL(building.AddCrossing(crossing),
                 "ERROR: Duplicate index for crossing found \\[0\\] in Routing::AddCrossing\\(\\)");
     Transition* transition = new Transition();
     transition->SetID(6);
-    EXPECT_EXIT(building.AddTransition(transition), testing::ExitedWithCode(1),
+    EXPECT_FATAL(building.AddTransition(transition),
                 "ERROR: Duplicate index for transition found \\[6\\] in Routing::AddTransition\\(\\)");
     delete crossing;
     delete transition;
@@ -146,6 +149,7 @@ TEST_F(DefaultsTest, PedestriansAreFoundInTheirSubrooms)
         Pedestrian* ped = new Pedestrian();
         ped->SetID(id);
         building.GetRoom(id - 1)->GetSubRoom(0)->AddPedestrian(ped);
+        building.AddPedestrian(ped);
     }
     EXPECT_EQ(building.GetNumberOfPedestrians(), 3);
     EXPECT_EQ(building.GetRoom(1)->GetNumberOfPedestrians(), 1);
@@ -163,6 +167,9 @@ struct ExampleCase {
     int exits;
     int crossings;
 };
+
+// The parameter as ctest shows it in the test name.
+void PrintTo(const ExampleCase& c, std::ostream* os) { *os << c.file; }
 
 class ExampleGeometryTest : public ::testing::TestWithParam<ExampleCase> {};
 

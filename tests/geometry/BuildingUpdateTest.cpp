@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "common/ExpectFatal.h"
 #include "common/DynamicsWorld.h"
 #include "common/TestFiles.h"
 #include "common/TestLog.h"
@@ -209,11 +210,13 @@ TEST_F(BuildingUpdate, DeletePedFromSimAndUnknownPedestrians)
     EXPECT_EQ(Sub(0, 0)->GetPedestrian(0), b);
     EXPECT_EQ(building->GetAllPedestrians().size(), 1u);
 
-    // Not in the simulation: reported and destroyed all the same.
-    Pedestrian* stranger = new Pedestrian();
+    // Not in the simulation: reported, and left to its owner.
+    Pedestrian stranger;
+    stranger.SetID(77);
     testing::internal::CaptureStdout();
-    building->DeletePedestrian(stranger);
+    building->DeletePedestrian(&stranger);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), " Ped not found\n");
+    EXPECT_EQ(stranger.GetID(), 77);
 }
 
 TEST_F(BuildingUpdate, PathwayRecordsNameTheDoorsUsed)
@@ -263,7 +266,7 @@ TEST_F(BuildingUpdate, AStepWithoutRouteEndsTheRun)
     router.SetRoute(1, nullptr);
     router.Refuse(1);
     ped->SetPos(Point(10.2, 5.0));
-    EXPECT_EXIT(building->Update(), testing::ExitedWithCode(1),
+    EXPECT_FATAL(building->Update(),
                 "Could not found a route for pedestrian");
 }
 
@@ -276,7 +279,7 @@ TEST_F(BuildingUpdate, LeavingTheSubroomAtAHelpLineIsATypeCastingError)
     help.SetPoint2(Point(10.3, 3.0));
     ped->SetExitLine(&help);
     ped->SetPos(Point(10.2, 1.0)); // outside subroom 0, 0.1 from the help line
-    EXPECT_EXIT(building->Update(), testing::ExitedWithCode(1),
+    EXPECT_FATAL(building->Update(),
                 "ERROR: Building::update\\(\\) type casting error");
 }
 
@@ -297,6 +300,6 @@ TEST_F(BuildingUpdate, RouteWithoutExitLineEndsTheRunAtStart)
 {
     LinelessRouter lineless;
     AddPedestrian(building.get(), &lineless, 4, 0, 0, Point(2.0, 2.0));
-    EXPECT_EXIT(building->InitPhiAllPeds(0.01), testing::ExitedWithCode(1),
+    EXPECT_FATAL(building->InitPhiAllPeds(0.01),
                 "ERROR: \tBuilding::InitPhiAllPeds\\(\\) pedestrian 4 has no exit line");
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/ExpectFatal.h"
 #include "geometry/Crossing.h"
 #include "geometry/Hline.h"
 #include "geometry/NormalSubRoom.h"
@@ -55,7 +56,7 @@ TEST_F(DoorTest, CrossingOtherSubroomOfForeignSubroomIsFatal)
     crossing.SetID(7);
     crossing.SetSubRoom1(Sub(0, 0));
     crossing.SetSubRoom2(Sub(0, 1));
-    EXPECT_EXIT(crossing.GetOtherSubRoom(0, 2), testing::ExitedWithCode(1),
+    EXPECT_FATAL(crossing.GetOtherSubRoom(0, 2),
                 "Crossing::GetOtherSubRoom No exit found on the other side\n ID=7, roomID=0, "
                 "subroomID=2");
 }
@@ -87,7 +88,7 @@ TEST_F(DoorTest, TransitionDecidesByRoomIdOnly)
     EXPECT_EQ(door.GetOtherSubRoom(0, 7), Sub(1, 2));
     EXPECT_EQ(door.GetOtherRoom(0), &rooms[1]);
     EXPECT_EQ(door.GetOtherRoom(1), &rooms[0]);
-    EXPECT_EXIT(door.GetOtherRoom(4), testing::ExitedWithCode(1),
+    EXPECT_FATAL(door.GetOtherRoom(4),
                 "Transition::GetOtherRoom\\(\\) wrong roomID \\[4\\]");
 }
 
@@ -99,7 +100,7 @@ TEST_F(DoorTest, TransitionWithoutSidesIsAnExitInNoRoom)
     EXPECT_FALSE(door.IsInRoom(-1));
     const std::string uid = std::to_string(door.GetUniqueID());
     // The message names the unique id, not the file id.
-    EXPECT_EXIT(door.GetOtherSubRoom(0, 0), testing::ExitedWithCode(1),
+    EXPECT_FATAL(door.GetOtherSubRoom(0, 0),
                 "Transition::GetOtherSubRoom No exit found on the other side\n ID=" + uid);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/ExpectFatal.h"
 #include "geometry/JEllipse.h"
 #include "geometry/Line.h"
 
@@ -130,11 +131,11 @@ TEST(JEllipse, MinimumDistanceToEllipseIsZeroForDistinctCentres)
     EXPECT_EQ(a.MinimumDistanceToEllipse(Circle(Point(0.2, 0), 0.2)), 0.0);
 }
 
-TEST(JEllipseDeathTest, MinimumDistanceToEllipseWithCoincidingCentresStops)
+TEST(JEllipseErrors, MinimumDistanceToEllipseWithCoincidingCentresStops)
 {
     const JEllipse a = Circle(Point(1, 2), 0.25);
     const JEllipse b = Circle(Point(1.0005, 2), 0.25);
-    EXPECT_EXIT(a.MinimumDistanceToEllipse(b), testing::ExitedWithCode(1),
+    EXPECT_FATAL(a.MinimumDistanceToEllipse(b),
         "ERROR: \tEllipse::MinimumDistanceToEllipse\\(\\) m=0\n"
         "xc1: 1.000000 xc2: 1.000500 yc1: 2.000000 yc2: 2.000000");
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/ExpectFatal.h"
 #include "common/DynamicsWorld.h"
 #include "common/TestLog.h"
 #include "geometry/LCGrid.h"
@@ -201,26 +202,26 @@ TEST(LCGrid, LinkedCellsFindTheSameNeighboursAsTheBruteForceLayout)
     EXPECT_GT(pairs, 400u * 20u); // the crowd is really dense
 }
 
-TEST(LCGridDeathTest, IdOutsideTheSlotsEndsTheRun)
+TEST(LCGridErrors, IdOutsideTheSlotsEndsTheRun)
 {
     GridCrowd crowd;
     crowd.Add(1.0, 1.0);
     crowd.Add(2.0, 2.0);
     LCGrid grid(kBox10, 2.0, 1);
-    EXPECT_EXIT(grid.Update(crowd.Peds()), testing::ExitedWithCode(1),
+    EXPECT_FATAL(grid.Update(crowd.Peds()),
                 "ERROR: \tLCGrid: pedestrian id 2 outside 1..1");
 }
 
-TEST(LCGridDeathTest, AHugePedestrianIdEndsTheRun)
+TEST(LCGridErrors, AHugePedestrianIdEndsTheRun)
 {
-    EXPECT_EXIT(LCGrid(kBox10, 2.0, 2147483647), testing::ExitedWithCode(1),
+    EXPECT_FATAL(LCGrid(kBox10, 2.0, 2147483647),
                 "ERROR: \tLCGrid: pedestrian id 2147483647 is too large \\(at most 10000000\\)");
 }
 
-TEST(LCGridDeathTest, TooManyCellsEndTheRun)
+TEST(LCGridErrors, TooManyCellsEndTheRun)
 {
     const double huge[4] = {0.0, 1e30, 0.0, 1e30};
-    EXPECT_EXIT(LCGrid(huge, 2.2, 1), testing::ExitedWithCode(1), "ERROR: \tLCGrid: .* too many");
+    EXPECT_FATAL(LCGrid(huge, 2.2, 1), "ERROR: \tLCGrid: .* too many");
 }
 
 // --- The grid of a building ---

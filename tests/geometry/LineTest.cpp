@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/ExpectFatal.h"
 #include "common/TestLog.h"
 #include "geometry/Line.h"
 #include "geometry/NavLine.h"
@@ -80,10 +81,10 @@ TEST(Line, IsInLineUsesTheDominantAxis)
     EXPECT_TRUE(steep.IsInLine(Point(1, 1.5)));
 }
 
-TEST(LineDeathTest, IsInLineOnADegenerateSegmentStops)
+TEST(LineErrors, IsInLineOnADegenerateSegmentStops)
 {
     const Line tiny(Point(0, 0), Point(0.01, 0.02));
-    EXPECT_EXIT(tiny.IsInLine(Point(0, 0)), testing::ExitedWithCode(1),
+    EXPECT_FATAL(tiny.IsInLine(Point(0, 0)),
         "ERROR: \tIsInLine: Endpunkt = Startpunkt!!!");
 }
 
@@ -167,40 +168,21 @@ TEST(Line, ComparisonOperators)
     EXPECT_FALSE(l == Line(Point(2, 0), Point(5, 5)));
 }
 
-TEST(Line, EveryConstructionTakesTheNextIdAndCopiesKeepIt)
+TEST(Line, ASegmentOnItsOwnHasNoIdAndCopiesKeepTheOneSet)
 {
+    // Only a building numbers its segments: building one for a test changes no other id.
     const Line first;
     const Wall second(Point(0, 0), Point(1, 0));
-    const NavLine third(Point(0, 0), Point(1, 0));
-    EXPECT_EQ(second.GetUniqueID(), first.GetUniqueID() + 1);
-    EXPECT_EQ(third.GetUniqueID(), first.GetUniqueID() + 2);
-    const Wall copy(second);
-    EXPECT_EQ(copy.GetUniqueID(), second.GetUniqueID());
+    NavLine third(Point(0, 0), Point(1, 0));
+    EXPECT_EQ(first.GetUniqueID(), -1);
+    EXPECT_EQ(second.GetUniqueID(), -1);
+    third.SetUniqueID(7);
+    EXPECT_EQ(third.GetUniqueID(), 7);
+    const NavLine copy(third);
+    EXPECT_EQ(copy.GetUniqueID(), 7);
     Line assigned;
     assigned = third;
-    EXPECT_EQ(assigned.GetUniqueID(), third.GetUniqueID());
-    const Line next(Point(3, 3), Point(4, 4));
-    EXPECT_EQ(next.GetUniqueID(), first.GetUniqueID() + 4); // the copy consumed none, 'assigned' did
-}
-
-TEST(LineDeathTest, IdsStartAtZeroInAFreshProcess)
-{
-    // The threadsafe style re-executes the test binary, so the counter starts afresh.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            const Line a;
-            const Wall b(Point(0, 0), Point(1, 1));
-            const NavLine c;
-            const Line copyOfB(b);
-            const Line d(Point(1, 1), Point(2, 2));
-            const bool ok = a.GetUniqueID() == 0 && b.GetUniqueID() == 1 && c.GetUniqueID() == 2
-                && copyOfB.GetUniqueID() == 1 && d.GetUniqueID() == 3;
-            std::fprintf(stderr, "ids %d %d %d %d %d\n", a.GetUniqueID(), b.GetUniqueID(),
-                c.GetUniqueID(), copyOfB.GetUniqueID(), d.GetUniqueID());
-            std::exit(ok ? 0 : 2);
-        },
-        testing::ExitedWithCode(0), "ids 0 1 2 1 3");
+    EXPECT_EQ(assigned.GetUniqueID(), 7);
 }
 
 TEST(Line, WriteElements)

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "common/ExpectFatal.h"
 #include "geometry/Crossing.h"
 #include "geometry/Hline.h"
 #include "geometry/NormalSubRoom.h"
@@ -36,6 +39,9 @@ struct RectangleCase {
     const char* name;
     std::vector<Seg> walls;
 };
+
+// The parameter as ctest shows it in the test name.
+void PrintTo(const RectangleCase& c, std::ostream* os) { *os << c.name; }
 
 class RectangleOutlineTest : public ::testing::TestWithParam<RectangleCase> {};
 
@@ -88,7 +94,7 @@ TEST(SubRoomOutlineTest, EndPointsMissingBy004AreFatal)
     sub.SetSubRoomID(2);
     sub.SetRoomID(1);
     AddWalls(sub, {{0, 0, 10, 0}, {10, 0, 10, 5}, {10, 5, 0, 5}, {0, 5, 0, 0.04}});
-    EXPECT_EXIT(sub.ConvertLineToPoly({}), testing::ExitedWithCode(1),
+    EXPECT_FATAL(sub.ConvertLineToPoly({}),
                 "NormalSubRoom::ConvertLineToPoly\\(\\): SubRoom 2 Room 1 Anfangspunkt ungleich "
                 "Endpunkt!!!.*Distance between the points: 0.04");
 }
@@ -96,7 +102,7 @@ TEST(SubRoomOutlineTest, EndPointsMissingBy004AreFatal)
 TEST(SubRoomOutlineTest, SubroomWithoutWallsIsFatal)
 {
     NormalSubRoom sub;
-    EXPECT_EXIT(sub.ConvertLineToPoly({}), testing::ExitedWithCode(1), "ERROR: .*has no walls");
+    EXPECT_FATAL(sub.ConvertLineToPoly({}), "ERROR: .*has no walls");
 }
 
 TEST(SubRoomOutlineTest, LShapedRoomContainsItsMiddleButNotTheNotch)
@@ -146,11 +152,12 @@ TEST(SubRoomPedestrianTest, DeletePedestrianKeepsOrderAndDoesNotDelete)
     EXPECT_EQ(sub.GetPedestrian(0), peds[1]);
     EXPECT_EQ(sub.GetPedestrian(1), peds[2]);
     EXPECT_EQ(peds[0]->GetID(), 1); // still alive
-    delete peds[0];
-    EXPECT_EXIT(sub.DeletePedestrian(2), testing::ExitedWithCode(1),
+    EXPECT_FATAL(sub.DeletePedestrian(2),
                 "ERROR: Wrong Index in SubRoom::DeletePedestrian\\(\\)");
-    EXPECT_EXIT(sub.GetPedestrian(-1), testing::ExitedWithCode(1),
+    EXPECT_FATAL(sub.GetPedestrian(-1),
                 "ERROR: Wrong 'index' in SubRoom::GetPedestrian\\(\\)");
+    for (Pedestrian* ped : peds)
+        delete ped; // a subroom only lists its pedestrians
 }
 
 TEST(SubRoomAccessorTest, OutOfRangeIndexesAreFatal)
@@ -158,15 +165,15 @@ TEST(SubRoomAccessorTest, OutOfRangeIndexesAreFatal)
     NormalSubRoom sub;
     AddWalls(sub, {{0, 0, 1, 0}});
     EXPECT_EQ(sub.GetWall(0).GetPoint2(), Point(1, 0));
-    EXPECT_EXIT(sub.GetWall(1), testing::ExitedWithCode(1), "ERROR: Wrong 'index' in SubRoom::GetWall\\(\\)");
-    EXPECT_EXIT(sub.GetCrossing(0), testing::ExitedWithCode(1), "SubRoom::GetCrossing");
-    EXPECT_EXIT(sub.GetTransition(0), testing::ExitedWithCode(1), "SubRoom::GetTransition");
-    EXPECT_EXIT(sub.GetHline(0), testing::ExitedWithCode(1), "SubRoom::GetHline");
-    EXPECT_EXIT(sub.GetCentroid(), testing::ExitedWithCode(1), "has no outline");
+    EXPECT_FATAL(sub.GetWall(1), "ERROR: Wrong 'index' in SubRoom::GetWall\\(\\)");
+    EXPECT_FATAL(sub.GetCrossing(0), "SubRoom::GetCrossing");
+    EXPECT_FATAL(sub.GetTransition(0), "SubRoom::GetTransition");
+    EXPECT_FATAL(sub.GetHline(0), "SubRoom::GetHline");
+    EXPECT_FATAL(sub.GetCentroid(), "has no outline");
 
     Room room;
     room.SetID(4);
-    EXPECT_EXIT(room.GetSubRoom(0), testing::ExitedWithCode(1),
+    EXPECT_FATAL(room.GetSubRoom(0),
                 "ERROR: Room::GetSubRoom\\(\\) Wrong subroom index \\[0\\] for room index \\[4\\]");
 }
 
@@ -178,11 +185,15 @@ TEST(SubRoomGoalTest, DoorsAndHelpLinesAreRecordedAsGoalsInOrder)
     Crossing crossing;
     Transition transition;
     Hline hline;
+    crossing.SetUniqueID(3);
+    transition.SetUniqueID(4);
+    hline.SetUniqueID(5);
     a.AddTransition(&transition);
     a.AddCrossing(&crossing);
     a.AddHline(&hline);
     b.AddCrossing(&crossing);
     c.AddCrossing(new Crossing()); // a door of its own, deleted at the end
+    c.GetCrossing(0)->SetUniqueID(6);
     EXPECT_EQ(a.GetAllGoalIDs(),
               (std::vector<int>{transition.GetUniqueID(), crossing.GetUniqueID(), hline.GetUniqueID()}));
     EXPECT_EQ(a.GetNumberOfGoalIDs(), 3);
@@ -322,6 +333,9 @@ struct WideningCase {
     double expectedWidth;
 };
 
+// The parameter as ctest shows it in the test name.
+void PrintTo(const WideningCase& c, std::ostream* os) { *os << "width " << c.width; }
+
 class StairWideningTest : public ::testing::TestWithParam<WideningCase> {};
 
 TEST_P(StairWideningTest, OnlyStairsWiderThan09AreWidened)
@@ -352,7 +366,7 @@ TEST(StairTest, TriangularStairIsFatal)
     stair.SetSubRoomID(1);
     stair.SetRoomID(0);
     AddWalls(stair, {{0, 0, 4, 0}, {4, 0, 0, 3}, {0, 3, 0, 0}});
-    EXPECT_EXIT(stair.ConvertLineToPoly({}), testing::ExitedWithCode(1),
+    EXPECT_FATAL(stair.ConvertLineToPoly({}),
                 "Stair::ConvertLineToPoly\\(\\): Stair 1 Room 0 ist kein Viereck!!!\nAnzahl Ecken: 3");
 }
 
@@ -362,7 +376,7 @@ TEST(StairTest, OpenStairOutlineIsFatal)
     stair.SetSubRoomID(1);
     stair.SetRoomID(2);
     AddWalls(stair, {{0, 0, 4, 0}, {4, 0, 4, 2}, {4, 2, 0, 2}, {0, 2, 0, 0.5}});
-    EXPECT_EXIT(stair.ConvertLineToPoly({}), testing::ExitedWithCode(1),
+    EXPECT_FATAL(stair.ConvertLineToPoly({}),
                 "Stair::ConvertLineToPoly\\(\\): SubRoom 1 Room 2 Anfangspunkt ungleich Endpunkt");
 }
 
@@ -410,7 +424,7 @@ TEST(ObstacleTest, OpenObstacleIsNotConvertedAndCannotBeAsked)
     obstacle.AddWall(Wall(Point(1, 1), Point(2, 1)));
     obstacle.ConvertLineToPoly();
     EXPECT_TRUE(obstacle.GetPolygon().empty());
-    EXPECT_EXIT(obstacle.Contains(Point(1.5, 1)), testing::ExitedWithCode(1),
+    EXPECT_FATAL(obstacle.Contains(Point(1.5, 1)),
                 "Obstacle::Contains\\(\\): the obstacle \\[4\\] is open!!!");
 }
 
@@ -421,7 +435,7 @@ TEST(ObstacleTest, UnclosedOutlineIsFatal)
     obstacle.SetClosed(1);
     obstacle.AddWall(Wall(Point(1, 1), Point(2, 1)));
     obstacle.AddWall(Wall(Point(2, 1), Point(2, 2)));
-    EXPECT_EXIT(obstacle.ConvertLineToPoly(), testing::ExitedWithCode(1),
+    EXPECT_FATAL(obstacle.ConvertLineToPoly(),
                 "Obstacle::ConvertLineToPoly\\(\\): ID 6 !!!");
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +39,9 @@ struct Scenario {
     const char* options;  // after -q ini.xml
     bool pathway;         // -Q: write the pathway file
 };
+
+// The parameter as ctest shows it in the test name.
+void PrintTo(const Scenario& c, std::ostream* os) { *os << c.name; }
 
 const Scenario kScenarios[] = {
     // one pedestrian, a straight corridor, the whole run

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "common/ExpectFatal.h"
 #include "common/DynamicsWorld.h"
 #include "common/TestLog.h"
 #include "geometry/Hline.h"
@@ -107,7 +108,7 @@ TEST_F(GCFM, NoPedestrianRepulsionWhenStandingWalkingApartOrPassingBy)
     EXPECT_GT(model.ForceRepPed(other.get(), standing.get()).GetX(), 0.0);
 }
 
-TEST(GCFMDeathTest, CoincidingCentresEndTheRunAlsoWhenTheForceWouldBeZero)
+TEST(GCFMErrors, CoincidingCentresEndTheRunAlsoWhenTheForceWouldBeZero)
 {
     DirectionMiddlePoint middle;
     const GCFMModel model = DefaultModel(&middle);
@@ -116,9 +117,8 @@ TEST(GCFMDeathTest, CoincidingCentresEndTheRunAlsoWhenTheForceWouldBeZero)
     for (const Point& v : velocities) {
         const auto p1 = Circle(1, Point(1.0, 1.0), v);
         const auto p2 = Circle(2, Point(1.0005, 1.0), Point(0.0, 0.0));
-        EXPECT_EXIT(model.ForceRepPed(p1.get(), p2.get()), testing::ExitedWithCode(1),
-                    "Ellipse::MinimumDistanceToEllipse\\(\\) m=0")
-            << v.GetX();
+        SCOPED_TRACE(v.GetX());
+        EXPECT_FATAL(model.ForceRepPed(p1.get(), p2.get()), "Ellipse::MinimumDistanceToEllipse\\(\\) m=0");
     }
 }
 
@@ -242,10 +242,12 @@ TEST_F(GCFM, OpenExitDoesNotRepelItsOwnPedestriansButAClosedOneDoes)
 {
     NormalSubRoom subroom;
     Transition exit;
+    exit.SetUniqueID(1);
     exit.SetPoint1(Point(20.0, -1.0));
     exit.SetPoint2(Point(20.0, 1.0));
     subroom.AddTransition(&exit);
     Hline elsewhere;
+    elsewhere.SetUniqueID(2);
     elsewhere.SetPoint1(Point(0.0, 0.0));
     elsewhere.SetPoint2(Point(0.0, 1.0));
 
@@ -441,7 +443,7 @@ TEST_F(GCFMStep, PedestrianFasterThanDesiredEndsTheRun)
     router.SetRoute(0, building->GetTransition(0));
     AddPedestrian(building.get(), &router, 1, 0, 0, Point(5.0, 0.0), Point(1.34 + 0.6, 0.0));
     Start();
-    EXPECT_EXIT(model.CalculateForceLC(3.0, 3.01, building.get()), testing::ExitedWithCode(1),
+    EXPECT_FATAL(model.CalculateForceLC(3.0, 3.01, building.get()),
                 "GCFMModel::calculateForce\\(\\) WARNING: actual velocity \\(1.940000\\) of iped 1 "
                 "is bigger than desired velocity \\(1.340000\\) at time: 3.000000s\n"
                 "(.|\n)*\tCRITICAL: one ped was removed due to high velocity");
@@ -463,12 +465,10 @@ TEST_F(GCFMStep, CalculateForceIsNotSupported)
     Load("corridor.xml");
     std::vector<Point> forces;
     // The message goes to standard output: route it to the checked stream.
-    EXPECT_EXIT(
+    EXPECT_FATAL(
         {
-            dup2(STDERR_FILENO, STDOUT_FILENO);
             model.CalculateForce(0.0, forces, building.get(), 0, 0);
-        },
-        testing::ExitedWithCode(1), "CalculateForce is not working: ");
+        }, "CalculateForce is not working: ");
 }
 
 TEST_F(GCFMStep, PedestrianWithoutExitLineEndsTheRun)
@@ -478,7 +478,7 @@ TEST_F(GCFMStep, PedestrianWithoutExitLineEndsTheRun)
     Pedestrian* ped = AddPedestrian(building.get(), &router, 1, 0, 0, Point(5.0, 0.0));
     Start();
     ped->SetExitLine(nullptr);
-    EXPECT_EXIT(model.CalculateForceLC(0.0, 0.01, building.get()), testing::ExitedWithCode(1),
+    EXPECT_FATAL(model.CalculateForceLC(0.0, 0.01, building.get()),
                 "ERROR: \tGCFMModel: pedestrian 1 has no exit line");
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/ExpectFatal.h"
 #include "math/Mathematics.h"
 
 TEST(HermiteInterp, EndValuesAndMidpoint)
@@ -18,16 +19,16 @@ TEST(HermiteInterp, ReproducesACubic)
         EXPECT_NEAR(hermite_interp(t, 0.0, 2.0, 0.0, 8.0, 0.0, 12.0), t * t * t, 1e-12) << t;
 }
 
-TEST(HermiteInterpDeathTest, OutsideTheIntervalStops)
+TEST(HermiteInterpErrors, OutsideTheIntervalStops)
 {
-    EXPECT_EXIT(hermite_interp(3.5, 1.0, 3.0, 0, 1, 0, 0), testing::ExitedWithCode(1),
+    EXPECT_FATAL(hermite_interp(3.5, 1.0, 3.0, 0, 1, 0, 0),
         "Can only interpolate values inside the range");
-    EXPECT_EXIT(hermite_interp(NAN, 1.0, 3.0, 0, 1, 0, 0), testing::ExitedWithCode(1),
+    EXPECT_FATAL(hermite_interp(NAN, 1.0, 3.0, 0, 1, 0, 0),
         "Can only interpolate values inside the range");
 }
 
-TEST(HermiteInterpDeathTest, EmptyIntervalStops)
+TEST(HermiteInterpErrors, EmptyIntervalStops)
 {
-    EXPECT_EXIT(hermite_interp(1.0, 1.0, 1.0, 0, 1, 0, 0), testing::ExitedWithCode(1),
+    EXPECT_FATAL(hermite_interp(1.0, 1.0, 1.0, 0, 1, 0, 0),
         "Intervals must be defined as x1 < x2");
 }

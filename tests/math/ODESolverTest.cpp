@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "common/ExpectFatal.h"
 #include "common/DynamicsWorld.h"
 #include "math/EulerSolver.h"
 #include "math/EulerSolverLC.h"
@@ -90,7 +91,7 @@ TEST(ODESolver, SubroomSolversDoNothingWithoutPedestrians)
     EXPECT_TRUE(model.calls.empty());
 }
 
-TEST(ODESolverDeathTest, VelocityVerletWithTheGCFMModelEndsTheRun)
+TEST(ODESolverErrors, VelocityVerletWithTheGCFMModelEndsTheRun)
 {
     std::unique_ptr<Building> building = LoadDynamicsBuilding("corridor.xml");
     FixedRouter router;
@@ -99,10 +100,8 @@ TEST(ODESolverDeathTest, VelocityVerletWithTheGCFMModelEndsTheRun)
     GCFMModel model(&middle, 0.4, 0.2, 2.0, 2.0, 0.1, 0.1, 3.0, 3.0);
     const VelocityVerletSolver solver(&model);
     // The model's message goes to standard output: route it to the checked stream.
-    EXPECT_EXIT(
+    EXPECT_FATAL(
         {
-            dup2(STDERR_FILENO, STDOUT_FILENO);
             solver.solveODE(0.0, 0.01, building.get());
-        },
-        testing::ExitedWithCode(1), "CalculateForce is not working: ");
+        }, "CalculateForce is not working: ");
 }

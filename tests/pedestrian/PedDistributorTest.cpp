@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <cstdlib>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ExpectFatal.h"
 #include "common/TestLog.h"
 #include "geometry/Building.h"
 #include "geometry/Crossing.h"
@@ -136,6 +139,9 @@ struct BadFile {
     const char* message; // regex
 };
 
+// The parameter as ctest shows it in the test name.
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
+
 class PersonsFileRejected : public testing::TestWithParam<BadFile> { };
 
 TEST_P(PersonsFileRejected, WhenRead)
@@ -144,7 +150,7 @@ TEST_P(PersonsFileRejected, WhenRead)
     const std::string path = testing::TempDir() + "zen_bad_" + std::to_string(getpid()) + "_" + c.name + ".xml";
     std::ofstream(path) << c.content;
     PedDistributor d;
-    EXPECT_EXIT(d.InitDistributor(path), testing::ExitedWithCode(1), c.message);
+    EXPECT_FATAL(d.InitDistributor(path), c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PersonsFileRejected,
@@ -162,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PersonsFileRejected,
 TEST(PedDistributor, MissingFileIsRejected)
 {
     PedDistributor d;
-    EXPECT_EXIT(d.InitDistributor(testing::TempDir() + "zen_no_such_persons.xml"), testing::ExitedWithCode(1),
+    EXPECT_FATAL(d.InitDistributor(testing::TempDir() + "zen_no_such_persons.xml"),
         "could not parse the person file");
 }
 
@@ -201,17 +207,17 @@ TEST(PedDistributor, GridColumnsOfDefaultSpacing)
     ExpectClear(Sub(*b, 0, 1), pos, 0.12, 0.12);
 }
 
-TEST(PedDistributorDeathTest, GridStepMustAdvance)
+TEST(PedDistributorErrors, GridStepMustAdvance)
 {
     std::unique_ptr<Building> b = MakeBuilding();
     // b_max mean -0.2 gives a step of -0.08 m in y.
     const PedDistributor d(1.24, 0.26, -0.2, 0.001, 0.2, 0.001, 0.53, 0.001, 0.18, 0.001, 0.5, 0.001);
-    EXPECT_EXIT(d.PossiblePositions(Sub(*b, 0, 1)), testing::ExitedWithCode(1),
+    EXPECT_FATAL(d.PossiblePositions(Sub(*b, 0, 1)),
         "ERROR: \tThe grid of start positions needs positive steps, got dx = 0.300000 and dy = -0.080000");
 }
 
 // Parameters whose interval [mu - sigma, mu + sigma] is not finite could never be drawn.
-TEST(PedDistributorDeathTest, DistributionWithoutFiniteRangeIsRefused)
+TEST(PedDistributorErrors, DistributionWithoutFiniteRangeIsRefused)
 {
     const struct {
         int parameter; // 0 v0, 1 b_max, 2 b_min, 3 a_tau, 4 a_min, 5 tau
@@ -228,24 +234,23 @@ TEST(PedDistributorDeathTest, DistributionWithoutFiniteRangeIsRefused)
         double v[12] = { 1.24, 0.26, 0.25, 0.001, 0.2, 0.001, 0.53, 0.001, 0.18, 0.001, 0.5, 0.001 };
         v[2 * c.parameter] = c.mu;
         v[2 * c.parameter + 1] = c.sigma;
-        EXPECT_EXIT(PedDistributor(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11]),
-            testing::ExitedWithCode(1), c.message);
+        EXPECT_FATAL(PedDistributor(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11]), c.message);
     }
 }
 
 // A bounding box too large to walk, or so far out that the steps vanish, ends the run instead of
 // keeping the distributor busy forever.
-TEST(PedDistributorDeathTest, GridTooLargeToWalk)
+TEST(PedDistributorErrors, GridTooLargeToWalk)
 {
     Building b;
     b.SetRoutingEngine(new RoutingEngine());
     b.LoadBuilding(std::string(ZEN_TEST_DATA) + "/distributor/too_large.xml");
     b.InitGeometry();
     const PedDistributor d;
-    EXPECT_EXIT(d.PossiblePositions(Sub(b, 0, 0)), testing::ExitedWithCode(1),
+    EXPECT_FATAL(d.PossiblePositions(Sub(b, 0, 0)),
         "ERROR: \tSubroom 0 of room 0 is too large for the grid of start positions: x from 0 to 2000, y "
         "from 0 to 2000");
-    EXPECT_EXIT(d.PossiblePositions(Sub(b, 1, 0)), testing::ExitedWithCode(1),
+    EXPECT_FATAL(d.PossiblePositions(Sub(b, 1, 0)),
         "ERROR: \tSubroom 0 of room 1 is too large for the grid of start positions: x from 1e\\+17");
 }
 
@@ -305,6 +310,11 @@ TEST(PedDistributor, RoomRequestSplitByAreaThenCorrected)
     EXPECT_EQ(Count(*b, 0, 0), 7);
     EXPECT_EQ(Count(*b, 0, 1), 3);
     EXPECT_EQ(b->GetNumberOfPedestrians(), 10);
+    // The building owns them from the distribution on, in the order of its subrooms.
+    const std::vector<Pedestrian*>& all = b->GetAllPedestrians();
+    ASSERT_EQ(all.size(), 10u);
+    EXPECT_EQ(all[0], Sub(*b, 0, 0)->GetPedestrian(0));
+    EXPECT_EQ(all[7], Sub(*b, 0, 1)->GetPedestrian(0));
 }
 
 TEST(PedDistributor, SubroomRequestsComeFirst)
@@ -366,13 +376,16 @@ struct Refused {
     const char* message;
 };
 
+// The parameter as ctest shows it in the test name.
+void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
+
 class DistributionRefused : public testing::TestWithParam<Refused> { };
 
 TEST_P(DistributionRefused, EndsWithStatusOne)
 {
     const Refused& c = GetParam();
     const std::string file = PersonsFile(std::string("refused_") + c.name, Header(1) + Distribution(c.dists));
-    EXPECT_EXIT(Distributed(file), testing::ExitedWithCode(1), c.message);
+    EXPECT_FATAL(Distributed(file), c.message);
 }
 
 // The hall holds 235 + 78 = 313 candidate positions, the corridor 12.
@@ -399,7 +412,7 @@ TEST(PedDistributor, DistributeInSubRoomRefusesTooFewPositions)
     const PedDistributor d;
     std::vector<Point> two { Point(7, 1), Point(7, 2) };
     int next = 1;
-    EXPECT_EXIT(d.DistributeInSubRoom(Sub(*b, 0, 1), 3, two, 0, &next), testing::ExitedWithCode(1),
+    EXPECT_FATAL(d.DistributeInSubRoom(Sub(*b, 0, 1), 3, two, 0, &next),
         "ERROR: \tVerteilung von 3 Fußgängern in Subroom 1 nicht möglich! Maximale Anzahl: 2\n");
 }
 
@@ -496,11 +509,11 @@ TEST(PersonElement, CreatesAPedestrianAtItsStartPosition)
     EXPECT_NEAR(p->GetEllipse().GetBmax(), 0.25, 0.001);
 }
 
-TEST(PersonElementDeathTest, CreatedPedestrianRaisesTheExpectedCount)
+TEST(PersonElementErrors, CreatedPedestrianRaisesTheExpectedCount)
 {
     const std::string file = PersonsFile("create3",
         Header(3) + Distribution(Dist("hall", 3)) + "<person id=\"50\" startX=\"10\" startY=\"2.3\"/>");
-    EXPECT_EXIT(Distributed(file), testing::ExitedWithCode(1),
+    EXPECT_FATAL(Distributed(file),
         "ERROR:\tThe number of distributed pedestrians \\[4\\] does not match \n        \tthe total "
         "number of specified pedestrians in the header \\[3\\]!");
 }
@@ -537,12 +550,12 @@ TEST(PersonElement, IncompleteStartPositionKeepsTheDrawnOne)
     EXPECT_EQ(Count(*b, 1, 0), 1);
 }
 
-TEST(PersonElementDeathTest, StartPositionOutsideTheBuilding)
+TEST(PersonElementErrors, StartPositionOutsideTheBuilding)
 {
     // (20, 20) lies only in the surrounding room "outside".
     const std::string file = PersonsFile("outside",
         Header(1) + Distribution(Dist("hall", 1)) + "<person id=\"1\" startX=\"20\" startY=\"20\"/>");
-    EXPECT_EXIT(Distributed(file), testing::ExitedWithCode(1),
+    EXPECT_FATAL(Distributed(file),
         "ERROR: \tThe start position \\(20.000000, 20.000000\\) of ped \\[1\\] lies in no subroom");
 }
 
@@ -565,12 +578,12 @@ TEST(PersonElement, SetsAttributesAndIgnoresMinusOne)
     EXPECT_NE(p2->GetV0Norm(), -1);
 }
 
-TEST(PersonElementDeathTest, DesiredSpeedMustBeFinite)
+TEST(PersonElementErrors, DesiredSpeedMustBeFinite)
 {
     for (const char* value : { "nan", "inf" }) {
         const std::string file = PersonsFile(std::string("wishvelo_") + value,
             Header(1) + Distribution(Dist("hall", 1)) + "<person id=\"1\" wishVelo=\"" + value + "\"/>");
-        EXPECT_EXIT(Distributed(file), testing::ExitedWithCode(1),
+        EXPECT_FATAL(Distributed(file),
             std::string("ERROR: \tPed \\[1\\]: the attribute 'wishVelo' \\[") + value
                 + "\\] is not a finite number");
     }
@@ -638,18 +651,18 @@ TEST(Routers, ConfiguredRoutersSufficeWithoutDefault)
     EXPECT_EQ(Ped(*b, 2)->GetRouter()->GetID(), 3);
 }
 
-TEST(RoutersDeathTest, UnknownRouterWithoutDefault)
+TEST(RoutersErrors, UnknownRouterWithoutDefault)
 {
     const std::string file = PersonsFile(
         "nodefault_person", Header(1) + Distribution(Dist("hall", 1)) + "<person id=\"1\" router=\"9\"/>");
-    EXPECT_EXIT(Distributed(file, nullptr, { { 3, ROUTING_QUICKEST } }), testing::ExitedWithCode(1),
+    EXPECT_FATAL(Distributed(file, nullptr, { { 3, ROUTING_QUICKEST } }),
         "ERROR: \tPed \\[1\\]: no router with id \\[9\\] and no default router");
 }
 
-TEST(RoutersDeathTest, PedestrianLeftWithoutRouter)
+TEST(RoutersErrors, PedestrianLeftWithoutRouter)
 {
     const std::string file = PersonsFile("nodefault_all", Header(1) + Distribution(Dist("hall", 1)));
-    EXPECT_EXIT(Distributed(file, nullptr, { { 3, ROUTING_QUICKEST } }), testing::ExitedWithCode(1),
+    EXPECT_FATAL(Distributed(file, nullptr, { { 3, ROUTING_QUICKEST } }),
         "ERROR: \tPed \\[1\\] has no router");
 }
 
@@ -689,6 +702,9 @@ struct Conflict {
     const char* message;
 };
 
+// The parameter as ctest shows it in the test name.
+void PrintTo(const Conflict& c, std::ostream* os) { *os << c.name; }
+
 class SettingsRefused : public testing::TestWithParam<Conflict> { };
 
 TEST_P(SettingsRefused, EndsWithStatusOne)
@@ -696,7 +712,7 @@ TEST_P(SettingsRefused, EndsWithStatusOne)
     const Conflict& c = GetParam();
     const std::string file = PersonsFile(
         std::string("conflict_") + c.name, Header(3) + Distribution(Dist("hall", 3)) + c.elements);
-    EXPECT_EXIT(Distributed(file), testing::ExitedWithCode(1), c.message);
+    EXPECT_FATAL(Distributed(file), c.message);
 }
 
 std::string Group(
@@ -733,20 +749,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsRefused,
             "ERROR: \tThe group \\[-1\\] needs the element 'trip' with a value" }),
     [](const testing::TestParamInfo<Conflict>& info) { return std::string(info.param.name); });
 
-TEST(HeaderDeathTest, MissingHeaderOrNumber)
+TEST(HeaderErrors, MissingHeaderOrNumber)
 {
     const std::string noHeader = PersonsFile("noheader", Distribution(Dist("hall", 1)));
-    EXPECT_EXIT(Distributed(noHeader), testing::ExitedWithCode(1),
+    EXPECT_FATAL(Distributed(noHeader),
         "ERROR: \tThe persons file needs the element 'header' with a child 'number'");
     const std::string noNumber = PersonsFile("nonumber", "<header/>" + Distribution(Dist("hall", 1)));
-    EXPECT_EXIT(Distributed(noNumber), testing::ExitedWithCode(1),
+    EXPECT_FATAL(Distributed(noNumber),
         "ERROR: \tThe persons file needs the element 'header' with a child 'number'");
 }
 
-TEST(HeaderDeathTest, CountMustMatch)
+TEST(HeaderErrors, CountMustMatch)
 {
     const std::string file = PersonsFile("mismatch", Header(5) + Distribution(Dist("hall", 4)));
-    EXPECT_EXIT(Distributed(file), testing::ExitedWithCode(1),
+    EXPECT_FATAL(Distributed(file),
         "does not match \n        \tthe total number of specified pedestrians in the header \\[5\\]!");
 }
 

@@ -5,7 +5,9 @@
 #include <set>
 #include <vector>
 
+#include "common/ExpectFatal.h"
 #include "geometry/NavLine.h"
+#include "pedestrian/Clock.h"
 #include "pedestrian/Pedestrian.h"
 #include "routing/NavLineState.h"
 
@@ -27,11 +29,10 @@ protected:
 
 double Angle(const Point& p) { return std::atan2(p.GetY(), p.GetX()); }
 
-// Resets the shared simulated clock around every knowledge test.
+// A simulated clock of its own for every knowledge test.
 class PedestrianKnowledge : public testing::Test {
 protected:
-    void SetUp() override { Pedestrian::SetGlobalTime(0.0); }
-    void TearDown() override { Pedestrian::SetGlobalTime(0.0); }
+    Clock clock;
 };
 }
 
@@ -278,7 +279,8 @@ TEST(Pedestrian, ReroutingCountDown)
 TEST_F(PedestrianKnowledge, AddKnownClosedDoorKeepsExistingKnowledge)
 {
     Pedestrian p;
-    Pedestrian::SetGlobalTime(2.0);
+    p.SetClock(&clock);
+    clock.Set(2.0);
     p.AddKnownClosedDoor(8);
     EXPECT_EQ(p.GetKnownClosedDoors(), (std::set<int>{8}));
     // An open entry learnt from someone else stays open.
@@ -295,21 +297,24 @@ TEST_F(PedestrianKnowledge, AddKnownClosedDoorKeepsExistingKnowledge)
 TEST_F(PedestrianKnowledge, KnowledgeIsPassedOnAfterTheWaitingTime)
 {
     Pedestrian a;
+    a.SetClock(&clock);
     Pedestrian b;
+    b.SetClock(&clock);
     Pedestrian c;
-    Pedestrian::SetGlobalTime(3.4);
+    c.SetClock(&clock);
+    clock.Set(3.4);
     a.AddKnownClosedDoor(5); // stored as 3 s
-    Pedestrian::SetGlobalTime(4.5);
+    clock.Set(4.5);
     b.MergeKnownClosedDoors(&a.GetKnownDoors());
     EXPECT_EQ(b.DoorKnowledgeCount(), 0);
-    Pedestrian::SetGlobalTime(4.51);
+    clock.Set(4.51);
     b.MergeKnownClosedDoors(&a.GetKnownDoors());
     EXPECT_EQ(b.GetKnownClosedDoors(), (std::set<int>{5}));
     // b learnt it at 4 s (truncated) and waits another 1.5 s before passing it on.
-    Pedestrian::SetGlobalTime(5.5);
+    clock.Set(5.5);
     c.MergeKnownClosedDoors(&b.GetKnownDoors());
     EXPECT_EQ(c.DoorKnowledgeCount(), 0);
-    Pedestrian::SetGlobalTime(5.6);
+    clock.Set(5.6);
     c.MergeKnownClosedDoors(&b.GetKnownDoors());
     EXPECT_EQ(c.GetKnownClosedDoors(), (std::set<int>{5}));
 }
@@ -317,23 +322,26 @@ TEST_F(PedestrianKnowledge, KnowledgeIsPassedOnAfterTheWaitingTime)
 TEST_F(PedestrianKnowledge, MergeKeepsOwnKnowledgeAndMergingItselfChangesNothing)
 {
     Pedestrian a;
+    a.SetClock(&clock);
     Pedestrian b;
-    Pedestrian::SetGlobalTime(1.0);
+    b.SetClock(&clock);
+    clock.Set(1.0);
     a.AddKnownClosedDoor(1);
     a.AddKnownClosedDoor(2);
-    Pedestrian::SetGlobalTime(6.0);
+    clock.Set(6.0);
     b.AddKnownClosedDoor(2);
     a.MergeKnownClosedDoors(&a.GetKnownDoors());
     EXPECT_EQ(a.GetKnownClosedDoors(), (std::set<int>{1, 2}));
     b.MergeKnownClosedDoors(&a.GetKnownDoors());
     EXPECT_EQ(b.GetKnownClosedDoors(), (std::set<int>{1, 2}));
-    EXPECT_EQ(Pedestrian::GetGlobalTime(), 6.0);
+    EXPECT_EQ(b.GetGlobalTime(), 6.0);
+    EXPECT_EQ(Pedestrian().GetGlobalTime(), 0.0); // in no building yet
 }
 
-TEST(PedestrianDeathTest, DistanceWithoutAnExitLineStops)
+TEST(PedestrianErrors, DistanceWithoutAnExitLineStops)
 {
     Pedestrian p;
     p.SetID(3);
-    EXPECT_EXIT(p.GetDistanceToNextTarget(), testing::ExitedWithCode(1),
+    EXPECT_FATAL(p.GetDistanceToNextTarget(),
         "ERROR: \tPedestrian 3 has no exit line");
 }

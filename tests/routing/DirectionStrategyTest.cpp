@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <memory>
 
 #include "geometry/NavLine.h"
@@ -32,6 +34,14 @@ struct TargetCase {
     Point target; // expected
 };
 
+// The parameter as ctest shows it in the test name.
+void PrintTo(const TargetCase& c, std::ostream* os)
+{
+    *os << "strategy " << c.strategy << ", line (" << c.p1.GetX() << ", " << c.p1.GetY() << ")-("
+        << c.p2.GetX() << ", " << c.p2.GetY() << "), pedestrian at (" << c.pos.GetX() << ", "
+        << c.pos.GetY() << ")";
+}
+
 class DirectionTarget : public testing::TestWithParam<TargetCase> {};
 
 TEST_P(DirectionTarget, PointOnTheExitLine)
@@ -47,20 +57,6 @@ TEST_P(DirectionTarget, PointOnTheExitLine)
 }
 
 const Point A(0, 0), B(2, 0);
-
-TEST(DirectionStrategy, TargetsTakeNoUniqueLineID)
-{
-    // Asked for every pedestrian in every step: the shortened lines are no Line objects.
-    NavLine line(Point(0, 0), Point(2, 0));
-    Pedestrian ped;
-    ped.SetExitLine(&line);
-    ped.SetPos(Point(0.5, -4));
-    const int before = Line().GetUniqueID();
-    for (int kind = 1; kind <= 4; ++kind)
-        MakeStrategy(kind)->GetTarget(nullptr, &ped);
-    EXPECT_EQ(Line().GetUniqueID(), before + 1);
-}
-
 
 INSTANTIATE_TEST_SUITE_P(
     Strategies, DirectionTarget,

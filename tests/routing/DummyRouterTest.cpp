@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/ExpectFatal.h"
 #include "common/TestLog.h"
 #include "geometry/NavLine.h"
 #include "pedestrian/Pedestrian.h"
@@ -31,13 +32,13 @@ TEST(DummyRouter, SetsExitIndexOneAndKeepsTheExitLine)
     EXPECT_EQ(ped.GetExitLine(), &line);
 }
 
-TEST(DummyRouterDeathTest, PedestrianWithoutExitLineEndsTheRun)
+TEST(DummyRouterErrors, PedestrianWithoutExitLineEndsTheRun)
 {
     DummyRouter router;
     router.SetID(5);
     Pedestrian ped;
     ped.SetID(12);
-    EXPECT_EXIT(router.FindExit(&ped), testing::ExitedWithCode(1),
+    EXPECT_FATAL(router.FindExit(&ped),
                 "ERROR: \tThe dummy router \\[5\\] sets no exit line and pedestrian \\[12\\]");
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "common/ExpectFatal.h"
 #include "common/TestLog.h"
 #include "geometry/Building.h"
 #include "geometry/Crossing.h"
@@ -136,7 +137,7 @@ TEST_F(TwoRooms, UnknownFinalDestinationIsFatal)
 {
     GlobalRouter router;
     router.AddFinalDestinationID(7);
-    EXPECT_EXIT(router.Init(building.get()), testing::ExitedWithCode(1),
+    EXPECT_FATAL(router.Init(building.get()),
                 "ERROR: GlobalRouter: Final destination not found \\[ 7 \\]");
 }
 
@@ -144,7 +145,7 @@ TEST_F(TwoRooms, UnknownDestinationDistanceIsFatal)
 {
     GlobalRouter router;
     router.Init(building.get());
-    EXPECT_EXIT(router.GetAccessPoint(crossing)->GetDistanceTo(3), testing::ExitedWithCode(1), "");
+    EXPECT_FATAL(router.GetAccessPoint(crossing)->GetDistanceTo(3), "");
 }
 
 TEST_F(TwoRooms, DefaultExitIsTheCheapestVisibleLine)
@@ -217,7 +218,7 @@ TEST_F(TwoRooms, NoVisibleOpenLineIsFatal)
     const int outside = building->GetNumberOfRooms() - 1;
     auto ped = MakePed(building.get(), outside, 0, 20.0, 20.0);
     ped->SetID(9);
-    EXPECT_EXIT(router.FindExit(ped.get()), testing::ExitedWithCode(1),
+    EXPECT_FATAL(router.FindExit(ped.get()),
                 "ERROR:\tGlobalRouter: a valid destination could not be found for ped \\[9\\] going to "
                 "destination \\[-1\\]");
 }
@@ -246,7 +247,7 @@ TEST(GlobalRouterInit, LineWithoutRouteToAnExitIsFatal)
     auto building = LoadTestBuilding("noexit.xml");
     const int crossing = building->GetAllCrossings().at(1)->GetUniqueID();
     GlobalRouter router;
-    EXPECT_EXIT(router.Init(building.get()), testing::ExitedWithCode(1),
+    EXPECT_FATAL(router.Init(building.get()),
                 "ERROR: GlobalRouter: hline/crossing/transition \\[ " + std::to_string(crossing) +
                     " \\] in room \\[cellar\\] is out of visibility range");
 }

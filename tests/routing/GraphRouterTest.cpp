@@ -56,15 +56,16 @@ protected:
         ped->SetPos(Point(x, y));
         ped->SetRouter(&router);
         building->GetRoom(0)->GetSubRoom(s)->AddPedestrian(ped);
+        building->AddPedestrian(ped);
         return ped;
     }
 
-    // Lists the placed pedestrians in the building, as the set-up does before the run.
+    // The grid over the placed pedestrians, as the set-up builds it before the run.
     void StartRun() { building->InitGrid(-1.0); }
 
-    static void KnowsClosed(Pedestrian* ped, int door, double t)
+    void KnowsClosed(Pedestrian* ped, int door, double t)
     {
-        Pedestrian::SetGlobalTime(t);
+        building->GetClock().Set(t);
         ped->AddKnownClosedDoor(door);
     }
 
@@ -125,7 +126,7 @@ TEST_F(GraphWorld, ClosedDoorIsDiscoveredWithinHalfAMetre)
         LoadHallWithWestClosed();
         Pedestrian* p = Add(1, 0, c.distance, 2.0);
         StartRun();
-        Pedestrian::SetGlobalTime(10.0);
+        building->GetClock().Set(10.0);
         ASSERT_EQ(p->FindRoute(), 1);
         ASSERT_EQ(p->GetExitIndex(), uid(3)); // the nearest exit
 
@@ -154,7 +155,7 @@ TEST_F(GraphWorld, KnowledgeIsSharedWithinTwoMetresInTheSameSubroomOnly)
     KnowsClosed(p, uid(3), 10.0);
     KnowsClosed(same, uid(3), 10.0);
     KnowsClosed(near, uid(4), 10.0); // shareable, but not passed back to p
-    Pedestrian::SetGlobalTime(20.0);
+    building->GetClock().Set(20.0);
     for (Pedestrian* q : {p, near, far, beyond, same})
         ASSERT_EQ(q->FindRoute(), 1);
     ASSERT_EQ(near->GetExitIndex(), uid(3));
@@ -181,7 +182,7 @@ TEST_F(GraphWorld, ClosureSeenAt3Point4IsPassedOnAfter4Point5AndAgainAfter5Point
     Pedestrian* q = Add(2, 0, 1.4, 2.0); // 1 m from p
     Pedestrian* r = Add(3, 0, 3.2, 2.0); // 1.8 m from q, 2.8 m from p
     StartRun();
-    Pedestrian::SetGlobalTime(3.0);
+    building->GetClock().Set(3.0);
     for (Pedestrian* ped : {p, q, r})
         ASSERT_EQ(ped->FindRoute(), 1);
     const std::set<int> west{uid(3)};
@@ -203,7 +204,7 @@ TEST_F(GraphWorld, ClosureSeenAt3Point4IsPassedOnAfter4Point5AndAgainAfter5Point
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << "t = " << s.t << ", pedestrian " << s.receiver->GetID());
-        Pedestrian::SetGlobalTime(s.t);
+        building->GetClock().Set(s.t);
         ASSERT_EQ(s.caller->FindRoute(), 1);
         EXPECT_EQ(s.receiver->GetKnownClosedDoors() == west, s.knows);
     }
@@ -225,7 +226,7 @@ TEST_F(GraphWorld, PedestriansLeftWithoutARouteWhileSharingAreRemovedAfterTheUpd
     ASSERT_EQ(p->GetExitIndex(), uid(3)); // its last hope
 
     // p finds the west exit closed: no exit is left for p itself, nor for q once told.
-    Pedestrian::SetGlobalTime(10.0);
+    building->GetClock().Set(10.0);
     testing::internal::CaptureStdout();
     EXPECT_EQ(p->FindRoute(), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "DELETE 1\nDELETE 2\n");
@@ -237,14 +238,11 @@ TEST_F(GraphWorld, PedestriansLeftWithoutARouteWhileSharingAreRemovedAfterTheUpd
     // Until then their routing calls keep their routes.
     EXPECT_EQ(q->FindRoute(), 1);
 
-    testing::internal::CaptureStdout();
     building->Update();
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("deleting 1\ndeleting 2\n"), std::string::npos) << out;
     ASSERT_EQ(building->GetAllPedestrians().size(), 1u);
     EXPECT_EQ(building->GetAllPedestrians()[0], bystander);
     EXPECT_EQ(building->GetRoom(0)->GetSubRoom(0)->GetNumberOfPedestrians(), 0);
-    EXPECT_EQ(building->GetRemovedNotEvacuated(), 2);
+    EXPECT_EQ(building->GetNumberRemovedWithoutExit(), 2);
     EXPECT_EQ(bystander->GetExitIndex(), uid(5));
 }
 
@@ -320,7 +318,7 @@ TEST_F(GraphWorld, NoWayOutFailsTheFirstRoutingAndRemovesLater)
     testing::internal::CaptureStdout();
     building->Update();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(building->GetRemovedNotEvacuated(), 1);
+    EXPECT_EQ(building->GetNumberRemovedWithoutExit(), 1);
 }
 
 TEST_F(GraphWorld, ReachingAHelpLineRoutesOnToTheNextLineOfThePath)

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/ExpectFatal.h"
 #include "pedestrian/Pedestrian.h"
 #include "routing/Router.h"
 
@@ -55,9 +56,9 @@ TEST(Router, PedestrianFindRouteAsksItsRouter)
     EXPECT_EQ(p.GetExitIndex(), 7);
 }
 
-TEST(RouterDeathTest, FindRouteWithoutARouterStops)
+TEST(RouterErrors, FindRouteWithoutARouterStops)
 {
     Pedestrian p;
     p.SetID(12);
-    EXPECT_EXIT(p.FindRoute(), testing::ExitedWithCode(1), "ERROR: \tPedestrian 12 has no router");
+    EXPECT_FATAL(p.FindRoute(), "ERROR: \tPedestrian 12 has no router");
 }

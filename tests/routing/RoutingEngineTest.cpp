@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ExpectFatal.h"
 #include "common/TestLog.h"
 #include "routing/Router.h"
 #include "routing/RoutingEngine.h"
@@ -55,16 +56,15 @@ TEST(RoutingEngine, NoDefaultRouterWithoutStrategyZero)
     EXPECT_EQ(engine.GetRouter(ROUTING_LOCAL_SHORTEST), nullptr);
 }
 
-TEST(RoutingEngineDeathTest, DuplicateStrategyNamesTheNewRouter)
+TEST(RoutingEngineErrors, DuplicateStrategyNamesTheNewRouter)
 {
-    EXPECT_EXIT(
+    EXPECT_FATAL(
         {
             std::vector<std::string> journal;
             RoutingEngine engine;
             engine.AddRouter(new RecordingRouter(1, ROUTING_QUICKEST, &journal));
             engine.AddRouter(new RecordingRouter(2, ROUTING_QUICKEST, &journal));
         },
-        testing::ExitedWithCode(1),
         "ERROR: \tDuplicate router found with 'id' \\[2\\]\\.\n"
         "ERROR: \tDouble check your configuration files");
 }

@@ -1,0 +1,78 @@
+# Layers of the libraries. Each zen_layer() call adds one static library above every layer
+# declared before it and links it to the layer just below (so to all of them). A source may
+# include headers of its own layer and of the layers below it only; zen_check_layers() adds a
+# check, run on every build, that fails on any include of a higher layer, so no cycle can form.
+#
+# zen_layer(NAME FILES <src-relative paths without extension>...)
+#     the layer is made of exactly these .cpp/.h pairs (either may be missing)
+# zen_layer(NAME GLOB <folder> [EXCLUDE <paths>...])
+#     every .cpp and .h of the folder not claimed by an earlier layer (nor excluded)
+
+set(ZEN_LAYERS "")
+set(ZEN_CLAIMED "")
+
+function(zen_layer name)
+    cmake_parse_arguments(L "" "GLOB" "FILES;EXCLUDE" ${ARGN})
+    set(files "")
+    if(L_FILES)
+        foreach(f ${L_FILES})
+            foreach(ext cpp h)
+                if(EXISTS ${SRC}/${f}.${ext})
+                    list(APPEND files ${SRC}/${f}.${ext})
+                endif()
+            endforeach()
+        endforeach()
+    else()
+        file(GLOB files CONFIGURE_DEPENDS ${SRC}/${L_GLOB}/*.cpp ${SRC}/${L_GLOB}/*.h)
+        foreach(f ${ZEN_CLAIMED})
+            list(REMOVE_ITEM files ${f})
+        endforeach()
+        foreach(f ${L_EXCLUDE})
+            list(REMOVE_ITEM files ${SRC}/${f}.cpp ${SRC}/${f}.h)
+        endforeach()
+    endif()
+    set(sources ${files})
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    add_library(${name} STATIC ${files})
+    target_include_directories(${name} PUBLIC ${SRC})
+    if(ZEN_LAYERS)
+        list(GET ZEN_LAYERS -1 below)
+        target_link_libraries(${name} PUBLIC ${below})
+    endif()
+    list(APPEND ZEN_LAYERS ${name})
+    set(ZEN_LAYERS ${ZEN_LAYERS} PARENT_SCOPE)
+    list(APPEND ZEN_CLAIMED ${files})
+    foreach(f ${L_EXCLUDE})
+        list(APPEND ZEN_CLAIMED ${SRC}/${f}.cpp ${SRC}/${f}.h)
+    endforeach()
+    set(ZEN_CLAIMED ${ZEN_CLAIMED} PARENT_SCOPE)
+    set(ZEN_LAYER_FILES_${name} ${files} PARENT_SCOPE)
+endfunction()
+
+function(zen_check_layers)
+    # One line per file: "<layer index> <path relative to src>".
+    set(table "")
+    set(all "")
+    set(index 0)
+    foreach(layer ${ZEN_LAYERS})
+        foreach(f ${ZEN_LAYER_FILES_${layer}})
+            file(RELATIVE_PATH rel ${SRC} ${f})
+            string(APPEND table "${index} ${layer} ${rel}\n")
+            list(APPEND all ${f})
+        endforeach()
+        math(EXPR index "${index} + 1")
+    endforeach()
+    set(table_file ${CMAKE_BINARY_DIR}/zen_layers.txt)
+    file(WRITE ${table_file} "${table}")
+    set(stamp ${CMAKE_BINARY_DIR}/zen_layers.stamp)
+    add_custom_command(OUTPUT ${stamp}
+        COMMAND ${CMAKE_COMMAND} -DTABLE=${table_file} -DSRC=${SRC} -DSTAMP=${stamp}
+                -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake
+        DEPENDS ${all} ${table_file} ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake
+        COMMENT "Checking the includes against the library layers"
+        VERBATIM)
+    add_custom_target(zen_layer_check ALL DEPENDS ${stamp})
+    foreach(layer ${ZEN_LAYERS})
+        add_dependencies(${layer} zen_layer_check)
+    endforeach()
+endfunction()

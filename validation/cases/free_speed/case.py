@@ -1,0 +1,53 @@
+"""Free walking speed of the parameter set (Weidmann: 1.34 m/s on the level).
+
+Three populations (seeds 1–3) of fifty people with desired speeds drawn from the set's distribution start at rest side by side, one per
+lane 2.6 m apart (beyond the 2 m reach of the repulsion), in a room 35 m long and 130 m wide whose whole east wall is the exit, and walk east
+without meeting anybody. Measured: each person's mean speed between x = 5 m and x = 25 m.
+Criterion: the mean over all 150 people within 1.34 ± 0.05 m/s.
+"""
+import numpy as np
+
+from lib.engine import Run
+from lib.layouts import corridor, lanes
+from lib.scenario import persons_xml
+
+KEY, ORDER = "free_speed", 3
+TITLE = "Free walking speed (Weidmann)"
+QUICK = True
+N, TARGET, TOLERANCE = 50, 1.34, 0.05
+SEEDS = [1, 2, 3]
+LANE = 2.6  # m between lanes: beyond the reach of the pedestrian repulsion (2 m between bodies)
+
+
+def runs(quick):
+    geo = corridor(35.0, LANE * N).xml()
+    persons = persons_xml(N, persons=lanes(N, 0.5, LANE / 2, LANE))
+    return [Run("lanes_s%d" % seed, {"geo.xml": geo, "persons.xml": persons}, seed=seed, tmax=60, fps=10,
+                info={"agents": N}) for seed in SEEDS]
+
+
+def crossing_speeds(traj, x1, x2):
+    """Per agent the mean speed between x1 and x2 (time of the first frame beyond each)."""
+    out = {}
+    times = traj.times()
+    for pid, (ks, ps, _vs) in traj.tracks().items():
+        a = np.nonzero(ps[:, 0] >= x1)[0]
+        b = np.nonzero(ps[:, 0] >= x2)[0]
+        if len(a) and len(b) and b[0] > a[0]:
+            ia, ib = a[0], b[0]
+            out[pid] = float(np.linalg.norm(ps[ib] - ps[ia]) / (times[ks[ib]] - times[ks[ia]]))
+    return out
+
+
+def measure(traj, geo, run):
+    return {"speeds": crossing_speeds(traj, 5.0, 25.0)}
+
+
+def evaluate(results, plots):
+    speeds = []
+    for _run, res in results.values():
+        speeds += list(res["extra"].get("speeds", {}).values())
+    mean = float(np.mean(speeds)) if len(speeds) == N * len(results) else None
+    return [{"key": "free_speed.mean", "criterion": "mean free speed within %.2f ± %.2f m/s" % (TARGET, TOLERANCE),
+             "value": "%.3f m/s (%d people)" % (mean, len(speeds)) if mean is not None else "%d of %d measured" % (len(speeds), N * len(results)),
+             "passed": mean is not None and abs(mean - TARGET) <= TOLERANCE}]

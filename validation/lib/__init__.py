@@ -1,0 +1,1 @@
+"""Shared pieces of the validation suite: scenario files, running zensim, empirical data."""

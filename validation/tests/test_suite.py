@@ -1,0 +1,99 @@
+"""Unit tests of the validation suite's own pieces: scenario writers, log parsing, gating, reference data."""
+import os
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ET
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+
+import gating  # noqa: E402
+import report  # noqa: E402
+from lib import data, engine, layouts, scenario  # noqa: E402
+from zenanalysis import read_geometry  # noqa: E402
+
+
+class ScenarioTest(unittest.TestCase):
+    def test_rectangle_walls_leave_the_door_open(self):
+        walls = scenario.rectangle_walls(0, 0, 10, 4, [((10, 1.5), (10, 2.5))])
+        east = sorted(sorted(w) for w in walls if w[0][0] == 10 and w[1][0] == 10)
+        self.assertEqual(east, [[(10, 0), (10, 1.5)], [(10, 2.5), (10, 4)]])
+        self.assertAlmostEqual(sum(abs(a[0] - b[0]) + abs(a[1] - b[1]) for a, b in walls), 27.0)
+
+    def test_generated_geometries_close(self):
+        cases = {
+            "room with door": layouts.room_with_door(10, 10, 0.8),
+            "corridor bottleneck": layouts.room_with_corridor(10, 10, 1.2, 4),
+            "corridor": layouts.corridor(40.5, 2),
+        }
+        for name, building in cases.items():
+            with self.subTest(name=name), tempfile.NamedTemporaryFile("w", suffix=".xml", delete=False) as f:
+                f.write(building.xml())
+            geo = read_geometry(f.name)
+            os.unlink(f.name)
+            self.assertEqual(len(geo.subrooms), sum(len(r[1]) for r in building.rooms))
+
+    def test_lattice_density(self):
+        people = layouts.lattice(0, 0, 10, 4, 2.0, seed=1)
+        self.assertAlmostEqual(len(people) / 40.0, 2.0, delta=0.2)
+        self.assertEqual([p["id"] for p in people], list(range(1, len(people) + 1)))
+
+    def test_ini_takes_the_set_and_the_run_settings(self):
+        params = [ET.fromstring('<exitCrossingStrategy>4</exitCrossingStrategy>'), ET.fromstring('<tmax>5</tmax>')]
+        root = ET.fromstring(scenario.ini_xml(params, seed=3, tmax=20, fps=5, traffic=True))
+        self.assertEqual(root.findtext("seed"), "3")
+        self.assertEqual(root.findtext("traffic"), "traffic.xml")
+        self.assertEqual(root.find("parameters").findtext("tmax"), "20")
+        self.assertEqual(len(root.find("parameters").findall("tmax")), 1)
+        self.assertEqual(root.find("parameters").findtext("exitCrossingStrategy"), "4")
+
+    def test_parameter_sets_parse(self):
+        for name in ("defaults.xml", "calibrated.xml"):
+            with self.subTest(name=name):
+                self.assertTrue(scenario.read_parameter_set(os.path.join(os.path.dirname(HERE), name)))
+
+
+class LogTest(unittest.TestCase):
+    def test_parse_log(self):
+        log = ("INFO: \tx\nWARNING: Building::update() pedestrian [3] left the room/subroom [r][0/0] via unknown exit\n"
+               "\tCRITICAL: one ped was removed due to high velocity\nERROR: \tbad\n"
+               "Pedestrians not evacuated [4] threads [0]\nEvac Time [s]     : 93\n")
+        out = engine.parse_log(log)
+        self.assertEqual(out["left_room"], 1)
+        self.assertEqual(out["speed_removals"], 1)
+        self.assertEqual(out["errors"], ["ERROR: \tbad"])
+        self.assertEqual(out["not_evacuated"], 4)
+        self.assertEqual(out["evac_time"], 93.0)
+
+
+class GatingTest(unittest.TestCase):
+    def test_broken_lists_failed_and_missing_gated_criteria(self):
+        key = gating.CI_GATED["defaults"][0]
+        ok = {"defaults": {k: {"passed": True, "value": "v"} for k in gating.CI_GATED["defaults"]}}
+        self.assertEqual(gating.broken(ok, ["defaults"]), [])
+        failed = {"defaults": dict(ok["defaults"], **{key: {"passed": False, "value": "bad"}})}
+        self.assertEqual(len(gating.broken(failed, ["defaults"])), 1)
+        missing = {"defaults": {k: v for k, v in ok["defaults"].items() if k != key}}
+        self.assertIn("not measured", gating.broken(missing, ["defaults"])[0])
+
+    def test_invariants_fail_on_depth_lost_and_abort(self):
+        def result(status=0, depth=0.0, lost=0):
+            log = engine.parse_log("")
+            log["left_room"] = lost
+            return (None, {"status": status, "log": log, "summary": {"outside_deepest_m": depth}})
+        cases = [({}, True), ({"depth": 0.02}, False), ({"lost": 1}, False), ({"status": 1}, False)]
+        for kw, passed in cases:
+            with self.subTest(**kw):
+                self.assertEqual(report.invariants("x", {"run": result(**kw)})["passed"], passed)
+
+
+class DataTest(unittest.TestCase):
+    def test_weidmann_reference_points(self):
+        for rho, v in [(1, 1.06), (2, 0.60), (3, 0.33), (4, 0.16)]:
+            with self.subTest(rho=rho):
+                self.assertAlmostEqual(float(data.weidmann_speed(rho)), v, delta=0.02)
+
+
+if __name__ == "__main__":
+    unittest.main()
