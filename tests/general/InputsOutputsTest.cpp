@@ -284,5 +284,33 @@ TEST_F(InputsOutputs, ImpossibleValuesAreRefusedWithTheirRange)
         EXPECT_NE(r.out.find(h.second), std::string::npos) << r.out.substr(0, 4000);
         EXPECT_FALSE(Exists("results.xml"));
     }
+    // Persons files, each read through an initialisation file (which reads its routers).
+    const std::string dist = "<dist room_caption=\"room\" number=\"3\"/>";
+    const std::vector<std::pair<std::string, const char*>> personsFiles = {
+        {Replaced(persons, dist, "<dist room_caption=\"room\" number=\"-5\"/>"),
+         "the number of pedestrians <-5> of <dist room_caption=\"room\"> in file <p3.xml> is out of range"},
+        {Replaced(persons, dist, "<dist room_caption=\"hall\" number=\"3\"/>"),
+         "ERROR: \tno room of the geometry is captioned <hall>"},
+        {Replaced(persons, "</distribution>", "</distribution><person id=\"2\" wishVelo=\"-2\"/>"),
+         "the desired speed wishVelo <-2> of <person id=\"2\"> in file <p3.xml> is out of range: it has to be "
+         "above 0 and at most 10 [m/s]"},
+        {Replaced(persons, "</distribution>", "</distribution><person id=\"2\" height=\"-5\"/>"),
+         "the height <-5> of <person id=\"2\"> in file <p3.xml> is out of range: it has to be above 0"},
+        {Replaced(persons, "</distribution>", "</distribution><person id=\"2\" startX=\"3\"/>"),
+         "<person id=\"2\"> in file <p3.xml>: a start position needs both startX and startY, only startX"},
+        {Replaced(persons, "</distribution>", "</distribution><person id=\"2\"/><person id=\"2\" age=\"30\"/>"),
+         "<person> in file <p3.xml>: a second element for the person id <2>: person ids have to be unique"},
+        {Replaced(persons, "</distribution>", "</distribution><person id=\"2\" goal=\"7\"/>"),
+         "persons file <p3.xml>: the goal <7> of pedestrian 2 is not an exit"},
+    };
+    Write("bad3.xml", Replaced(Ini(""), "persons.xml", "p3.xml"));
+    for (const auto& p : personsFiles) {
+        SCOPED_TRACE(p.second);
+        Write("p3.xml", p.first);
+        const RunResult r = Run("-q bad3.xml -T results.xml");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find(p.second), std::string::npos) << r.out.substr(0, 4000);
+        EXPECT_FALSE(Exists("results.xml"));
+    }
     EXPECT_EQ(Read("ini.xml"), ini);
 }
