@@ -32,6 +32,15 @@ std::string ScratchFolder()
     return std::string(tmp != nullptr ? tmp : "/tmp") + "/zen_fuzz_" + std::to_string(getpid());
 }
 
+// The scratch folder goes when the process ends normally (libFuzzer ends with exit()).
+void RemoveScratchFolder()
+{
+    const std::string folder = ScratchFolder();
+    for (const char* name : {"/persons.xml", "/input.xml", "/ini.xml"})
+        std::remove((folder + name).c_str());
+    rmdir(folder.c_str());
+}
+
 void FuzzInit()
 {
     static bool done = false;
@@ -44,6 +53,7 @@ void FuzzInit()
         std::abort();
     const std::string folder = ScratchFolder();
     mkdir(folder.c_str(), 0700);
+    std::atexit(RemoveScratchFolder);
     std::ifstream persons(ZEN_FUZZ_PERSONS, std::ios::binary);
     std::ofstream copy(folder + "/persons.xml", std::ios::binary | std::ios::trunc);
     copy << persons.rdbuf();
