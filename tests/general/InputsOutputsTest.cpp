@@ -87,6 +87,8 @@ TEST_F(InputsOutputs, OutputClashesAndWriteFailuresEndWith1AndKeepTheInputs)
 {
     Write("ini-geo.xml", Ini("<trajectories><file location=\"geo.xml\"/></trajectories>"));
     Write("ini-log.xml", Ini("<logfile>missing/log</logfile>"));
+    // A pathway file on a full device.
+    ASSERT_EQ(symlink("/dev/full", (_dir + "/full_p0").c_str()), 0);
     struct Case {
         const char* args;
         const char* stdoutTo;
@@ -105,6 +107,7 @@ TEST_F(InputsOutputs, OutputClashesAndWriteFailuresEndWith1AndKeepTheInputs)
         {"-q ini.xml -N geo.xml", "", "ERROR: \tthe navigation mesh viewer file <geo.xml> is the geometry file"},
         {"-q ini.xml -T /dev/full", "", "ERROR: \twriting the file </dev/full> failed: No space left on device; "
                                         "incomplete outputs: </dev/full>"},
+        {"-q ini.xml -Q full", "", "ERROR: \twriting the file <full_p0> failed: No space left on device"},
         {"-q ini.xml -T t.xml -Q /nonexistent/p", "",
          "ERROR: \tcannot open the pathway file </nonexistent/p_p0> for writing: No such file or directory"},
         {"-q ini.xml -T /nonexistent/t.xml", "", "ERROR: \tcannot open the trajectory file </nonexistent/t.xml>"},
