@@ -35,12 +35,27 @@ std::string AttrText(const XMLElement* e, const char* name)
     return ReadAttribute(e, {name, false, ""});
 }
 
+// A given attribute must start with a number ("ten" would silently read as 0, a valid id or
+// coordinate); the longest valid prefix is taken, as C parses numbers.
+void RequireNumber(const XMLElement* e, const char* name, const std::string& text, bool whole)
+{
+    char* end = nullptr;
+    if (whole)
+        std::strtol(text.c_str(), &end, 10);
+    else
+        std::strtod(text.c_str(), &end);
+    if (end == text.c_str())
+        Fatal("ERROR: \t<%s> in line %d: the attribute '%s' <%s> is not a number", e->Name(), e->GetLineNum(),
+              name, text.c_str());
+}
+
 // Decimal integer, clamped to the range of int.
 int AttrInt(const XMLElement* e, const char* name, int fallback)
 {
     const std::string text = AttrText(e, name);
     if (text.empty())
         return fallback;
+    RequireNumber(e, name, text, true);
     return ParseClampedInt(text.c_str());
 }
 
@@ -49,6 +64,7 @@ double AttrDouble(const XMLElement* e, const char* name, double fallback)
     const std::string text = AttrText(e, name);
     if (text.empty())
         return fallback;
+    RequireNumber(e, name, text, false);
     return std::strtod(text.c_str(), nullptr);
 }
 
@@ -58,6 +74,7 @@ int AttrTruncated(const XMLElement* e, const char* name, int fallback)
     const std::string text = AttrText(e, name);
     if (text.empty())
         return fallback;
+    RequireNumber(e, name, text, false);
     return TruncateToInt(std::strtod(text.c_str(), nullptr), fallback);
 }
 

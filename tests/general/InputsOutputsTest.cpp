@@ -255,6 +255,10 @@ TEST_F(InputsOutputs, ImpossibleValuesAreRefusedWithTheirRange)
         {"-q ini.xml -g bad.xml", "bad.xml", Replaced(geo, "</rooms>", room(1, "room", 10) + "</rooms>"), "geometry file <bad.xml>: rooms 0 and 1 are both captioned <room>"},
         {"-q ini.xml -g bad.xml", "bad.xml", Replaced(geo, "</rooms>", room(1, "other", 5) + "</rooms>"), "geometry file <bad.xml>: subroom 0 of room 0 and subroom 0 of room 1 overlap"},
         {"-q ini.xml -g bad.xml", "bad.xml", Replaced(geo, "</subroom>", "<obstacle id=\"3\" caption=\"pillar\" closed=\"1\"><polygon><vertex px=\"20\" py=\"20\"/><vertex px=\"21\" py=\"20\"/><vertex px=\"21\" py=\"21\"/><vertex px=\"20\" py=\"20\"/></polygon></obstacle></subroom>"), "geometry file <bad.xml>: obstacle 3 <pillar> is not inside subroom 0 of room 0"},
+        {"-q ini.xml -g bad.xml", "bad.xml", Replaced(geo, "px=\"0\" py=\"4\"", "px=\"ten\" py=\"4\""), "ERROR: \t<vertex> in line 10: the attribute 'px' <ten> is not a number"},
+        // Traffic file.
+        {"-q ini-t.xml", "t.xml", "<traffic version=\"0.5\"><doors><door trans_id=\"abc\" state=\"close\"/></doors></traffic>", "ERROR: \t<door> in line 1: the attribute 'trans_id' <abc> is not a number"},
+        {"-q ini-t.xml", "t.xml", "<traffic version=\"0.5\"><rooms><room room_id=\"x\" state=\"good\"/></rooms></traffic>", "ERROR: \t<room> in line 1: the attribute 'room_id' <x> is not a number"},
         // Routing file: see helpLines below.
         // Persons file.
         {"-q bad.xml", "bad.xml", Replaced(Ini(""), "persons.xml", "p2.xml"), "the router id <1> from file <p2.xml> is already used by a router from file <p2.xml>"},
@@ -265,6 +269,7 @@ TEST_F(InputsOutputs, ImpossibleValuesAreRefusedWithTheirRange)
         {hline(9, "<vertex px=\"3\" py=\"1\"/><vertex px=\"3\" py=\"9\"/>"), "routing file <r.xml>: help line 9 is not inside subroom 0 of room 0"},
         {hline(0, "<vertex px=\"3\" py=\"1\"/><vertex px=\"3\" py=\"3\"/>"), "routing file <r.xml>: help line 0 has the id of a door"},
     };
+    Write("ini-t.xml", Ini("<traffic>t.xml</traffic>"));
     Write("p2.xml", Replaced(persons, "</routers>", "<router id=\"1\" method=\"dummy\"/></routers>"));
     const std::string ini = Read("ini.xml");
     for (const Case& c : cases) {
