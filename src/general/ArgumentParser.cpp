@@ -83,7 +83,7 @@ const char* const HELP_TEXT[] = {
     "  [-d/--dt <double>]               time step (0.01)",
     "  [-D/--fps <double>]              framerate (1.0 fps)",
     "  [-s/--solver <int>]              type of solver, if needed (euler)",
-    "                                       1: euler, 2: verlet, 3: leapfrog",
+    "                                       1: euler (2: verlet and 3: leapfrog are not available)",
     "  [-g/--geometry <string>]         path to the geometry file (inputfiles/geo.xml)",
     "  [-e/--exitstrategy <int>]        strategy how the direction to the exit is computed (2).",
     "                                       1: Middle point of the exit line",
