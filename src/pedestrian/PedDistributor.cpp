@@ -511,6 +511,28 @@ int PedDistributor::Distribute(Building* building) const
             positions[r].push_back(PossiblePositions(subroom));
     }
 
+    // Until the building takes them over below, the placed pedestrians are only listed by their
+    // subrooms: a fatal error on the way deletes them, so that nothing is left behind for a
+    // caller that goes on in the same process.
+    struct PlacedUntilHandedOver {
+        const std::vector<Room*>& rooms;
+        bool handedOver = false;
+        ~PlacedUntilHandedOver()
+        {
+            if (handedOver)
+                return;
+            for (Room* room : rooms) {
+                for (SubRoom* subroom : room->GetAllSubRooms()) {
+                    for (int i = subroom->GetNumberOfPedestrians() - 1; i >= 0; --i) {
+                        Pedestrian* const ped = subroom->GetPedestrian(i);
+                        subroom->DeletePedestrian(i);
+                        delete ped;
+                    }
+                }
+            }
+        }
+    } placed{rooms};
+
     // Subroom requests first, whatever their place in the file, then room requests.
     distributed += DistributeSubroomRequests(building, positions, &nextID);
     distributed += DistributeRoomRequests(building, positions, &nextID);
@@ -566,6 +588,7 @@ int PedDistributor::Distribute(Building* building) const
     }
 
     // From here on the building owns every placed pedestrian, in the order of its subrooms.
+    placed.handedOver = true;
     for (Room* room : rooms)
         for (SubRoom* subroom : room->GetAllSubRooms())
             for (Pedestrian* ped : subroom->GetAllPedestrians())
