@@ -46,8 +46,10 @@ for kind in "${kinds[@]}"; do
     options=(-max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -dict="$PWD/tests/fuzz/xml.dict"
              -artifact_prefix="$(realpath "$artifacts")/" -print_final_stats=1)
     if [ "$jobs" -gt 1 ]; then
-        (cd "$logs" && "$fuzzer" -jobs="$jobs" -workers="$jobs" "${options[@]}" \
-            "$(realpath "$corpus")" "$(realpath "$seeds")" >parent.log 2>&1) || true
+        corpusPath=$(realpath "$corpus")
+        seedsPath=$(realpath "$seeds")
+        (cd "$logs" && "$fuzzer" -jobs="$jobs" -workers="$jobs" "${options[@]}" "$corpusPath" "$seedsPath" \
+            >parent.log 2>&1) || true
     else
         "$fuzzer" "${options[@]}" "$corpus" "$seeds" >"$logs/fuzz-0.log" 2>&1 || true
     fi
