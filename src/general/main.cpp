@@ -11,6 +11,7 @@
 #include "IO/STDIOHandler.h"
 #include "general/ArgumentParser.h"
 #include "general/Simulation.h"
+#include "geometry/Building.h"
 
 // The end of a run that wrote outputs: standard output still holds buffered per-step lines, and
 // a file that could not be closed completely has been reported already.
@@ -53,6 +54,10 @@ static int Run(int argc, char** argv)
 
     Log->Write("\nPedestrians not evacuated [%d] threads [%d]", sim->GetNotEvacuated(),
                args->GetMaxOpenMPThreads());
+    // Of them, those taken out of the run elsewhere than at an exit (each has its log line).
+    const int removed = sim->GetBuilding() != nullptr ? sim->GetBuilding()->GetNumberRemovedWithoutExit() : 0;
+    if (removed > 0)
+        Log->Write("Pedestrians removed [%d]", removed);
     Log->Write("\nExec Time [s]     : %.2f", execTime);
     Log->Write("Evac Time [s]     : %d", evacTime);
     Log->Write("Real Time Factor  : %.2f X\n", evacTime / execTime);

@@ -49,6 +49,10 @@ public:
     Clock& GetClock() { return _clock; }
     const Clock& GetClock() const { return _clock; }
 
+    // The next unique line id of this building, for a segment added after loading (the way
+    // points' help lines of a router).
+    int TakeLineID() { return _nextLineID++; }
+
     std::string GetCaption() const { return _caption; }
     int GetNumberOfRooms() const;
     const std::vector<Room*>& GetAllRooms() const { return _rooms; }

@@ -13,6 +13,8 @@
 #include "IO/StepLog.h"
 #include "geometry/Building.h"
 #include "geometry/Crossing.h"
+#include "geometry/DoorPassage.h"
+#include "geometry/Removal.h"
 #include "geometry/JEllipse.h"
 #include "geometry/LCGrid.h"
 #include "geometry/NavLine.h"
@@ -121,10 +123,13 @@ void Population::InitPhiAllPeds(double dt)
                 ped->Setdt(dt);
                 if (ped->FindRoute() == -1) {
                     const int before = subroom->GetNumberOfPedestrians();
+                    Removal::Report(ped, "no route");
                     DeletePedFromSim(ped);
                     // The next pedestrian now stands at j, unless nothing was removed.
                     if (subroom->GetNumberOfPedestrians() == before)
                         ++j;
+                    else
+                        ++_removedWithoutExit;  // not evacuated
                     continue;
                 }
                 const NavLine* exitLine = ped->GetExitLine();
@@ -169,9 +174,9 @@ void Population::Update()
                     ++j;
                     continue;
                 }
-                NavLine* exitLine = ped->GetExitLine();
-                if (exitLine != nullptr && exitLine->DistTo(ped->GetPos()) > 0.5) {
-                    // Left the subroom away from its door.
+                Crossing* door = DoorPassage::Passed(*subroom, *ped);
+                if (door == nullptr) {
+                    // Left the subroom away from every open door.
                     Log->Write("WARNING: Building::update() pedestrian [%d] left the room/subroom "
                                "[%s][%d/%d] via unknown exit[??%d] Position: (%f, %f)",
                                ped->GetID(),
@@ -182,14 +187,6 @@ void Population::Update()
                     lost.push_back(ped);
                     subroom->DeletePedestrian(j);
                     continue;
-                }
-                Crossing* door = dynamic_cast<Crossing*>(exitLine);
-                if (door == nullptr) {
-                    Log->Write("ERROR: Building::update() type casting error");
-                    printf("ped: %d\n", ped->GetID());
-                    fflush(stdout);
-                    // The pedestrian's id went to standard output after the message.
-                    throw FatalError("Building::update() type casting error");
                 }
                 SubRoom* other = door->GetOtherSubRoom(room->GetID(), s);
                 subroom->DeletePedestrian(j);
@@ -226,17 +223,20 @@ void Population::Update()
             break;
         }
         if (!relocated)
-            DeletePedestrian(ped);
+            Removal::WithoutExit(_building, ped, "pushed out of its room");
     }
 
     // A router may schedule removals while it is asked: the list stays as it is until the loop
-    // is done, and a pedestrian scheduled for removal is asked nothing more.
+    // is done, and a pedestrian scheduled for removal is asked nothing more. One without a route
+    // leaves the simulation, not evacuated.
     for (size_t i = 0; i < _all.size(); ++i) {
         Pedestrian* ped = _all[i];
         if (IsScheduled(ped))
             continue;
-        if (ped->FindRoute() == -1 && !IsScheduled(ped))
-            Fatal("Could not found a route for pedestrian");
+        if (ped->FindRoute() == -1 && !IsScheduled(ped)) {
+            Log->Write("Could not found a route for pedestrian");
+            Removal::WithoutExit(_building, ped, "no route");
+        }
     }
     RemoveScheduled();
     fflush(stdout);

@@ -13,11 +13,13 @@
 #include "geometry/Line.h"
 #include "geometry/Obstacle.h"
 #include "geometry/Point.h"
+#include "geometry/Removal.h"
 #include "geometry/Room.h"
 #include "geometry/SubRoom.h"
 #include "geometry/Transition.h"
 #include "geometry/Wall.h"
 #include "math/Mathematics.h"
+#include "math/WallCollision.h"
 #include "pedestrian/Pedestrian.h"
 #include "routing/DirectionStrategy.h"
 
@@ -58,6 +60,7 @@ void GCFMModel::CalculateForce(double /*time*/, std::vector<Point>& /*forces*/,
 
 void GCFMModel::CalculateForceLC(double t, double tNext, Building* building) const
 {
+    RemoveTooFast(t, building);
     std::vector<Point> accelerations;
     accelerations.reserve(2200);
     // Phase 1: every acceleration from the frozen state at t.
@@ -78,7 +81,7 @@ inline const GCFMModel::StepEntry* GCFMModel::EntryOf(const Pedestrian* p, const
     return entry.owner == p ? &entry : nullptr;
 }
 
-void GCFMModel::ComputeAccelerations(double t, Building* building,
+void GCFMModel::ComputeAccelerations(double /*t*/, Building* building,
                                      std::vector<Point>& accelerations) const
 {
     const std::vector<Pedestrian*>& peds = building->GetAllPedestrians();
@@ -93,8 +96,6 @@ void GCFMModel::ComputeAccelerations(double t, Building* building,
     for (Pedestrian* p : peds) {
         Room* room = building->GetRoom(p->GetRoomID());
         SubRoom* subroom = room->GetSubRoom(p->GetSubRoomID());
-
-        CheckSpeed(p, subroom, building, t);
 
         const StepEntry* own = EntryOf(p, &table);
         const JEllipse::Shape ownShape = own != nullptr ? own->shape : p->GetEllipse().GetShape();
@@ -137,8 +138,8 @@ void GCFMModel::Integrate(double dt, Building* building,
     for (size_t i = 0; i < peds.size(); ++i) {
         Pedestrian* p = peds[i];
         // Semi-implicit Euler: the new velocity moves the position.
-        const Point v = p->GetV() + accelerations[i] * dt;
-        const Point pos = p->GetPos() + v * dt;
+        Point v = p->GetV() + accelerations[i] * dt;
+        const Point pos = StopAtWalls(p, building, p->GetPos() + v * dt, v);
         if (v.Norm() < 0.1)
             p->UpdateTimeInJam();
         else
@@ -149,24 +150,27 @@ void GCFMModel::Integrate(double dt, Building* building,
     }
 }
 
-void GCFMModel::CheckSpeed(Pedestrian* p, SubRoom* subroom, Building* building, double t) const
+Point GCFMModel::StopAtWalls(const Pedestrian* p, Building* building, const Point& to, Point& v)
 {
-    const double v0 = p->GetV0Norm();
-    const double speed2 = p->GetV().NormSquare();
-    if (!(speed2 > (v0 + 0.5) * (v0 + 0.5) && v0 > 0.0))
-        return;
-    fprintf(stderr,
-            "GCFMModel::calculateForce() WARNING: actual velocity (%f) of iped %d is bigger than "
-            "desired velocity (%f) at time: %fs\n",
-            std::sqrt(speed2), p->GetID(), v0, t);
-    for (int i = 0; i < subroom->GetNumberOfPedestrians(); ++i) {
-        if (subroom->GetPedestrian(i)->GetID() == p->GetID()) {
-            subroom->DeletePedestrian(i);
-            break;
-        }
+    const SubRoom* subroom = building->GetRoom(p->GetRoomID())->GetSubRoom(p->GetSubRoomID());
+    return WallCollision::Stop(*subroom, p->GetPos(), to, v);
+}
+
+void GCFMModel::RemoveTooFast(double t, Building* building) const
+{
+    for (Pedestrian* p : building->GetAllPedestrians()) {
+        const double v0 = p->GetV0Norm();
+        const double speed2 = p->GetV().NormSquare();
+        if (!(speed2 > (v0 + 0.5) * (v0 + 0.5) && v0 > 0.0))
+            continue;
+        fprintf(stderr,
+                "GCFMModel::calculateForce() WARNING: actual velocity (%f) of iped %d is bigger than "
+                "desired velocity (%f) at time: %fs\n",
+                std::sqrt(speed2), p->GetID(), v0, t);
+        Log->Write("\tCRITICAL: one ped was removed due to high velocity");
+        // It still takes part in this step and leaves with the next building update.
+        Removal::WithoutExit(building, p, "faster than its desired speed + 0.5 m/s");
     }
-    building->DeletePedestrian(p);
-    Fatal("\tCRITICAL: one ped was removed due to high velocity");
 }
 
 Point GCFMModel::ForceRepPeds(Pedestrian* p, SubRoom* subroom, Building* building) const
@@ -222,7 +226,7 @@ Point GCFMModel::ForceRepPed(Pedestrian* p1, const JEllipse::Shape& s1, Pedestri
 
     // The distance of the reference points, as the effective distance below computes it.
     const double distCentres = (s1.ref - s2.ref).Norm();
-    const Point ep12 = (p2->GetPos() - p1->GetPos()) / distCentres;
+    const Point ep12 = RepulsionDirection(p1, p2, distCentres);
     const Point vel1 = p1->GetV();
     const Point vel2 = p2->GetV();
     const double vrel = (vel1 - vel2).ScalarP(ep12);
@@ -234,36 +238,32 @@ Point GCFMModel::ForceRepPed(Pedestrian* p1, const JEllipse::Shape& s1, Pedestri
         K = std::max(0.0, proj) * std::max(0.0, proj) / speed2;
         approaching = !(K < 1e-6);
     }
-    if (!approaching) {
-        // p1 stands or is not moving towards p2: the force is zero whatever the distances are.
-        // Only coinciding centres within the cut-off must still end the run, as the minimum
-        // distance reports them.
-        if ((e1.GetCenter() - e2.GetCenter()).NormSquare() < 1e-6
-            && !(e1.EffectiveDistanceToEllipse(s1, e2, s2, nullptr) >= D))
-            e1.MinimumDistanceToEllipse(e2);
-        return zero;
-    }
+    if (!approaching)
+        return zero;  // p1 stands or is not moving towards p2
 
     const double deff = e1.EffectiveDistanceToEllipse(s1, e2, s2, nullptr);
     if (deff >= D)
         return zero;
-    const double mind = e1.MinimumDistanceToEllipse(e2);
+    // The minimum distance is 0 for distinct centres; coinciding ones (which it refuses) get
+    // the same value, so the bands keep their place.
+    const bool coinciding = (e1.GetCenter() - e2.GetCenter()).NormSquare() < 1e-6;
+    const double mind = coinciding ? 0.0 : e1.MinimumDistanceToEllipse(e2);
     const double smin = mind - w;
     const double smax = mind + w;
 
     const double push = _nuPed * p1->GetV0Norm() + std::max(0.0, vrel);
     const double f = -p1->GetMass() * std::sqrt(K) * push * push;
 
+    const double cap = DeepOverlapCap(p1, K, smax);
     if (deff <= smin)
-        return ep12 * (_maxFPed * f / smax);  // capped at deep overlaps
+        return ep12 * cap;  // capped at deep overlaps
 
     double g;
     if (deff >= D - w) {
         const double s = D - w;
         g = hermite_interp(deff, s, D, f / s, 0.0, -(f / s) / s, 0.0);
     } else if (deff < smax) {
-        g = hermite_interp(deff, smin, smax, _maxFPed * f / smax, f / smax, 0.0,
-                           -(f / smax) / smax);
+        g = hermite_interp(deff, smin, smax, cap, f / smax, 0.0, -(f / smax) / smax);
     } else {
         g = f / std::fabs(deff);
     }
@@ -275,6 +275,26 @@ Point GCFMModel::ForceRepPed(Pedestrian* p1, const JEllipse::Shape& s1, Pedestri
         return zero;
     }
     return F;
+}
+
+double GCFMModel::DeepOverlapCap(const Pedestrian* p1, double K, double smax) const
+{
+    // The cap of the repulsion at deep overlaps, and the inner end of the band towards it. It
+    // leaves out the relative speed: with it, a push that reverses the approach in one step
+    // comes back stronger in the next (it grows with the square of that speed), and a dense
+    // crowd started in overlapping places blew up within a fraction of a second.
+    const double push = _nuPed * p1->GetV0Norm();
+    return _maxFPed * (-p1->GetMass() * std::sqrt(K) * push * push) / smax;
+}
+
+Point GCFMModel::RepulsionDirection(const Pedestrian* p1, const Pedestrian* p2, double distCentres)
+{
+    if (distCentres >= 1e-6)
+        return (p2->GetPos() - p1->GetPos()) / distCentres;
+    // Centres on top of each other have no line between them: a fixed axis instead, pointing
+    // from the lower id to the higher one, so the two are pushed apart in opposite directions
+    // (the same id, which the distributor never gives twice, counts as the lower).
+    return p1->GetID() <= p2->GetID() ? Point(1.0, 0.0) : Point(-1.0, 0.0);
 }
 
 Point GCFMModel::ForceRepRoom(Pedestrian* p, SubRoom* subroom) const

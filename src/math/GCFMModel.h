@@ -79,6 +79,13 @@ private:
     static void CollectEntries(const std::vector<Pedestrian*>& peds, StepTable& table);
     // The entry of p in table (which may be null); null when p has none.
     static const StepEntry* EntryOf(const Pedestrian* p, const StepTable* table);
+    // The repulsion on p1 at deep overlaps (negative: away from the other), for the approach
+    // factor K and the outer end smax (metres) of the inner band: maxFPed times the force at
+    // smax without the relative speed.
+    double DeepOverlapCap(const Pedestrian* p1, double K, double smax) const;
+    // Unit vector from p1's centre towards p2's, distCentres (metres) apart; for centres closer
+    // than a micrometre, the x axis from the lower id towards the higher one.
+    static Point RepulsionDirection(const Pedestrian* p1, const Pedestrian* p2, double distCentres);
     // ForceRepPed with the shapes of both ellipses given.
     Point ForceRepPed(Pedestrian* p1, const JEllipse::Shape& s1, Pedestrian* p2,
                       const JEllipse::Shape& s2) const;
@@ -101,8 +108,13 @@ private:
                            const Point& x, Point& e, double& K, double& d, double& r) const;
     // Second phase: move every pedestrian with its acceleration over dt (s).
     void Integrate(double dt, Building* building, const std::vector<Point>& accelerations) const;
-    // Ends the run when p is faster than its desired speed + 0.5 m/s.
-    void CheckSpeed(Pedestrian* p, SubRoom* subroom, Building* building, double t) const;
+    // The end of p's move to `to` (metres) kept on the walkable side of its subroom's walls,
+    // obstacle walls and closed transitions (WallCollision); v (m/s) loses its component into a
+    // barrier that stopped the move. Reads only p and the geometry.
+    static Point StopAtWalls(const Pedestrian* p, Building* building, const Point& to, Point& v);
+    // Before the step: every pedestrian faster than its desired speed + 0.5 m/s is reported and
+    // scheduled for removal (not evacuated); the run goes on. Serial, before both phases.
+    void RemoveTooFast(double t, Building* building) const;
 
     DirectionStrategy* _direction;  // not owned
     double _nuPed;

@@ -607,7 +607,39 @@ int PedDistributor::Distribute(Building* building) const
             }
         }
     }
+    RefuseSharedStartPoints(building);
     return distributed;
+}
+
+void PedDistributor::RefuseSharedStartPoints(const Building* building)
+{
+    // Two bodies whose centres lie within 1 mm of each other have no direction to repel each
+    // other in, and a start point is never meant to be shared: refuse them before the run.
+    constexpr double kSame = 0.001;  // metres
+    std::vector<const Pedestrian*> peds;
+    for (const Room* room : building->GetAllRooms())
+        for (const SubRoom* subroom : room->GetAllSubRooms())
+            for (const Pedestrian* ped : subroom->GetAllPedestrians())
+                peds.push_back(ped);
+    // Sorted by x (then by id, so the report does not depend on the rooms' order), each
+    // pedestrian is compared only with those less than kSame further in x.
+    std::sort(peds.begin(), peds.end(), [](const Pedestrian* a, const Pedestrian* b) {
+        if (a->GetPos().GetX() != b->GetPos().GetX())
+            return a->GetPos().GetX() < b->GetPos().GetX();
+        return a->GetID() < b->GetID();
+    });
+    for (size_t i = 0; i < peds.size(); ++i) {
+        const Point& a = peds[i]->GetPos();
+        for (size_t j = i + 1; j < peds.size() && peds[j]->GetPos().GetX() - a.GetX() < kSame; ++j) {
+            if ((peds[j]->GetPos() - a).NormSquare() >= kSame * kSame)
+                continue;
+            const int first = std::min(peds[i]->GetID(), peds[j]->GetID());
+            const int second = std::max(peds[i]->GetID(), peds[j]->GetID());
+            Fatal("ERROR: \tPeds [%d] and [%d] have the same start point (%f, %f): give every "
+                  "pedestrian its own place",
+                  first, second, a.GetX(), a.GetY());
+        }
+    }
 }
 
 bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement* person,

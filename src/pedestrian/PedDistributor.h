@@ -88,6 +88,8 @@ private:
     // without a start position is counted but stands in no subroom: it goes to unplaced.
     bool ApplyPerson(Building* building, const tinyxml2::XMLElement* person,
                      std::vector<std::unique_ptr<Pedestrian>>& unplaced) const;
+    // Ends the run when two pedestrians of the building stand within 1 mm of each other.
+    static void RefuseSharedStartPoints(const Building* building);
     // Applies one group "dist" element; expected: the header's total, for the messages.
     void ApplyGroup(Building* building, const tinyxml2::XMLElement* group, int expected) const;
 

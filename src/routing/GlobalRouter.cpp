@@ -7,11 +7,14 @@
 #include "geometry/Building.h"
 #include "geometry/Crossing.h"
 #include "geometry/Hline.h"
+#include "geometry/Obstacle.h"
 #include "geometry/Room.h"
 #include "geometry/SubRoom.h"
 #include "geometry/Transition.h"
+#include "geometry/Wall.h"
 #include "pedestrian/Pedestrian.h"
 #include "routing/AccessPoint.h"
+#include "routing/CornerWayPoints.h"
 
 namespace {
 
@@ -301,7 +304,8 @@ void GlobalRouter::GetPath(int from, int to)
 int GlobalRouter::FindExit(Pedestrian* ped)
 {
     const int current = ped->GetNextDestination();
-    if (current == -1)
+    // Heading for a way point: look again for a line in sight, else the next way point.
+    if (current == -1 || (!_wayPoints.empty() && IsWayPoint(current)))
         return GetBestDefaultRandomExit(ped);
 
     SubRoom* sub = _building->GetRoom(ped->GetRoomID())->GetSubRoom(ped->GetSubRoomID());
@@ -327,13 +331,19 @@ int GlobalRouter::FindExit(Pedestrian* ped)
         ped->SetExitLine(ap->GetNavLine());
         return goal;
     }
+    // Where obstacles or the subroom's own corners can hide a door, a pedestrian pushed or
+    // drawn behind one no longer heads straight for its door (into the wall) but around it.
+    AccessPoint* ap = GetAccessPoint(current);
+    if (ap != nullptr && !WayPointsOf(sub).GetPoints().empty() && !Sees(sub, ped->GetPos(), *ap)) {
+        const int around = ChooseInSight(ped);
+        if (around != -1)
+            return around;
+    }
     return current;
 }
 
-int GlobalRouter::GetBestDefaultRandomExit(Pedestrian* ped)
+int GlobalRouter::CheapestVisibleGoal(SubRoom* sub, const Point& from, int destination, double& cost)
 {
-    SubRoom* sub = _building->GetRoom(ped->GetRoomID())->GetSubRoom(ped->GetSubRoomID());
-    const Point pos = ped->GetPos();
     int bestID = -1;
     double bestCost = INFINITE_DISTANCE;
     for (const int goal : sub->GetAllGoalIDs()) {
@@ -341,25 +351,110 @@ int GlobalRouter::GetBestDefaultRandomExit(Pedestrian* ped)
         if (ap == nullptr || !ap->isInRange(sub->GetUID()) || ap->IsClosed())
             continue;
         // Aim 1 mm short of the line's centre, so the line itself does not block the sight.
-        const Point towards = ap->GetNavLine()->GetCentre() - pos;
-        const Point target = pos + towards.Normalized() * (towards.Norm() - 0.001);
-        if (!sub->IsVisible(pos, target, true))
+        const Point towards = ap->GetNavLine()->GetCentre() - from;
+        const Point target = from + towards.Normalized() * (towards.Norm() - 0.001);
+        if (!sub->IsVisible(from, target, true))
             continue;
-        const double cost =
-            ap->GetDistanceTo(ped->GetFinalDestination()) + ap->distanceTo(pos.GetX(), pos.GetY());
+        const double goalCost = ap->GetDistanceTo(destination) + ap->distanceTo(from.GetX(), from.GetY());
         // Strictly cheaper wins (first of equals). A qualifying line always can win, even one
         // without a route to the destination: such a line is an exit, so the pedestrian still leaves.
-        if (bestID == -1 || cost < bestCost) {
-            bestCost = cost;
+        if (bestID == -1 || goalCost < bestCost) {
+            bestCost = goalCost;
             bestID = goal;
         }
     }
-    if (bestID == -1) {
-        Fatal("ERROR:\tGlobalRouter: a valid destination could not be found for ped [%d] going to "
-              "destination [%d]",
-              ped->GetID(), ped->GetFinalDestination());
-    }
-    ped->SetExitIndex(bestID);
-    ped->SetExitLine(_accessPoints[bestID]->GetNavLine());
+    cost = bestCost;
     return bestID;
+}
+
+bool GlobalRouter::Sees(SubRoom* sub, const Point& from, const AccessPoint& ap) const
+{
+    // 1 mm short of the line's centre, as the choice of a line in sight aims.
+    const Point towards = ap.GetNavLine()->GetCentre() - from;
+    const Point target = from + towards.Normalized() * (towards.Norm() - 0.001);
+    return sub->IsVisible(from, target, true);
+}
+
+int GlobalRouter::GetBestDefaultRandomExit(Pedestrian* ped)
+{
+    const int chosen = ChooseInSight(ped);
+    if (chosen != -1)
+        return chosen;
+    SubRoom* sub = _building->GetRoom(ped->GetRoomID())->GetSubRoom(ped->GetSubRoomID());
+    Log->Write("ERROR:\tGlobalRouter: a valid destination could not be found for ped [%d] going to "
+               "destination [%d]",
+               ped->GetID(), ped->GetFinalDestination());
+    Fatal("%s", WhatHidesTheDoors(sub, ped->GetPos()).c_str());
+}
+
+int GlobalRouter::ChooseInSight(Pedestrian* ped)
+{
+    SubRoom* sub = _building->GetRoom(ped->GetRoomID())->GetSubRoom(ped->GetSubRoomID());
+    const Point pos = ped->GetPos();
+    double cost = 0.0;
+    const int bestID = CheapestVisibleGoal(sub, pos, ped->GetFinalDestination(), cost);
+    if (bestID != -1) {
+        ped->SetExitIndex(bestID);
+        ped->SetExitLine(_accessPoints[bestID]->GetNavLine());
+        return bestID;
+    }
+    // No line in sight: around the corners that hide them.
+    CornerWayPoints& wayPoints = WayPointsOf(sub);
+    const int destination = ped->GetFinalDestination();
+    const int first = wayPoints.FirstTowards(pos, [&](const Point& p) {
+        double leave = 0.0;
+        return CheapestVisibleGoal(sub, p, destination, leave) == -1 ? -1.0 : leave;
+    });
+    if (first != -1) {
+        Hline* line = wayPoints.GetLine(static_cast<size_t>(first));
+        ped->SetExitIndex(line->GetUniqueID());
+        ped->SetExitLine(line);
+        return line->GetUniqueID();
+    }
+    return -1;
+}
+
+bool GlobalRouter::IsWayPoint(int uniqueID) const
+{
+    for (const auto& entry : _wayPoints)
+        if (entry.second->HasLine(uniqueID))
+            return true;
+    return false;
+}
+
+CornerWayPoints& GlobalRouter::WayPointsOf(SubRoom* sub)
+{
+    std::unique_ptr<CornerWayPoints>& wayPoints = _wayPoints[sub->GetUID()];
+    if (!wayPoints)
+        wayPoints.reset(new CornerWayPoints(sub, _building));
+    return *wayPoints;
+}
+
+std::string GlobalRouter::WhatHidesTheDoors(SubRoom* sub, const Point& pos) const
+{
+    // The nearest open line of the subroom and the first wall on the way to its centre.
+    const Line* nearest = nullptr;
+    for (const int goal : sub->GetAllGoalIDs()) {
+        AccessPoint* ap = GetAccessPoint(goal);
+        if (ap == nullptr || !ap->isInRange(sub->GetUID()) || ap->IsClosed())
+            continue;
+        if (nearest == nullptr || ap->GetNavLine()->DistTo(pos) < nearest->DistTo(pos))
+            nearest = ap->GetNavLine();
+    }
+    std::string text = StringFormat("ERROR:\tGlobalRouter: subroom [%d] of room [%d] has no open door that can be "
+                                    "seen from (%f, %f) or from a way point around its corners",
+                                    sub->GetSubRoomID(), sub->GetRoomID(), pos.GetX(), pos.GetY());
+    if (nearest == nullptr)
+        return text + ": it has no open door at all";
+    const Line sight(pos, nearest->GetCentre());
+    for (const Wall& wall : sub->GetAllWalls())
+        if (sight.IntersectionWith(wall))
+            return text + StringFormat(": the wall (%f, %f)-(%f, %f) hides its nearest door", wall.GetPoint1().GetX(),
+                                       wall.GetPoint1().GetY(), wall.GetPoint2().GetX(), wall.GetPoint2().GetY());
+    for (const Obstacle* obstacle : sub->GetAllObstacles())
+        for (const Wall& wall : obstacle->GetAllWalls())
+            if (sight.IntersectionWith(wall))
+                return text + StringFormat(": obstacle [%d] (%s) hides its nearest door", obstacle->GetId(),
+                                           obstacle->GetCaption().c_str());
+    return text + ": a help line hides its nearest door";
 }

@@ -2,11 +2,17 @@
 #define ZEN_ROUTING_GLOBALROUTER_H
 
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
+
+#include "geometry/Point.h"
 
 #include "routing/Router.h"
 
 class AccessPoint;
+class CornerWayPoints;
+class SubRoom;
 class Building;
 class Pedestrian;
 
@@ -23,7 +29,8 @@ public:
     void FloydWarshall();
     // Appends the node indices of the shortest path from..to (inclusive) to the scratch path.
     void GetPath(int from, int to);
-    // Cheapest visible, open line of the pedestrian's subroom; ends the process if there is none.
+    // Cheapest visible, open line of the pedestrian's subroom; when it sees none, the first way
+    // point around the corners that hide them (CornerWayPoints); ends the run if there is none.
     int GetBestDefaultRandomExit(Pedestrian* ped);
 
     // Read access for the quickest path router and for inspection.
@@ -48,6 +55,21 @@ private:
     void AddNearestExits();
     // The same for every final destination the routers were told about.
     void AddAnnouncedDestinations(Building* building);
+    // The cheapest open line of sub in range that `from` sees (its unique id, -1 for none), and
+    // its cost (metres): the line's distance to the destination plus the way to it.
+    int CheapestVisibleGoal(SubRoom* sub, const Point& from, int destination, double& cost);
+    // The cheapest open line of the pedestrian's subroom in sight, else the first way point
+    // towards one, set as its exit; -1 (nothing set) when there is neither.
+    int ChooseInSight(Pedestrian* ped);
+    // True when `from` sees the centre of the access point's line within sub.
+    bool Sees(SubRoom* sub, const Point& from, const AccessPoint& ap) const;
+    // True when the unique id is that of a way point's help line.
+    bool IsWayPoint(int uniqueID) const;
+    // The way points of sub, built when first asked.
+    CornerWayPoints& WayPointsOf(SubRoom* sub);
+    // The error message for a pedestrian at pos that can reach no door of sub: names the
+    // subroom and what hides its nearest door.
+    std::string WhatHidesTheDoors(SubRoom* sub, const Point& pos) const;
 
     std::vector<std::vector<int>> _pathsMatrix;   // next hop: node before j on the path i -> j
     std::vector<std::vector<double>> _distMatrix; // metres
@@ -56,6 +78,7 @@ private:
     std::map<int, int> _map_index_to_id;
     std::map<int, AccessPoint*> _accessPoints; // owned
     Building* _building = nullptr;             // not owned
+    std::map<int, std::unique_ptr<CornerWayPoints>> _wayPoints; // by subroom uid; built on demand
 };
 
 #endif

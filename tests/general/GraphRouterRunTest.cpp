@@ -143,7 +143,15 @@ TEST(GraphRouterRun, EveryExampleEvacuatesWithTheGraphRouter)
                   std::string::npos);
         EXPECT_EQ(run.output.find("No router was set"), std::string::npos);
         EXPECT_EQ(run.output.find("DELETE"), std::string::npos);
-        EXPECT_NE(run.output.find("\nPedestrians not evacuated [0] threads [0]\n"), std::string::npos);
+        // Everybody leaves except whom the router cannot route at the start (the building
+        // example: two pedestrians behind its pillar), who are removed and counted.
+        size_t unrouted = 0;
+        for (size_t at = run.output.find(", not evacuated: no route\n"); at != std::string::npos;
+             at = run.output.find(", not evacuated: no route\n", at + 1))
+            ++unrouted;
+        EXPECT_NE(run.output.find("\nPedestrians not evacuated [" + std::to_string(unrouted) + "] threads [0]\n"),
+                  std::string::npos);
+        EXPECT_EQ(run.output.find("not evacuated: pushed out"), std::string::npos);
         std::remove(persons.c_str());
         std::remove(trajectory.c_str());
     }

@@ -183,10 +183,15 @@ TEST_F(BuildingUpdate, PedestrianPushedOutOfItsRoomIsRemoved)
     Pedestrian* ped = Add(1, 0, 0, Point(2.0, 9.8));
     Start();
     ped->SetPos(Point(2.0, 10.3)); // in room 1, through the wall
+    TheTestLog().Clear();
     const std::string out = UpdateCapturingStdout();
-    EXPECT_TRUE(Contains(out, "deleting 1\n"));
+    // Not an evacuation: no "deleting" line of a pedestrian leaving, but counted and logged.
+    EXPECT_FALSE(Contains(out, "deleting 1\n"));
+    EXPECT_TRUE(Contains(TheTestLog().Text(), "pedestrian [1] removed at t="));
+    EXPECT_TRUE(Contains(TheTestLog().Text(), "at (2.000000, 10.300000), not evacuated: pushed out of its room"));
     EXPECT_TRUE(building->GetAllPedestrians().empty());
     EXPECT_EQ(Sub(1, 0)->GetNumberOfPedestrians(), 0);
+    EXPECT_EQ(building->GetNumberRemovedWithoutExit(), 1);
 }
 
 TEST_F(BuildingUpdate, DeletePedFromSimAndUnknownPedestrians)
@@ -259,18 +264,26 @@ TEST_F(BuildingUpdate, PathwayFileThatCannotBeCreatedGoesToStandardOutput)
     EXPECT_EQ(out, "##pedestrian ways\n#nomenclature roomid  caption\n#data room exit_id\n");
 }
 
-TEST_F(BuildingUpdate, AStepWithoutRouteEndsTheRun)
+TEST_F(BuildingUpdate, APedestrianWithoutRouteLeavesTheRunNotEvacuated)
 {
     Pedestrian* ped = Add(1, 0, 0, Point(9.8, 5.0));
+    Add(2, 0, 0, Point(2.0, 2.0));
     Start();
     router.SetRoute(1, nullptr);
     router.Refuse(1);
     ped->SetPos(Point(10.2, 5.0));
-    EXPECT_FATAL(building->Update(),
-                "Could not found a route for pedestrian");
+    TheTestLog().Clear();
+    const std::string out = UpdateCapturingStdout();
+    EXPECT_TRUE(Contains(TheTestLog().Text(), "Could not found a route for pedestrian"));
+    EXPECT_TRUE(Contains(TheTestLog().Text(), "pedestrian [1] removed at t="));
+    EXPECT_TRUE(Contains(TheTestLog().Text(), "not evacuated: no route"));
+    ASSERT_EQ(building->GetAllPedestrians().size(), 1u);
+    EXPECT_EQ(building->GetAllPedestrians()[0]->GetID(), 2);
+    EXPECT_EQ(Sub(0, 1)->GetNumberOfPedestrians(), 0);
+    EXPECT_EQ(building->GetNumberRemovedWithoutExit(), 1);
 }
 
-TEST_F(BuildingUpdate, LeavingTheSubroomAtAHelpLineIsATypeCastingError)
+TEST_F(BuildingUpdate, LeavingTheSubroomNearAHelpLineButNoDoorIsLost)
 {
     Pedestrian* ped = Add(1, 0, 0, Point(9.8, 1.0));
     Start();
@@ -278,9 +291,28 @@ TEST_F(BuildingUpdate, LeavingTheSubroomAtAHelpLineIsATypeCastingError)
     help.SetPoint1(Point(10.3, 0.0));
     help.SetPoint2(Point(10.3, 3.0));
     ped->SetExitLine(&help);
-    ped->SetPos(Point(10.2, 1.0)); // outside subroom 0, 0.1 from the help line
-    EXPECT_FATAL(building->Update(),
-                "ERROR: Building::update\\(\\) type casting error");
+    ped->SetPos(Point(10.2, 1.0)); // outside subroom 0, 0.1 from the help line, 3 m from a door
+    TheTestLog().Clear();
+    const std::string out = UpdateCapturingStdout();
+    EXPECT_TRUE(Contains(TheTestLog().Text(), "WARNING: Building::update() pedestrian [1] left the room/subroom"));
+    EXPECT_TRUE(Contains(TheTestLog().Text(), "pedestrian 1 relocated from room/subroom [hall] 0/0 to [hall] 0/1"));
+    EXPECT_EQ(ped->GetSubRoomID(), 1);
+}
+
+TEST_F(BuildingUpdate, PushedThroughAnOpenDoorItWasNotHeadingForItGoesToItsOtherSide)
+{
+    Pedestrian* ped = Add(1, 0, 0, Point(9.8, 5.0));
+    Start();
+    ped->SetExitLine(doorNorth);  // heading north, pushed east through the crossing
+    ped->SetPos(Point(10.05, 5.0));
+    TheTestLog().Clear();
+    UpdateCapturingStdout();
+    EXPECT_FALSE(Contains(TheTestLog().Text(), "WARNING"));
+    EXPECT_FALSE(Contains(TheTestLog().Text(), "relocated"));
+    EXPECT_EQ(ped->GetRoomID(), 0);
+    EXPECT_EQ(ped->GetSubRoomID(), 1);
+    ASSERT_EQ(Sub(0, 1)->GetNumberOfPedestrians(), 1);
+    EXPECT_EQ(Sub(0, 0)->GetNumberOfPedestrians(), 0);
 }
 
 namespace {

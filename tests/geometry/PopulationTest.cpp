@@ -123,10 +123,11 @@ TEST_F(PopulationTest, AnUnroutablePedestrianAtTheStartIsRemovedFromTheSimulatio
     router->Refuse(5);
     testing::internal::CaptureStdout();
     building->InitPhiAllPeds(0.01);
-    // It belongs to the simulation from the distribution on, so it is found and deleted.
+    // It belongs to the simulation from the distribution on, so it is found and deleted, and
+    // it is not evacuated.
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "deleting 5\n");
     ASSERT_EQ(building->GetAllPedestrians().size(), 1u);
-    EXPECT_EQ(building->GetNumberRemovedWithoutExit(), 0);
+    EXPECT_EQ(building->GetNumberRemovedWithoutExit(), 1);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/TestFiles.h"
+#include "common/TrajectoryAudit.h"
 #include "geometry/Building.h"
 #include "geometry/Obstacle.h"
 #include "geometry/Point.h"
@@ -38,6 +39,7 @@ struct Scenario {
     const char* geometry; // geometry file, relative to the source root
     const char* options;  // after -q ini.xml
     bool pathway;         // -Q: write the pathway file
+    const char* traffic;  // the traffic file the run reads, relative to the source root, or empty
 };
 
 // The parameter as ctest shows it in the test name.
@@ -45,15 +47,16 @@ void PrintTo(const Scenario& c, std::ostream* os) { *os << c.name; }
 
 const Scenario kScenarios[] = {
     // one pedestrian, a straight corridor, the whole run
-    {"corridor", "examples/corridor", "examples/corridor/geo.xml", "", false},
+    {"corridor", "examples/corridor", "examples/corridor/geo.xml", "", false, ""},
     // 100 pedestrians at a narrow door, the first seconds
-    {"bottleneck", "examples/bottleneck", "examples/bottleneck/geo.xml", "-t 6 -D 4", false},
+    {"bottleneck", "examples/bottleneck", "examples/bottleneck/geo.xml", "-t 6 -D 4", false, ""},
     // two halls, a pillar, a stair and two exits, both routers, the whole run with the pathway file
-    {"building", "examples/building", "examples/building/geo.xml", "-D 2", true},
+    {"building", "examples/building", "examples/building/geo.xml", "-D 2", true, ""},
     // the building with its west exit closed by the traffic file and help lines from the routing file
-    {"closed_door", "tests/golden/scenarios/closed_door", "examples/building/geo.xml", "", true},
+    {"closed_door", "tests/golden/scenarios/closed_door", "examples/building/geo.xml", "", true,
+     "tests/golden/scenarios/closed_door/traffic.xml"},
     // two rooms, three subrooms, a help line, brute-force neighbours
-    {"tworooms", "tests/golden/scenarios/tworooms", "tests/data/routing/tworooms.xml", "", true},
+    {"tworooms", "tests/golden/scenarios/tworooms", "tests/data/routing/tworooms.xml", "", true, ""},
 };
 
 struct RunOutput {
@@ -183,125 +186,36 @@ TEST_P(Golden, OutputsEqualTheStoredOnes)
     }
 }
 
-// Walkable area of a building: the outlines of its subrooms less its closed obstacles.
-class WalkableArea {
-public:
-    explicit WalkableArea(const std::string& geometry)
-    {
-        _building.SetRoutingEngine(new RoutingEngine());
-        _building.LoadBuilding(geometry);
-        _building.InitGeometry();
-        for (const Room* room : _building.GetAllRooms())
-            for (const SubRoom* sub : room->GetAllSubRooms()) {
-                _areas.push_back(sub->GetPolygon());
-                for (const Obstacle* obstacle : sub->GetAllObstacles())
-                    if (obstacle->GetClosed() == 1)
-                        _obstacles.push_back(obstacle->GetPolygon());
-            }
-    }
-
-    // How far p lies outside the walkable area (0 inside it).
-    double Outside(const Point& p) const
-    {
-        double outside = HUGE_VAL;
-        for (const auto& area : _areas)
-            outside = std::min(outside, Contains(area, p) ? 0.0 : Distance(area, p));
-        for (const auto& obstacle : _obstacles)
-            if (Contains(obstacle, p))
-                outside = std::max(outside, Distance(obstacle, p));
-        return outside;
-    }
-
-private:
-    // Even-odd rule.
-    static bool Contains(const std::vector<Point>& polygon, const Point& p)
-    {
-        bool in = false;
-        for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
-            const Point& a = polygon[i];
-            const Point& b = polygon[j];
-            if ((a.GetY() > p.GetY()) != (b.GetY() > p.GetY()) &&
-                p.GetX() < (b.GetX() - a.GetX()) * (p.GetY() - a.GetY()) / (b.GetY() - a.GetY()) + a.GetX())
-                in = !in;
-        }
-        return in;
-    }
-    // Distance to the outline.
-    static double Distance(const std::vector<Point>& polygon, const Point& p)
-    {
-        double best = HUGE_VAL;
-        for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
-            const double ax = polygon[j].GetX(), ay = polygon[j].GetY();
-            const double dx = polygon[i].GetX() - ax, dy = polygon[i].GetY() - ay;
-            const double len2 = dx * dx + dy * dy;
-            double t = len2 > 0 ? ((p.GetX() - ax) * dx + (p.GetY() - ay) * dy) / len2 : 0;
-            t = std::max(0.0, std::min(1.0, t));
-            best = std::min(best, std::hypot(p.GetX() - ax - t * dx, p.GetY() - ay - t * dy));
-        }
-        return best;
-    }
-
-    Building _building;
-    std::vector<std::vector<Point>> _areas;
-    std::vector<std::vector<Point>> _obstacles;
-};
-
 // A centre may stand this far (metres) beyond an outline: a pedestrian that has just passed a
-// door is relocated or removed only at the end of its step (worst seen today: 0.004 m).
+// door is relocated or removed only at the end of its step.
 constexpr double kTolerance = 0.01;
+
+// The frame rate the trajectory header names (frames per second), or 0.
+double FrameRate(const std::string& trajectories)
+{
+    const size_t at = trajectories.find("<frameRate>");
+    return at == std::string::npos ? 0.0 : std::strtod(trajectories.c_str() + at + 11, nullptr);
+}
 
 TEST_P(Golden, EveryFrameKeepsTheInvariants)
 {
     const Scenario& s = GetParam();
     const RunOutput& r = Output(s);
     ASSERT_EQ(r.status, 0);
-    const WalkableArea area(kSource + "/" + s.geometry);
-    const std::regex agent(R"re(<agent ID="(\d+)"\s+xPos="([^"]*)"\s+yPos="([^"]*)"\s+radiusA="([^"]*)"\s+radiusB="([^"]*)")re");
-    size_t frames = 0, agents = 0, outside = 0;
-    double worst = 0;
-    std::string worstAt;
-    long previous = -1;
-    size_t at = r.trajectories.find("<frame ID=");
-    ASSERT_NE(at, std::string::npos);
-    while (at != std::string::npos) {
-        const size_t end = r.trajectories.find("</frame>", at);
-        ASSERT_NE(end, std::string::npos);
-        const std::string frame = r.trajectories.substr(at, end - at);
-        long count = 0;
-        for (std::sregex_iterator m(frame.begin(), frame.end(), agent), none; m != none; ++m) {
-            ++count;
-            std::vector<double> values;
-            for (int g = 2; g <= 5; ++g) {
-                char* stop = nullptr;
-                const std::string text = (*m)[g];
-                values.push_back(std::strtod(text.c_str(), &stop));
-                ASSERT_TRUE(*stop == '\0' && std::isfinite(values.back()))
-                    << "frame " << frames << " agent " << (*m)[1] << ": " << text;
-            }
-            const double out = area.Outside(Point(values[0] / 100, values[1] / 100));
-            if (out > kTolerance) {
-                ++outside;
-                if (out > worst) {
-                    worst = out;
-                    worstAt = "frame " + std::to_string(frames) + " agent " + std::string((*m)[1]);
-                }
-            }
-        }
-        if (previous >= 0) {
-            EXPECT_LE(count, previous) << "the agent count rose in frame " << frames;
-        }
-        previous = count;
-        agents += count;
-        ++frames;
-        at = r.trajectories.find("<frame ID=", end);
-    }
-    EXPECT_GT(agents, 0u);
-    RecordProperty("frames", static_cast<int>(frames));
-    RecordProperty("agents_outside", static_cast<int>(outside));
-    if (outside > 0)
-        GTEST_SKIP() << "report only: " << outside << " of " << agents << " agent positions in " << frames
-                     << " frames lie more than " << kTolerance << " m outside the walkable area (worst "
-                     << worst << " m, " << worstAt << ")";
+    const WalkableArea area(kSource + "/" + s.geometry, *s.traffic != '\0' ? kSource + "/" + s.traffic : "");
+    const double fps = FrameRate(r.trajectories);
+    ASSERT_GT(fps, 0.0);
+    // Between two frames a pedestrian moves at most (2 m/s + 0.5 m/s) / fps, plus one step.
+    const AuditResult audit = AuditTrajectories(area, r.trajectories, kTolerance, 2.5 / fps + 0.03);
+    RecordProperty("frames", static_cast<int>(audit.frames));
+    RecordProperty("agents_outside", static_cast<int>(audit.outsidePositions));
+    EXPECT_GT(audit.positions, 0u);
+    EXPECT_EQ(audit.unreadable, 0) << "positions that are not finite numbers";
+    // Inside the walkable area within 1 cm, never across a wall or a closed door, gone only at
+    // an open exit; the count never rises and nobody appears later.
+    EXPECT_EQ(audit.WallCrossers().size(), 0u) << audit.Summary();
+    EXPECT_EQ(audit.countRises, 0) << audit.Summary();
+    EXPECT_EQ(audit.newAgents, 0) << audit.Summary();
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, Golden, testing::ValuesIn(kScenarios),

@@ -16,6 +16,7 @@
 #include "geometry/Transition.h"
 #include "geometry/Wall.h"
 #include "math/GCFMModel.h"
+#include "math/Mathematics.h"
 #include "routing/DirectionMiddlePoint.h"
 
 namespace {
@@ -76,8 +77,12 @@ TEST_F(GCFM, PedestrianRepulsionByEffectiveDistance)
     };
     const Case cases[] = {
         {1.0, -4.718592},           // Deff 0.5: f / Deff
-        {0.3, -70.77888},           // Deff -0.2, overlap deeper than 0.1: cap maxFPed * f / 0.1
-        {0.5, -53.08416},           // Deff 0: middle of the inner band
+        // Deff -0.2, overlap deeper than 0.1: the cap maxFPed * f0 / 0.1, f0 = -(0.4 * 1.34)^2
+        // (without the relative speed)
+        {0.3, -8.61888},
+        // Deff 0: middle of the inner band, from the cap to f / 0.1:
+        // 0.5 * cap + 0.5 * f / 0.1 - 0.125 * 0.2 * (-(f / 0.1) / 0.1)
+        {0.5, -22.00416},
         {2.45, -0.6126980609418283}, // Deff 1.95: outer band
         {2.5, 0.0},                 // Deff 2: cut-off
     };
@@ -108,17 +113,36 @@ TEST_F(GCFM, NoPedestrianRepulsionWhenStandingWalkingApartOrPassingBy)
     EXPECT_GT(model.ForceRepPed(other.get(), standing.get()).GetX(), 0.0);
 }
 
-TEST(GCFMErrors, CoincidingCentresEndTheRunAlsoWhenTheForceWouldBeZero)
+TEST_F(GCFM, CoincidingCentresGiveAFiniteForceAlongTheXAxisFromTheLowerId)
 {
-    DirectionMiddlePoint middle;
-    const GCFMModel model = DefaultModel(&middle);
-    // p1 walks at p2, stands, or walks away from it: the centres coincide in every case.
-    const Point velocities[] = {Point(1.0, 0.0), Point(0.0, 0.0), Point(-1.0, 0.0)};
-    for (const Point& v : velocities) {
+    // Centres on top of each other, and 0.5 mm apart (within the minimum distance's 1 mm).
+    for (const double dx : {0.0, 0.0005}) {
+        SCOPED_TRACE(dx);
+        const auto p1 = Circle(1, Point(1.0, 1.0), Point(1.0, 0.0));
+        const auto p2 = Circle(2, Point(1.0 + dx, 1.0), Point(-1.0, 0.0));
+        // Each walks towards the other along x: p1 is pushed to -x, p2 to +x, by the same amount.
+        const Point on1 = model.ForceRepPed(p1.get(), p2.get());
+        const Point on2 = model.ForceRepPed(p2.get(), p1.get());
+        ASSERT_TRUE(std::isfinite(on1.GetX()) && std::isfinite(on1.GetY()));
+        EXPECT_LT(on1.GetX(), 0.0);
+        EXPECT_EQ(on1.GetY(), 0.0);
+        EXPECT_NEAR(on2.GetX(), -on1.GetX(), 1e-9);
+        EXPECT_EQ(on2.GetY(), 0.0);
+        // The overlap lies in the inner band (the effective distance is 0): the force is
+        // hermite_interp at 0 between the cap 3 f0 / 0.1, f0 = -(0.4 * 1.34)^2, and f / 0.1,
+        // f = -(0.4 * 1.34 + 2)^2.
+        const double f = -(0.4 * 1.34 + 2.0) * (0.4 * 1.34 + 2.0);
+        const double f0 = -(0.4 * 1.34) * (0.4 * 1.34);
+        if (dx == 0.0) {
+            EXPECT_NEAR(on1.GetX(), hermite_interp(0.0, -0.1, 0.1, 3.0 * f0 / 0.1, f / 0.1, 0.0, -(f / 0.1) / 0.1),
+                        1e-9);
+        }
+    }
+    // Standing, or walking along the other axis, it feels nothing, as for distinct centres.
+    for (const Point& v : {Point(0.0, 0.0), Point(0.0, 1.0), Point(-1.0, 0.0)}) {
         const auto p1 = Circle(1, Point(1.0, 1.0), v);
-        const auto p2 = Circle(2, Point(1.0005, 1.0), Point(0.0, 0.0));
-        SCOPED_TRACE(v.GetX());
-        EXPECT_FATAL(model.ForceRepPed(p1.get(), p2.get()), "Ellipse::MinimumDistanceToEllipse\\(\\) m=0");
+        const auto p2 = Circle(2, Point(1.0, 1.0), Point(0.0, 0.0));
+        ExpectPoint(model.ForceRepPed(p1.get(), p2.get()), 0.0, 0.0, 0.0);
     }
 }
 
@@ -300,15 +324,31 @@ TEST_F(GCFM, PedestrianRepulsionOfObliqueEllipsesInEveryBand)
         double forceY;
     };
     const Case cases[] = {
-        {Point(0.6, 0.25), -60.6178844709079, -25.2574518628783},   // Deff -0.248: cap
-        {Point(0.9, 0.4), -22.2588221975486, -9.89280986557718},    // Deff 0.088: inner band
+        // Deff -0.248: the cap, which leaves out the relative speed (1.0 here): the full force
+        // scaled by (0.4 * 1.2)^2 / (0.4 * 1.2 + 1)^2
+        {Point(0.6, 0.25), -60.6178844709079 * (0.48 * 0.48) / (1.48 * 1.48),
+         -25.2574518628783 * (0.48 * 0.48) / (1.48 * 1.48)},
+        {Point(0.9, 0.4), -22.2588221975486, -9.89280986557718},    // Deff 0.088: inner band (below)
         {Point(2.6, 0.9), -1.13485175959279, -0.392833301397505},   // Deff 1.849: f / Deff
         {Point(2.7, 0.95), -0.378957785384071, -0.133336998561062}, // Deff 1.960: outer band
     };
     const auto p1 = Walker(1, Point(0.0, 0.0), Point(0.8, 0.3), 1.2);
     for (const Case& c : cases) {
         const auto p2 = Walker(2, c.other, Point(-0.2, 0.1), 1.0);
-        ExpectPoint(model.ForceRepPed(p1.get(), p2.get()), c.forceX, c.forceY, 1e-9);
+        Point expected(c.forceX, c.forceY);
+        if (c.other.GetX() == 0.9) {
+            // In the inner band only the value at its inner end (the cap) changed: by the
+            // Hermite weight of that end, 2 s^3 - 3 s^2 + 1, times the change of the cap.
+            const double deff = p1->GetEllipse().EffectiveDistanceToEllipse(p2->GetEllipse(), nullptr);
+            const double s = (deff + 0.1) / 0.2;
+            const Point ep12 = c.other / c.other.Norm();
+            const double K = std::pow(p1->GetV().ScalarP(ep12), 2) / p1->GetV().NormSquare();
+            const double vrel = (p1->GetV() - p2->GetV()).ScalarP(ep12);
+            const double oldCap = 3.0 * -std::sqrt(K) * std::pow(0.48 + vrel, 2) / 0.1;
+            const double newCap = 3.0 * -std::sqrt(K) * 0.48 * 0.48 / 0.1;
+            expected = expected + ep12 * ((2 * s * s * s - 3 * s * s + 1) * (newCap - oldCap));
+        }
+        ExpectPoint(model.ForceRepPed(p1.get(), p2.get()), expected.GetX(), expected.GetY(), 1e-9);
     }
 }
 
@@ -437,16 +477,33 @@ TEST_F(GCFMStep, OnlyPedestriansOfTheSameOrAConnectedSubroomInteract)
               0.0);
 }
 
-TEST_F(GCFMStep, PedestrianFasterThanDesiredEndsTheRun)
+TEST_F(GCFMStep, PedestrianFasterThanDesiredLeavesWithTheNextUpdateNotEvacuated)
 {
     Load("corridor.xml");
     router.SetRoute(0, building->GetTransition(0));
     AddPedestrian(building.get(), &router, 1, 0, 0, Point(5.0, 0.0), Point(1.34 + 0.6, 0.0));
+    Pedestrian* other = AddPedestrian(building.get(), &router, 2, 0, 0, Point(2.0, 3.0));
     Start();
-    EXPECT_FATAL(model.CalculateForceLC(3.0, 3.01, building.get()),
-                "GCFMModel::calculateForce\\(\\) WARNING: actual velocity \\(1.940000\\) of iped 1 "
-                "is bigger than desired velocity \\(1.340000\\) at time: 3.000000s\n"
-                "(.|\n)*\tCRITICAL: one ped was removed due to high velocity");
+    TheTestLog().Clear();
+    testing::internal::CaptureStderr();
+    model.CalculateForceLC(3.0, 3.01, building.get());
+    EXPECT_EQ(testing::internal::GetCapturedStderr().rfind(
+                  "GCFMModel::calculateForce() WARNING: actual velocity (1.940000) of iped 1 is bigger than "
+                  "desired velocity (1.340000) at time: 3.000000s\n",
+                  0),
+              0u);
+    EXPECT_NE(TheTestLog().Text().find("\tCRITICAL: one ped was removed due to high velocity"), std::string::npos);
+    EXPECT_NE(TheTestLog().Text().find("pedestrian [1] removed at t="), std::string::npos);
+    EXPECT_NE(TheTestLog().Text().find("not evacuated: faster than its desired speed + 0.5 m/s"), std::string::npos);
+    // The step goes on for everybody; the building update takes it out, counted.
+    ASSERT_EQ(building->GetAllPedestrians().size(), 2u);
+    testing::internal::CaptureStdout();
+    building->Update();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(building->GetAllPedestrians().size(), 1u);
+    EXPECT_EQ(building->GetAllPedestrians()[0], other);
+    EXPECT_EQ(building->GetRoom(0)->GetSubRoom(0)->GetNumberOfPedestrians(), 1);
+    EXPECT_EQ(building->GetNumberRemovedWithoutExit(), 1);
 }
 
 TEST_F(GCFMStep, SlightlyFastPedestrianIsNotStopped)

@@ -1,0 +1,43 @@
+#ifndef ZEN_MATH_WALLCOLLISION_H
+#define ZEN_MATH_WALLCOLLISION_H
+
+#include <vector>
+
+#include "geometry/Point.h"
+
+class SubRoom;
+
+// The last guard of the walkable area after the integration of a step: a move whose segment
+// crosses a barrier (a wall, an obstacle wall or a closed transition), or ends on it, is stopped
+// on the side it came from, a small clearance off the barrier, and slides along it; the velocity
+// component into the barrier is removed. The repulsion of the force model keeps pedestrians off
+// the walls in normal flow; this step acts only when a crowd pushes someone through.
+class WallCollision {
+public:
+    // Distance (metres) a stopped centre keeps from the barrier that stopped it.
+    static constexpr double kClearance = 0.001;
+
+    // A barrier from a to b (metres).
+    struct Segment {
+        Point a, b;
+    };
+
+    // The end point of the move from `from` to `to` (metres) among the barriers, on from's side
+    // of every barrier it would cross; velocity (m/s) loses its component into each barrier hit.
+    // A move that cannot be resolved (a corner hit several times) stays at from with velocity 0.
+    static Point Stop(const Point& from, const Point& to, const std::vector<Segment>& barriers,
+                      Point& velocity);
+    // The same with the barriers of a subroom: its walls, its obstacles' walls and its closed
+    // transitions. Crossings and open transitions are passable.
+    static Point Stop(const SubRoom& subroom, const Point& from, const Point& to, Point& velocity);
+    // Appends the barriers of the subroom to out.
+    static void Barriers(const SubRoom& subroom, std::vector<Segment>& out);
+
+private:
+    // Index of the first barrier the move from `from` to `to` crosses or ends on, or -1; side:
+    // +1 or -1, the side of the barrier's line (left of a to b positive) where from lies.
+    static int FirstHit(const Point& from, const Point& to, const std::vector<Segment>& barriers,
+                        double& side);
+};
+
+#endif
