@@ -113,7 +113,8 @@ TEST_F(InputsOutputs, OutputClashesAndWriteFailuresEndWith1AndKeepTheInputs)
         {"-q ini.xml -T /nonexistent/t.xml", "", "ERROR: \tcannot open the trajectory file </nonexistent/t.xml>"},
         {"-q ini-log.xml", "", "ERROR: \tcannot open the file <missing/log.P0.dat> for writing"},
         {"-q ini.xml", "> /dev/full", "ERROR: \twriting standard output failed: No space left on device"},
-        {"-q ini.xml", "| true", "ERROR: \twriting standard output failed: Broken pipe"},
+        // More than a pipe holds (about 350 kB), so the writer meets the closed end whatever the timing.
+        {"-q ini.xml -d 0.001", "| true", "ERROR: \twriting standard output failed: Broken pipe"},
         {"-q ini.xml -L 2", "> /dev/full", "ERROR: \twriting standard output failed: No space left on device"},
     };
     const std::string geo = Read("geo.xml"), persons = Read("persons.xml"), ini = Read("ini.xml");
