@@ -1,9 +1,11 @@
 #include "IO/OutputHandler.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <utility>
 #include <vector>
 
+#include "IO/OutputFailure.h"
 #include "IO/ProgressLine.h"
 
 OutputHandler* Log = nullptr;
@@ -51,12 +53,18 @@ std::string StringFormat(const char* format, ...)
     return text;
 }
 
-void OutputHandler::Write(std::string text)
+void WriteLineToStandardOutput(const std::string& text, bool isLog)
 {
     ProgressLine::ClearForLog();
-    std::fputs(text.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    errno = 0;
+    const bool written = std::fputs(text.c_str(), stdout) != EOF && std::fputc('\n', stdout) != EOF;
+    if (std::fflush(stdout) != 0 || !written || std::ferror(stdout))
+        OutputFailure::WriteFailed("", errno != 0 ? errno : EIO, isLog);
+}
+
+void OutputHandler::Write(std::string text)
+{
+    WriteLineToStandardOutput(text, this == Log);
 }
 
 void OutputHandler::Write(const char* format, ...)

@@ -24,6 +24,10 @@ extern OutputHandler* Log;
 // Null leaves no log (Fatal then writes to standard error).
 void SetLog(std::unique_ptr<OutputHandler> sink);
 
+// Writes text and a line break to standard output and flushes; a failed write is fatal
+// (reported on standard error when isLog, the log being standard output).
+void WriteLineToStandardOutput(const std::string& text, bool isLog);
+
 // printf-style formatting into a string of any length.
 std::string StringFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string StringFormatV(const char* format, va_list args);

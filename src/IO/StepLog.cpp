@@ -1,7 +1,11 @@
 #include "IO/StepLog.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+
+#include "IO/FileHandler.h"
+#include "IO/OutputFailure.h"
 
 bool StepLog::s_enabled = true;
 
@@ -21,6 +25,10 @@ void StepLog::Print(const char* format, ...)
         return;
     va_list args;
     va_start(args, format);
-    std::vprintf(format, args);
+    errno = 0;
+    const int written = std::vprintf(format, args);
     va_end(args);
+    // With the log in a file, the report of a failed standard output goes there.
+    if (written < 0)
+        OutputFailure::WriteFailed("", errno != 0 ? errno : EIO, dynamic_cast<FileHandler*>(Log) == nullptr);
 }

@@ -11,6 +11,7 @@
 
 #include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
+#include "IO/ValueRange.h"
 #include "IO/XmlInput.h"
 #include "general/RoutingStrategies.h"
 
@@ -24,7 +25,8 @@ const int OPTION_STREAMING_PORT = 1000;
 // Value of getopt for --progress, which has no short form either.
 const int OPTION_PROGRESS = 1001;
 
-const char* const SHORT_OPTIONS = "n:t:d:s:g:e:r:R:l:p:v:V:a:A:z:Z:b:B:y:Y:x:X:i:I:m:M:f:F:c:C:L:T:O:hq:D:Q:N:";
+// The leading '-' returns every word that is not an option (as option 1) where it stands.
+const char* const SHORT_OPTIONS = "-n:t:d:s:g:e:r:R:l:p:v:V:a:A:z:Z:b:B:y:Y:x:X:i:I:m:M:f:F:c:C:L:T:O:hq:D:Q:N:";
 
 const struct option LONG_OPTIONS[] = {
     {"number", required_argument, nullptr, 'n'},
@@ -75,12 +77,13 @@ const char* const HELP_TEXT[] = {
     "with the following options (default values in parentheses):",
     "",
     "  [-q/--inifile <filepath>]        initialisation file (ini.xml found in the current directory)",
+    "  [<filepath>]                     a file name given alone is the initialisation file, as with -q",
     "  [-n/--number <filepath>]         file with the pedestrian distribution in room (inputfiles/persons.xml)",
     "  [-t/--tmax <double>]             maximal simulation time (500)",
     "  [-d/--dt <double>]               time step (0.01)",
     "  [-D/--fps <double>]              framerate (1.0 fps)",
     "  [-s/--solver <int>]              type of solver, if needed (euler)",
-    "                                       1: euler, 2: verlet, 3: leapfrog",
+    "                                       1: euler (2: verlet and 3: leapfrog are not available)",
     "  [-g/--geometry <string>]         path to the geometry file (inputfiles/geo.xml)",
     "  [-e/--exitstrategy <int>]        strategy how the direction to the exit is computed (2).",
     "                                       1: Middle point of the exit line",
@@ -136,6 +139,36 @@ const char* const HELP_TEXT[] = {
 bool IsPort(long port) { return port >= 1 && port <= 65535; }
 
 double ToDouble(const char* text) { return std::strtod(text, nullptr); }
+
+// Valid ranges of the model parameters, shared by the options and the initialisation file.
+// Combinations (sigma against mu, b_min against b_max, dt against tau, the interpolation band
+// against the cut-off distance) are checked once the whole configuration is known.
+const ValueRange SPEED_MU = ValueRange::Above(0).AtMost(10).Unit("m/s"); // no pedestrian runs faster
+const ValueRange SIGMA = ValueRange::AtLeast(0);
+const ValueRange LENGTH = ValueRange::Above(0).Unit("m");
+const ValueRange ATAU_MU = ValueRange::AtLeast(0).Unit("s");
+const ValueRange TAU_MU = ValueRange::Above(0).Unit("s");
+// The repulsion speed is nu times the desired speed: beyond the whole of it is outside the model.
+const ValueRange NU = ValueRange::AtLeast(0).AtMost(1);
+const ValueRange MAXF = ValueRange::Above(0);
+const ValueRange FPS = ValueRange::Above(0).Unit("frames per second");
+const ValueRange TMAX = ValueRange::Above(0).Unit("s");
+
+// Origin of a value given on the command line, e.g. "option -v/--v0mu".
+std::string OptionName(int c)
+{
+    for (const struct option* o = LONG_OPTIONS; o->name != nullptr; o++) {
+        if (o->val == c)
+            return c < 256 ? StringFormat("option -%c/--%s", c, o->name) : StringFormat("option --%s", o->name);
+    }
+    return "an option";
+}
+
+// A model parameter of an option: the value, checked against its range.
+double OptionValue(int c, const char* what, const ValueRange& range)
+{
+    return range.Read(optarg, what, OptionName(c));
+}
 
 // Folder part of a path including the final slash; empty for a bare file name.
 std::string FolderOf(const std::string& path)
@@ -228,6 +261,12 @@ bool ArgumentParser::ParseArgs(int argc, char** argv)
         ParseIniFile("ini.xml");
         return true;
     }
+    // A single file name alone is the initialisation file, as with -q.
+    if (argc == 2 && argv[1][0] != '-' && argv[1][0] != '\0') {
+        Log->Write("INFO: \t Loading initialization file <" + std::string(argv[1]) + ">");
+        ParseIniFile(argv[1]);
+        return true;
+    }
 
     optind = 0; // full re-initialisation of getopt, so a second parse starts afresh
     int c;
@@ -240,6 +279,9 @@ bool ArgumentParser::ParseArgs(int argc, char** argv)
             _tmax = ToDouble(optarg);
             if (!(_tmax > 0))
                 ParseArgsError("tmax has to be positiv");
+            // A run where nobody can leave would never end.
+            if (!std::isfinite(_tmax))
+                ParseArgsError("tmax has to be finite");
             break;
         case 'd':
             _dt = ToDouble(optarg);
@@ -250,7 +292,7 @@ bool ArgumentParser::ParseArgs(int argc, char** argv)
                 ParseArgsError("dt has to be finite");
             break;
         case 'D':
-            _fps = ToDouble(optarg);
+            _fps = OptionValue(c, "the frame rate", FPS);
             break;
         case 's': {
             const int solver = ParseClampedInt(optarg);
@@ -274,38 +316,38 @@ bool ArgumentParser::ParseArgs(int argc, char** argv)
             const RoutingStrategyEntry* entry = RoutingStrategyByOption(value);
             if (entry == nullptr)
                 ParseArgsError("wrong value for routing strategy");
-            _routingStrategies.emplace_back(value, entry->strategy);
+            AddRouter(value, entry->strategy, "-R");
             break;
         }
         case 'l':
             _linkedCells = true;
             if (optarg != nullptr)
-                _linkedCellSize = ToDouble(optarg);
+                _linkedCellSize = OptionValue(c, "the linked cell size", LENGTH);
             break;
         case 'p':
             _maxOpenMPThreads = TruncateToInt(ToDouble(optarg), 0);
             break;
-        case 'v': _v0Mu = ToDouble(optarg); break;
-        case 'V': _v0Sigma = ToDouble(optarg); break;
-        case 'a': _aTauMu = ToDouble(optarg); break;
-        case 'A': _aTauSigma = ToDouble(optarg); break;
-        case 'z': _aMinMu = ToDouble(optarg); break;
-        case 'Z': _aMinSigma = ToDouble(optarg); break;
-        case 'b': _bMaxMu = ToDouble(optarg); break;
-        case 'B': _bMaxSigma = ToDouble(optarg); break;
-        case 'y': _bMinMu = ToDouble(optarg); break;
-        case 'Y': _bMinSigma = ToDouble(optarg); break;
-        case 'x': _nuPed = ToDouble(optarg); break;
-        case 'X': _nuWall = ToDouble(optarg); break;
-        case 'i': _intPWidthPed = ToDouble(optarg); break;
-        case 'I': _intPWidthWall = ToDouble(optarg); break;
-        case 'm': _maxFPed = ToDouble(optarg); break;
-        case 'M': _maxFWall = ToDouble(optarg); break;
-        case 'f': _distEffMaxPed = ToDouble(optarg); break;
-        case 'F': _distEffMaxWall = ToDouble(optarg); break;
-        case 'c': _tauMu = ToDouble(optarg); break;
-        case 'C': _tauSigma = ToDouble(optarg); break;
-        case 'L': _log = ParseClampedInt(optarg); break;
+        case 'v': _v0Mu = OptionValue(c, "the desired speed mu", SPEED_MU); break;
+        case 'V': _v0Sigma = OptionValue(c, "the desired speed sigma", SIGMA); break;
+        case 'a': _aTauMu = OptionValue(c, "the speed factor a_tau mu", ATAU_MU); break;
+        case 'A': _aTauSigma = OptionValue(c, "the speed factor a_tau sigma", SIGMA); break;
+        case 'z': _aMinMu = OptionValue(c, "the minimal first axis a_min mu", LENGTH); break;
+        case 'Z': _aMinSigma = OptionValue(c, "the minimal first axis a_min sigma", SIGMA); break;
+        case 'b': _bMaxMu = OptionValue(c, "the maximal second axis b_max mu", LENGTH); break;
+        case 'B': _bMaxSigma = OptionValue(c, "the maximal second axis b_max sigma", SIGMA); break;
+        case 'y': _bMinMu = OptionValue(c, "the minimal second axis b_min mu", LENGTH); break;
+        case 'Y': _bMinSigma = OptionValue(c, "the minimal second axis b_min sigma", SIGMA); break;
+        case 'x': _nuPed = OptionValue(c, "the pedestrian force strength nu", NU); break;
+        case 'X': _nuWall = OptionValue(c, "the wall force strength nu", NU); break;
+        case 'i': _intPWidthPed = OptionValue(c, "the pedestrian interpolation width", LENGTH); break;
+        case 'I': _intPWidthWall = OptionValue(c, "the wall interpolation width", LENGTH); break;
+        case 'm': _maxFPed = OptionValue(c, "the pedestrian force cap factor", MAXF); break;
+        case 'M': _maxFWall = OptionValue(c, "the wall force cap", MAXF); break;
+        case 'f': _distEffMaxPed = OptionValue(c, "the pedestrian force cut-off distance", LENGTH); break;
+        case 'F': _distEffMaxWall = OptionValue(c, "the wall force cut-off distance", LENGTH); break;
+        case 'c': _tauMu = OptionValue(c, "the reaction time tau mu", TAU_MU); break;
+        case 'C': _tauSigma = OptionValue(c, "the reaction time tau sigma", SIGMA); break;
+        case 'L': _log = ReadWholeNumber(optarg, "the log option", OptionName(c)); break;
         case 'Q': _pathwayFile = optarg; break;
         case 'T': _trajectoriesFile = optarg; break;
         case OPTION_STREAMING_PORT:
@@ -326,19 +368,48 @@ bool ArgumentParser::ParseArgs(int argc, char** argv)
             ParseIniFile(inifile);
             break;
         }
+        case 1: // a word that belongs to no option
+            Log->Write("ERROR: \tin ArgumentParser::ParseArgs() unexpected argument <%s>!!!\n", optarg);
+            Usage();
+            throw FatalError("unexpected argument");
         default: // unknown option, -r/--randomize, missing argument
             Log->Write("ERROR: \tin ArgumentParser::ParseArgs() wrong program options!!!\n");
             Usage();
             throw FatalError("wrong program options");
         }
     }
+    // Words after "--".
+    if (optind < argc) {
+        Log->Write("ERROR: \tin ArgumentParser::ParseArgs() unexpected argument <%s>!!!\n", argv[optind]);
+        Usage();
+        throw FatalError("unexpected argument");
+    }
     return true;
+}
+
+void ArgumentParser::AddRouter(int id, RoutingStrategy strategy, const std::string& origin)
+{
+    for (size_t i = 0; i < _routingStrategies.size(); i++) {
+        if (_routingStrategies[i].first == id)
+            Fatal("ERROR: \tthe router id <%d> from %s is already used by a router from %s: router ids have to be unique",
+                  id, origin == "-R" ? "option -R" : ("file <" + origin + ">").c_str(),
+                  _routerOrigins[i] == "-R" ? "option -R" : ("file <" + _routerOrigins[i] + ">").c_str());
+    }
+    _routingStrategies.emplace_back(id, strategy);
+    _routerOrigins.push_back(origin);
 }
 
 void ArgumentParser::ParseIniFile(std::string inifile)
 {
     Log->Write("INFO: \tParsing the ini file");
     _iniFiles.push_back(inifile);
+    // A file read again, or a second file, replaces the routers an earlier file added.
+    for (size_t i = _routingStrategies.size(); i-- > 0;) {
+        if (_routerOrigins[i] != "-R") {
+            _routingStrategies.erase(_routingStrategies.begin() + static_cast<long>(i));
+            _routerOrigins.erase(_routerOrigins.begin() + static_cast<long>(i));
+        }
+    }
     const std::string folder = FolderOf(inifile);
     XMLDocument doc(true, tinyxml2::COLLAPSE_WHITESPACE);
     // Created with collapsed white space, so an indented file name reads as the bare name.
@@ -366,7 +437,7 @@ void ArgumentParser::ReadIniFileNames(const XMLElement* root, const std::string&
 {
     if (const XMLElement* e = root->FirstChildElement("seed")) {
         // Read only: the simulation seeds its random source with it.
-        _seed = ParseClampedInt(RequiredText(e, inifile));
+        _seed = ReadWholeNumber(RequiredText(e, inifile), "the seed", "<seed> in file <" + inifile + ">");
         Log->Write("INFO: \tseed < %d >", _seed);
     }
     if (const XMLElement* e = root->FirstChildElement("geometry")) {
@@ -401,7 +472,8 @@ void ArgumentParser::ReadIniFileNames(const XMLElement* root, const std::string&
 void ArgumentParser::ReadIniTrajectories(const XMLElement* traj, const std::string& inifile,
                                          const std::string& folder)
 {
-    traj->QueryDoubleAttribute("fps", &_fps);
+    if (const char* fps = traj->Attribute("fps"))
+        _fps = FPS.Read(fps, "the frame rate", "<trajectories fps> in file <" + inifile + ">");
     const char* format = traj->Attribute("format");
     const std::string formatText = format != nullptr ? format : "xml-plain";
     if (formatText == "xml-plain")
@@ -412,6 +484,9 @@ void ArgumentParser::ReadIniTrajectories(const XMLElement* traj, const std::stri
         _fileFormat = FORMAT_PLAIN;
     else if (formatText == "vtk")
         _fileFormat = FORMAT_VTK;
+    else
+        Fatal("ERROR: \t<trajectories> in file <%s>: unknown format <%s>: it has to be xml-plain, xml-bin, "
+              "plain or vtk", inifile.c_str(), formatText.c_str());
 
     if (const XMLElement* file = traj->FirstChildElement("file")) {
         std::string shown = _trajectoriesFile;
@@ -460,8 +535,23 @@ void ArgumentParser::ReadIniRun(const XMLElement* params, const std::string& ini
     if (const XMLElement* e = params->FirstChildElement("tmax")) {
         const std::string text = RequiredText(e, inifile);
         const std::string unit = RequiredAttribute(e, "unit", inifile);
-        _tmax = ToDouble(text.c_str());
-        Log->Write("INFO: \tpTmax <" + text + " " + unit + " (unit ignored)>");
+        const std::string origin = "<tmax> in file <" + inifile + ">";
+        // Seconds, minutes or hours, converted to seconds.
+        double factor = 0;
+        if (unit == "s")
+            factor = 1;
+        else if (unit == "min")
+            factor = 60;
+        else if (unit == "h")
+            factor = 3600;
+        else
+            Fatal("ERROR: \t%s: unknown unit <%s>: it has to be s, min or h", origin.c_str(), unit.c_str());
+        _tmax = factor * TMAX.Read(text.c_str(), "the maximal time", origin);
+        TMAX.Check(_tmax, "", "the maximal time in seconds", origin);
+        if (unit == "s")
+            Log->Write("INFO: \tpTmax <" + text + " " + unit + " (unit ignored)>");
+        else
+            Log->Write("INFO: \tpTmax <%s %s = %g s>", text.c_str(), unit.c_str(), _tmax);
     }
     if (const XMLElement* e = params->FirstChildElement("solver")) {
         const std::string text = RequiredText(e, inifile);
@@ -502,7 +592,8 @@ void ArgumentParser::ReadIniRun(const XMLElement* params, const std::string& ini
         const char* cellSize = RequiredAttribute(e, "cell_size", inifile);
         if (enabled == "true") {
             _linkedCells = true;
-            _linkedCellSize = ToDouble(cellSize);
+            _linkedCellSize = LENGTH.Read(cellSize, "the linked cell size", "<linkedcells cell_size> in file <" +
+                                                                                inifile + ">");
             Log->Write("INFO: \tlinked cells enabled with size  <" + std::string(cellSize) + ">");
         } else {
             Log->Write("WARNING: \tinvalid parameters for linkedcells");
@@ -519,14 +610,15 @@ void ArgumentParser::ReadIniDistributions(const XMLElement* params, const std::s
         const char* label;
         double* mu;
         double* sigma;
+        const ValueRange& muRange;
     };
     const Distribution distributions[] = {
-        {"v0", "desired velocity", &_v0Mu, &_v0Sigma},
-        {"bmax", "Bmax", &_bMaxMu, &_bMaxSigma},
-        {"bmin", "Bmin", &_bMinMu, &_bMinSigma},
-        {"amin", "Amin", &_aMinMu, &_aMinSigma},
-        {"tau", "Tau", &_tauMu, &_tauSigma},
-        {"atau", "Atau", &_aTauMu, &_aTauSigma},
+        {"v0", "desired velocity", &_v0Mu, &_v0Sigma, SPEED_MU},
+        {"bmax", "Bmax", &_bMaxMu, &_bMaxSigma, LENGTH},
+        {"bmin", "Bmin", &_bMinMu, &_bMinSigma, LENGTH},
+        {"amin", "Amin", &_aMinMu, &_aMinSigma, LENGTH},
+        {"tau", "Tau", &_tauMu, &_tauSigma, TAU_MU},
+        {"atau", "Atau", &_aTauMu, &_aTauSigma, ATAU_MU},
     };
     for (const Distribution& d : distributions) {
         const XMLElement* e = params->FirstChildElement(d.element);
@@ -534,8 +626,9 @@ void ArgumentParser::ReadIniDistributions(const XMLElement* params, const std::s
             continue;
         const std::string mu = RequiredAttribute(e, "mu", inifile);
         const std::string sigma = RequiredAttribute(e, "sigma", inifile);
-        *d.mu = ToDouble(mu.c_str());
-        *d.sigma = ToDouble(sigma.c_str());
+        const std::string origin = "<" + std::string(d.element) + "> in file <" + inifile + ">";
+        *d.mu = d.muRange.Read(mu.c_str(), "mu", origin);
+        *d.sigma = SIGMA.Read(sigma.c_str(), "sigma", origin);
         Log->Write("INFO: \t" + std::string(d.label) + " mu=" + mu + " ," + " sigma=" + sigma + " ");
     }
 
@@ -564,10 +657,11 @@ void ArgumentParser::ReadIniForces(const XMLElement* params, const std::string& 
         const std::string distMax = RequiredAttribute(e, "dist_max", inifile);
         const std::string distEffMax = RequiredAttribute(e, "disteff_max", inifile);
         const std::string width = RequiredAttribute(e, "interpolation_width", inifile);
-        *f.nu = ToDouble(nu.c_str());
-        *f.maxF = ToDouble(distMax.c_str());
-        *f.distEffMax = ToDouble(distEffMax.c_str());
-        *f.intPWidth = ToDouble(width.c_str());
+        const std::string origin = "<" + std::string(f.element) + "> in file <" + inifile + ">";
+        *f.nu = NU.Read(nu.c_str(), "nu", origin);
+        *f.maxF = MAXF.Read(distMax.c_str(), "dist_max", origin);
+        *f.distEffMax = LENGTH.Read(distEffMax.c_str(), "disteff_max", origin);
+        *f.intPWidth = LENGTH.Read(width.c_str(), "interpolation_width", origin);
         Log->Write("INFO: \t" + std::string(f.label) + " mu=" + nu + ", dist_max=" + distMax +
                    ", disteff_max=" + distEffMax + ", interpolation_width=" + width);
     }
@@ -585,7 +679,8 @@ void ArgumentParser::ReadRouters()
     }
     for (const XMLElement* r = routers->FirstChildElement("router"); r != nullptr;
          r = r->NextSiblingElement("router")) {
-        const int id = ParseClampedInt(RequiredAttribute(r, "id", _personsFilename));
+        const int id = ReadWholeNumber(RequiredAttribute(r, "id", _personsFilename), "the router id",
+                                       "<router> in file <" + _personsFilename + ">");
         const std::string method = RequiredAttribute(r, "method", _personsFilename);
         const RoutingStrategyEntry* entry = RoutingStrategyByMethod(method);
         if (entry == nullptr) {
@@ -594,6 +689,6 @@ void ArgumentParser::ReadRouters()
             std::fflush(stdout);
             throw FatalError("wrong value for routing strategy: " + method);
         }
-        _routingStrategies.emplace_back(id, entry->strategy);
+        AddRouter(id, entry->strategy, _personsFilename);
     }
 }

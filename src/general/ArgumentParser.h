@@ -43,7 +43,7 @@ public:
     void SetTrajectoriesFile(const std::string& file) { _trajectoriesFile = file; }
     const std::string& GetErrorLogFile() const { return _errorLogFile; }
     const std::string& GetNavigationMesh() const { return _navigationMesh; }
-    // Every initialisation file read, in order.
+    // Every initialisation file read, in order (inputs a run must not overwrite).
     const std::vector<std::string>& GetIniFiles() const { return _iniFiles; }
 
     double GetTmax() const { return _tmax; }
@@ -88,6 +88,9 @@ public:
     std::vector<std::pair<int, RoutingStrategy>> GetRoutingStrategy() const { return _routingStrategies; }
 
 private:
+    // Appends a router; an id already in the list is fatal. origin: "-R" or the persons file.
+    void AddRouter(int id, RoutingStrategy strategy, const std::string& origin);
+
     // The parts of an initialisation file, in the order they are read (see ParseIniFile).
     // folder: the file's folder, against which relative names are resolved.
     void ReadIniFileNames(const tinyxml2::XMLElement* root, const std::string& inifile,
@@ -145,6 +148,7 @@ private:
     int _maxOpenMPThreads;                  // only reported
     FileFormat _fileFormat;
     std::vector<std::pair<int, RoutingStrategy>> _routingStrategies;
+    std::vector<std::string> _routerOrigins; // per router: "-R" or the persons file it came from
     bool _progress;                         // --progress or <progress>true</progress>
 };
 

@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,12 +15,13 @@
 #include "IO/ProgressLine.h"
 #include "IO/STDIOHandler.h"
 #include "IO/StepLog.h"
-#include "IO/TrajectoriesFLAT.h"
 #include "IO/TrajectoriesVTK.h"
 #include "general/ArgumentParser.h"
 #include "general/Macros.h"
 #include "general/RoutingStrategies.h"
+#include "general/SetupChecks.h"
 #include "geometry/Building.h"
+#include "geometry/BuildingCheck.h"
 #include "math/EulerSolverLC.h"
 #include "math/GCFMModel.h"
 #include "math/LeapfrogSolver.h"
@@ -101,37 +101,16 @@ const char* FormatName(FileFormat format)
     return "unknown";
 }
 
-// The same existing file, or the same name once made absolute.
-bool SameFile(const std::string& a, const std::string& b)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (fs::equivalent(a, b, ec))
-        return true;
-    return fs::absolute(a, ec).lexically_normal() == fs::absolute(b, ec).lexically_normal();
-}
-
-// The two mesh files must not replace an input file of the run.
-void CheckMeshFileNames(const ArgumentParser& args)
-{
-    std::vector<std::string> inputs = args.GetIniFiles();
-    for (const std::string* name : {&args.GetGeometryFilename(), &args.GetPersonsFilename(),
-                                    &args.GetRoutingFile(), &args.GetTrafficFile()})
-        if (!name->empty())
-            inputs.push_back(*name);
-    const std::string& mesh = args.GetNavigationMesh();
-    for (const std::string& output : {mesh, mesh + ".nav"})
-        for (const std::string& input : inputs)
-            if (SameFile(output, input))
-                Fatal("ERROR: \tThe navigation mesh file [%s] would overwrite the input file [%s]",
-                      output.c_str(), input.c_str());
-}
-
 } // namespace
 
 void Simulation::InitArgs(ArgumentParser* args)
 {
     std::string report = "Parameter:\n";
+    // Nothing is read or written before the configuration is known to fit together and no
+    // output would replace an input or another output.
+    SetupChecks::CheckParameters(*args);
+    const OutputGuard files = SetupChecks::RunFiles(*args);
+    files.Check();
     // Before any draw: every run starts the stream of its seed afresh.
     _random.Seed(static_cast<unsigned>(args->GetSeed()));
 
@@ -145,7 +124,6 @@ void Simulation::InitArgs(ArgumentParser* args)
     if (!args->GetNavigationMesh().empty()) {
         const std::string& name = args->GetNavigationMesh();
         Log->Write("INFO: \tWriting the navigation mesh to: " + name);
-        CheckMeshFileNames(*args);
         NavMesh mesh(_building.get());
         mesh.BuildNavMesh();
         mesh.WriteToFile(name + ".nav");
@@ -155,12 +133,12 @@ void Simulation::InitArgs(ArgumentParser* args)
 
     // Pedestrians, routes, orientations, grid.
     _nPeds = _distribution->Distribute(_building.get());
+    BuildingCheck::CheckGoals(*_building, args->GetPersonsFilename());
     _building->GetRoutingEngine()->Init(_building.get());
     _building->InitPhiAllPeds(_deltaT);
     _building->InitGrid(args->GetLinkedCells() ? args->GetLinkedCellSize() : -1.0);
 
-    if (!args->GetPathwayFile().empty())
-        _building->InitSavePedPathway(args->GetPathwayFile() + "_p0");
+    OpenOutputs(*args, files);
 
     _seed = args->GetSeed();
 
@@ -186,7 +164,7 @@ void Simulation::InitLog(ArgumentParser* args)
     }
     default:
         std::puts("Wrong option for Logfile!\n");
-        throw FatalError("Wrong option for Logfile!");
+        Fatal("ERROR: \tthe log option <%d> has to be 0, 1 (standard output) or 2 (file)", args->GetLog());
     }
 }
 
@@ -203,37 +181,38 @@ void Simulation::InitTrajectoryOutput(ArgumentParser* args, std::string& report)
         case FORMAT_XML_BIN:
         case FORMAT_PLAIN:
         case FORMAT_VTK:
-            Fatal("INFO: \tFormat %s not yet supported\n", FormatName(format));
+            Log->Write("INFO: \tFormat %s not yet supported\n", FormatName(format));
+            Fatal("ERROR: \tstreaming needs the trajectory format xml-plain, not %s", FormatName(format));
         }
     }
+}
 
-    // Trajectory file; a mesh export writes none, so it leaves an existing one alone.
-    if (!args->GetTrajectoriesFile().empty() && args->GetNavigationMesh().empty()) {
-        const std::string& name = args->GetTrajectoriesFile();
-        switch (format) {
-        case FORMAT_XML_PLAIN:
+void Simulation::OpenOutputs(const ArgumentParser& args, const OutputGuard& files)
+{
+    const FileFormat format = args.GetFileFormat();
+    // Formats that cannot be written stop the run before any output is touched.
+    if (!args.GetTrajectoriesFile().empty() && (format == FORMAT_XML_BIN || format == FORMAT_PLAIN)) {
+        Log->Write("INFO: \tFormat %s not yet supported\n", FormatName(format));
+        Fatal("ERROR: \tthe trajectory format %s cannot be written: use xml-plain or vtk", FormatName(format));
+    }
+    // Every output can be opened: none is emptied before all are known to open.
+    files.Probe();
+
+    // Trajectory file.
+    if (!args.GetTrajectoriesFile().empty()) {
+        const std::string& name = args.GetTrajectoriesFile();
+        if (format == FORMAT_XML_PLAIN) {
             _iod->AddIO(new FileHandler(name.c_str()));
-            break;
-        case FORMAT_XML_BIN:
-            Fatal("INFO: \tFormat xml-bin not yet supported\n");
-        case FORMAT_PLAIN: {
-            Log->Write("INFO: \tFormat plain not yet supported\n");
-            // The writer is installed on its (emptied) file, but the run stops here.
-            auto flat = std::make_unique<TrajectoriesFLAT>();
-            flat->AddIO(new FileHandler(name.c_str()));
-            _iod = std::move(flat);
-            // The message above is the report.
-            throw FatalError("Format plain not yet supported");
-        }
-        case FORMAT_VTK: {
+        } else if (format == FORMAT_VTK) {
             Log->Write("INFO: \tFormat vtk not yet supported\n");
             auto vtk = std::make_unique<TrajectoriesVTK>();
             vtk->AddIO(new FileHandler((name + ".vtk").c_str()));
             _iod = std::move(vtk);
-            break;
-        }
         }
     }
+
+    if (!args.GetPathwayFile().empty())
+        _building->InitSavePedPathway(args.GetPathwayFile() + "_p0");
 }
 
 void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
@@ -352,8 +331,10 @@ void Simulation::InitBuilding(ArgumentParser* args, std::unique_ptr<RoutingEngin
     _building->LoadBuilding(args->GetGeometryFilename());
     _building->AddSurroundingRoom();
     _building->InitGeometry();
+    BuildingCheck::CheckGeometry(*_building, args->GetGeometryFilename());
     _building->LoadTrafficInfo(args->GetTrafficFile());
     _building->LoadRoutingInfo(args->GetRoutingFile());
+    BuildingCheck::CheckHelpLines(*_building, args->GetRoutingFile());
 }
 
 int Simulation::RunSimulation()

@@ -12,6 +12,7 @@ class DirectionStrategy;
 class ForceModel;
 class IODispatcher;
 class ODESolver;
+class OutputGuard;
 class PedDistributor;
 class RoutingEngine;
 
@@ -48,6 +49,9 @@ private:
     std::unique_ptr<RoutingEngine> InitRouters(ArgumentParser* args, std::string& report);
     // The building with its files; it takes the routing engine.
     void InitBuilding(ArgumentParser* args, std::unique_ptr<RoutingEngine> engine, std::string& report);
+    // At the end of a successful set-up: probes every output, then opens the trajectory and
+    // pathway files.
+    void OpenOutputs(const ArgumentParser& args, const OutputGuard& files);
 
     int _nPeds = 0;
     double _tmax = 0;   // seconds

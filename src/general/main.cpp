@@ -1,14 +1,27 @@
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
 
 #include "IO/FatalError.h"
+#include "IO/OutputFailure.h"
 #include "IO/OutputHandler.h"
 #include "IO/STDIOHandler.h"
 #include "general/ArgumentParser.h"
 #include "general/Simulation.h"
 #include "geometry/Building.h"
+
+// The end of a run that wrote outputs: standard output still holds buffered per-step lines, and
+// a file that could not be closed completely has been reported already.
+static int FinalStatus()
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        OutputFailure::WriteFailed("", errno != 0 ? errno : EIO, true);
+    return OutputFailure::Happened() ? 1 : 0;
+}
 
 static int Run(int argc, char** argv)
 {
@@ -28,7 +41,7 @@ static int Run(int argc, char** argv)
         delete sim;
         delete args;
         SetLog(nullptr);
-        return 0;
+        return FinalStatus();
     }
 
     // Monotonic clock with sub-second resolution, so short runs have a finite real-time factor.
@@ -53,21 +66,28 @@ static int Run(int argc, char** argv)
     delete sim;
     delete args;
     SetLog(nullptr);
-    return 0;
+    return FinalStatus();
 }
 
 int main(int argc, char** argv)
 {
+    // A closed pipe makes a write fail with EPIPE, reported like any other failed write,
+    // instead of ending the process silently.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         return Run(argc, argv);
     } catch (const FatalError&) {
         // The message is already on the log.
         return 1;
     } catch (const std::exception& e) {
-        if (Log != nullptr)
-            Log->Write("ERROR: \t%s", e.what());
-        else
-            std::fprintf(stderr, "ERROR: \t%s\n", e.what());
+        try {
+            if (Log != nullptr)
+                Log->Write("ERROR: \t%s", e.what());
+            else
+                std::fprintf(stderr, "ERROR: \t%s\n", e.what());
+        } catch (const FatalError&) {
+            // The log failed as well; that has been reported on standard error.
+        }
         return 1;
     }
 }

@@ -146,7 +146,8 @@ Room* Building::GetRoom(const std::string& caption) const
     for (Room* room : _rooms)
         if (room->GetCaption() == caption)
             return room;
-    Fatal("%s", ("Warning: Room not found with caption " + caption).c_str());
+    Log->Write("Warning: Room not found with caption " + caption);
+    Fatal("ERROR: \tno room of the geometry is captioned <%s>", caption.c_str());
 }
 
 Transition* Building::GetTransition(int id) const

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,12 +36,27 @@ std::string AttrText(const XMLElement* e, const char* name)
     return ReadAttribute(e, {name, false, ""});
 }
 
+// A given attribute must start with a number ("ten" would silently read as 0, a valid id or
+// coordinate); the longest valid prefix is taken, as C parses numbers.
+void RequireNumber(const XMLElement* e, const char* name, const std::string& text, bool whole)
+{
+    char* end = nullptr;
+    if (whole)
+        std::strtol(text.c_str(), &end, 10);
+    else
+        std::strtod(text.c_str(), &end);
+    if (end == text.c_str())
+        Fatal("ERROR: \t<%s> in line %d: the attribute '%s' <%s> is not a number", e->Name(), e->GetLineNum(),
+              name, text.c_str());
+}
+
 // Decimal integer, clamped to the range of int.
 int AttrInt(const XMLElement* e, const char* name, int fallback)
 {
     const std::string text = AttrText(e, name);
     if (text.empty())
         return fallback;
+    RequireNumber(e, name, text, true);
     return ParseClampedInt(text.c_str());
 }
 
@@ -49,6 +65,7 @@ double AttrDouble(const XMLElement* e, const char* name, double fallback)
     const std::string text = AttrText(e, name);
     if (text.empty())
         return fallback;
+    RequireNumber(e, name, text, false);
     return std::strtod(text.c_str(), nullptr);
 }
 
@@ -58,6 +75,7 @@ int AttrTruncated(const XMLElement* e, const char* name, int fallback)
     const std::string text = AttrText(e, name);
     if (text.empty())
         return fallback;
+    RequireNumber(e, name, text, false);
     return TruncateToInt(std::strtod(text.c_str(), nullptr), fallback);
 }
 
@@ -193,7 +211,9 @@ void BuildingLoader::LoadGeometry(const std::string& filename)
 
 int BuildingLoader::ReadRoom(const XMLElement* xRoom)
 {
-    Room* room = new Room();
+    // Owned here until the building takes it: a fatal error in one of its parts deletes it.
+    auto owned = std::make_unique<Room>();
+    Room* room = owned.get();
     const std::string idText = AttrText(xRoom, "id");
     room->SetID(AttrInt(xRoom, "id", -1));
     room->SetCaption(AttrString(xRoom, "caption", "room " + (idText.empty() ? "-1" : idText)));
@@ -215,7 +235,7 @@ int BuildingLoader::ReadRoom(const XMLElement* xRoom)
              xCross != nullptr; xCross = xCross->NextSiblingElement("crossing"))
             ReadCrossing(xCross, room);
     }
-    _building._rooms.push_back(room);
+    _building._rooms.push_back(owned.release());
     return subrooms;
 }
 
@@ -230,7 +250,8 @@ SubRoom* BuildingLoader::ReadSubRoom(const XMLElement* xSub, const Room* room)
               "subroom id must fit in an int)",
               subroomId, room->GetID());
     }
-    SubRoom* subroom = nullptr;
+    // Owned here until the room takes it: a fatal error in one of its parts deletes it.
+    std::unique_ptr<SubRoom> owned;
     if (AttrString(xSub, "class", "subroom") == "stair") {
         const XMLElement* up = xSub->FirstChildElement("up");
         const XMLElement* down = xSub->FirstChildElement("down");
@@ -238,13 +259,14 @@ SubRoom* BuildingLoader::ReadSubRoom(const XMLElement* xSub, const Room* room)
             Fatal("ERROR: \tstair %d in room %d: missing element '%s'", subroomId, room->GetID(),
                   up == nullptr ? "up" : "down");
         }
-        Stair* stair = new Stair();
+        auto stair = std::make_unique<Stair>();
         stair->SetUp(ReadPoint(up));
         stair->SetDown(ReadPoint(down));
-        subroom = stair;
+        owned = std::move(stair);
     } else {
-        subroom = new NormalSubRoom();
+        owned = std::make_unique<NormalSubRoom>();
     }
+    SubRoom* subroom = owned.get();
     subroom->SetRoomID(room->GetID());
     subroom->SetSubRoomID(subroomId);
     subroom->SetUID(_building._nextSubRoomUID++);
@@ -255,12 +277,12 @@ SubRoom* BuildingLoader::ReadSubRoom(const XMLElement* xSub, const Room* room)
     for (const XMLElement* xObs = xSub->FirstChildElement("obstacle"); xObs != nullptr;
          xObs = xObs->NextSiblingElement("obstacle"))
         subroom->AddObstacle(ReadObstacle(xObs));
-    return subroom;
+    return owned.release();
 }
 
 Obstacle* BuildingLoader::ReadObstacle(const XMLElement* xObs)
 {
-    Obstacle* obstacle = new Obstacle();
+    auto obstacle = std::make_unique<Obstacle>(); // owned here until its subroom takes it
     obstacle->SetId(AttrTruncated(xObs, "id", -1));
     obstacle->SetCaption(AttrString(xObs, "caption", "-1"));
     obstacle->SetClosed(AttrDouble(xObs, "closed", 0.0));
@@ -269,7 +291,7 @@ Obstacle* BuildingLoader::ReadObstacle(const XMLElement* xObs)
         wall.SetUniqueID(_building._nextLineID++);
         obstacle->AddWall(wall);
     }
-    return obstacle;
+    return obstacle.release();
 }
 
 void BuildingLoader::ReadCrossing(const XMLElement* xCross, Room* room)
@@ -282,7 +304,8 @@ void BuildingLoader::ReadCrossing(const XMLElement* xCross, Room* room)
     }
     SubRoom* subroom1 = room->GetSubRoom(AttrInt(xCross, "subroom1_id", -1));
     SubRoom* subroom2 = room->GetSubRoom(AttrInt(xCross, "subroom2_id", -1));
-    Crossing* crossing = new Crossing();
+    auto owned = std::make_unique<Crossing>(); // owned here until the building takes it
+    Crossing* crossing = owned.get();
     crossing->SetUniqueID(_building._nextLineID++);
     crossing->SetID(id);
     crossing->SetPoint1(p1);
@@ -291,6 +314,7 @@ void BuildingLoader::ReadCrossing(const XMLElement* xCross, Room* room)
     crossing->SetSubRoom2(subroom2);
     crossing->SetRoom1(room);
     _building.AddCrossing(crossing);
+    owned.release();
     subroom1->AddCrossing(crossing);
     subroom2->AddCrossing(crossing);
 }
@@ -303,7 +327,9 @@ void BuildingLoader::ReadTransition(const XMLElement* xTrans)
     if (!ReadEndPoints(xTrans, p1, p2)) {
         Fatal("ERROR: \ttransition %d: no 'vertex' element", id);
     }
-    Transition* transition = new Transition();
+    // Owned here until the building takes it (subrooms only list it).
+    auto owned = std::make_unique<Transition>();
+    Transition* transition = owned.get();
     transition->SetUniqueID(_building._nextLineID++);
     transition->SetID(id);
     transition->SetCaption(AttrString(xTrans, "caption", StringFormat("door %d", id)));
@@ -331,6 +357,7 @@ void BuildingLoader::ReadTransition(const XMLElement* xTrans)
         subroom->AddTransition(transition);
     }
     _building.AddTransition(transition);
+    owned.release();
 }
 
 void BuildingLoader::LoadTraffic(const std::string& filename)
@@ -402,7 +429,9 @@ void BuildingLoader::LoadRouting(const std::string& filename)
             }
             Room* room = _building.GetRoom(AttrInt(xHline, "room_id", -1));
             SubRoom* subroom = room->GetSubRoom(AttrInt(xHline, "subroom_id", -1));
-            Hline* hline = new Hline();
+            // Owned here until the building takes it.
+            auto owned = std::make_unique<Hline>();
+            Hline* hline = owned.get();
             hline->SetUniqueID(_building._nextLineID++);
             hline->SetID(id);
             hline->SetPoint1(p1);
@@ -410,6 +439,7 @@ void BuildingLoader::LoadRouting(const std::string& filename)
             hline->SetRoom(room);
             hline->SetSubRoom(subroom);
             _building.AddHline(hline);
+            owned.release();
             subroom->AddHline(hline);
         }
     }

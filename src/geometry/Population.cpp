@@ -1,12 +1,14 @@
 #include "geometry/Population.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
 
 #include "IO/FatalError.h"
+#include "IO/OutputFailure.h"
 #include "IO/OutputHandler.h"
 #include "IO/StepLog.h"
 #include "geometry/Building.h"
@@ -51,7 +53,23 @@ const Crossing* FindDoorByUniqueID(const Building& building, int uid)
 
 Population::Population(Building* building) : _building(building) {}
 
-Population::~Population() = default;
+Population::~Population()
+{
+    if (!_pathwayStream.is_open())
+        return;
+    const bool wasGood = _pathwayStream.good(); // a failed write has been reported already
+    errno = 0;
+    _pathwayStream.close();
+    OutputFailure::UnregisterOpen(_pathwayFile);
+    if (wasGood && _pathwayStream.fail())
+        OutputFailure::CloseFailed(_pathwayFile, errno != 0 ? errno : EIO, false);
+}
+
+void Population::CheckPathwayWrite()
+{
+    if (_pathwayStream.is_open() && !_pathwayStream.good())
+        OutputFailure::WriteFailed(_pathwayFile, errno != 0 ? errno : EIO, false);
+}
 
 void Population::Add(Pedestrian* ped)
 {
@@ -239,7 +257,9 @@ void Population::WritePathway(const Pedestrian* ped)
         const Crossing* door = FindDoorByUniqueID(*_building, exitID);
         if (door == nullptr || door->GetCaption().empty())
             continue; // no route (-1), a help line or a crossing
+        errno = 0;
         out << _building->GetRoom(roomID)->GetCaption() << " " << door->GetCaption() << std::endl;
+        CheckPathwayWrite();
     }
 }
 
@@ -321,13 +341,17 @@ void Population::InitSavePedPathway(const std::string& filename)
     _savePedPath = true;
     std::ostream* out = &std::cout;
     if (_pathwayStream.is_open()) {
+        _pathwayFile = filename;
+        OutputFailure::RegisterOpen(filename);
         Log->Write("#INFO:\tsaving pedestrian paths to [ " + filename + " ]");
         out = &_pathwayStream;
     } else {
         Log->Write("#INFO:\t Unable to open [ " + filename + " ]");
         Log->Write("#INFO:\t saving to stdout");
     }
+    errno = 0;
     *out << "##pedestrian ways" << std::endl;
     *out << "#nomenclature roomid  caption" << std::endl;
     *out << "#data room exit_id" << std::endl;
+    CheckPathwayWrite();
 }

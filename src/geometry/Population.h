@@ -47,6 +47,8 @@ public:
 private:
     // Writes the doors the pedestrian passed to the pathway file, when one is written.
     void WritePathway(const Pedestrian* ped);
+    // A failed write of the pathway file is fatal (OutputFailure::WriteFailed).
+    void CheckPathwayWrite();
     // Takes the pedestrian out of the subroom that lists it, if any.
     void RemoveFromSubRoom(const Pedestrian* ped);
     bool IsScheduled(const Pedestrian* ped) const;
@@ -62,6 +64,7 @@ private:
     std::unique_ptr<LCGrid> _grid;                   // owned; created by InitGrid
     bool _savePedPath = false;                       // whether the pathway file is written
     std::ofstream _pathwayStream;                    // the pathway file
+    std::string _pathwayFile;                        // its name, for the report of a failed write
 };
 
 #endif

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include <tinyxml2.h>
 
 #include "IO/FatalError.h"
 #include "IO/OutputHandler.h"
+#include "IO/ValueRange.h"
 #include "IO/XmlInput.h"
 #include "geometry/Building.h"
 #include "geometry/Crossing.h"
@@ -222,17 +224,23 @@ void PedDistributor::InitDistributor(const std::string& file)
             Fatal("ERROR: \tThe element 'dist' of 'distribution' needs the attributes "
                   "'room_caption' and 'number'");
         }
+        const std::string origin = "<dist room_caption=\"" + std::string(caption) + "\"> in file <" + file + ">";
+        const int count = ReadWholeNumber(number, "the number of pedestrians", origin);
+        // 0 asks for nobody (and is skipped with its message); fewer than nobody is an error.
+        if (count < 0)
+            Fatal("ERROR: \tthe number of pedestrians <%s> of %s is out of range: it has to be 0 or more", number,
+                  origin.c_str());
         const char* const subroomID = ReadAttribute(dist, {"subroom_id", false, nullptr, EmptyAttribute::Given});
         if (subroomID != nullptr) {
             StartDistributionSubroom request;
             request.SetRoomCaption(caption);
-            request.SetNumberOfPedestrians(ParseInt(number));
-            request.SetSubroomID(ParseInt(subroomID));
+            request.SetNumberOfPedestrians(count);
+            request.SetSubroomID(ReadWholeNumber(subroomID, "the subroom id", origin));
             _subroomRequests.push_back(request);
         } else {
             StartDistributionRoom request;
             request.SetRoomCaption(caption);
-            request.SetNumberOfPedestrians(ParseInt(number));
+            request.SetNumberOfPedestrians(count);
             _roomRequests.push_back(request);
         }
     }
@@ -502,6 +510,28 @@ int PedDistributor::Distribute(Building* building) const
             positions[r].emplace_back(PossiblePositions(subroom));
     }
 
+    // Until the building takes them over below, the placed pedestrians are only listed by their
+    // subrooms: a fatal error on the way deletes them, so that nothing is left behind for a
+    // caller that goes on in the same process.
+    struct PlacedUntilHandedOver {
+        const std::vector<Room*>& rooms;
+        bool handedOver = false;
+        ~PlacedUntilHandedOver()
+        {
+            if (handedOver)
+                return;
+            for (Room* room : rooms) {
+                for (SubRoom* subroom : room->GetAllSubRooms()) {
+                    for (int i = subroom->GetNumberOfPedestrians() - 1; i >= 0; --i) {
+                        Pedestrian* const ped = subroom->GetPedestrian(i);
+                        subroom->DeletePedestrian(i);
+                        delete ped;
+                    }
+                }
+            }
+        }
+    } placed{rooms};
+
     // Subroom requests first, whatever their place in the file, then room requests.
     distributed += DistributeSubroomRequests(building, positions, &nextID);
     distributed += DistributeRoomRequests(building, positions, &nextID);
@@ -522,8 +552,16 @@ int PedDistributor::Distribute(Building* building) const
 
     // Pedestrians counted but placed nowhere; nothing refers to them after the distribution.
     std::vector<std::unique_ptr<Pedestrian>> unplaced;
+    std::set<int> personIDs; // a second element for the same id would silently redo the first
     for (const tinyxml2::XMLElement* person = root->FirstChildElement("person"); person != nullptr;
          person = person->NextSiblingElement("person")) {
+        if (const char* idText = GivenAttribute(person, "id")) {
+            const int id = ReadWholeNumber(idText, "the person id", "<person> in file <" + _personsFile + ">");
+            if (id != -1 && !personIDs.insert(id).second)
+                Fatal("ERROR: \t<person> in file <%s>: a second element for the person id <%d>: person ids "
+                      "have to be unique",
+                      _personsFile.c_str(), id);
+        }
         if (ApplyPerson(building, person, unplaced))
             ++distributed;
     }
@@ -549,6 +587,7 @@ int PedDistributor::Distribute(Building* building) const
     }
 
     // From here on the building owns every placed pedestrian, in the order of its subrooms.
+    placed.handedOver = true;
     for (Room* room : rooms)
         for (SubRoom* subroom : room->GetAllSubRooms())
             for (Pedestrian* ped : subroom->GetAllPedestrians())
@@ -621,10 +660,13 @@ bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement*
         created = true;
     }
 
+    const std::string origin = "<person id=\"" + std::to_string(id) + "\"> in file <" + _personsFile + ">";
     if (const char* heightText = GivenAttribute(person, "height")) {
         const double height = ParseDouble(heightText);
-        if (height != -1)
+        if (height != -1) {
+            ValueRange::Above(0).Check(height, heightText, "the height", origin);
             ped->SetHeight(height);
+        }
     }
     if (const char* ageText = GivenAttribute(person, "age")) {
         const double age = ParseDouble(ageText);
@@ -668,6 +710,9 @@ bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement*
                 Fatal("ERROR: \tPed [%d]: the attribute 'wishVelo' [%s] is not a finite number",
                     id, wishVelo);
             }
+            // Like the option -v: above 0 (a desired speed of 0 cannot be drawn) and at most 10.
+            ValueRange::Above(0).AtMost(10).Unit("m/s").Check(v0, wishVelo, "the desired speed wishVelo",
+                                                              origin);
             ped->SetV0Norm(v0);
         }
     }
@@ -676,6 +721,10 @@ bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement*
     const char* const startY = GivenAttribute(person, "startY");
     const Point start(startX != nullptr ? ParseDouble(startX) : -1.0,
                       startY != nullptr ? ParseDouble(startY) : -1.0);
+    // A start position needs both coordinates.
+    if ((start.GetX() != -1) != (start.GetY() != -1))
+        Fatal("ERROR: \t%s: a start position needs both startX and startY, only %s is given", origin.c_str(),
+              start.GetX() != -1 ? "startX" : "startY");
     if (start.GetX() != -1 && start.GetY() != -1) {
         ped->SetPos(start);
         // Only the building's own subrooms: the surrounding room contains every point.

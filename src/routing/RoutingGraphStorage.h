@@ -32,7 +32,7 @@ public:
 
 private:
     std::map<std::set<int>, RoutingGraph*> _graphs; // owned
-    const std::set<int> _emptySet;                  // the key of the full graph
+    const std::set<int> _emptySet{};                // the key of the full graph
 };
 
 #endif

@@ -6,11 +6,12 @@
 #include <fstream>
 #include <string>
 
-#include "common/ExpectFatal.h"
+#include "IO/FatalError.h"
 #include "IO/FileHandler.h"
 #include "IO/OutputHandler.h"
 #include "IO/STDIOHandler.h"
 #include "common/TestFiles.h"
+#include "common/TestLog.h"
 
 TEST(OutputHandler, TextEndingInNewlineIsFollowedByEmptyLine)
 {
@@ -39,10 +40,61 @@ TEST(OutputHandler, FileHandlerEmptiesExistingFileAndNeverCutsLongMessages)
     std::remove(path.c_str());
 }
 
-TEST(OutputHandlerErrors, FileHandlerOnUnopenableFileEndsWithStatus1)
+TEST(OutputHandler, FileHandlerOnUnopenableFileIsFatalWithAnErrorLine)
 {
-    EXPECT_FATAL(FileHandler("/nonexistent-dir/x/log.txt"),
-                "Error!!! File \\[/nonexistent-dir/x/log.txt\\] could not be opened!");
+    TheTestLog().Clear();
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(FileHandler("/nonexistent-dir/x/log.txt"), FatalError);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Error!!! File [/nonexistent-dir/x/log.txt] could not be opened!\n"), std::string::npos);
+    EXPECT_EQ(TheTestLog().Text(),
+              "ERROR: \tcannot open the file </nonexistent-dir/x/log.txt> for writing: No such file or directory\n");
+}
+
+TEST(OutputHandler, FailedFileWriteIsFatalAndNamesTheIncompleteOutputs)
+{
+    // /dev/full takes the open and refuses every write with ENOSPC, like a full disk.
+    const std::string other = testing::TempDir() + "zen_other_" + std::to_string(getpid()) + ".txt";
+    FileHandler open(other.c_str());
+    FileHandler full("/dev/full");
+    TheTestLog().Clear();
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(full.Write(std::string("frame")), FatalError);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(TheTestLog().Text(), "ERROR: \twriting the file </dev/full> failed: No space left on device; "
+                                   "incomplete outputs: <" + other + ">, </dev/full>\n");
+    // Reported once: the broken file takes no more text.
+    TheTestLog().Clear();
+    full.Write(std::string("more"));
+    EXPECT_EQ(TheTestLog().Text(), "");
+    std::remove(other.c_str());
+}
+
+TEST(OutputHandler, FailedStandardOutputIsFatal)
+{
+    // Standard output on /dev/full for the duration of the write.
+    std::fflush(stdout);
+    const int saved = dup(fileno(stdout));
+    FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    dup2(fileno(full), fileno(stdout));
+    STDIOHandler h;
+    TheTestLog().Clear();
+    testing::internal::CaptureStderr();
+    bool thrown = false;
+    try {
+        h.Write(std::string("a line"));
+    } catch (const FatalError& e) {
+        thrown = true;
+        EXPECT_EQ(std::string(e.what()), "ERROR: \twriting standard output failed: No space left on device; "
+                                         "incomplete outputs: standard output");
+    }
+    testing::internal::GetCapturedStderr();
+    std::clearerr(stdout);
+    dup2(saved, fileno(stdout));
+    close(saved);
+    std::fclose(full);
+    EXPECT_TRUE(thrown);
 }
 
 TEST(OutputHandler, StringFormatKeepsEveryLengthWhole)

@@ -109,6 +109,7 @@ TEST(ArgumentParser, EveryOptionSetsItsField)
         const char* shortName;
         const char* longName;
         Getter get;
+        double unit = 1; // the values 3, 2 and 1 are given in this unit
     };
     const std::vector<Case> cases = {
         {"-t", "tmax", [](const ArgumentParser& p) { return p.GetTmax(); }},
@@ -124,8 +125,8 @@ TEST(ArgumentParser, EveryOptionSetsItsField)
         {"-B", "bmaxsigma", [](const ArgumentParser& p) { return p.GetBmaxSigma(); }},
         {"-y", "bminmu", [](const ArgumentParser& p) { return p.GetBminMu(); }},
         {"-Y", "bminsigma", [](const ArgumentParser& p) { return p.GetBminSigma(); }},
-        {"-x", "nuped", [](const ArgumentParser& p) { return p.GetNuPed(); }},
-        {"-X", "nuwall", [](const ArgumentParser& p) { return p.GetNuWall(); }},
+        {"-x", "nuped", [](const ArgumentParser& p) { return p.GetNuPed(); }, 0.25},
+        {"-X", "nuwall", [](const ArgumentParser& p) { return p.GetNuWall(); }, 0.25},
         {"-i", "intpwidthped", [](const ArgumentParser& p) { return p.GetIntPWidthPed(); }},
         {"-I", "intpwidthwall", [](const ArgumentParser& p) { return p.GetIntPWidthWall(); }},
         {"-m", "maxfped", [](const ArgumentParser& p) { return p.GetMaxFPed(); }},
@@ -140,9 +141,10 @@ TEST(ArgumentParser, EveryOptionSetsItsField)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.longName);
-        EXPECT_EQ(c.get(Parsed({c.shortName, "3"})), 3.0);
-        EXPECT_EQ(c.get(Parsed({std::string("--") + c.longName, "2"})), 2.0);
-        EXPECT_EQ(c.get(Parsed({std::string("-") + c.longName + "=1"})), 1.0);
+        const auto value = [&c](int n) { return std::to_string(n * c.unit); };
+        EXPECT_EQ(c.get(Parsed({c.shortName, value(3)})), 3 * c.unit);
+        EXPECT_EQ(c.get(Parsed({std::string("--") + c.longName, value(2)})), 2 * c.unit);
+        EXPECT_EQ(c.get(Parsed({std::string("-") + c.longName + "=" + value(1)})), 1 * c.unit);
     }
 
     using TextGetter = std::function<std::string(const ArgumentParser&)>;
@@ -171,7 +173,6 @@ TEST(ArgumentParser, NumbersTakeTheLongestValidPrefix)
     EXPECT_EQ(Parsed({"-p", "3.9"}).GetMaxOpenMPThreads(), 3);
     EXPECT_EQ(Parsed({"--maxompthreads=7"}).GetMaxOpenMPThreads(), 7);
     EXPECT_EQ(Parsed({"-v", "1.5m/s"}).GetV0Mu(), 1.5);
-    EXPECT_EQ(Parsed({"-v", "fast"}).GetV0Mu(), 0.0);
     EXPECT_EQ(Parsed({"-s", "2.9"}).GetSolver(), 2);
     // Out of the range of int: clamped, not wrapped.
     EXPECT_EQ(Parsed({"-p", "1e20"}).GetMaxOpenMPThreads(), INT_MAX);
@@ -187,9 +188,6 @@ TEST(ArgumentParser, RoutingPairsKeepTheirOrder)
               (Routers{{2, ROUTING_GLOBAL_SHORTEST}, {5, ROUTING_DUMMY}}));
     EXPECT_EQ(Parsed({"-R", "1", "--routing=3", "-routing", "4"}).GetRoutingStrategy(),
               (Routers{{1, ROUTING_LOCAL_SHORTEST}, {3, ROUTING_QUICKEST}, {4, ROUTING_DYNAMIC}}));
-    // A word after the value is not part of the option; the same value twice gives two routers.
-    EXPECT_EQ(Parsed({"-R", "2", "global", "-R", "2"}).GetRoutingStrategy(),
-              (Routers{{2, ROUTING_GLOBAL_SHORTEST}, {2, ROUTING_GLOBAL_SHORTEST}}));
 }
 
 TEST(ArgumentParser, LinkedCellForms)
@@ -203,10 +201,8 @@ TEST(ArgumentParser, LinkedCellForms)
     const ArgumentParser shortForm = Parsed({"-l", "0.8"});
     EXPECT_TRUE(shortForm.GetLinkedCells());
     EXPECT_EQ(shortForm.GetLinkedCellSize(), 0.8);
-    // The optional value of the long form must be attached with "=".
-    const ArgumentParser detached = Parsed({"--linkedcells", "0.8"});
-    EXPECT_TRUE(detached.GetLinkedCells());
-    EXPECT_EQ(detached.GetLinkedCellSize(), 2.2);
+    // The optional value of the long form must be attached with "=": a detached one is a stray
+    // word (see UnexpectedWordsAreRefusedWithTheHelpText).
 }
 
 TEST(ArgumentParser, StreamingPortHasOnlyALongForm)
@@ -297,6 +293,46 @@ TEST(ArgumentParserErrors, WrongOptionsPrintTheHelpTextAndEndWithStatus1)
     }
 }
 
+TEST(ArgumentParserErrors, UnexpectedWordsAreRefusedWithTheHelpText)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"-t", "10", "20"}, {"bogus.xml", "-t", "10"}, {"-"}, {"--linkedcells", "0.8"},
+        {"-R", "2", "global"}, {"-t", "10", "--", "x.xml"},
+    };
+    for (const auto& words : cases) {
+        SCOPED_TRACE(words[0] + " " + words.back());
+        EXPECT_FATAL(Parsed(words), "ERROR: \tin ArgumentParser::ParseArgs.. unexpected argument <[^>]+>!!!\n(.|\n)*"
+                                    "Usage: program options");
+    }
+}
+
+TEST(ArgumentParserErrors, ARouterIdTakenTwiceIsRefused)
+{
+    EXPECT_FATAL(Parsed({"-R", "2", "-R", "2"}),
+                 "ERROR: \tthe router id <2> from option -R is already used by a router from option -R: "
+                 "router ids have to be unique");
+}
+
+TEST(ArgumentParser, ASingleBareFileNameIsTheIniFile)
+{
+    ArgumentParser p;
+    ParseWords(p, {FULL_INI});
+    EXPECT_EQ(p.GetIniFiles(), std::vector<std::string>{FULL_INI});
+    EXPECT_EQ(p.GetSeed(), 42);
+}
+
+TEST(ArgumentParser, AnIniFileReadAgainReplacesItsRouters)
+{
+    // -R routers stay; the routers of the first reading give way to those of the second.
+    ArgumentParser p;
+    ParseWords(p, {"-q", FULL_INI, "-R", "5", "-q", FULL_INI});
+    const Routers once = Parsed({"-q", FULL_INI}).GetRoutingStrategy();
+    Routers expected{{5, ROUTING_DUMMY}};
+    expected.insert(expected.end(), once.begin(), once.end());
+    EXPECT_EQ(p.GetRoutingStrategy(), expected);
+    EXPECT_EQ(p.GetIniFiles(), (std::vector<std::string>{FULL_INI, FULL_INI}));
+}
+
 TEST(ArgumentParser, HelpPrintsTheHelpTextAndStopsTheParse)
 {
     for (const char* word : {"-h", "--help", "-help"}) {
@@ -316,7 +352,7 @@ TEST(ArgumentParser, HelpPrintsTheHelpTextAndStopsTheParse)
     }
 }
 
-TEST(ArgumentParser, HelpTextHas55LinesWithTheRealDefaults)
+TEST(ArgumentParser, HelpTextHas56LinesWithTheRealDefaults)
 {
     testing::internal::CaptureStderr();
     ArgumentParser().Usage();
@@ -332,12 +368,13 @@ TEST(ArgumentParser, HelpTextHas55LinesWithTheRealDefaults)
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
-    ASSERT_EQ(lines.size(), 55u);
+    ASSERT_EQ(lines.size(), 56u);
     EXPECT_EQ(lines.front(), "Usage: program options");
     EXPECT_EQ(lines[4].substr(0, 35), "  [-q/--inifile <filepath>]        ");
-    EXPECT_EQ(lines[48].substr(0, 35), "  [--progress]                     ");
-    EXPECT_EQ(lines[53], "  [-h/--help]                      this manual output");
-    EXPECT_EQ(lines[54], "");
+    EXPECT_EQ(lines[5].substr(0, 35), "  [<filepath>]                     ");
+    EXPECT_EQ(lines[49].substr(0, 35), "  [--progress]                     ");
+    EXPECT_EQ(lines[54], "  [-h/--help]                      this manual output");
+    EXPECT_EQ(lines[55], "");
     for (const std::string& line : lines) {
         EXPECT_EQ(line.find("ouput"), std::string::npos);
         EXPECT_EQ(line.find("omited"), std::string::npos);
@@ -409,7 +446,7 @@ TEST_F(IniFileTest, FullFileSetsEveryFieldAndResolvesNamesAgainstItsFolder)
     EXPECT_EQ(p.GetTrajectoriesFile(), dir + "traj.xml");
     EXPECT_EQ(p.GetHostname(), "viewer.example");
     EXPECT_EQ(p.GetPort(), 8989);
-    EXPECT_EQ(p.GetTmax(), 100.0);
+    EXPECT_EQ(p.GetTmax(), 6000.0); // 100 min
     EXPECT_EQ(p.GetSolver(), 3);
     EXPECT_EQ(p.Getdt(), 0.005);
     EXPECT_EQ(p.GetExitStrategy(), 4);
@@ -455,7 +492,7 @@ TEST_F(IniFileTest, LogLinesShowTheValuesAsWritten)
         "INFO: \toutput file  <traj.xml>",
         "INFO: \tin format <vtk> at <8.000000> frames per seconds",
         "INFO: \tStreaming results to output [viewer.example:8989] ",
-        "INFO: \tpTmax <100 min (unit ignored)>",
+        "INFO: \tpTmax <100 min = 6000 s>",
         "INFO: \tpSolver <leapfrog>",
         "INFO: \tstepsize <0.005000>",
         "INFO: \texitCrossingStrategy < 4 >",
@@ -586,13 +623,13 @@ TEST_F(IniFileTest, TrajectoryFormats)
         p.ParseIniFile(Ini("<trajectories " + c.first + "/>"));
         EXPECT_EQ(p.GetFileFormat(), c.second);
     }
-    // An unknown text leaves the previous format; a missing attribute means xml-plain.
+    // An unknown text is refused (see the bad-value table); a missing attribute means xml-plain.
     ArgumentParser p;
     p.ParseIniFile(Ini("<trajectories format=\"vtk\"/>"));
-    p.ParseIniFile(Ini("<trajectories format=\"xml\" fps=\"4\"><file/></trajectories>"));
+    p.ParseIniFile(Ini("<trajectories format=\"vtk\" fps=\"4\"><file/></trajectories>"));
     EXPECT_EQ(p.GetFileFormat(), FORMAT_VTK);
     EXPECT_EQ(p.Getfps(), 4.0);
-    EXPECT_TRUE(Logged("INFO: \tin format <xml> at <4.000000> frames per seconds"));
+    EXPECT_TRUE(Logged("INFO: \tin format <vtk> at <4.000000> frames per seconds"));
     EXPECT_EQ(p.GetTrajectoriesFile(), "");
     p.ParseIniFile(Ini("<trajectories/>"));
     EXPECT_EQ(p.GetFileFormat(), FORMAT_XML_PLAIN);
@@ -642,12 +679,13 @@ TEST_F(IniFileTest, LinkedCellsNeedEnabledExactlyTrue)
     EXPECT_EQ(p.GetLinkedCellSize(), 3.0);
 }
 
-TEST_F(IniFileTest, ValuesWithoutRangeRules)
+TEST_F(IniFileTest, ValuesInTheirRanges)
 {
     ArgumentParser p;
-    p.ParseIniFile(Ini(Params("<tmax unit=\"s\">-3</tmax><solver>euler</solver>"
+    p.ParseIniFile(Ini(Params("<tmax unit=\"h\">0.5</tmax><solver>euler</solver>"
                               "<exitCrossingStrategy>1</exitCrossingStrategy><stepsize>1e-3</stepsize>")));
-    EXPECT_EQ(p.GetTmax(), -3.0);
+    EXPECT_EQ(p.GetTmax(), 1800.0);
+    EXPECT_TRUE(Logged("INFO: \tpTmax <0.5 h = 1800 s>"));
     EXPECT_EQ(p.GetSolver(), 1);
     EXPECT_EQ(p.GetExitStrategy(), 1);
     EXPECT_EQ(p.Getdt(), 0.001);

@@ -100,15 +100,15 @@ TEST(MeshExport, RefusesToOverwriteAnInputFile)
     const std::string before[] = {ReadFile(geometry), ReadFile(persons), ReadFile(ini)};
     struct Case {
         std::string mesh;  // the -N value
-        std::string input; // the file it would overwrite
+        std::string input; // the file it would overwrite, by its role
     };
     // The viewer file takes the name itself.
-    const Case cases[] = {{geometry, geometry}, {persons, persons}, {ini, ini}};
+    const Case cases[] = {{geometry, "geometry file"}, {persons, "persons file"}, {ini, "initialisation file"}};
     for (const Case& c : cases) {
         const RunResult run = RunZen("-q " + ini + " -R 1 -N " + c.mesh);
         EXPECT_EQ(run.status, 1) << c.mesh << "\n" << run.output;
-        EXPECT_NE(run.output.find("ERROR: \tThe navigation mesh file [" + c.mesh + "] would overwrite the input file [" +
-                                  c.input + "]"),
+        EXPECT_NE(run.output.find("ERROR: \tthe navigation mesh viewer file <" + c.mesh + "> is the " + c.input +
+                                  " <"),
                   std::string::npos)
             << run.output;
         EXPECT_FALSE(Exists(c.mesh + ".nav"));
@@ -123,7 +123,9 @@ TEST(MeshExport, RefusesToOverwriteAnInputFile)
     const std::string stem = TempPath("plan");
     const RunResult run = RunZen("-g " + navGeometry + " -n " + persons + " -R 1 -N " + stem);
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find("would overwrite the input file [" + navGeometry + "]"), std::string::npos);
+    EXPECT_NE(run.output.find("ERROR: \tthe navigation mesh file <" + navGeometry + "> is the geometry file <" +
+                              navGeometry + ">"),
+              std::string::npos);
     EXPECT_EQ(ReadFile(navGeometry), ReadFile(kRoom));
     EXPECT_FALSE(Exists(stem));
     for (const std::string& f : {geometry, persons, ini, navGeometry})

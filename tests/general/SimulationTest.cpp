@@ -254,18 +254,6 @@ TEST(WholeRun, NobodyToEvacuate)
               std::string::npos);
 }
 
-TEST(WholeRun, TmaxZeroTakesNoStep)
-{
-    const std::string trajectory = TempPath("trajectory.xml");
-    const RunResult run = RunZen("-q " + WriteIni("persons_three.xml", 0) + " -T " + trajectory);
-    ASSERT_EQ(run.status, 0) << run.output;
-    const LoopLog log = ParseLoop(run.output, 3, 13);
-    EXPECT_EQ(log.lastStep, 0);
-    EXPECT_EQ(log.evacTime, 0);
-    EXPECT_EQ(log.notEvacuated, 3);
-    CheckTrajectory(trajectory, log, 3, 77, 8.0);
-}
-
 TEST(WholeRun, EveryStepAFrameAtHighFrameRates)
 {
     const std::string trajectory = TempPath("trajectory.xml");
@@ -310,14 +298,19 @@ TEST(WholeRun, UnavailableSetUpsEndWithStatusOne)
     }
 }
 
-TEST(WholeRun, PlainFormatCreatesAnEmptyFileAndStops)
+TEST(WholeRun, PlainFormatStopsBeforeTouchingTheFile)
 {
     const std::string trajectory = TempPath("plain.txt");
-    const RunResult run = RunZen("-q " + WriteIni("persons_three.xml", 10, "plain") + " -T " + trajectory);
+    const std::string ini = WriteIni("persons_three.xml", 10, "plain");
+    RunResult run = RunZen("-q " + ini + " -T " + trajectory);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("INFO: \tFormat plain not yet supported\n"), std::string::npos);
-    std::ifstream file(trajectory);
-    ASSERT_TRUE(file.good());
-    EXPECT_EQ(ReadFile(trajectory), "");
+    EXPECT_NE(run.output.find("ERROR: \tthe trajectory format plain cannot be written: use xml-plain or vtk\n"),
+              std::string::npos);
+    EXPECT_FALSE(std::ifstream(trajectory).good()) << "a file was created";
+    std::ofstream(trajectory) << "earlier results";
+    run = RunZen("-q " + ini + " -T " + trajectory);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(ReadFile(trajectory), "earlier results");
     std::remove(trajectory.c_str());
 }

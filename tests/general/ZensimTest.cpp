@@ -52,7 +52,7 @@ TEST(Zensim, HelpPrintsTheHelpTextAndEndsWith0)
         ASSERT_TRUE(r.exited);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(CountLines(r.err), 55u);
+        EXPECT_EQ(CountLines(r.err), 56u);
         EXPECT_EQ(r.err.rfind("Usage: program options\n\nwith the following options", 0), 0u);
     }
 }
@@ -77,7 +77,7 @@ TEST(Zensim, BadOptionsEndWith1AfterTheMessageAndTheHelpText)
 TEST(Zensim, GoodOptionsEndWith0)
 {
     // Accepted options go on into a complete run of a small scenario.
-    const RunResult r = RunZensim("-t 10 -R 1 -p 3.9 -linkedcells=1.5 extra-word -g simulation/room.xml "
+    const RunResult r = RunZensim("-t 10 -R 1 -p 3.9 -linkedcells=1.5 -g simulation/room.xml "
                                   "-n simulation/persons_three.xml");
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0) << r.out;
@@ -90,9 +90,9 @@ TEST(Zensim, IniFileIsFoundFromAnyFolder)
     // The persons file named in the ini file is found next to it, not in the current folder.
     const RunResult r = RunZensim("-q ini/full/ini.xml");
     ASSERT_TRUE(r.exited);
-    // Parsing succeeds; the set-up then stops at the log file, whose folder out/ does not exist.
+    // Parsing succeeds; the set-up then refuses the file's solver.
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.err.find("Error!!! File [ini/full/out/log.P0.dat] could not be opened!"), std::string::npos);
+    EXPECT_NE(r.out.find("ERROR: \tthe solver leapfrog (3) is not available"), std::string::npos);
     EXPECT_NE(r.out.find("INFO: \t Loading initialization file <ini/full/ini.xml>\n"), std::string::npos);
     EXPECT_NE(r.out.find("INFO: \tperson <persons.xml>\n"), std::string::npos);
     EXPECT_NE(r.out.find("INFO: \tdone parsing ini\n"), std::string::npos);
@@ -101,9 +101,9 @@ TEST(Zensim, IniFileIsFoundFromAnyFolder)
 TEST(Zensim, NoArgumentsReadIniXmlOfTheCurrentFolder)
 {
     const RunResult found = RunZensim("", std::string(ZEN_TEST_DATA) + "/ini/full");
-    // Parsing succeeds; the set-up then stops at the log file, whose folder out/ does not exist.
+    // Parsing succeeds; the set-up then refuses the file's solver.
     EXPECT_EQ(found.status, 1) << found.out;
-    EXPECT_NE(found.err.find("Error!!! File [out/log.P0.dat] could not be opened!"), std::string::npos);
+    EXPECT_NE(found.out.find("ERROR: \tthe solver leapfrog (3) is not available"), std::string::npos);
     EXPECT_EQ(found.out.rfind("INFO: \tTrying to load the default configuration from the file <ini.xml>\n", 0), 0u);
     EXPECT_NE(found.out.find("INFO: \tdone parsing ini\n"), std::string::npos);
 

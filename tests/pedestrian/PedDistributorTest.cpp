@@ -350,24 +350,21 @@ TEST(PedDistributor, PositionsTakenBySubroomRequestsAreGone)
             EXPECT_FALSE(peds[i]->GetPos() == peds[j]->GetPos());
 }
 
-TEST(PedDistributor, NegativeRoomRequestIsIgnored)
+TEST(PedDistributor, EmptyRoomRequestIsIgnoredAndANegativeOneRefused)
 {
     TheTestLog().Clear();
     int n = -1;
     std::unique_ptr<Building> b = Distributed(
-        PersonsFile("negative",
-            Header(2)
-                + Distribution(Dist("hall", -3) + "<dist room_caption=\"hall\" number=\"\"/>"
-                    + Dist("corridor", 2))),
-        &n);
+        PersonsFile("zero", Header(2) + Distribution(Dist("hall", 0) + Dist("corridor", 2))), &n);
     EXPECT_EQ(n, 2);
-    // The empty number reads as 0 and is ignored like the negative one.
-    const std::string& text = TheTestLog().Text();
-    const std::string ignored = "ERROR: \t negative number of pedestrians! Ignoring";
-    const size_t first = text.find(ignored);
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_NE(text.find(ignored, first + 1), std::string::npos);
+    EXPECT_NE(TheTestLog().Text().find("ERROR: \t negative number of pedestrians! Ignoring"), std::string::npos);
     EXPECT_EQ(Count(*b, 1, 0), 2);
+
+    EXPECT_FATAL(Distributed(PersonsFile("negative", Header(2) + Distribution(Dist("hall", -3)))),
+                 "the number of pedestrians <-3> of <dist room_caption=\"hall\"> in file <[^>]*> is out of "
+                 "range: it has to be 0 or more");
+    EXPECT_FATAL(Distributed(PersonsFile("empty", Header(2) + Distribution("<dist room_caption=\"hall\" number=\"\"/>"))),
+                 "the number of pedestrians <> of <dist room_caption=\"hall\"> in file <[^>]*> is not a whole number");
 }
 
 struct Refused {
@@ -403,7 +400,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DistributionRefused,
         Refused { "negativeindex", Dist("hall", 1, -5), "names subroom_id \\[-5\\]" },
         // 2^32 + 1 must not wrap to 1 pedestrian.
         Refused { "hugenumber", "<dist room_caption=\"hall\" number=\"4294967297\"/>",
-            "ERROR: \t Distribution of 2147483647 pedestrians in Room 0 not possible! Maximale number: 313\n" }),
+            "the number of pedestrians <4294967297> of <dist room_caption=\"hall\"> in file <[^>]*> is not a "
+            "whole number" }),
     [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
 
 TEST(PedDistributor, DistributeInSubRoomRefusesTooFewPositions)
@@ -536,18 +534,14 @@ TEST(PersonElement, MovesAnExistingPedestrian)
         std::string::npos);
 }
 
-TEST(PersonElement, IncompleteStartPositionKeepsTheDrawnOne)
+TEST(PersonElementErrors, IncompleteStartPositionIsRefused)
 {
-    srand(5);
-    std::unique_ptr<Building> plain
-        = Distributed(PersonsFile("plain", Header(1) + Distribution(Dist("corridor", 1))));
-    srand(5);
-    std::unique_ptr<Building> b = Distributed(PersonsFile(
-        "onlyx", Header(1) + Distribution(Dist("corridor", 1)) + "<person id=\"1\" startX=\"9\"/>"));
-    const Point drawn = Ped(*plain, 1)->GetPos();
-    EXPECT_DOUBLE_EQ(Ped(*b, 1)->GetPos().GetX(), drawn.GetX());
-    EXPECT_DOUBLE_EQ(Ped(*b, 1)->GetPos().GetY(), drawn.GetY());
-    EXPECT_EQ(Count(*b, 1, 0), 1);
+    for (const char* attributes : {"startX=\"9\"", "startY=\"1\"", "startX=\"9\" startY=\"-1\""}) {
+        SCOPED_TRACE(attributes);
+        EXPECT_FATAL(Distributed(PersonsFile("onlyone", Header(1) + Distribution(Dist("corridor", 1)) +
+                                                            "<person id=\"1\" " + attributes + "/>")),
+                     "ERROR: \t<person id=\"1\"> in file <[^>]*>: a start position needs both startX and startY");
+    }
 }
 
 TEST(PersonElementErrors, StartPositionOutsideTheBuilding)
@@ -725,8 +719,8 @@ std::string Group(
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsRefused,
     testing::Values(
         Conflict { "persons", "<person id=\"1\" goal=\"0\"/><person id=\"1\" goal=\"2\"/>",
-            "ERROR: \tconflicting final destination for Ped \\[1\\]\nERROR: \talready assigned to "
-            "destination \\[0\\]" },
+            "ERROR: \t<person> in file <[^>]*>: a second element for the person id <1>: person ids have to be "
+            "unique" },
         Conflict { "groupgoal", "<person id=\"1\" goal=\"3\"/>" + Group("-1", "4", "1", "1"),
             "ERROR: \tconflicting final destinations for Ped \\[1\\]\nERROR: \talready assigned to a "
             "destination with ID \\[3\\]" },

@@ -1,0 +1,23 @@
+// Fuzz target: the routing file, applied to the example building.
+#include <cstddef>
+#include <cstdint>
+
+#include "FuzzSupport.h"
+#include "IO/FatalError.h"
+#include "geometry/Building.h"
+#include "geometry/BuildingCheck.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInit();
+    const std::string file = FuzzInputFile(data, size);
+    Building* building = FuzzBuilding();
+    try {
+        building->LoadRoutingInfo(file);
+        BuildingCheck::CheckHelpLines(*building, file);
+    } catch (const FatalError&) {
+        // Refused with a message: the expected end of a broken file.
+    }
+    delete building;
+    return 0;
+}

@@ -1,0 +1,83 @@
+#include "FuzzSupport.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "IO/OutputHandler.h"
+#include "IO/StepLog.h"
+#include "geometry/Building.h"
+#include "routing/GlobalRouter.h"
+#include "routing/RoutingEngine.h"
+
+namespace {
+
+// Takes every message and keeps none.
+class SilentLog : public OutputHandler {
+public:
+    void Write(std::string) override {}
+    void Write(const char*, ...) override {}
+};
+
+} // namespace
+
+// This process's scratch folder: the input files go there, next to a valid persons file, so an
+// initialisation file that names persons.xml reaches its routers section.
+std::string ScratchFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp != nullptr ? tmp : "/tmp") + "/zen_fuzz_" + std::to_string(getpid());
+}
+
+// The scratch folder goes when the process ends normally (libFuzzer ends with exit()).
+void RemoveScratchFolder()
+{
+    const std::string folder = ScratchFolder();
+    for (const char* name : {"/persons.xml", "/input.xml", "/ini.xml"})
+        std::remove((folder + name).c_str());
+    rmdir(folder.c_str());
+}
+
+void FuzzInit()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    Log = new SilentLog();
+    StepLog::SetEnabled(false);
+    if (std::freopen("/dev/null", "w", stdout) == nullptr)
+        std::abort();
+    const std::string folder = ScratchFolder();
+    mkdir(folder.c_str(), 0700);
+    std::atexit(RemoveScratchFolder);
+    std::ifstream persons(ZEN_FUZZ_PERSONS, std::ios::binary);
+    std::ofstream copy(folder + "/persons.xml", std::ios::binary | std::ios::trunc);
+    copy << persons.rdbuf();
+}
+
+std::string FuzzInputFile(const uint8_t* data, size_t size, const char* name)
+{
+    const std::string path = ScratchFolder() + "/" + name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return path;
+}
+
+Building* FuzzBuilding()
+{
+    RoutingEngine* engine = new RoutingEngine();
+    Router* router = new GlobalRouter();
+    router->SetID(1);
+    router->SetStrategy(ROUTING_LOCAL_SHORTEST);
+    engine->AddRouter(router);
+    Building* building = new Building();
+    building->SetRoutingEngine(engine);
+    building->LoadBuilding(ZEN_FUZZ_GEOMETRY);
+    building->AddSurroundingRoom();
+    building->InitGeometry();
+    return building;
+}

@@ -1,0 +1,21 @@
+// Fuzz target: the traffic file, applied to the example building.
+#include <cstddef>
+#include <cstdint>
+
+#include "FuzzSupport.h"
+#include "IO/FatalError.h"
+#include "geometry/Building.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInit();
+    const std::string file = FuzzInputFile(data, size);
+    Building* building = FuzzBuilding();
+    try {
+        building->LoadTrafficInfo(file);
+    } catch (const FatalError&) {
+        // Refused with a message: the expected end of a broken file.
+    }
+    delete building;
+    return 0;
+}
