@@ -8,6 +8,7 @@
 #include "IO/OutputHandler.h"
 #include "geometry/Building.h"
 #include "geometry/Hline.h"
+#include "geometry/Removal.h"
 #include "geometry/Room.h"
 #include "geometry/SubRoom.h"
 #include "geometry/Transition.h"
@@ -169,6 +170,7 @@ void GraphRouter::ShareKnowledge(Pedestrian* p, const std::set<int>& known)
 
 void GraphRouter::Remove(Pedestrian* p)
 {
+    Removal::Report(p, "no route in the graph router");
     _removed.insert(p->GetID());
     _building->ScheduleRemoval(p);
 }
