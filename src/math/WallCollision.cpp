@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "geometry/Crossing.h"
 #include "geometry/Obstacle.h"
 #include "geometry/SubRoom.h"
 #include "geometry/Transition.h"
@@ -106,5 +107,17 @@ Point WallCollision::Stop(const SubRoom& subroom, const Point& from, const Point
     thread_local std::vector<Segment> barriers;
     barriers.clear();
     Barriers(subroom, barriers);
+    // A move through a door's end ends in the subroom behind it: that subroom's walls stop it too.
+    auto addBehind = [&](const Crossing* door) {
+        if (!door->IsOpen())
+            return;
+        const SubRoom* other = door->GetSubRoom1() == &subroom ? door->GetSubRoom2() : door->GetSubRoom1();
+        if (other != nullptr && other != &subroom)
+            Barriers(*other, barriers);
+    };
+    for (const Crossing* crossing : subroom.GetAllCrossings())
+        addBehind(crossing);
+    for (const Transition* transition : subroom.GetAllTransitions())
+        addBehind(transition);
     return Stop(from, to, barriers, velocity);
 }

@@ -28,7 +28,9 @@ public:
     static Point Stop(const Point& from, const Point& to, const std::vector<Segment>& barriers,
                       Point& velocity);
     // The same with the barriers of a subroom: its walls, its obstacles' walls and its closed
-    // transitions. Crossings and open transitions are passable.
+    // transitions, and those of every subroom behind one of its open doors (a move through a
+    // door's end must not end beyond the wall line on the other side). Crossings and open
+    // transitions are passable.
     static Point Stop(const SubRoom& subroom, const Point& from, const Point& to, Point& velocity);
     // Appends the barriers of the subroom to out.
     static void Barriers(const SubRoom& subroom, std::vector<Segment>& out);

@@ -86,4 +86,34 @@ TEST(WallCollision, AClosedTransitionStopsAMoveAndAnOpenOneLetsItPass)
     EXPECT_NEAR(end.GetY(), 5.0 - WallCollision::kClearance, 1e-12);
 }
 
+TEST(WallCollision, AMoveThroughADoorsEndStopsAtTheWallsBehindTheDoor)
+{
+    // Hall (room 0) and corridor (room 1) joined by the 1 m entrance x = 10, 4.5 <= y <= 5.5.
+    auto building = LoadDynamicsBuilding("corridor_entrance.xml");
+    const SubRoom& hall = *building->GetRoom(0)->GetSubRoom(0);
+    const SubRoom& corridor = *building->GetRoom(1)->GetSubRoom(0);
+    struct Case {
+        const SubRoom* from;
+        Point start, to;
+    };
+    // Each move passes the entrance near one of its ends and would end beyond the corridor's
+    // wall line on the other side (y > 5.5 or y < 4.5 with x > 10).
+    const Case cases[] = {
+        {&hall, Point(9.99, 5.49), Point(10.03, 5.52)},
+        {&hall, Point(9.99, 4.51), Point(10.03, 4.48)},
+    };
+    for (const Case& c : cases) {
+        Point v = (c.to - c.start) * 100.0;
+        const Point end = WallCollision::Stop(*c.from, c.start, c.to, v);
+        SCOPED_TRACE(testing::Message() << "from (" << c.start.GetX() << ", " << c.start.GetY() << ")");
+        EXPECT_GT(end.GetX(), 10.0); // through the open entrance
+        EXPECT_LE(end.GetY(), 5.5 - WallCollision::kClearance + 1e-12);
+        EXPECT_GE(end.GetY(), 4.5 + WallCollision::kClearance - 1e-12);
+    }
+    // Through the middle of the entrance and along the corridor nothing stops a move.
+    Point v(3.0, 0.0);
+    EXPECT_EQ(WallCollision::Stop(hall, Point(9.99, 5.0), Point(10.02, 5.0), v), Point(10.02, 5.0));
+    EXPECT_EQ(WallCollision::Stop(corridor, Point(12.0, 5.4), Point(12.03, 5.45), v), Point(12.03, 5.45));
+}
+
 } // namespace
