@@ -116,4 +116,24 @@ TEST(WallCollision, AMoveThroughADoorsEndStopsAtTheWallsBehindTheDoor)
     EXPECT_EQ(WallCollision::Stop(corridor, Point(12.0, 5.4), Point(12.03, 5.45), v), Point(12.03, 5.45));
 }
 
+TEST(WallCollision, APedestrianOnTheDoorsEndPointPassesTheDoor)
+{
+    // A wall up to the end (10, 4.55) of the open door x = 10, 4.55 <= y <= 5.45.
+    const std::vector<Segment> walls = {{Point(10.0, 0.0), Point(10.0, 4.55)}};
+    const std::vector<Segment> doors = {{Point(10.0, 4.55), Point(10.0, 5.45)}};
+    // Standing on the door's end point and heading straight on: without the door's help the move
+    // slides back onto the same spot, step after step.
+    const Point onEnd(9.9993, 4.5497), ahead(10.0123, 4.5497);
+    Point v(1.3, 0.0);
+    EXPECT_LT(WallCollision::Stop(onEnd, ahead, walls, v).GetX(), 10.0);
+    v = Point(1.3, 0.0);
+    const Point end = WallCollision::Stop(onEnd, ahead, walls, doors, v);
+    EXPECT_GT(end.GetX(), 10.0);   // through the door
+    EXPECT_GT(end.GetY(), 4.55);   // inside its span
+    EXPECT_NEAR((end - onEnd).Norm(), (ahead - onEnd).Norm(), 1e-12); // the step keeps its length
+    // From farther away a move onto the jamb still stops there, door or not.
+    v = Point(1.3, 0.0);
+    EXPECT_LT(WallCollision::Stop(Point(9.99, 4.5495), Point(10.003, 4.5499), walls, doors, v).GetX(), 10.0);
+}
+
 } // namespace
