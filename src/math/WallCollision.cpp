@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "geometry/Crossing.h"
 #include "geometry/Obstacle.h"
 #include "geometry/SubRoom.h"
 #include "geometry/Transition.h"
@@ -64,8 +65,48 @@ int WallCollision::FirstHit(const Point& from, const Point& to, const std::vecto
     return hit;
 }
 
+bool WallCollision::ThroughJamb(const Point& from, const Point& to, const Segment& wall,
+                                const std::vector<Segment>& doors, Point& end)
+{
+    // Where the move meets the wall's line.
+    const double sFrom = std::fabs(SignedDistance(wall, from));
+    const double sTo = std::fabs(SignedDistance(wall, to));
+    if (sFrom + sTo == 0.0)
+        return false;
+    const Point meet = from + (to - from) * (sFrom / (sFrom + sTo));
+    for (const Segment& door : doors) {
+        const double length = (door.b - door.a).Norm();
+        if (length <= 2.0 * kJamb)
+            continue;
+        // Only a wall in line with the door: the jamb beside it.
+        if (std::fabs(SignedDistance(door, wall.a)) > 1e-9 || std::fabs(SignedDistance(door, wall.b)) > 1e-9)
+            continue;
+        for (int k = 0; k < 2; ++k) {
+            const Point jamb = k == 0 ? door.a : door.b;
+            // Only a pedestrian standing on the door's end point itself, where sliding along
+            // the jamb leads nowhere.
+            if ((meet - jamb).Norm() > kJamb || (from - jamb).Norm() > kJamb)
+                continue;
+            const Point into = (k == 0 ? door.b - door.a : door.a - door.b) / length;
+            const Point pass = jamb + into * kClearance;
+            const Point towards = pass - from;
+            if (towards.Norm() == 0.0)
+                return false;
+            end = from + towards.Normalized() * (to - from).Norm();
+            return true;
+        }
+    }
+    return false;
+}
+
 Point WallCollision::Stop(const Point& from, const Point& to, const std::vector<Segment>& barriers,
                           Point& velocity)
+{
+    return Stop(from, to, barriers, {}, velocity);
+}
+
+Point WallCollision::Stop(const Point& from, const Point& to, const std::vector<Segment>& barriers,
+                          const std::vector<Segment>& doors, Point& velocity)
 {
     Point end = to;
     for (int round = 0; round < 4; ++round) {
@@ -74,6 +115,9 @@ Point WallCollision::Stop(const Point& from, const Point& to, const std::vector<
         if (hit < 0)
             return end;
         const Segment& s = barriers[static_cast<size_t>(hit)];
+        // A move that meets a jamb at the door's very end goes through the door instead.
+        if (round == 0 && ThroughJamb(from, end, s, doors, end))
+            continue;
         const Point n = Normal(s, side);
         // Slide: the end point goes back across the line to the clearance on from's side.
         end = end + n * (kClearance - SignedDistance(s, end) * side);
@@ -106,5 +150,20 @@ Point WallCollision::Stop(const SubRoom& subroom, const Point& from, const Point
     thread_local std::vector<Segment> barriers;
     barriers.clear();
     Barriers(subroom, barriers);
-    return Stop(from, to, barriers, velocity);
+    // A move through a door's end ends in the subroom behind it: that subroom's walls stop it too.
+    thread_local std::vector<Segment> doors;
+    doors.clear();
+    auto addBehind = [&](const Crossing* door) {
+        if (!door->IsOpen())
+            return;
+        doors.push_back({door->GetPoint1(), door->GetPoint2()});
+        const SubRoom* other = door->GetSubRoom1() == &subroom ? door->GetSubRoom2() : door->GetSubRoom1();
+        if (other != nullptr && other != &subroom)
+            Barriers(*other, barriers);
+    };
+    for (const Crossing* crossing : subroom.GetAllCrossings())
+        addBehind(crossing);
+    for (const Transition* transition : subroom.GetAllTransitions())
+        addBehind(transition);
+    return Stop(from, to, barriers, doors, velocity);
 }

@@ -381,10 +381,13 @@ int GlobalRouter::GetBestDefaultRandomExit(Pedestrian* ped)
     if (chosen != -1)
         return chosen;
     SubRoom* sub = _building->GetRoom(ped->GetRoomID())->GetSubRoom(ped->GetSubRoomID());
+    // Not the end of the run: the caller takes the pedestrian out, not evacuated, and these lines
+    // say why it had no route.
     Log->Write("ERROR:\tGlobalRouter: a valid destination could not be found for ped [%d] going to "
                "destination [%d]",
                ped->GetID(), ped->GetFinalDestination());
-    Fatal("%s", WhatHidesTheDoors(sub, ped->GetPos()).c_str());
+    Log->Write("%s", WhatHidesTheDoors(sub, ped->GetPos()).c_str());
+    return -1;
 }
 
 int GlobalRouter::ChooseInSight(Pedestrian* ped)

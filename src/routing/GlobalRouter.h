@@ -30,7 +30,8 @@ public:
     // Appends the node indices of the shortest path from..to (inclusive) to the scratch path.
     void GetPath(int from, int to);
     // Cheapest visible, open line of the pedestrian's subroom; when it sees none, the first way
-    // point around the corners that hide them (CornerWayPoints); ends the run if there is none.
+    // point around the corners that hide them (CornerWayPoints); -1 if there is none, logged with what
+    // hides the doors (the caller takes the pedestrian out, not evacuated).
     int GetBestDefaultRandomExit(Pedestrian* ped);
 
     // Read access for the quickest path router and for inspection.

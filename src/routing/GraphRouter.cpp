@@ -8,6 +8,7 @@
 #include "IO/OutputHandler.h"
 #include "geometry/Building.h"
 #include "geometry/Hline.h"
+#include "geometry/Removal.h"
 #include "geometry/Room.h"
 #include "geometry/SubRoom.h"
 #include "geometry/Transition.h"
@@ -234,6 +235,7 @@ CornerWayPoints& GraphRouter::WayPointsOf(SubRoom* sub)
 
 void GraphRouter::Remove(Pedestrian* p)
 {
+    Removal::Report(p, "no route in the graph router");
     _removed.insert(p->GetID());
     _building->ScheduleRemoval(p);
 }

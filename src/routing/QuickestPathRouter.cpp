@@ -211,6 +211,8 @@ int QuickestPathRouter::FindNextExit(Pedestrian* ped)
                ped->GetSubRoomID());
     Log->Write("WARNING: GlobalRouter: There are no exit in the sight range");
     const int fallback = GetBestDefaultRandomExit(ped);
+    if (fallback == -1)
+        return -1; // no route at all: the pedestrian is taken out
     Fatal("WARNING: GlobalRouter: I am choosing a random one [ %d ]", fallback);
 }
 

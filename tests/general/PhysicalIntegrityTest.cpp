@@ -139,20 +139,14 @@ std::string IniFile(const Case& c, double tmax, double fps)
     return ini;
 }
 
-RunOutput RunCase(const Case& c)
+RunOutput RunIni(const Case& c, const std::string& iniText, RunOutput r)
 {
     const std::string dir = testing::TempDir() + "integrity_" + std::to_string(getpid()) + "_" +
                             c.scenario.name + "_" + std::to_string(c.seed);
     mkdir(dir.c_str(), 0755);
-    RunOutput r;
-    r.fps = EnvInt("ZEN_INTEGRITY_FPS", 10);
-    r.tmax = EnvInt("ZEN_INTEGRITY_TMAX", 0) > 0 ? EnvInt("ZEN_INTEGRITY_TMAX", 0)
-             : kShortened                          ? c.scenario.tmax / 4
-                                                   : c.scenario.tmax;
-    const double tmax = r.tmax;
     {
         std::ofstream ini(dir + "/ini.xml");
-        ini << IniFile(c, tmax, r.fps);
+        ini << iniText;
     }
     const std::string out = dir + "/out.txt", err = dir + "/err.txt", traj = dir + "/trajectories.xml";
     const std::string command = "cd '" + dir + "' && '" ZENSIM_BIN "' -q ini.xml " + c.scenario.options + " --progress >'" + out +
@@ -166,6 +160,16 @@ RunOutput RunCase(const Case& c)
         std::remove(f.c_str());
     rmdir(dir.c_str());
     return r;
+}
+
+RunOutput RunCase(const Case& c)
+{
+    RunOutput r;
+    r.fps = EnvInt("ZEN_INTEGRITY_FPS", 10);
+    r.tmax = EnvInt("ZEN_INTEGRITY_TMAX", 0) > 0 ? EnvInt("ZEN_INTEGRITY_TMAX", 0)
+             : kShortened                          ? c.scenario.tmax / 4
+                                                   : c.scenario.tmax;
+    return RunIni(c, IniFile(c, r.tmax, r.fps), r);
 }
 
 size_t Count(const std::string& text, const std::string& what)
@@ -252,6 +256,33 @@ TEST(IntegritySetUp, TwoPedestriansOnOneStartPointAreRefusedNamingBoth)
               std::string::npos)
         << r.log;
     EXPECT_EQ(r.log.find("Start runSimulation"), std::string::npos);
+}
+
+TEST(IntegrityDefaults, CounterflowThroughTheCorridorsDoorEndsKeepsEveryoneRouted)
+{
+    // With the built-in parameters, people entering the corridor past a door's end used to stand
+    // beyond the corridor's wall line, where no door was in sight: the run ended with status 1.
+    Case c{{"counterflow", "tests/data/integrity/counterflow.xml", "tests/data/integrity/persons_counterflow.xml",
+            "", 0, 8, kShortened ? 24 : 30, -1, ""},
+           8};
+    const std::string ini = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZENgcfm>\n  <seed>8</seed>\n"
+                            "  <geometry>" + kSource + "/" + c.scenario.geometry + "</geometry>\n"
+                            "  <person>" + kSource + "/" + c.scenario.persons + "</person>\n"
+                            "  <trajectories format=\"xml-plain\" fps=\"10\">\n"
+                            "    <file location=\"trajectories.xml\"/>\n  </trajectories>\n"
+                            "  <parameters>\n    <tmax unit=\"s\">" + std::to_string(c.scenario.tmax) + "</tmax>\n"
+                            "    <linkedcells enabled=\"true\" cell_size=\"2.2\"/>\n  </parameters>\n</ZENgcfm>\n";
+    RunOutput r;
+    r.fps = 10;
+    r.tmax = c.scenario.tmax;
+    r = RunIni(c, ini, r);
+    ASSERT_EQ(r.status, 0) << r.log.substr(r.log.size() > 3000 ? r.log.size() - 3000 : 0) << r.errors;
+    EXPECT_EQ(r.log.find("a valid destination could not be found"), std::string::npos);
+    EXPECT_EQ(Count(r.log, ", not evacuated: "), 0u);
+    const WalkableArea area(kSource + "/" + c.scenario.geometry, "");
+    const AuditResult audit = AuditTrajectories(area, r.trajectories, 0.01, 2.5 / r.fps + 0.03);
+    EXPECT_EQ(audit.WallCrossers().size(), 0u) << audit.Summary();
+    EXPECT_EQ(audit.outsidePositions, 0u) << audit.Summary();
 }
 
 std::string CaseName(const testing::TestParamInfo<Case>& info)

@@ -86,4 +86,54 @@ TEST(WallCollision, AClosedTransitionStopsAMoveAndAnOpenOneLetsItPass)
     EXPECT_NEAR(end.GetY(), 5.0 - WallCollision::kClearance, 1e-12);
 }
 
+TEST(WallCollision, AMoveThroughADoorsEndStopsAtTheWallsBehindTheDoor)
+{
+    // Hall (room 0) and corridor (room 1) joined by the 1 m entrance x = 10, 4.5 <= y <= 5.5.
+    auto building = LoadDynamicsBuilding("corridor_entrance.xml");
+    const SubRoom& hall = *building->GetRoom(0)->GetSubRoom(0);
+    const SubRoom& corridor = *building->GetRoom(1)->GetSubRoom(0);
+    struct Case {
+        const SubRoom* from;
+        Point start, to;
+    };
+    // Each move passes the entrance near one of its ends and would end beyond the corridor's
+    // wall line on the other side (y > 5.5 or y < 4.5 with x > 10).
+    const Case cases[] = {
+        {&hall, Point(9.99, 5.49), Point(10.03, 5.52)},
+        {&hall, Point(9.99, 4.51), Point(10.03, 4.48)},
+    };
+    for (const Case& c : cases) {
+        Point v = (c.to - c.start) * 100.0;
+        const Point end = WallCollision::Stop(*c.from, c.start, c.to, v);
+        SCOPED_TRACE(testing::Message() << "from (" << c.start.GetX() << ", " << c.start.GetY() << ")");
+        EXPECT_GT(end.GetX(), 10.0); // through the open entrance
+        EXPECT_LE(end.GetY(), 5.5 - WallCollision::kClearance + 1e-12);
+        EXPECT_GE(end.GetY(), 4.5 + WallCollision::kClearance - 1e-12);
+    }
+    // Through the middle of the entrance and along the corridor nothing stops a move.
+    Point v(3.0, 0.0);
+    EXPECT_EQ(WallCollision::Stop(hall, Point(9.99, 5.0), Point(10.02, 5.0), v), Point(10.02, 5.0));
+    EXPECT_EQ(WallCollision::Stop(corridor, Point(12.0, 5.4), Point(12.03, 5.45), v), Point(12.03, 5.45));
+}
+
+TEST(WallCollision, APedestrianOnTheDoorsEndPointPassesTheDoor)
+{
+    // A wall up to the end (10, 4.55) of the open door x = 10, 4.55 <= y <= 5.45.
+    const std::vector<Segment> walls = {{Point(10.0, 0.0), Point(10.0, 4.55)}};
+    const std::vector<Segment> doors = {{Point(10.0, 4.55), Point(10.0, 5.45)}};
+    // Standing on the door's end point and heading straight on: without the door's help the move
+    // slides back onto the same spot, step after step.
+    const Point onEnd(9.9993, 4.5497), ahead(10.0123, 4.5497);
+    Point v(1.3, 0.0);
+    EXPECT_LT(WallCollision::Stop(onEnd, ahead, walls, v).GetX(), 10.0);
+    v = Point(1.3, 0.0);
+    const Point end = WallCollision::Stop(onEnd, ahead, walls, doors, v);
+    EXPECT_GT(end.GetX(), 10.0);   // through the door
+    EXPECT_GT(end.GetY(), 4.55);   // inside its span
+    EXPECT_NEAR((end - onEnd).Norm(), (ahead - onEnd).Norm(), 1e-12); // the step keeps its length
+    // From farther away a move onto the jamb still stops there, door or not.
+    v = Point(1.3, 0.0);
+    EXPECT_LT(WallCollision::Stop(Point(9.99, 4.5495), Point(10.003, 4.5499), walls, doors, v).GetX(), 10.0);
+}
+
 } // namespace

@@ -210,7 +210,7 @@ TEST_F(TwoRooms, NextHopOutsideTheSubroomKeepsTheRememberedExit)
     EXPECT_EQ(ped->GetExitIndex(), crossing);
 }
 
-TEST_F(TwoRooms, NoVisibleOpenLineIsFatal)
+TEST_F(TwoRooms, NoVisibleOpenLineMeansNoRouteAndSaysWhy)
 {
     GlobalRouter router;
     router.Init(building.get());
@@ -218,13 +218,17 @@ TEST_F(TwoRooms, NoVisibleOpenLineIsFatal)
     const int outside = building->GetNumberOfRooms() - 1;
     auto ped = MakePed(building.get(), outside, 0, 20.0, 20.0);
     ped->SetID(9);
-    // The second line names the subroom and what keeps its doors away.
-    EXPECT_FATAL(router.FindExit(ped.get()),
-                "ERROR:\tGlobalRouter: a valid destination could not be found for ped \\[9\\] going to "
-                "destination \\[-1\\](.|\n)*ERROR:\tGlobalRouter: subroom \\[0\\] of room \\[" +
-                    std::to_string(outside) +
-                    "\\] has no open door that can be seen from \\(20.000000, 20.000000\\) or from a way point "
-                    "around its corners: it has no open door at all");
+    TheTestLog().Clear();
+    // No route, not the end of the run; the second line names the subroom and what keeps its
+    // doors away.
+    EXPECT_EQ(router.FindExit(ped.get()), -1);
+    EXPECT_NE(TheTestLog().Text().find("ERROR:\tGlobalRouter: a valid destination could not be found for ped [9] "
+                                       "going to destination [-1]\n"),
+              std::string::npos);
+    EXPECT_NE(TheTestLog().Text().find("ERROR:\tGlobalRouter: subroom [0] of room [" + std::to_string(outside) +
+                                       "] has no open door that can be seen from (20.000000, 20.000000) or from a "
+                                       "way point around its corners: it has no open door at all"),
+              std::string::npos);
 }
 
 TEST(GlobalRouterHelpLines, HelpLinesComeFirstAndBlockTheSight)

@@ -314,9 +314,13 @@ TEST_F(GraphWorld, NoWayOutFailsTheFirstRoutingAndRemovesLater)
     ASSERT_EQ(later->FindRoute(), 1);
     for (const int door : {uid(3), uid(4), uid(5)})
         KnowsClosed(later, door, 1.0);
+    TheTestLog().Clear();
     testing::internal::CaptureStdout();
     EXPECT_EQ(later->FindRoute(), 1); // not -1, which would end the run
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "DELETE 2\n");
+    // Logged as every other removal: counted as not evacuated, with its reason.
+    EXPECT_NE(TheTestLog().Text().find("pedestrian [2] removed at t="), std::string::npos);
+    EXPECT_NE(TheTestLog().Text().find("not evacuated: no route in the graph router"), std::string::npos);
     testing::internal::CaptureStdout();
     building->Update();
     testing::internal::GetCapturedStdout();
