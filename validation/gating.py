@@ -27,12 +27,7 @@ _ENGINE = [
 ]
 
 CI_GATED = {
-    # The defaults' bottleneck walls stay report-only (see REPORT_ONLY): its other invariants are gated.
-    "defaults": _ENGINE + [k for k in _QUICK_INVARIANTS if k != "bottleneck.invariants"] + [
-        "bottleneck.invariants.closed_doors",
-        "bottleneck.invariants.speed",
-        "bottleneck.invariants.aborts",
-    ],
+    "defaults": _ENGINE + _QUICK_INVARIANTS + ["suite.walls"],
     # and the calibration targets the calibrated set meets in the quick subset (one seed, N = 100)
     "calibrated": _ENGINE + _QUICK_INVARIANTS + [
         "suite.walls",
@@ -51,16 +46,11 @@ CI_GATED = {
 
 # Why the other criteria are report-only (a gated key above wins over a pattern here).
 REPORT_ONLY = {
-    "suite.walls, bottleneck.invariants (defaults)":
-        "the full run's corridor-shaped bottleneck: at the corridor's entrance a pedestrian stepping through "
-        "the door's end can land up to 1.5 cm beyond the corridor's wall line for a few frames (the wall stop "
-        "tests the walls of the subroom it leaves); the quick subset has no corridor-shaped bottleneck",
     "rimea11.*": "full run only; the local shortest router weighs distance only (reported for comparison)",
     "rimea14.*": "the quickest router weighs queues only between exits of the pedestrian's own room and "
                  "among a door's next hops, of which the global router keeps one per destination: a detour "
                  "through another room is never offered",
-    "imo08.*": "full run only; with the defaults the counterflow runs of 50 and 100 end with status 1 "
-               "(GlobalRouter: a valid destination could not be found)",
+    "imo08.*": "full run only; with the defaults the counterflow runs jam in the corridor until tmax",
     "bottleneck.*, fd.*, imo04.*, free_speed.mean": "calibration targets: gated for the calibrated set where "
                                                     "listed above, report-only for the defaults",
     "bottleneck.js_non_decreasing (calibrated)": "Js falls slightly with width in the model (slope "
@@ -69,9 +59,6 @@ REPORT_ONLY = {
                               "(calibrated), about 78 % less (defaults)",
     "bottleneck.*_n180, bottleneck.jamb_stalls": "full run only (three seeds, N = 180); the calibrated set "
                                                  "meets them",
-    "bottleneck.jamb_stalls (defaults)": "with exit strategy 2 one pedestrian of the 0.9 m door run (N = 100, "
-                                         "seed 1) stands on the jamb's end point from t ≈ 218 s until tmax "
-                                         "(982 s): the run does not empty",
     "fd.speed_rho4.0, fd.speed_rho5.0": "beyond the target range: above 3 persons/m² the calibrated set "
                                         "is faster than Weidmann (+21 %, +139 %)",
     "imo04.mean_flow (calibrated)": "the set matches Seyfried's flows (1.8 /s through 1 m), above the "

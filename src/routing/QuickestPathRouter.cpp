@@ -213,7 +213,9 @@ int QuickestPathRouter::FindNextExit(Pedestrian* ped)
     const int fallback = GetBestDefaultRandomExit(ped);
     if (fallback == -1)
         return -1; // no route at all: the pedestrian is taken out
-    Fatal("WARNING: GlobalRouter: I am choosing a random one [ %d ]", fallback);
+    // The default choice has set the pedestrian's exit: it walks there and the run goes on.
+    Log->Write("WARNING: GlobalRouter: I am choosing a random one [ %d ]", fallback);
+    return fallback;
 }
 
 int QuickestPathRouter::GetQuickestRoute(Pedestrian* ped, AccessPoint* ap)

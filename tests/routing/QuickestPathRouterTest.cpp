@@ -332,27 +332,24 @@ TEST_F(QuickestHall, ClosedDoorIsNoFirstChoice)
     EXPECT_EQ(router.FindNextExit(ped), east);
 }
 
-TEST_F(QuickestHall, NoLineInSightEndsTheRunWithTheWarnings)
+TEST_F(QuickestHall, NoLineInSightTakesTheDefaultChoiceWithTheWarnings)
 {
     router.Init(building.get());
-    // Both exits close after the set-up: no first choice; the default choice still takes one.
+    // Both exits close after the set-up: no first choice; the default choice still takes one,
+    // and the run goes on with it.
     building->GetAllTransitions().at(1)->Close();
     building->GetAllTransitions().at(2)->Close();
     Pedestrian* ped = AddPed(building.get(), 7, Point(2.0, 5.0));
-    EXPECT_EXIT(
-        {
-            try {
-                router.FindNextExit(ped);
-            } catch (const FatalError&) {
-                std::exit(1);
-            }
-            std::exit(0);
-        },
-        testing::ExitedWithCode(1),
-        "WARNING: GlobalRouter: best AP could not be identified for pedestrian 7 in room/subroom \\[hall\\] "
-        "0/0 \n\nWARNING: GlobalRouter: There are no exit in the sight range\nWARNING: GlobalRouter: I am "
-        "choosing a random one \\[ " +
-            std::to_string(west) + " \\]");
+    TheTestLog().Clear();
+    EXPECT_EQ(router.FindNextExit(ped), west);
+    EXPECT_EQ(ped->GetExitIndex(), west);
+    EXPECT_NE(TheTestLog().Text().find(
+                  "WARNING: GlobalRouter: best AP could not be identified for pedestrian 7 in room/subroom [hall] "
+                  "0/0 \n\nWARNING: GlobalRouter: There are no exit in the sight range\nWARNING: GlobalRouter: I am "
+                  "choosing a random one [ " +
+                  std::to_string(west) + " ]"),
+              std::string::npos)
+        << TheTestLog().Text();
 }
 
 TEST(QuickestPathRouterTransit, NextHopsAreKeptOncePerId)
