@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "geometry/Building.h"
 #include "geometry/Obstacle.h"
@@ -56,10 +57,21 @@ double Side(const Point& a, const Point& b, const Point& p)
 }
 
 // The number after name=" in text from at on; false when it is missing or not finite.
+// The first occurrence of needle in [from, limit), or null. Bounded, unlike strstr, whose
+// sanitizer interceptor measures the whole rest of the text at every call.
+const char* Find(const char* from, const char* limit, std::string_view needle)
+{
+    if (from == nullptr || from >= limit)
+        return nullptr;
+    const std::string_view text(from, static_cast<size_t>(limit - from));
+    const size_t at = text.find(needle);
+    return at == std::string_view::npos ? nullptr : from + at;
+}
+
 bool ReadAttribute(const char* at, const char* end, const char* name, double& value)
 {
-    const char* found = std::strstr(at, name);
-    if (found == nullptr || found >= end)
+    const char* found = Find(at, end, name);
+    if (found == nullptr)
         return false;
     char* stop = nullptr;
     value = std::strtod(found + std::strlen(name), &stop);
@@ -166,15 +178,16 @@ AuditResult AuditTrajectories(const WalkableArea& area, const std::string& traje
     AuditResult r;
     std::map<int, Point> previous;
     const char* text = trajectories.c_str();
-    const char* at = std::strstr(text, "<frame ID=");
+    const char* const textEnd = text + trajectories.size();
+    const char* at = Find(text, textEnd, "<frame ID=");
     long previousCount = -1;
     while (at != nullptr) {
-        const char* end = std::strstr(at, "</frame>");
+        const char* end = Find(at, textEnd, "</frame>");
         if (end == nullptr)
-            end = text + trajectories.size();
+            end = textEnd;
         std::map<int, Point> current;
-        for (const char* agent = std::strstr(at, "<agent ID=\""); agent != nullptr && agent < end;
-             agent = std::strstr(agent + 1, "<agent ID=\"")) {
+        for (const char* agent = Find(at, end, "<agent ID=\""); agent != nullptr;
+             agent = Find(agent + 1, end, "<agent ID=\"")) {
             const int id = std::atoi(agent + std::strlen("<agent ID=\""));
             double x = 0, y = 0;
             if (!ReadAttribute(agent, end, "xPos=\"", x) || !ReadAttribute(agent, end, "yPos=\"", y)) {
@@ -210,7 +223,7 @@ AuditResult AuditTrajectories(const WalkableArea& area, const std::string& traje
         previousCount = count;
         previous = std::move(current);
         ++r.frames;
-        at = std::strstr(end, "<frame ID=");
+        at = Find(end, textEnd, "<frame ID=");
     }
     for (const auto& entry : previous)
         r.lastFrame.insert(entry.first);
