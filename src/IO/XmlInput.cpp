@@ -46,14 +46,14 @@ int TruncateToInt(double value, int nanValue)
     return static_cast<int>(value);
 }
 
-const char* ReadAttribute(const tinyxml2::XMLElement* e, const AttributeSpec& spec, const std::string& file)
+const char* ReadAttribute(const tinyxml2::XMLElement* e, const AttributeRule& rule, const std::string& file)
 {
-    const char* value = e->Attribute(spec.name);
-    const bool given = value != nullptr && (spec.empty == EmptyAttribute::Given || value[0] != '\0');
+    const char* value = e->Attribute(rule.name);
+    const bool given = value != nullptr && (rule.empty == EmptyAttribute::Given || value[0] != '\0');
     if (given)
         return value;
-    if (spec.required) {
-        Fatal("ERROR: \t<%s> in file <%s>: missing attribute '%s'", e->Name(), file.c_str(), spec.name);
+    if (rule.required) {
+        Fatal("ERROR: \t<%s> in file <%s>: missing attribute '%s'", e->Name(), file.c_str(), rule.name);
     }
-    return spec.fallback;
+    return rule.fallback;
 }

@@ -19,14 +19,14 @@ tinyxml2::XMLElement* LoadXmlRoot(tinyxml2::XMLDocument& doc, const std::string&
 // empty counts as missing, is not given: it reads as the fallback (which may be null), or, when
 // it is required, ends the run with "ERROR: \t<element> in file <file>: missing attribute 'name'".
 enum class EmptyAttribute { Given, Missing };
-struct AttributeSpec {
+struct AttributeRule {
     const char* name;
     bool required = false;
     const char* fallback = nullptr;
     EmptyAttribute empty = EmptyAttribute::Missing;
 };
 // file: the file the element belongs to, for the message.
-const char* ReadAttribute(const tinyxml2::XMLElement* e, const AttributeSpec& spec,
+const char* ReadAttribute(const tinyxml2::XMLElement* e, const AttributeRule& rule,
                           const std::string& file = std::string());
 
 // Base-10 integer with C parsing (leading digits count, anything else gives 0), clamped to the

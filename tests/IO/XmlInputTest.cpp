@@ -13,7 +13,7 @@ namespace {
 struct AttributeCase {
     const char* name;     // test name
     const char* element;  // document with one element
-    AttributeSpec spec;
+    AttributeRule rule;
     const char* expected; // null: no text
 };
 
@@ -25,7 +25,7 @@ TEST_P(ReadAttributeTest, GivesTheTextOrTheFallback)
 {
     tinyxml2::XMLDocument doc;
     ASSERT_EQ(doc.Parse(GetParam().element), tinyxml2::XML_SUCCESS);
-    const char* value = ReadAttribute(doc.RootElement(), GetParam().spec, "f.xml");
+    const char* value = ReadAttribute(doc.RootElement(), GetParam().rule, "f.xml");
     if (GetParam().expected == nullptr)
         EXPECT_EQ(value, nullptr);
     else
