@@ -60,8 +60,8 @@ REPORT_ONLY = {
     "bottleneck.*_n180, bottleneck.jamb_stalls": "full run only (three seeds, N = 180); the calibrated set "
                                                  "meets them",
     "fd.speed_rho4.0, fd.speed_rho5.0": "beyond the target range: above 3 persons/m² the calibrated set "
-                                        "is faster than Weidmann (+21 %, +139 %)",
-    "imo04.mean_flow (calibrated)": "the set matches Seyfried's flows (1.8 /s through 1 m), above the "
+                                        "is faster than the reference diagram (+21 %, +139 %)",
+    "imo04.mean_flow (calibrated)": "the set matches the measured bottleneck flows (1.8 /s through 1 m), above the "
                                     "IMO bound of 1.33 /s",
     "rimea13.*": "stairs do not slow people: the stair tests do not apply",
 }

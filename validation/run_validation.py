@@ -7,7 +7,7 @@ parallel, measures them and writes a verification report (Markdown with PNG plot
 """
 import argparse
 import glob
-import importlib.util
+import importlib
 import json
 import multiprocessing
 import os
@@ -34,9 +34,7 @@ def load_cases(only=None):
         cid = os.path.basename(os.path.dirname(path))
         if only and cid not in only:
             continue
-        spec = importlib.util.spec_from_file_location("case_" + cid, path)
-        mod = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(mod)
+        mod = importlib.import_module("cases.%s.case" % cid)
         mod.ID = cid
         cases[cid] = mod
     return dict(sorted(cases.items(), key=lambda kv: (kv[1].ORDER, kv[0])))

@@ -25,7 +25,7 @@ sys.path.insert(0, HERE)
 import numpy as np  # noqa: E402
 
 import run_validation  # noqa: E402
-from lib.data import SEYFRIED_JS, weidmann_speed  # noqa: E402
+from lib.data import BOTTLENECK_JS, reference_speed  # noqa: E402
 from lib.scenario import read_parameter_set  # noqa: E402
 
 FD_DENSITIES = [0.5, 1.0, 2.0, 3.0]
@@ -164,7 +164,7 @@ def measure(name, scenario, results):
 def score(m):
     groups, meets = [], True
     js = []
-    for w, ref in SEYFRIED_JS.items():
+    for w, ref in BOTTLENECK_JS.items():
         v = m.get("js_%.1f" % w)
         d = (v / ref - 1) / 0.15 if v else 10.0
         js.append(d * d)
@@ -173,7 +173,7 @@ def score(m):
     fd = []
     for rho in FD_DENSITIES:
         v, r = m.get("v_%.1f" % rho), m.get("rho_%.1f" % rho)
-        d = (v / float(weidmann_speed(r)) - 1) / 0.20 if v and r else 10.0
+        d = (v / float(reference_speed(r)) - 1) / 0.20 if v and r else 10.0
         fd.append(d * d)
         meets &= abs(d) <= 1
     groups.append(np.mean(fd))

@@ -1,10 +1,10 @@
 """Empirical reference data (see the validation anchors in the README's Validation section)."""
 import numpy as np
 
-WEIDMANN_FREE_SPEED = 1.34      # m/s
-WEIDMANN_JAM_DENSITY = 5.4      # persons/m²
-SEYFRIED_JS = {0.8: 1.61, 0.9: 1.86, 1.0: 1.90, 1.1: 1.93, 1.2: 1.97}   # persons/(m·s) by width (m)
-AGE_GROUPS = [  # (name, lowest, highest desired speed in m/s), Weidmann as used by RiMEA
+REFERENCE_FREE_SPEED = 1.34      # m/s
+REFERENCE_JAM_DENSITY = 5.4      # persons/m²
+BOTTLENECK_JS = {0.8: 1.61, 0.9: 1.86, 1.0: 1.90, 1.1: 1.93, 1.2: 1.97}   # persons/(m·s) by width (m)
+AGE_GROUPS = [  # (name, lowest, highest desired speed in m/s), as RiMEA uses them
     ("under 30", 0.58, 1.61),
     ("30 to 50", 1.41, 1.54),
     ("over 50", 0.68, 1.41),
@@ -12,9 +12,9 @@ AGE_GROUPS = [  # (name, lowest, highest desired speed in m/s), Weidmann as used
 ]
 
 
-def weidmann_speed(rho):
-    """Weidmann's speed (m/s) at density rho (persons/m²); 0 at and beyond the jam density."""
+def reference_speed(rho):
+    """The reference speed (m/s) at density rho (persons/m²); 0 at and beyond the jam density."""
     rho = np.asarray(rho, float)
     with np.errstate(divide="ignore"):
-        v = WEIDMANN_FREE_SPEED * (1.0 - np.exp(-1.913 * (1.0 / rho - 1.0 / WEIDMANN_JAM_DENSITY)))
+        v = REFERENCE_FREE_SPEED * (1.0 - np.exp(-1.913 * (1.0 / rho - 1.0 / REFERENCE_JAM_DENSITY)))
     return np.clip(v, 0.0, None)

@@ -130,10 +130,10 @@ class GatingTest(unittest.TestCase):
 
 
 class DataTest(unittest.TestCase):
-    def test_weidmann_reference_points(self):
+    def test_reference_speed_points(self):
         for rho, v in [(1, 1.06), (2, 0.60), (3, 0.33), (4, 0.16)]:
             with self.subTest(rho=rho):
-                self.assertAlmostEqual(float(data.weidmann_speed(rho)), v, delta=0.02)
+                self.assertAlmostEqual(float(data.reference_speed(rho)), v, delta=0.02)
 
 
 if __name__ == "__main__":

@@ -1,4 +1,4 @@
-"""Bottleneck flow by width: Seyfried et al. (2009) and RiMEA 12.
+"""Bottleneck flow by width: the measured flows (2009) and RiMEA 12.
 
 Door bottleneck: N people (100 and 180) start at random free positions in a 10 m × 10 m room and leave
 through one door of width w = 0.8 … 1.2 m in the middle of its east wall (wall thickness 0).
@@ -7,7 +7,7 @@ Corridor-shaped bottleneck: the same room with 100 people, followed by a corrido
 Every configuration is run with three seeds (one in the quick subset).
 
 Measured: the flow J (persons/s) in the steady part of the run, between the 10th and the 90th percent of
-people out, and the specific flow Js = J / w. Criteria: Js within ±15 % of Seyfried's values at every width
+people out, and the specific flow Js = J / w. Criteria: Js within ±15 % of the measured values at every width
 and for both N; Js non-decreasing with width (the slope of a
 straight line fitted to the mean Js over the five widths is not negative, which allows for the scatter
 between seeds but not for a systematic decline); RiMEA 12: J non-decreasing with width (each width at least 95 % of
@@ -17,15 +17,15 @@ the next narrower one's) and J(1.2 m) above J(0.8 m). Door-jamb stalls: people s
 """
 import numpy as np
 
-from lib.data import SEYFRIED_JS
+from lib.data import BOTTLENECK_JS
 from lib.engine import Run
 from lib.layouts import room_with_corridor, room_with_door
 from lib.scenario import persons_xml
 
 KEY, ORDER = "bottleneck", 12
-TITLE = "Bottleneck flow by width (Seyfried et al. 2009, RiMEA 12)"
+TITLE = "Bottleneck flow by width (measured flows 2009, RiMEA 12)"
 QUICK = True
-WIDTHS = sorted(SEYFRIED_JS)
+WIDTHS = sorted(BOTTLENECK_JS)
 TOLERANCE = 0.15
 MAX_STALL_S = 60.0
 
@@ -77,7 +77,7 @@ def evaluate(results, plots):
         js_by_n[n] = {w: (_mean(flows[w]) / w if _mean(flows[w]) is not None else None) for w in WIDTHS}
         for w in WIDTHS:
             js = js_by_n[n][w]
-            ref = SEYFRIED_JS[w]
+            ref = BOTTLENECK_JS[w]
             rows.append({
                 "key": "bottleneck.js_w%.1f_n%d" % (w, n),
                 "criterion": "door w = %.1f m, N = %d: Js within ±15 %% of %.2f /(m·s)" % (w, n, ref),
@@ -93,7 +93,7 @@ def evaluate(results, plots):
         slope = float(np.polyfit(WIDTHS, [js_mean[w] for w in WIDTHS], 1)[0])
         ok = slope >= 0.0
         value = " / ".join("%.2f" % js_mean[w] for w in WIDTHS) + ", slope %+.2f /(m²·s) (data %+.2f)" % (
-            slope, float(np.polyfit(WIDTHS, [SEYFRIED_JS[w] for w in WIDTHS], 1)[0]))
+            slope, float(np.polyfit(WIDTHS, [BOTTLENECK_JS[w] for w in WIDTHS], 1)[0]))
     else:
         ok, value = False, "a run without steady flow"
     rows.append({"key": "bottleneck.js_non_decreasing", "criterion": "door Js non-decreasing with width 0.8–1.2 m",
@@ -106,7 +106,7 @@ def evaluate(results, plots):
     # corridor-shaped bottleneck
     cflows = _flows(results, "corridor")
     if cflows:
-        devs = {w: (_mean(cflows[w]) / w / SEYFRIED_JS[w] - 1) if _mean(cflows[w]) is not None else None for w in WIDTHS}
+        devs = {w: (_mean(cflows[w]) / w / BOTTLENECK_JS[w] - 1) if _mean(cflows[w]) is not None else None for w in WIDTHS}
         rows.append({"key": "bottleneck.corridor_js",
                      "criterion": "corridor-shaped bottleneck (4 m): Js within ±15 % at every width",
                      "value": ", ".join("%.1f m %s" % (w, "%+.0f %%" % (100 * d) if d is not None else "-") for w, d in devs.items()),
@@ -130,8 +130,8 @@ def evaluate(results, plots):
 def _plot(plots, js_by_n, cflows):
     import matplotlib.pyplot as plt
     fig, ax = plt.subplots(figsize=(6, 4))
-    ax.plot(WIDTHS, [SEYFRIED_JS[w] for w in WIDTHS], "ks-", label="Seyfried et al. 2009")
-    ax.fill_between(WIDTHS, [SEYFRIED_JS[w] * 0.85 for w in WIDTHS], [SEYFRIED_JS[w] * 1.15 for w in WIDTHS],
+    ax.plot(WIDTHS, [BOTTLENECK_JS[w] for w in WIDTHS], "ks-", label="measured flows (2009)")
+    ax.fill_between(WIDTHS, [BOTTLENECK_JS[w] * 0.85 for w in WIDTHS], [BOTTLENECK_JS[w] * 1.15 for w in WIDTHS],
                     color="0.85", label="±15 %")
     for n, js in js_by_n.items():
         ax.plot(WIDTHS, [js[w] if js[w] is not None else np.nan for w in WIDTHS], "o-", label="door, N = %d" % n)

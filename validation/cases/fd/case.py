@@ -1,4 +1,4 @@
-"""RiMEA 4 and Weidmann's fundamental diagram: speed against density in a measurement area.
+"""RiMEA 4 and the reference fundamental diagram: speed against density in a measurement area.
 
 A corridor 4 m wide and 70 m long; its first 30 m are filled at a fixed density (people on a square
 lattice, each moved by up to 5 % of the spacing) of 0.5, 1, 1.5, 2, 2.5, 3, 4 and 5 persons/m²; the
@@ -7,19 +7,19 @@ in the middle of the filled part; it is read from t = 4 s (after the start-up) t
 of the crowd reaches it and before the thinning that starts at the crowd's head arrives there.
 
 Measured: mean density and mean speed in the area over that window (classic method), compared with
-Weidmann's speed at the measured density. Criterion: within ±20 % at 0.5–3 persons/m²; the densities
-above 3 are reported against the same band. Specific flow Js = ρ·v is plotted against Weidmann's.
+the reference speed at the measured density. Criterion: within ±20 % at 0.5–3 persons/m²; the densities
+above 3 are reported against the same band. Specific flow Js = ρ·v is plotted against the reference diagram's.
 The quick subset (CI) runs the four target densities only.
 """
 import numpy as np
 
-from lib.data import weidmann_speed
+from lib.data import reference_speed
 from lib.engine import Run
 from lib.layouts import corridor, lattice
 from lib.scenario import persons_xml
 
 KEY, ORDER = "fd", 4
-TITLE = "RiMEA 4: fundamental diagram (Weidmann)"
+TITLE = "RiMEA 4: fundamental diagram (reference)"
 QUICK = True
 DENSITIES = [0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0]
 TARGET = [0.5, 1.0, 2.0, 3.0]
@@ -57,7 +57,7 @@ def evaluate(results, plots):
         e = res["extra"]
         ok = res["status"] == 0 and "speed" in e and e.get("window_end", 0) >= WINDOW[1] - 0.2
         if ok:
-            ref = float(weidmann_speed(e["density"]))
+            ref = float(reference_speed(e["density"]))
             dev = e["speed"] / ref - 1 if ref > 0 else np.inf
             points.append((e["density"], e["speed"]))
             value = "ρ %.2f, v %.2f m/s vs %.2f (%+.0f %%)" % (e["density"], e["speed"], ref, 100 * dev)
@@ -67,12 +67,12 @@ def evaluate(results, plots):
             dev = None
         where = "" if nominal in TARGET else " (beyond the target range)"
         rows.append({"key": "fd.speed_rho%.1f" % nominal,
-                     "criterion": "speed at %.1f P/m² within ±20 %% of Weidmann%s" % (nominal, where),
+                     "criterion": "speed at %.1f P/m² within ±20 %% of the reference%s" % (nominal, where),
                      "value": value, "passed": dev is not None and abs(dev) <= TOLERANCE})
     if points:
         js = [r * v for r, v in points]
         k = int(np.argmax(js))
-        rows.append({"key": "fd.peak_flow", "criterion": "peak specific flow (Weidmann: 1.22 /(m·s) near 1.75 P/m²), reported",
+        rows.append({"key": "fd.peak_flow", "criterion": "peak specific flow (reference: 1.22 /(m·s) near 1.75 P/m²), reported",
                      "value": "%.2f /(m·s) at %.2f P/m²" % (js[k], points[k][0]), "passed": None})
         rows[-1]["plots"] = _plots(plots, points)
     return rows
@@ -81,17 +81,17 @@ def evaluate(results, plots):
 def _plots(plots, points):
     import matplotlib.pyplot as plt
     rho = np.linspace(0.2, 5.4, 200)
-    v = weidmann_speed(rho)
+    v = reference_speed(rho)
     pr = np.array([p[0] for p in points])
     pv = np.array([p[1] for p in points])
     fig, ax = plt.subplots(1, 2, figsize=(9, 3.6))
-    ax[0].plot(rho, v, "k-", label="Weidmann")
+    ax[0].plot(rho, v, "k-", label="reference")
     ax[0].fill_between(rho, 0.8 * v, 1.2 * v, color="0.85", label="±20 %")
     ax[0].plot(pr, pv, "o", label="ZEN")
     ax[0].set_xlabel("density [1/m²]")
     ax[0].set_ylabel("speed [m/s]")
     ax[0].legend(fontsize=7)
-    ax[1].plot(rho, rho * v, "k-", label="Weidmann")
+    ax[1].plot(rho, rho * v, "k-", label="reference")
     ax[1].plot(pr, pr * pv, "o", label="ZEN")
     ax[1].set_xlabel("density [1/m²]")
     ax[1].set_ylabel("specific flow [1/(m·s)]")

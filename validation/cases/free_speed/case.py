@@ -1,4 +1,4 @@
-"""Free walking speed of the parameter set (Weidmann: 1.34 m/s on the level).
+"""Free walking speed of the parameter set (reference: 1.34 m/s on the level).
 
 Three populations (seeds 1–3) of fifty people with desired speeds drawn from the set's distribution start at rest side by side, one per
 lane 2.6 m apart (beyond the 2 m reach of the repulsion), in a room 35 m long and 130 m wide whose whole east wall is the exit, and walk east
@@ -10,9 +10,10 @@ import numpy as np
 from lib.engine import Run
 from lib.layouts import corridor, lanes
 from lib.scenario import persons_xml
+from lib.speeds import crossing_speeds
 
 KEY, ORDER = "free_speed", 3
-TITLE = "Free walking speed (Weidmann)"
+TITLE = "Free walking speed (reference)"
 QUICK = True
 N, TARGET, TOLERANCE = 50, 1.34, 0.05
 SEEDS = [1, 2, 3]
@@ -24,19 +25,6 @@ def runs(quick):
     persons = persons_xml(N, persons=lanes(N, 0.5, LANE / 2, LANE))
     return [Run("lanes_s%d" % seed, {"geo.xml": geo, "persons.xml": persons}, seed=seed, tmax=60, fps=10,
                 info={"agents": N}) for seed in SEEDS]
-
-
-def crossing_speeds(traj, x1, x2):
-    """Per agent the mean speed between x1 and x2 (time of the first frame beyond each)."""
-    out = {}
-    times = traj.times()
-    for pid, (ks, ps, _vs) in traj.tracks().items():
-        a = np.nonzero(ps[:, 0] >= x1)[0]
-        b = np.nonzero(ps[:, 0] >= x2)[0]
-        if len(a) and len(b) and b[0] > a[0]:
-            ia, ib = a[0], b[0]
-            out[pid] = float(np.linalg.norm(ps[ib] - ps[ia]) / (times[ks[ib]] - times[ks[ia]]))
-    return out
 
 
 def measure(traj, geo, run):

@@ -1,6 +1,6 @@
 """RiMEA 7 and IMO 7: the walking speeds of a population follow the chosen distribution.
 
-Settings chosen here: 40 people, ten per age group of Weidmann's distribution as used by RiMEA (under 30:
+Settings chosen here: 40 people, ten per age group of the distribution RiMEA uses (under 30:
 0.58–1.61 m/s, 30–50: 1.41–1.54, over 50: 0.68–1.41, limited mobility: 0.46–0.76); each gets a desired
 speed drawn uniformly from its group's range (Python's random, seed 7) as its wishVelo. They walk side
 by side, one per lane 2.6 m apart (beyond the reach of the repulsion), across a room 35 m long, without meeting. Measured: each person's mean
@@ -15,6 +15,7 @@ from lib.data import AGE_GROUPS
 from lib.engine import Run
 from lib.layouts import corridor, lanes
 from lib.scenario import persons_xml
+from lib.speeds import crossing_speeds
 
 KEY, ORDER = "rimea07", 7
 TITLE = "RiMEA 7 / IMO 7: demographic speed distribution"
@@ -36,12 +37,7 @@ def runs(quick):
 
 
 def measure(traj, geo, run):
-    from importlib import util
-    import os
-    spec = util.spec_from_file_location("free_speed_case", os.path.join(os.path.dirname(__file__), "..", "free_speed", "case.py"))
-    mod = util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
-    return {"speeds": mod.crossing_speeds(traj, 10.0, 30.0)}
+    return {"speeds": crossing_speeds(traj, 10.0, 30.0)}
 
 
 def evaluate(results, plots):

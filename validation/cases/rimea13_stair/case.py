@@ -8,6 +8,7 @@ this model, and the stair tests do not apply (reported as n/a).
 """
 from lib.engine import Run
 from lib.scenario import Building, persons_xml
+from lib.speeds import crossing_speeds
 
 KEY, ORDER = "rimea13", 13
 TITLE = "RiMEA 13: stairs"
@@ -35,12 +36,7 @@ def runs(quick):
 
 
 def measure(traj, geo, run):
-    import os
-    from importlib import util
-    spec = util.spec_from_file_location("free_speed_case", os.path.join(os.path.dirname(__file__), "..", "free_speed", "case.py"))
-    mod = util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
-    return {"level": mod.crossing_speeds(traj, 2.0, 8.0).get(1), "stair": mod.crossing_speeds(traj, 12.0, 18.0).get(1)}
+    return {"level": crossing_speeds(traj, 2.0, 8.0).get(1), "stair": crossing_speeds(traj, 12.0, 18.0).get(1)}
 
 
 def evaluate(results, plots):
