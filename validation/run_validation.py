@@ -68,7 +68,7 @@ def run_tasks(tasks, jobs, quiet=False):
     return results
 
 
-class _Parser(argparse.ArgumentParser):
+class ToolParser(argparse.ArgumentParser):
     """Command-line errors end with status 1, like every other error of the tools."""
 
     def error(self, message):
@@ -78,7 +78,7 @@ class _Parser(argparse.ArgumentParser):
 
 
 def main(argv=None):
-    ap = _Parser(description="Runs the validation suite and writes the report.")
+    ap = ToolParser(description="Runs the validation suite and writes the report.")
     ap.add_argument("--quick", action="store_true", help="the quick subset that CI runs")
     ap.add_argument("--gate", action="store_true", help="end with status 1 when a gated criterion fails")
     ap.add_argument("--sets", default="defaults,calibrated", help="parameter sets (default both)")

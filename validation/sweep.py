@@ -10,7 +10,6 @@ ranks the sets by their deviation from the data. Writes sweep.csv and sweep.md.
 Cost of a set: the mean of the squared deviations in units of their tolerance (Js ±15 %, FD speed ±20 %,
 free speed ±0.05 m/s), averaged per group; a set "meets" when every deviation is within tolerance.
 """
-import argparse
 import copy
 import csv
 import itertools
@@ -84,17 +83,8 @@ def parameter_set(base, exit_strategy, nu_ped, v0, atau, body, tau):
     return params
 
 
-class _Parser(argparse.ArgumentParser):
-    """Command-line errors end with status 1, like every other error of the tools."""
-
-    def error(self, message):
-        self.print_usage(sys.stderr)
-        print("ERROR: %s" % message, file=sys.stderr)
-        sys.exit(1)
-
-
 def main(argv=None):
-    ap = _Parser(description="Calibration sweep of the parameter set.")
+    ap = run_validation.ToolParser(description="Calibration sweep of the parameter set.")
     ap.add_argument("--grid", default="full", choices=sorted(GRIDS))
     ap.add_argument("--zensim", default=os.path.join(ROOT, "build", "zensim"))
     ap.add_argument("--out", default=os.path.join(ROOT, "validation-report", "sweep"))
