@@ -17,12 +17,12 @@
 
 #include "common/TestFiles.h"
 #include "common/TrajectoryAudit.h"
-#include "geometry/Building.h"
-#include "geometry/Obstacle.h"
+#include "building/Building.h"
+#include "building/Obstacle.h"
 #include "geometry/Point.h"
-#include "geometry/Room.h"
-#include "geometry/SubRoom.h"
-#include "routing/RoutingEngine.h"
+#include "building/Room.h"
+#include "building/SubRoom.h"
+#include "agent/RoutingEngine.h"
 
 // Golden outputs: whole runs of zensim on the bundled examples and a few scenarios, compared
 // byte for byte with the stored trajectories, pathway file, log and standard error.
