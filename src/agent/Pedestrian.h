@@ -122,10 +122,15 @@ public:
     void MergeKnownClosedDoors(std::map<int, NavLineState>* doorStates);
     std::set<int> GetKnownClosedDoors() const;
 
-    // The simulated time of the run this pedestrian belongs to (s): its building's clock, 0
-    // before the pedestrian joins a building.
+    // The simulated time of the run this pedestrian belongs to (s): its population's clock, 0
+    // before the pedestrian joins a population.
     void SetClock(const Clock* clock) { _clock = clock; }
     double GetGlobalTime() const;
+
+    // Removal other than through an exit: whoever finds the reason marks the pedestrian, its
+    // population removes it at the end of the update (Population::RemoveScheduled).
+    void ScheduleRemoval() { _scheduledForRemoval = true; }
+    bool IsScheduledForRemoval() const { return _scheduledForRemoval; }
 
 private:
     int _id;
@@ -160,6 +165,7 @@ private:
     Router* _router; // not owned
     JEllipse _ellipse;
     const Clock* _clock = nullptr; // not owned
+    bool _scheduledForRemoval = false;
 };
 
 #endif

@@ -11,7 +11,7 @@
 #include "base/STDIOHandler.h"
 #include "driver/ArgumentParser.h"
 #include "driver/Simulation.h"
-#include "building/Building.h"
+#include "population/Population.h"
 
 // The end of a run that wrote outputs: standard output still holds buffered per-step lines, and
 // a file that could not be closed completely has been reported already.
@@ -55,7 +55,7 @@ static int Run(int argc, char** argv)
     Log->Write("\nPedestrians not evacuated [%d] threads [%d]", sim->GetNotEvacuated(),
                args->GetMaxOpenMPThreads());
     // Of them, those taken out of the run elsewhere than at an exit (each has its log line).
-    const int removed = sim->GetBuilding() != nullptr ? sim->GetBuilding()->GetNumberRemovedWithoutExit() : 0;
+    const int removed = sim->GetPopulation()->GetNumberRemovedWithoutExit();
     if (removed > 0)
         Log->Write("Pedestrians removed [%d]", removed);
     Log->Write("\nExec Time [s]     : %.2f", execTime);

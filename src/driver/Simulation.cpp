@@ -22,11 +22,9 @@
 #include "driver/SetupChecks.h"
 #include "building/Building.h"
 #include "building/BuildingCheck.h"
-#include "model/EulerSolverLC.h"
 #include "model/GCFMModel.h"
-#include "model/LeapfrogSolver.h"
-#include "model/VelocityVerletSolver.h"
 #include "population/PedDistributor.h"
+#include "population/Population.h"
 #include "agent/Pedestrian.h"
 #include "model/DirectionInRangeBottleneck.h"
 #include "model/DirectionMiddlePoint.h"
@@ -37,18 +35,24 @@
 #include "routing/GraphRouter.h"
 #include "routing/NavMesh.h"
 #include "routing/QuickestPathRouter.h"
+#include "routing/Rerouting.h"
 #include "agent/RoutingEngine.h"
 
-Simulation::Simulation() : _iod(std::make_unique<IODispatcher>()) {}
+Simulation::Simulation()
+    : _population(std::make_unique<Population>(&_clock)), _iod(std::make_unique<IODispatcher>())
+{
+}
 
 Simulation::~Simulation()
 {
-    // The building first: its pedestrians refer to the routers it owns, nothing to the rest.
+    // The pedestrians first: they refer to the routers and the rooms; then the routers, which
+    // refer to the building.
+    _population.reset();
+    _routing.reset();
     _building.reset();
     _distribution.reset();
     _direction.reset();
     _model.reset();
-    _solver.reset();
     _iod.reset();
 }
 
@@ -59,7 +63,7 @@ int Simulation::GetPedsNumber() const
 
 int Simulation::GetNotEvacuated() const
 {
-    return _nPeds + (_building != nullptr ? _building->GetNumberRemovedWithoutExit() : 0);
+    return _nPeds + _population->GetNumberRemovedWithoutExit();
 }
 
 void Simulation::SetPedsNumber(int n)
@@ -70,6 +74,16 @@ void Simulation::SetPedsNumber(int n)
 Building* Simulation::GetBuilding() const
 {
     return _building.get();
+}
+
+Population* Simulation::GetPopulation() const
+{
+    return _population.get();
+}
+
+RoutingEngine* Simulation::GetRoutingEngine() const
+{
+    return _routing.get();
 }
 
 int Simulation::FrameInterval(double fps, double dt)
@@ -118,7 +132,8 @@ void Simulation::InitArgs(ArgumentParser* args)
     Log->Write("INFO: \tOptionen an Simulation geben\n");
     InitTrajectoryOutput(args, report);
     InitDynamics(args, report);
-    InitBuilding(args, InitRouters(args, report), report);
+    InitRouters(args, report);
+    InitBuilding(args, report);
 
     // Navigation mesh: written instead of a run (main then ends with status 0).
     if (!args->GetNavigationMesh().empty()) {
@@ -132,11 +147,11 @@ void Simulation::InitArgs(ArgumentParser* args)
     }
 
     // Pedestrians, routes, orientations, grid.
-    _nPeds = _distribution->Distribute(_building.get());
+    _nPeds = _distribution->Distribute(_building.get(), _routing.get(), *_population);
     BuildingCheck::CheckGoals(*_building, args->GetPersonsFilename());
-    _building->GetRoutingEngine()->Init(_building.get());
-    _building->InitPhiAllPeds(_deltaT);
-    _building->InitGrid(args->GetLinkedCells() ? args->GetLinkedCellSize() : -1.0);
+    _routing->Init(_building.get());
+    _population->InitPhiAllPeds(*_building, _deltaT);
+    _population->InitGrid(*_building, args->GetLinkedCells() ? args->GetLinkedCellSize() : -1.0);
 
     OpenOutputs(*args, files);
 
@@ -212,7 +227,7 @@ void Simulation::OpenOutputs(const ArgumentParser& args, const OutputGuard& file
     }
 
     if (!args.GetPathwayFile().empty())
-        _building->InitSavePedPathway(args.GetPathwayFile() + "_p0");
+        _population->InitSavePedPathway(args.GetPathwayFile() + "_p0");
 }
 
 void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
@@ -257,22 +272,12 @@ void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
     report += "\tModel: GCFMModel\n";
     report += _model->writeParameter();
 
-    // Solver.
+    // Solver: the model integrates its own step (semi-implicit Euler); the set-up checks refuse
+    // every other solver.
     const int solver = args->GetSolver();
     report += StringFormat("\tODE Loeser: %d\n", solver);
-    switch (solver) {
-    case 1:
-        _solver = std::make_unique<EulerSolverLC>(_model.get());
-        break;
-    case 2:
-        _solver = std::make_unique<VelocityVerletSolver>(_model.get());
-        break;
-    case 3:
-        _solver = std::make_unique<LeapfrogSolver>(_model.get());
-        break;
-    default:
+    if (solver != 1)
         Fatal("ERROR: \tin Simulation::InitArgs() wrong value for solver type [%d]!!!", solver);
-    }
 
     // Time; the options refuse a time step that is not positive and finite.
     _tmax = args->GetTmax();
@@ -281,12 +286,12 @@ void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
     report += StringFormat("\tt_max: %f\n", _tmax);
     report += StringFormat("\tdt: %f\n", _deltaT);
     report += StringFormat("\tfps: %f\n", _fps);
+    _clock = Clock(_deltaT);
 }
 
-std::unique_ptr<RoutingEngine> Simulation::InitRouters(ArgumentParser* args, std::string& report)
+void Simulation::InitRouters(ArgumentParser* args, std::string& report)
 {
-    // Owned here until the building takes it.
-    auto engine = std::make_unique<RoutingEngine>();
+    _routing = std::make_unique<RoutingEngine>();
     for (const auto& entry : args->GetRoutingStrategy()) {
         const int id = entry.first;
         const RoutingStrategy strategy = entry.second;
@@ -314,17 +319,14 @@ std::unique_ptr<RoutingEngine> Simulation::InitRouters(ArgumentParser* args, std
         report += StringFormat("\tRouting Strategy %s added\n", names->name);
         router->SetID(id);
         router->SetStrategy(strategy);
-        engine->AddRouter(router);
+        _routing->AddRouter(router);
     }
-    return engine;
 }
 
-void Simulation::InitBuilding(ArgumentParser* args, std::unique_ptr<RoutingEngine> engine,
-                              std::string& report)
+void Simulation::InitBuilding(ArgumentParser* args, std::string& report)
 {
     report += "\n";
     _building = std::make_unique<Building>();
-    _building->SetRoutingEngine(engine.release());
     report += StringFormat("\tGeometrie: [%s]\n", args->GetGeometryFilename().c_str());
     Log->Write("INFO: \t" + report);
 
@@ -333,7 +335,7 @@ void Simulation::InitBuilding(ArgumentParser* args, std::unique_ptr<RoutingEngin
     _building->InitGeometry();
     BuildingCheck::CheckGeometry(*_building, args->GetGeometryFilename());
     _building->LoadTrafficInfo(args->GetTrafficFile());
-    _building->LoadRoutingInfo(args->GetRoutingFile());
+    _building->LoadRoutingInfo(args->GetRoutingFile(), _routing.get());
     BuildingCheck::CheckHelpLines(*_building, args->GetRoutingFile());
 }
 
@@ -356,11 +358,8 @@ int Simulation::RunSimulation()
     if (_tmax > 0 && _nPeds > 0) {
         int step = 1;
         do {
-            // By multiplication, so rounding does not accumulate over the run.
-            t = (step - 1) * _deltaT;
-            _solver->solveODE(t, t + _deltaT, _building.get());
-            StepLog::Print("t=%f\n", t);
-            Update();
+            t = _clock.StepStart();
+            Step(true);
             if (step % frameInterval == 0) {
                 _iod->WriteFrame(step / frameInterval, _building.get());
                 frames++;
@@ -378,13 +377,25 @@ int Simulation::RunSimulation()
     return static_cast<int>(t);
 }
 
+void Simulation::Step(bool move)
+{
+    if (move) {
+        _model->Step(_clock, *_building, *_population);
+        StepLog::Print("t=%f\n", _clock.StepStart());
+    }
+    StepLog::Print("update building\n");
+    StepLog::Print("enter Building::update\n");
+    _population->CrossDoors(*_building);
+    Rerouting::Reroute(*_population);
+    _population->RemoveScheduled(*_building);
+    std::fflush(stdout);
+    StepLog::Print("update building. OK\n");
+    _nPeds = _population->Size();
+    _clock.Advance();
+    _population->RebuildGrid();
+}
+
 void Simulation::Update()
 {
-    StepLog::Print("update building\n");
-    _building->Update();
-    StepLog::Print("update building. OK\n");
-    _nPeds = static_cast<int>(_building->GetAllPedestrians().size());
-    Clock& clock = _building->GetClock();
-    clock.Set(clock.Now() + _deltaT);
-    _building->UpdateGrid();
+    Step(false);
 }

@@ -1,6 +1,6 @@
 #include "model/StepSnapshot.h"
 
-#include "building/LCGrid.h"
+#include "population/LCGrid.h"
 #include "building/SubRoomTable.h"
 #include "model/ThreadHandOver.h"
 #include "agent/Pedestrian.h"
@@ -12,7 +12,7 @@ StepSnapshot::Body StepSnapshot::BodyOf(const Pedestrian& ped, int subroom)
                 subroom, ped.GetExitLine()};
 }
 
-void StepSnapshot::Sort(const std::vector<Pedestrian*>& peds, const LCGrid& grid)
+void StepSnapshot::Sort(const std::vector<std::unique_ptr<Pedestrian>>& peds, const LCGrid& grid)
 {
     const size_t n = peds.size();
     _grid = &grid;
@@ -66,7 +66,7 @@ void StepSnapshot::Copy(size_t i, const Pedestrian& ped, const SubRoomTable& tab
     _row[k] = _grid->GetRow(pos.GetY());
 }
 
-void StepSnapshot::Build(const std::vector<Pedestrian*>& peds, const LCGrid& grid,
+void StepSnapshot::Build(const std::vector<std::unique_ptr<Pedestrian>>& peds, const LCGrid& grid,
                          const SubRoomTable& table, int threads)
 {
     Sort(peds, grid);
