@@ -24,6 +24,12 @@ public:
 
     // Full set-up; is fatal (throws FatalError) on a configuration that cannot be run.
     void InitArgs(ArgumentParser* args);
+    // zensim --check: the set-up of InitArgs without running or writing anything (no log file,
+    // no trajectory sink, no mesh files): every file is read, every check of the set-up and of
+    // the mesh builder is run, and every problem found is logged, not only the first. Stages
+    // that need a sound geometry are left out when it has problems. Returns the number of
+    // problems (0: the scenario would run).
+    int CheckSetup(ArgumentParser* args);
     // Runs the time loop; returns the evacuation time in whole seconds.
     int RunSimulation();
     // One building update after a step.

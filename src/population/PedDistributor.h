@@ -14,6 +14,7 @@
 class RandomSource;
 
 class Building;
+class CheckReport;
 class Pedestrian;
 class SubRoom;
 namespace tinyxml2 {
@@ -57,6 +58,11 @@ public:
     // Places all pedestrians in the loaded building and applies the file's settings; returns the
     // number of pedestrians distributed. The building's routing engine must be attached.
     int Distribute(Building* building) const;
+    // For a check of the set-up: every 'dist' of the persons file names a room caption of the
+    // building and one of its subrooms, and, where the outlines are built, asks for no more
+    // pedestrians than its room or subroom has start positions. Each problem goes to report
+    // with the element's line.
+    void CheckRequests(const Building& building, CheckReport& report) const;
 
     // Candidate positions of a subroom: a grid at least 0.12 m from walls, doors and obstacles.
     std::vector<Point> PossiblePositions(SubRoom* subroom) const;
