@@ -96,20 +96,25 @@ std::vector<OutlineDiagnosis::Finding> OutlineDiagnosis::OpenOutline(const Room&
                                                                      const Point& chainEnd)
 {
     std::vector<Finding> findings;
-    // A door whose ends meet no wall end breaks the chain where it stands.
+    // A door whose end misses a wall end narrowly breaks the chain where it stands; a wall end
+    // farther away than kNearMiss is rather a missing wall (a gap, below).
+    const double kNearMiss = 0.5;
     for (const Crossing* door : Doors(subroom)) {
         const double gap1 = DistanceToWallEnds(subroom, door->GetPoint1());
         const double gap2 = DistanceToWallEnds(subroom, door->GetPoint2());
-        if (std::max(gap1, gap2) < kChainTolerance)
+        const double worst = std::max(gap1 < kNearMiss ? gap1 : 0.0, gap2 < kNearMiss ? gap2 : 0.0);
+        const bool along = AlongWall(subroom, *door);
+        if (worst < kChainTolerance && !along)
             continue;
-        const Point& end = gap1 >= gap2 ? door->GetPoint1() : door->GetPoint2();
+        const Point& end = (gap1 < kNearMiss ? gap1 : 0.0) >= (gap2 < kNearMiss ? gap2 : 0.0) ? door->GetPoint1()
+                                                                                           : door->GetPoint2();
         const double offWall = std::max(DistanceToWalls(subroom, door->GetPoint1()),
                                         DistanceToWalls(subroom, door->GetPoint2()));
         Finding f;
         f.element = DoorName(*door);
         f.caption = door->GetCaption();
         f.where = (door->GetPoint1() + door->GetPoint2()) * 0.5;
-        if (AlongWall(subroom, *door)) {
+        if (along) {
             f.what = StringFormat("lies along a wall of %s <%s> instead of in a gap between two wall ends, so the "
                                   "outline does not close",
                                   SubRoomName(subroom).c_str(), room.GetCaption().c_str());
@@ -118,7 +123,7 @@ std::vector<OutlineDiagnosis::Finding> OutlineDiagnosis::OpenOutline(const Room&
             f.what = StringFormat("lies on no outline of %s <%s>: its end %s is %.3f m from the nearest wall end "
                                   "and %.3f m off the nearest wall, so the outline does not close",
                                   SubRoomName(subroom).c_str(), room.GetCaption().c_str(), PointText(end).c_str(),
-                                  std::max(gap1, gap2), offWall);
+                                  worst, offWall);
             f.fix = "move the door's two vertices onto the wall ends on both sides of its gap (within 0.03 m)";
         }
         findings.push_back(f);
