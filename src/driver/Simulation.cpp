@@ -23,6 +23,7 @@
 #include "building/Building.h"
 #include "building/BuildingCheck.h"
 #include "model/EulerSolverLC.h"
+#include "model/CollisionFreeSpeedModel.h"
 #include "model/GCFMModel.h"
 #include "model/LeapfrogSolver.h"
 #include "model/VelocityVerletSolver.h"
@@ -136,6 +137,8 @@ void Simulation::InitArgs(ArgumentParser* args)
     BuildingCheck::CheckGoals(*_building, args->GetPersonsFilename());
     _building->GetRoutingEngine()->Init(_building.get());
     _building->InitPhiAllPeds(_deltaT);
+    if (_speedModel != nullptr)
+        _speedModel->InitBodies(_building.get());
     _building->InitGrid(args->GetLinkedCells() ? args->GetLinkedCellSize() : -1.0);
 
     OpenOutputs(*args, files);
@@ -246,15 +249,25 @@ void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
               exitStrategy);
     }
 
-    // Force model.
-    auto model = std::make_unique<GCFMModel>(_direction.get(), args->GetNuPed(), args->GetNuWall(),
-                                             args->GetDistEffMaxPed(), args->GetDistEffMaxWall(),
-                                             args->GetIntPWidthPed(), args->GetIntPWidthWall(),
-                                             args->GetMaxFPed(), args->GetMaxFWall());
-    // -p: threads of the force step, 0 for every core.
-    model->SetNumberOfThreads(args->GetMaxOpenMPThreads());
-    _model = std::move(model);
-    report += "\tModel: GCFMModel\n";
+    // Operational model.
+    if (args->GetModel() == ArgumentParser::Model::CollisionFreeSpeed) {
+        auto model = std::make_unique<CollisionFreeSpeedModel>(_direction.get(),
+                                                               args->GetCollisionFreeSpeed());
+        // -p: threads of the step, 0 for every core.
+        model->SetNumberOfThreads(args->GetMaxOpenMPThreads());
+        _speedModel = model.get();
+        _model = std::move(model);
+        report += "\tModel: CollisionFreeSpeedModel\n";
+    } else {
+        auto model = std::make_unique<GCFMModel>(_direction.get(), args->GetNuPed(), args->GetNuWall(),
+                                                 args->GetDistEffMaxPed(), args->GetDistEffMaxWall(),
+                                                 args->GetIntPWidthPed(), args->GetIntPWidthWall(),
+                                                 args->GetMaxFPed(), args->GetMaxFWall());
+        // -p: threads of the force step, 0 for every core.
+        model->SetNumberOfThreads(args->GetMaxOpenMPThreads());
+        _model = std::move(model);
+        report += "\tModel: GCFMModel\n";
+    }
     report += _model->writeParameter();
 
     // Solver.
