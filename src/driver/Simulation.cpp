@@ -73,6 +73,11 @@ Building* Simulation::GetBuilding() const
     return _building.get();
 }
 
+int Simulation::GetThreadsUsed() const
+{
+    return _model != nullptr ? _model->GetThreadsUsed() : 1;
+}
+
 int Simulation::FrameInterval(double fps, double dt)
 {
     const double steps = 1.0 / fps / dt + 0.5;
@@ -249,12 +254,14 @@ void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
               exitStrategy);
     }
 
+    std::string threads;
     // Operational model.
     if (args->GetModel() == ArgumentParser::Model::CollisionFreeSpeed) {
         auto model = std::make_unique<CollisionFreeSpeedModel>(_direction.get(),
                                                                args->GetCollisionFreeSpeed());
-        // -p: threads of the step, 0 for every core.
+        // -p: threads of the step, 0 for one per CPU this process may run on.
         model->SetNumberOfThreads(args->GetMaxOpenMPThreads());
+        threads = model->ThreadReport();
         _speedModel = model.get();
         _model = std::move(model);
         report += "\tModel: CollisionFreeSpeedModel\n";
@@ -263,12 +270,14 @@ void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
                                                  args->GetDistEffMaxPed(), args->GetDistEffMaxWall(),
                                                  args->GetIntPWidthPed(), args->GetIntPWidthWall(),
                                                  args->GetMaxFPed(), args->GetMaxFWall());
-        // -p: threads of the force step, 0 for every core.
+        // -p: threads of the force step, 0 for one per CPU this process may run on.
         model->SetNumberOfThreads(args->GetMaxOpenMPThreads());
+        threads = model->ThreadReport();
         _model = std::move(model);
         report += "\tModel: GCFMModel\n";
     }
     report += _model->writeParameter();
+    report += threads;
 
     // Solver.
     const int solver = args->GetSolver();

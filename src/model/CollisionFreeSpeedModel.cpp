@@ -23,6 +23,7 @@
 #include "geometry/NavLine.h"
 #include "geometry/Wall.h"
 #include "model/DirectionStrategy.h"
+#include "model/GCFMModel.h"
 #include "model/ThreadHandOver.h"
 #include "model/WallCollision.h"
 
@@ -53,7 +54,7 @@ const double kNegligibleExponent = -40.0;
 
 CollisionFreeSpeedModel::CollisionFreeSpeedModel(DirectionStrategy* dir,
                                                  const Parameters& parameters)
-    : _direction(dir), _parameters(parameters), _threads(1)
+    : _direction(dir), _parameters(parameters), _threads(1), _requestedThreads(1)
 {
 }
 
@@ -84,23 +85,22 @@ void CollisionFreeSpeedModel::CalculateForceLC(double t, double tNext, Building*
 
 void CollisionFreeSpeedModel::SetNumberOfThreads(int threads)
 {
+    _requestedThreads = threads;
 #ifdef _OPENMP
-    if (threads >= 1) {
-        _threads = threads;
-        return;
-    }
-    // Every core that other processes do not keep busy: the threads meet several times per
-    // step, and one of them waiting for a core makes all of them wait.
-    const int cores = std::max(1, omp_get_num_procs());
-    double load[1] = {0.0};
-    const int busy = getloadavg(load, 1) == 1 && load[0] > 0.0
-                         ? static_cast<int>(std::min(load[0] + 0.5, static_cast<double>(cores)))
-                         : 0;
-    _threads = std::max(1, cores - busy);
+    _threads = threads >= 1 ? threads : GCFMModel::AllowedCpuCount();
 #else
     _threads = 1;
-    (void)threads;
 #endif
+}
+
+std::string CollisionFreeSpeedModel::ThreadReport() const
+{
+    const std::string given =
+        _requestedThreads >= 1 ? StringFormat("-p %d", _requestedThreads)
+                               : std::string("-p 0: the CPUs this process may run on");
+    return StringFormat("\tThreads of the model step: at most %d (%s); fewer for a crowd of less "
+                        "than %d pedestrians per thread\n",
+                        _threads, given.c_str(), static_cast<int>(kMinPedestriansPerThread));
 }
 
 void CollisionFreeSpeedModel::InitBodies(Building* building) const
@@ -188,6 +188,7 @@ void CollisionFreeSpeedModel::Step(double dt, Building* building) const
         return;
     const long n = static_cast<long>(peds.size());
     const int threads = ThreadsFor(_threads, peds.size());
+    _threadsUsed = std::max(_threadsUsed, threads);
     if (_neighbours.size() < static_cast<size_t>(threads))
         _neighbours.resize(static_cast<size_t>(threads));
     HandOver(&_snapshot);

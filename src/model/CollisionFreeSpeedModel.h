@@ -62,11 +62,15 @@ public:
     // semi-axes l/2 whatever the speed). Called once the pedestrians are placed.
     void InitBodies(Building* building) const;
 
-    // Threads of the step (>= 1; 0 or less: every core that other processes leave free). Any
+    // Threads of the step (>= 1; 0 or less: one per CPU of this process's affinity mask). Any
     // count gives the same results: every pedestrian's sums are made by one thread in a fixed
     // order.
     void SetNumberOfThreads(int threads);
     int GetNumberOfThreads() const { return _threads; }
+    // The most threads a step of this model ran on so far (at least 1).
+    int GetThreadsUsed() const override { return _threadsUsed > 1 ? _threadsUsed : 1; }
+    // One line for the log: the thread count and where it came from.
+    std::string ThreadReport() const;
 
     // The parts of the law, for one pedestrian; exposed for the tests.
     // Speed (m/s) for the spacing s (metres) to the pedestrian ahead and the desired speed v0.
@@ -108,6 +112,8 @@ private:
     DirectionStrategy* _direction; // not owned
     Parameters _parameters;
     int _threads;                  // threads of the step, >= 1
+    int _requestedThreads;         // the count as given (-p), 0 or less for one per allowed CPU
+    mutable int _threadsUsed = 0;  // most threads a step ran on
 
     // Work space of the step, kept between steps (no state of the model, only its scratch).
     mutable SubRoomTable _table;
