@@ -230,6 +230,8 @@ void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
         args->GetV0Mu(), args->GetV0Sigma(), args->GetBmaxMu(), args->GetBmaxSigma(), args->GetBminMu(),
         args->GetBminSigma(), args->GetAtauMu(), args->GetAtauSigma(), args->GetAminMu(),
         args->GetAminSigma(), args->GetTauMu(), args->GetTauSigma(), &_random);
+    if (args->GetModel() == ArgumentParser::Model::CollisionFreeSpeed)
+        _distribution->SetMinimalSpacing(args->GetCollisionFreeSpeed().diameter);
     report += _distribution->writeParameter();
     _distribution->InitDistributor(args->GetPersonsFilename());
 

@@ -159,11 +159,13 @@ double CollisionFreeSpeedModel::FreeTravel(const Point& at, const Point& e, cons
             h = -h;
         }
         const double towards = -e.ScalarP(normal);
-        if (towards > 0.0) {
+        // Closer to the segment's line than the radius without touching the segment: the body
+        // is beyond one of its ends, and meets it at that end first, if at all.
+        if (towards > 0.0 && h >= radius) {
             const double t = (h - radius) / towards;
             const double v = (at + e * t - a).ScalarP(ab) / length2;
             if (v >= 0.0 && v <= 1.0)
-                travel = std::max(0.0, t);
+                travel = t;
         }
     }
     // The ends of the segment: the body meets a circle of the radius around each.

@@ -254,8 +254,8 @@ std::vector<Point> PedDistributor::PossiblePositions(SubRoom* subroom) const
     if (poly.empty())
         return positions;
 
-    const double dx = kClearance + _amin->GetMean();
-    const double dy = kClearance + _bmax->GetMean();
+    const double dx = std::max(kClearance + _amin->GetMean(), _minimalSpacing);
+    const double dy = std::max(kClearance + _bmax->GetMean(), _minimalSpacing);
     // A step that does not advance would walk the grid forever.
     if (dx <= 0.0 || dy <= 0.0) {
         Fatal("ERROR: \tThe grid of start positions needs positive steps, got dx = %f and "
