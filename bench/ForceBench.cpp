@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "IO/OutputHandler.h"
-#include "geometry/Building.h"
+#include "base/OutputHandler.h"
+#include "building/Building.h"
 #include "geometry/NavLine.h"
-#include "geometry/Room.h"
-#include "geometry/SubRoom.h"
-#include "geometry/Transition.h"
-#include "math/GCFMModel.h"
-#include "pedestrian/Pedestrian.h"
-#include "routing/DirectionMinSeperation.h"
-#include "routing/Router.h"
+#include "building/Room.h"
+#include "building/SubRoom.h"
+#include "building/Transition.h"
+#include "model/GCFMModel.h"
+#include "agent/Pedestrian.h"
+#include "model/DirectionMinSeperation.h"
+#include "agent/Router.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "geometry/NormalSubRoom.h"
-#include "geometry/Stair.h"
+#include "building/NormalSubRoom.h"
+#include "building/Stair.h"
 
 namespace {
 

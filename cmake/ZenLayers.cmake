@@ -1,38 +1,16 @@
 # Layers of the libraries. Each zen_layer() call adds one static library above every layer
-# declared before it and links it to the layer just below (so to all of them). A source may
-# include headers of its own layer and of the layers below it only; zen_check_layers() adds a
-# check, run on every build, that fails on any include of a higher layer, so no cycle can form.
+# declared before it and links it to the layer just below (so to all of them). A layer is one
+# folder of src/: every .cpp and .h in it, globbed, so a new file joins its folder's layer.
+# A source may include headers of its own layer and of the layers below it only;
+# zen_check_layers() adds a check, run on every build, that fails on any include of a higher
+# layer, so no cycle can form.
 #
-# zen_layer(NAME FILES <src-relative paths without extension>...)
-#     the layer is made of exactly these .cpp/.h pairs (either may be missing)
-# zen_layer(NAME GLOB <folder> [EXCLUDE <paths>...])
-#     every .cpp and .h of the folder not claimed by an earlier layer (nor excluded)
+# zen_layer(NAME FOLDER)
 
 set(ZEN_LAYERS "")
-set(ZEN_CLAIMED "")
 
-function(zen_layer name)
-    cmake_parse_arguments(L "" "GLOB" "FILES;EXCLUDE" ${ARGN})
-    set(files "")
-    if(L_FILES)
-        foreach(f ${L_FILES})
-            foreach(ext cpp h)
-                if(EXISTS ${SRC}/${f}.${ext})
-                    list(APPEND files ${SRC}/${f}.${ext})
-                endif()
-            endforeach()
-        endforeach()
-    else()
-        file(GLOB files CONFIGURE_DEPENDS ${SRC}/${L_GLOB}/*.cpp ${SRC}/${L_GLOB}/*.h)
-        foreach(f ${ZEN_CLAIMED})
-            list(REMOVE_ITEM files ${f})
-        endforeach()
-        foreach(f ${L_EXCLUDE})
-            list(REMOVE_ITEM files ${SRC}/${f}.cpp ${SRC}/${f}.h)
-        endforeach()
-    endif()
-    set(sources ${files})
-    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+function(zen_layer name folder)
+    file(GLOB files CONFIGURE_DEPENDS ${SRC}/${folder}/*.cpp ${SRC}/${folder}/*.h)
     add_library(${name} STATIC ${files})
     target_include_directories(${name} PUBLIC ${SRC})
     if(ZEN_LAYERS)
@@ -41,11 +19,6 @@ function(zen_layer name)
     endif()
     list(APPEND ZEN_LAYERS ${name})
     set(ZEN_LAYERS ${ZEN_LAYERS} PARENT_SCOPE)
-    list(APPEND ZEN_CLAIMED ${files})
-    foreach(f ${L_EXCLUDE})
-        list(APPEND ZEN_CLAIMED ${SRC}/${f}.cpp ${SRC}/${f}.h)
-    endforeach()
-    set(ZEN_CLAIMED ${ZEN_CLAIMED} PARENT_SCOPE)
     set(ZEN_LAYER_FILES_${name} ${files} PARENT_SCOPE)
 endfunction()
 

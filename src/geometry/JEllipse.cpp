@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "IO/FatalError.h"
-#include "IO/OutputHandler.h"
+#include "base/FatalError.h"
+#include "base/OutputHandler.h"
 
 JEllipse::JEllipse()
     : _vel(0.0, 0.0), _center(0.0, 0.0), _cosPhi(1.0), _sinPhi(0.0), _Xp(0.0), _Amin(0.18),

@@ -76,7 +76,7 @@ public:
     double EffectiveDistanceToEllipse(const Shape& own, const JEllipse& other,
                                       const Shape& otherShape, double* dist) const;
     // Never-negative gap measured with the other ellipse placed at this centre; coinciding
-    // centres end the process.
+    // centres are fatal (throw FatalError).
     double MinimumDistanceToEllipse(const JEllipse& other) const;
     // Boundary correction for the wall l (world coordinates, metres).
     double MinimumDistanceToLine(const Line& l) const;

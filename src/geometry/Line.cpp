@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "IO/FatalError.h"
-#include "IO/OutputHandler.h"
+#include "base/FatalError.h"
+#include "base/OutputHandler.h"
 
 Line::Line() : _point1(), _point2(), _centre(), _uid(-1) {}
 

@@ -58,7 +58,7 @@ public:
     double NormalComp(const Point& v) const;
 
     // Parameter test along the dominant axis (no collinearity check); a segment shorter than
-    // 0.05 in x and y ends the process.
+    // 0.05 in x and y is fatal (throws FatalError).
     bool IsInLine(const Point& p) const;
     static bool IsInLine(const Point& point1, const Point& point2, const Point& p);
     // p lies on the closed segment (tolerance 0.001 on the cross product).

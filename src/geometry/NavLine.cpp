@@ -1,6 +1,6 @@
 #include "geometry/NavLine.h"
 
-#include "IO/OutputHandler.h"
+#include "base/OutputHandler.h"
 
 NavLine::NavLine() : Line() {}
 

@@ -6,8 +6,8 @@
 #include <iostream>
 #include <string>
 
-#include "IO/FatalError.h"
-#include "pedestrian/Pedestrian.h"
+#include "base/FatalError.h"
+#include "agent/Pedestrian.h"
 
 AccessPoint::AccessPoint(int id, double* pos, double radius)
     : _id(id), _pos{pos[0], pos[1]}, _radius(radius), _centre(pos[0], pos[1])

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "geometry/Building.h"
-#include "geometry/Hline.h"
-#include "geometry/Obstacle.h"
-#include "geometry/SubRoom.h"
+#include "building/Building.h"
+#include "building/Hline.h"
+#include "building/Obstacle.h"
+#include "building/SubRoom.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "IO/FatalError.h"
-#include "IO/OutputHandler.h"
-#include "pedestrian/Pedestrian.h"
+#include "base/FatalError.h"
+#include "base/OutputHandler.h"
+#include "agent/Pedestrian.h"
 
 int DummyRouter::FindExit(Pedestrian* p)
 {

@@ -1,7 +1,7 @@
 #ifndef ZEN_ROUTING_DUMMYROUTER_H
 #define ZEN_ROUTING_DUMMYROUTER_H
 
-#include "routing/Router.h"
+#include "agent/Router.h"
 
 class Building;
 class Pedestrian;
@@ -13,7 +13,7 @@ public:
     DummyRouter() = default;
     ~DummyRouter() override = default;
 
-    // Sets exit index 1 and returns 1; a pedestrian without an exit line ends the process (status 1).
+    // Sets exit index 1 and returns 1; a pedestrian without an exit line is fatal (throws FatalError) (status 1).
     int FindExit(Pedestrian* p) override;
     // Stores the building and warns that this router must not be used.
     void Init(Building* b) override;

@@ -2,17 +2,17 @@
 
 #include <cstdlib>
 
-#include "IO/FatalError.h"
-#include "IO/OutputHandler.h"
-#include "geometry/Building.h"
-#include "geometry/Crossing.h"
-#include "geometry/Hline.h"
-#include "geometry/Obstacle.h"
-#include "geometry/Room.h"
-#include "geometry/SubRoom.h"
-#include "geometry/Transition.h"
+#include "base/FatalError.h"
+#include "base/OutputHandler.h"
+#include "building/Building.h"
+#include "building/Crossing.h"
+#include "building/Hline.h"
+#include "building/Obstacle.h"
+#include "building/Room.h"
+#include "building/SubRoom.h"
+#include "building/Transition.h"
 #include "geometry/Wall.h"
-#include "pedestrian/Pedestrian.h"
+#include "agent/Pedestrian.h"
 #include "routing/AccessPoint.h"
 #include "routing/CornerWayPoints.h"
 

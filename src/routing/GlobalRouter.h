@@ -8,7 +8,7 @@
 
 #include "geometry/Point.h"
 
-#include "routing/Router.h"
+#include "agent/Router.h"
 
 class AccessPoint;
 class CornerWayPoints;

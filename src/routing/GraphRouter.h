@@ -5,7 +5,7 @@
 #include <memory>
 #include <set>
 
-#include "routing/Router.h"
+#include "agent/Router.h"
 #include "routing/RoutingGraphStorage.h"
 
 class Building;

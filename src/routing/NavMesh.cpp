@@ -6,17 +6,17 @@
 #include <fstream>
 #include <iostream>
 
-#include "IO/FatalError.h"
-#include "IO/OutputHandler.h"
-#include "geometry/Building.h"
-#include "geometry/Crossing.h"
+#include "base/FatalError.h"
+#include "base/OutputHandler.h"
+#include "building/Building.h"
+#include "building/Crossing.h"
 #include "geometry/Line.h"
-#include "geometry/Room.h"
-#include "geometry/Stair.h"
-#include "geometry/SubRoom.h"
-#include "geometry/Transition.h"
+#include "building/Room.h"
+#include "building/Stair.h"
+#include "building/SubRoom.h"
+#include "building/Transition.h"
 #include "geometry/Wall.h"
-#include "routing/DTriangulation.h"
+#include "triangulation/DTriangulation.h"
 
 namespace {
 

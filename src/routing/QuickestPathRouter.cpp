@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <vector>
 
-#include "IO/FatalError.h"
-#include "IO/OutputHandler.h"
-#include "geometry/Building.h"
-#include "geometry/Crossing.h"
-#include "geometry/Hline.h"
+#include "base/FatalError.h"
+#include "base/OutputHandler.h"
+#include "building/Building.h"
+#include "building/Crossing.h"
+#include "building/Hline.h"
 #include "geometry/Line.h"
-#include "geometry/Room.h"
-#include "geometry/SubRoom.h"
-#include "geometry/Transition.h"
-#include "pedestrian/Pedestrian.h"
+#include "building/Room.h"
+#include "building/SubRoom.h"
+#include "building/Transition.h"
+#include "agent/Pedestrian.h"
 #include "routing/AccessPoint.h"
 
 namespace {

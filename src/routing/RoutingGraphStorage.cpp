@@ -1,6 +1,6 @@
 #include "routing/RoutingGraphStorage.h"
 
-#include "IO/FatalError.h"
+#include "base/FatalError.h"
 #include "routing/RoutingGraph.h"
 
 RoutingGraphStorage::~RoutingGraphStorage()

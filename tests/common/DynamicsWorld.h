@@ -9,13 +9,13 @@
 #include <set>
 #include <string>
 
-#include "geometry/Building.h"
+#include "building/Building.h"
 #include "geometry/NavLine.h"
 #include "geometry/Point.h"
-#include "geometry/Room.h"
-#include "geometry/SubRoom.h"
-#include "pedestrian/Pedestrian.h"
-#include "routing/Router.h"
+#include "building/Room.h"
+#include "building/SubRoom.h"
+#include "agent/Pedestrian.h"
+#include "agent/Router.h"
 
 // Sends a pedestrian to a fixed line per unique subroom id (room id * 1000 + subroom id);
 // no route (-1) in other subrooms and for refused pedestrian ids.

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "IO/FatalError.h"
+#include "base/FatalError.h"
 
 // The statement must end with FatalError; what it wrote meanwhile to standard error (where the
 // test log goes) and standard output must contain a match of the regular expression.

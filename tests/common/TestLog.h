@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "IO/OutputHandler.h"
+#include "base/OutputHandler.h"
 
 // Log sink of the test binaries: writes to standard error, so fatal-error tests can match messages,
 // and keeps a copy of everything written since the last Clear().

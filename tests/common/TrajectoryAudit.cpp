@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string_view>
 
-#include "geometry/Building.h"
-#include "geometry/Obstacle.h"
-#include "geometry/Room.h"
-#include "geometry/SubRoom.h"
-#include "geometry/Transition.h"
+#include "building/Building.h"
+#include "building/Obstacle.h"
+#include "building/Room.h"
+#include "building/SubRoom.h"
+#include "building/Transition.h"
 #include "geometry/Wall.h"
-#include "routing/RoutingEngine.h"
+#include "agent/RoutingEngine.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "FuzzSupport.h"
-#include "IO/FatalError.h"
-#include "geometry/Building.h"
-#include "geometry/BuildingCheck.h"
-#include "routing/RoutingEngine.h"
+#include "base/FatalError.h"
+#include "building/Building.h"
+#include "building/BuildingCheck.h"
+#include "agent/RoutingEngine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

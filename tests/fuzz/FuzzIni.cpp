@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "FuzzSupport.h"
-#include "IO/FatalError.h"
-#include "general/ArgumentParser.h"
+#include "base/FatalError.h"
+#include "driver/ArgumentParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "FuzzSupport.h"
-#include "IO/FatalError.h"
-#include "geometry/Building.h"
-#include "geometry/BuildingCheck.h"
-#include "pedestrian/PedDistributor.h"
+#include "base/FatalError.h"
+#include "building/Building.h"
+#include "building/BuildingCheck.h"
+#include "population/PedDistributor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "IO/OutputHandler.h"
-#include "IO/StepLog.h"
-#include "geometry/Building.h"
+#include "base/OutputHandler.h"
+#include "base/StepLog.h"
+#include "building/Building.h"
 #include "routing/GlobalRouter.h"
-#include "routing/RoutingEngine.h"
+#include "agent/RoutingEngine.h"
 
 namespace {
 

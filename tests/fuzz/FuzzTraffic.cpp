@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "FuzzSupport.h"
-#include "IO/FatalError.h"
-#include "geometry/Building.h"
+#include "base/FatalError.h"
+#include "building/Building.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -4,15 +4,15 @@
 #include <memory>
 #include <string>
 
-#include "geometry/Building.h"
-#include "geometry/Hline.h"
-#include "geometry/Room.h"
-#include "geometry/SubRoom.h"
-#include "geometry/Transition.h"
-#include "pedestrian/Pedestrian.h"
+#include "building/Building.h"
+#include "building/Hline.h"
+#include "building/Room.h"
+#include "building/SubRoom.h"
+#include "building/Transition.h"
+#include "agent/Pedestrian.h"
 #include "routing/CornerWayPoints.h"
 #include "routing/GlobalRouter.h"
-#include "routing/RoutingEngine.h"
+#include "agent/RoutingEngine.h"
 
 namespace {
 

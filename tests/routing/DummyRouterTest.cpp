@@ -3,7 +3,7 @@
 #include "common/ExpectFatal.h"
 #include "common/TestLog.h"
 #include "geometry/NavLine.h"
-#include "pedestrian/Pedestrian.h"
+#include "agent/Pedestrian.h"
 #include "routing/DummyRouter.h"
 
 namespace {

@@ -5,17 +5,17 @@
 #include <string>
 
 #include "common/TestLog.h"
-#include "geometry/Building.h"
-#include "geometry/Crossing.h"
-#include "geometry/Hline.h"
+#include "building/Building.h"
+#include "building/Crossing.h"
+#include "building/Hline.h"
 #include "geometry/Line.h"
-#include "geometry/Obstacle.h"
-#include "geometry/Room.h"
-#include "geometry/SubRoom.h"
-#include "geometry/Transition.h"
-#include "pedestrian/Pedestrian.h"
+#include "building/Obstacle.h"
+#include "building/Room.h"
+#include "building/SubRoom.h"
+#include "building/Transition.h"
+#include "agent/Pedestrian.h"
 #include "routing/GraphRouter.h"
-#include "routing/RoutingEngine.h"
+#include "agent/RoutingEngine.h"
 #include "routing/RoutingGraph.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <map>
 #include <string>
 
-#include "IO/FatalError.h"
+#include "base/FatalError.h"
 #include "common/TestFiles.h"
 #include "common/TestLog.h"
-#include "geometry/Building.h"
+#include "building/Building.h"
 #include "routing/NavMesh.h"
 
 namespace {

@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "IO/FatalError.h"
+#include "base/FatalError.h"
 #include "common/TestFiles.h"
 #include "common/TestLog.h"
-#include "geometry/Building.h"
-#include "geometry/Room.h"
-#include "geometry/SubRoom.h"
+#include "building/Building.h"
+#include "building/Room.h"
+#include "building/SubRoom.h"
 #include "routing/NavMesh.h"
 
 namespace {

@@ -6,14 +6,14 @@
 #include <string>
 
 #include "common/TestLog.h"
-#include "geometry/Building.h"
-#include "geometry/Crossing.h"
-#include "geometry/Hline.h"
-#include "geometry/Room.h"
-#include "geometry/SubRoom.h"
-#include "geometry/Transition.h"
-#include "pedestrian/Pedestrian.h"
-#include "routing/RoutingEngine.h"
+#include "building/Building.h"
+#include "building/Crossing.h"
+#include "building/Hline.h"
+#include "building/Room.h"
+#include "building/SubRoom.h"
+#include "building/Transition.h"
+#include "agent/Pedestrian.h"
+#include "agent/RoutingEngine.h"
 #include "routing/RoutingGraph.h"
 
 namespace {

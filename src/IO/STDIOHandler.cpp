@@ -1,6 +1,0 @@
-#include "IO/STDIOHandler.h"
-
-void STDIOHandler::Write(std::string text)
-{
-    WriteLineToStandardOutput(text, this == Log);
-}

@@ -1,0 +1,3 @@
+#include "agent/Distribution.h"
+
+Distribution::Distribution(double mean, double sigma) : _mean(mean), _sigma(sigma) {}

@@ -1,0 +1,18 @@
+#ifndef ZEN_AGENT_RANDOMSOURCE_H
+#define ZEN_AGENT_RANDOMSOURCE_H
+
+// The random numbers of a run. It wraps the C library's rand() and srand(), so a run draws
+// exactly the numbers the C library gives for its seed; seeding it starts the stream afresh,
+// so a second run in the same process draws what a fresh process would.
+class RandomSource {
+public:
+    // seed: the initialisation file's seed (0 when none was given, which the C library takes as 1).
+    void Seed(unsigned seed);
+    // One draw of rand(): 0 ... RAND_MAX.
+    int Draw();
+
+    // The source of the draws made outside a run (tests, tools): the same C library stream.
+    static RandomSource& Unseeded();
+};
+
+#endif

@@ -1,0 +1,93 @@
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "base/FatalError.h"
+#include "base/OutputFailure.h"
+#include "base/OutputHandler.h"
+#include "base/STDIOHandler.h"
+#include "driver/ArgumentParser.h"
+#include "driver/Simulation.h"
+#include "building/Building.h"
+
+// The end of a run that wrote outputs: standard output still holds buffered per-step lines, and
+// a file that could not be closed completely has been reported already.
+static int FinalStatus()
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        OutputFailure::WriteFailed("", errno != 0 ? errno : EIO, true);
+    return OutputFailure::Happened() ? 1 : 0;
+}
+
+static int Run(int argc, char** argv)
+{
+    SetLog(std::make_unique<STDIOHandler>());
+    ArgumentParser* args = new ArgumentParser();
+    if (!args->ParseArgs(argc, argv)) {
+        // The help text was asked for and printed.
+        delete args;
+        SetLog(nullptr);
+        return 0;
+    }
+
+    Simulation* sim = new Simulation();
+    sim->InitArgs(args);
+    if (!args->GetNavigationMesh().empty()) {
+        // The set-up wrote the navigation mesh instead of preparing a run: no run, no summary.
+        delete sim;
+        delete args;
+        SetLog(nullptr);
+        return FinalStatus();
+    }
+
+    // Monotonic clock with sub-second resolution, so short runs have a finite real-time factor.
+    const auto start = std::chrono::steady_clock::now();
+    Log->Write("INFO: \tStart runSimulation()\n");
+    const int evacTime = sim->RunSimulation();
+    Log->Write("INFO: \tEnd runSimulation()\n");
+    const auto end = std::chrono::steady_clock::now();
+    const double execTime = std::chrono::duration<double>(end - start).count();
+
+    Log->Write("\nPedestrians not evacuated [%d] threads [%d]", sim->GetNotEvacuated(),
+               sim->GetThreadsUsed());
+    // Of them, those taken out of the run elsewhere than at an exit (each has its log line).
+    const int removed = sim->GetBuilding() != nullptr ? sim->GetBuilding()->GetNumberRemovedWithoutExit() : 0;
+    if (removed > 0)
+        Log->Write("Pedestrians removed [%d]", removed);
+    Log->Write("\nExec Time [s]     : %.2f", execTime);
+    Log->Write("Evac Time [s]     : %d", evacTime);
+    Log->Write("Real Time Factor  : %.2f X\n", evacTime / execTime);
+
+    // The simulation goes first: its parts may still write to the log while being destroyed.
+    delete sim;
+    delete args;
+    SetLog(nullptr);
+    return FinalStatus();
+}
+
+int main(int argc, char** argv)
+{
+    // A closed pipe makes a write fail with EPIPE, reported like any other failed write,
+    // instead of ending the process silently.
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+        return Run(argc, argv);
+    } catch (const FatalError&) {
+        // The message is already on the log.
+        return 1;
+    } catch (const std::exception& e) {
+        try {
+            if (Log != nullptr)
+                Log->Write("ERROR: \t%s", e.what());
+            else
+                std::fprintf(stderr, "ERROR: \t%s\n", e.what());
+        } catch (const FatalError&) {
+            // The log failed as well; that has been reported on standard error.
+        }
+        return 1;
+    }
+}

@@ -1,0 +1,26 @@
+#ifndef ZEN_BASE_FILEHANDLER_H
+#define ZEN_BASE_FILEHANDLER_H
+
+#include <fstream>
+#include <string>
+
+#include "base/OutputHandler.h"
+
+// Writes to a file, created or emptied by the constructor. A file that cannot be opened is
+// fatal, and so is a write that fails (a full disk, an I/O error): the run stops with an ERROR
+// naming the file and the outputs left incomplete.
+class FileHandler : public OutputHandler {
+public:
+    explicit FileHandler(const char* fileName);
+    // Closes the file; a failed close is reported (OutputFailure::CloseFailed), not thrown.
+    ~FileHandler() override;
+    void Write(std::string text) override;
+    void Write(const char* format, ...) override __attribute__((format(printf, 2, 3)));
+    const std::string& GetFileName() const { return _fileName; }
+
+private:
+    std::string _fileName;
+    std::ofstream _pfp; // owned, closed by the destructor
+};
+
+#endif

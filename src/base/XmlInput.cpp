@@ -1,0 +1,59 @@
+#include "base/XmlInput.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include <tinyxml2.h>
+
+#include "base/FatalError.h"
+#include "base/OutputHandler.h"
+
+tinyxml2::XMLElement* LoadXmlRoot(tinyxml2::XMLDocument& doc, const std::string& file,
+                                  const char* rootName, const char* kind)
+{
+    if (doc.LoadFile(file.c_str()) != tinyxml2::XML_SUCCESS) {
+        const char* description = doc.ErrorStr();
+        Log->Write("ERROR: \t%s", description != nullptr ? description : "");
+        Fatal("ERROR: \t could not parse the %s file", kind);
+    }
+    tinyxml2::XMLElement* root = doc.RootElement();
+    if (root == nullptr) {
+        Fatal("ERROR:\tRoot element does not exist");
+    }
+    if (std::strcmp(root->Name(), rootName) != 0) {
+        Fatal("ERROR:\tRoot element value is not '%s'.", rootName);
+    }
+    return root;
+}
+
+int ParseClampedInt(const char* text)
+{
+    const long value = std::strtol(text, nullptr, 10);
+    return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+}
+
+int TruncateToInt(double value, int nanValue)
+{
+    if (std::isnan(value))
+        return nanValue;
+    if (value >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+const char* ReadAttribute(const tinyxml2::XMLElement* e, const AttributeRule& rule, const std::string& file)
+{
+    const char* value = e->Attribute(rule.name);
+    const bool given = value != nullptr && (rule.empty == EmptyAttribute::Given || value[0] != '\0');
+    if (given)
+        return value;
+    if (rule.required) {
+        Fatal("ERROR: \t<%s> in file <%s>: missing attribute '%s'", e->Name(), file.c_str(), rule.name);
+    }
+    return rule.fallback;
+}

@@ -1,0 +1,40 @@
+#ifndef ZEN_BASE_XMLINPUT_H
+#define ZEN_BASE_XMLINPUT_H
+
+#include <string>
+
+namespace tinyxml2 {
+class XMLDocument;
+class XMLElement;
+}
+
+// Reading of the input files: loading a document and turning its texts into integers.
+
+// Loads file into doc and returns its root element, which must be named rootName; kind names the
+// file in the messages ("ini", "geometry", ...). Any failure is logged and is fatal (throws FatalError).
+tinyxml2::XMLElement* LoadXmlRoot(tinyxml2::XMLDocument& doc, const std::string& file,
+                                  const char* rootName, const char* kind);
+
+// The one attribute reader of the input files. An attribute that is missing, or empty when
+// empty counts as missing, is not given: it reads as the fallback (which may be null), or, when
+// it is required, ends the run with "ERROR: \t<element> in file <file>: missing attribute 'name'".
+enum class EmptyAttribute { Given, Missing };
+struct AttributeRule {
+    const char* name;
+    bool required = false;
+    const char* fallback = nullptr;
+    EmptyAttribute empty = EmptyAttribute::Missing;
+};
+// file: the file the element belongs to, for the message.
+const char* ReadAttribute(const tinyxml2::XMLElement* e, const AttributeRule& rule,
+                          const std::string& file = std::string());
+
+// Base-10 integer with C parsing (leading digits count, anything else gives 0), clamped to the
+// range of int rather than wrapped, so that a huge value cannot turn into an accepted small one
+// (4294967298 would otherwise read as 2).
+int ParseClampedInt(const char* text);
+
+// value truncated towards zero and clamped to the range of int; NaN gives nanValue.
+int TruncateToInt(double value, int nanValue);
+
+#endif

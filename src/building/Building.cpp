@@ -1,0 +1,275 @@
+#include "building/Building.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/FatalError.h"
+#include "base/OutputHandler.h"
+#include "building/BuildingLoader.h"
+#include "building/Crossing.h"
+#include "building/Hline.h"
+#include "building/LCGrid.h"
+#include "geometry/Line.h"
+#include "geometry/NavLine.h"
+#include "building/NormalSubRoom.h"
+#include "building/Obstacle.h"
+#include "building/Population.h"
+#include "building/Room.h"
+#include "building/Stair.h"
+#include "building/SubRoom.h"
+#include "building/Transition.h"
+#include "geometry/Wall.h"
+#include "agent/Pedestrian.h"
+#include "agent/RoutingEngine.h"
+
+namespace {
+
+// Largest single-precision value: start of the bounding box searches.
+const double kFloatMax = 3.4028234663852886e38;
+
+// Bounding box of the end points of every subroom wall (obstacles not included).
+struct WallBounds {
+    double xmin = kFloatMax;
+    double xmax = -kFloatMax;
+    double ymin = kFloatMax;
+    double ymax = -kFloatMax;
+};
+
+WallBounds BoundsOfWalls(const std::vector<Room*>& rooms)
+{
+    WallBounds box;
+    for (const Room* room : rooms) {
+        for (const SubRoom* subroom : room->GetAllSubRooms()) {
+            for (const Wall& wall : subroom->GetAllWalls()) {
+                for (const Point& p : {wall.GetPoint1(), wall.GetPoint2()}) {
+                    box.xmin = std::min(box.xmin, p.GetX());
+                    box.xmax = std::max(box.xmax, p.GetX());
+                    box.ymin = std::min(box.ymin, p.GetY());
+                    box.ymax = std::max(box.ymax, p.GetY());
+                }
+            }
+        }
+    }
+    return box;
+}
+
+}
+
+Building::Building() : _caption("no_caption"), _population(std::make_unique<Population>(this)) {}
+
+Building::~Building()
+{
+    // The pedestrians go first: rooms and doors outlive everything that refers to them.
+    _population.reset();
+    for (Room* room : _rooms)
+        delete room;
+    for (auto& entry : _crossings)
+        delete entry.second;
+    for (auto& entry : _transitions)
+        delete entry.second;
+    for (auto& entry : _hlines)
+        delete entry.second;
+}
+
+void Building::SetRoutingEngine(RoutingEngine* engine) { _routingEngine.reset(engine); }
+
+void Building::LoadBuilding(const std::string& filename) { BuildingLoader(*this).LoadGeometry(filename); }
+
+void Building::LoadTrafficInfo(const std::string& filename) { BuildingLoader(*this).LoadTraffic(filename); }
+
+void Building::LoadRoutingInfo(const std::string& filename) { BuildingLoader(*this).LoadRouting(filename); }
+
+void Building::AddSurroundingRoom()
+{
+    Log->Write("INFO: \tAdding the room 'outside' ");
+    const WallBounds box = BoundsOfWalls(_rooms);
+    const double xmin = box.xmin - 10.0;
+    const double xmax = box.xmax + 10.0;
+    const double ymin = box.ymin - 10.0;
+    const double ymax = box.ymax + 10.0;
+
+    const int id = GetNumberOfRooms();
+    SubRoom* subroom = new NormalSubRoom();
+    subroom->SetUID(_nextSubRoomUID++);
+    subroom->SetRoomID(id);
+    subroom->SetSubRoomID(0);
+    const Point corners[5] = {Point(xmin, ymin), Point(xmin, ymax), Point(xmax, ymax), Point(xmax, ymin),
+                              Point(xmin, ymin)};
+    for (int i = 0; i < 4; ++i) {
+        Wall wall(corners[i], corners[i + 1]);
+        wall.SetUniqueID(_nextLineID++);
+        subroom->AddWall(wall);
+    }
+
+    Room* outside = new Room();
+    outside->SetCaption("outside");
+    outside->SetID(id);
+    outside->AddSubRoom(subroom);
+    _rooms.push_back(outside);
+}
+
+void Building::InitGeometry()
+{
+    Log->Write("INFO: \tInit Geometry");
+    for (Room* room : _rooms) {
+        for (SubRoom* subroom : room->GetAllSubRooms()) {
+            std::vector<Line*> goals;
+            for (Crossing* crossing : subroom->GetAllCrossings())
+                goals.push_back(crossing);
+            for (Transition* transition : subroom->GetAllTransitions())
+                goals.push_back(transition);
+            subroom->ConvertLineToPoly(goals);
+            subroom->CalculateArea();
+            for (Obstacle* obstacle : subroom->GetAllObstacles())
+                if (obstacle->GetClosed() == 1.0)
+                    obstacle->ConvertLineToPoly();
+        }
+    }
+    Log->Write("INFO: \tInit Geometry successful!!!\n");
+}
+
+int Building::GetNumberOfRooms() const { return static_cast<int>(_rooms.size()); }
+
+Room* Building::GetRoom(int index) const
+{
+    if (index < 0 || index >= GetNumberOfRooms()) {
+        Fatal("ERROR: Wrong 'index' in CBuiling::GetRoom() index: %d size: %d", index,
+              GetNumberOfRooms());
+    }
+    return _rooms[static_cast<size_t>(index)];
+}
+
+Room* Building::GetRoom(const std::string& caption) const
+{
+    for (Room* room : _rooms)
+        if (room->GetCaption() == caption)
+            return room;
+    Log->Write("Warning: Room not found with caption " + caption);
+    Fatal("ERROR: \tno room of the geometry is captioned <%s>", caption.c_str());
+}
+
+Transition* Building::GetTransition(int id) const
+{
+    if (id == -1)
+        return nullptr;
+    const auto found = _transitions.find(id);
+    if (found == _transitions.end()) {
+        Fatal("ERROR: Wrong 'index' [%d] > [%d] in Routing::GetTransition()", id,
+              static_cast<int>(_transitions.size()));
+    }
+    return found->second;
+}
+
+Transition* Building::GetTransition(const std::string& caption) const
+{
+    for (const auto& entry : _transitions)
+        if (entry.second->GetCaption() == caption)
+            return entry.second;
+    Fatal("%s", ("WARNING: No Transition with Caption: " + caption).c_str());
+}
+
+Crossing* Building::GetGoal(int id) const
+{
+    if (id == -1)
+        return nullptr;
+    const auto transition = _transitions.find(id);
+    if (transition != _transitions.end())
+        return transition->second;
+    const auto crossing = _crossings.find(id);
+    if (crossing != _crossings.end())
+        return crossing->second;
+    if (_hlines.count(id) != 0) {
+        Fatal("ERROR: \tRouting::GetGoal(): [%d] is the id of a help line, not of a door", id);
+    }
+    Fatal("ERROR: Wrong 'index' [%d] > [%d] in Routing::GetGoal(), counts in map= [%d]", id,
+          static_cast<int>(_crossings.size()), 0);
+}
+
+int Building::GetNumberOfGoals() const
+{
+    return static_cast<int>(_transitions.size() + _hlines.size() + _crossings.size());
+}
+
+void Building::AddCrossing(Crossing* crossing)
+{
+    if (_crossings.count(crossing->GetID()) != 0) {
+        Fatal("ERROR: Duplicate index for crossing found [%d] in Routing::AddCrossing()",
+              crossing->GetID());
+    }
+    if (crossing->GetUniqueID() == -1)
+        crossing->SetUniqueID(_nextLineID++);
+    _crossings[crossing->GetID()] = crossing;
+}
+
+void Building::AddTransition(Transition* transition)
+{
+    if (_transitions.count(transition->GetID()) != 0) {
+        Fatal("ERROR: Duplicate index for transition found [%d] in Routing::AddTransition()",
+              transition->GetID());
+    }
+    if (transition->GetUniqueID() == -1)
+        transition->SetUniqueID(_nextLineID++);
+    _transitions[transition->GetID()] = transition;
+}
+
+void Building::AddHline(Hline* hline)
+{
+    if (_hlines.count(hline->GetID()) != 0) {
+        Fatal("ERROR: Duplicate index for hlines found [%d] in Routing::AddGoal()",
+              hline->GetID());
+    }
+    if (hline->GetUniqueID() == -1)
+        hline->SetUniqueID(_nextLineID++);
+    _hlines[hline->GetID()] = hline;
+}
+
+Pedestrian* Building::GetPedestrian(int id) const
+{
+    for (const Room* room : _rooms)
+        for (const SubRoom* subroom : room->GetAllSubRooms())
+            for (Pedestrian* ped : subroom->GetAllPedestrians())
+                if (ped->GetID() == id)
+                    return ped;
+    return nullptr;
+}
+
+int Building::GetNumberOfPedestrians() const
+{
+    int count = 0;
+    for (const Room* room : _rooms)
+        count += room->GetNumberOfPedestrians();
+    return count;
+}
+
+// --- Pedestrians: delegated to the population. ---
+
+void Building::AddPedestrian(Pedestrian* ped) { _population->Add(ped); }
+
+int Building::GetNumberRemovedWithoutExit() const { return _population->GetNumberRemovedWithoutExit(); }
+
+const std::vector<Pedestrian*>& Building::GetAllPedestrians() const { return _population->GetAll(); }
+
+void Building::InitGrid(double cellSize)
+{
+    const WallBounds box = BoundsOfWalls(_rooms);
+    const double wallBox[4] = {box.xmin, box.xmax, box.ymin, box.ymax};
+    _population->InitGrid(wallBox, cellSize);
+}
+
+void Building::UpdateGrid() { _population->UpdateGrid(); }
+
+LCGrid* Building::GetGrid() const { return _population->GetGrid(); }
+
+void Building::InitPhiAllPeds(double dt) { _population->InitPhiAllPeds(dt); }
+
+void Building::Update() { _population->Update(); }
+
+void Building::DeletePedestrian(Pedestrian* ped) { _population->DeletePedestrian(ped); }
+
+void Building::DeletePedFromSim(Pedestrian* ped) { _population->DeletePedFromSim(ped); }
+
+void Building::ScheduleRemoval(Pedestrian* ped) { _population->ScheduleRemoval(ped); }
+
+void Building::InitSavePedPathway(const std::string& filename) { _population->InitSavePedPathway(filename); }

@@ -1,0 +1,468 @@
+#include "building/BuildingLoader.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <tinyxml2.h>
+
+#include "base/FatalError.h"
+#include "base/OutputHandler.h"
+#include "base/XmlInput.h"
+#include "building/Building.h"
+#include "building/Crossing.h"
+#include "building/Hline.h"
+#include "building/NormalSubRoom.h"
+#include "building/Obstacle.h"
+#include "building/Room.h"
+#include "building/Stair.h"
+#include "building/SubRoom.h"
+#include "building/Transition.h"
+#include "geometry/Wall.h"
+#include "agent/RoutingEngine.h"
+
+using tinyxml2::XMLDocument;
+using tinyxml2::XMLElement;
+
+namespace {
+
+// --- XML attribute reading: a missing or empty attribute takes the default. ---
+
+std::string AttrText(const XMLElement* e, const char* name)
+{
+    return ReadAttribute(e, {name, false, ""});
+}
+
+// A given attribute must start with a number ("ten" would silently read as 0, a valid id or
+// coordinate); the longest valid prefix is taken, as C parses numbers.
+void RequireNumber(const XMLElement* e, const char* name, const std::string& text, bool whole)
+{
+    char* end = nullptr;
+    if (whole)
+        std::strtol(text.c_str(), &end, 10);
+    else
+        std::strtod(text.c_str(), &end);
+    if (end == text.c_str())
+        Fatal("ERROR: \t<%s> in line %d: the attribute '%s' <%s> is not a number", e->Name(), e->GetLineNum(),
+              name, text.c_str());
+}
+
+// Decimal integer, clamped to the range of int.
+int AttrInt(const XMLElement* e, const char* name, int fallback)
+{
+    const std::string text = AttrText(e, name);
+    if (text.empty())
+        return fallback;
+    RequireNumber(e, name, text, true);
+    return ParseClampedInt(text.c_str());
+}
+
+double AttrDouble(const XMLElement* e, const char* name, double fallback)
+{
+    const std::string text = AttrText(e, name);
+    if (text.empty())
+        return fallback;
+    RequireNumber(e, name, text, false);
+    return std::strtod(text.c_str(), nullptr);
+}
+
+// A floating point number truncated to an integer.
+int AttrTruncated(const XMLElement* e, const char* name, int fallback)
+{
+    const std::string text = AttrText(e, name);
+    if (text.empty())
+        return fallback;
+    RequireNumber(e, name, text, false);
+    return TruncateToInt(std::strtod(text.c_str(), nullptr), fallback);
+}
+
+std::string AttrString(const XMLElement* e, const char* name, const std::string& fallback)
+{
+    const std::string text = AttrText(e, name);
+    return text.empty() ? fallback : text;
+}
+
+// A point from the px and py attributes; NaN or infinite coordinates would end up in every
+// outline, distance and trajectory, so they end the run.
+Point ReadPoint(const XMLElement* e)
+{
+    const Point p(AttrDouble(e, "px", 0.0), AttrDouble(e, "py", 0.0));
+    if (!std::isfinite(p.GetX()) || !std::isfinite(p.GetY())) {
+        Fatal("ERROR: \telement '%s' in line %d: px [%s] and py [%s] must be finite numbers",
+              e->Name(), e->GetLineNum(), AttrText(e, "px").c_str(), AttrText(e, "py").c_str());
+    }
+    return p;
+}
+
+// Walls of every polygon child: one wall per pair of consecutive vertices, in document order.
+std::vector<Wall> ReadPolygonWalls(const XMLElement* parent)
+{
+    std::vector<Wall> walls;
+    for (const XMLElement* polygon = parent->FirstChildElement("polygon"); polygon != nullptr;
+         polygon = polygon->NextSiblingElement("polygon")) {
+        const XMLElement* vertex = polygon->FirstChildElement("vertex");
+        if (vertex == nullptr)
+            continue;
+        Point previous = ReadPoint(vertex);
+        for (vertex = vertex->NextSiblingElement("vertex"); vertex != nullptr;
+             vertex = vertex->NextSiblingElement("vertex")) {
+            const Point current = ReadPoint(vertex);
+            walls.emplace_back(previous, current);
+            previous = current;
+        }
+    }
+    return walls;
+}
+
+// End points of a door or help line: the first and the last vertex child. False without any.
+bool ReadEndPoints(const XMLElement* e, Point& p1, Point& p2)
+{
+    const XMLElement* first = e->FirstChildElement("vertex");
+    const XMLElement* last = e->LastChildElement("vertex");
+    if (first == nullptr || last == nullptr)
+        return false;
+    p1 = ReadPoint(first);
+    p2 = ReadPoint(last);
+    return true;
+}
+
+// The version attribute must be a number not below 0.4.
+void CheckVersion(const XMLElement* root, const char* kind)
+{
+    const std::string text = AttrText(root, "version");
+    bool valid = false;
+    if (text.empty()) {
+        Log->Write("ERROR: \t%s: missing attribute 'version'", root->Name());
+    } else {
+        char* end = nullptr;
+        const double version = std::strtod(text.c_str(), &end);
+        while (end != nullptr && (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r'))
+            ++end;
+        if (end == text.c_str() || end == nullptr || *end != '\0')
+            Log->Write("ERROR: \t%s: attribute 'version' is not a number: '%s'", root->Name(),
+                       text.c_str());
+        else
+            valid = version >= 0.4;
+    }
+    if (!valid) {
+        Log->Write("ERROR: \tOnly version > 0.4 supported");
+        Fatal("ERROR: \tparsing %s file failed!", kind);
+    }
+}
+
+// Tokens of a trip text: separated by ':', empty pieces dropped.
+std::vector<std::string> SplitTrip(const std::string& text)
+{
+    std::vector<std::string> tokens;
+    std::string token;
+    for (const char ch : text) {
+        if (ch == ':') {
+            if (!token.empty())
+                tokens.push_back(token);
+            token.clear();
+        } else {
+            token += ch;
+        }
+    }
+    if (!token.empty())
+        tokens.push_back(token);
+    return tokens;
+}
+
+
+} // namespace
+
+BuildingLoader::BuildingLoader(Building& building) : _building(building) {}
+
+void BuildingLoader::LoadGeometry(const std::string& filename)
+{
+    Log->Write("INFO: \tParsing the geometry file");
+    XMLDocument doc;
+    const XMLElement* root = LoadXmlRoot(doc, filename, "geometry", "geometry");
+    CheckVersion(root, "geometry");
+    _building._caption = AttrString(root, "caption", "virtual building");
+
+    const XMLElement* roomsNode = root->FirstChildElement("rooms");
+    if (roomsNode == nullptr) {
+        Fatal("ERROR: \tThe geometry should have at least one room and one subroom");
+    }
+
+    int numberOfSubRooms = 0;
+    for (const XMLElement* xRoom = roomsNode->FirstChildElement("room"); xRoom != nullptr;
+         xRoom = xRoom->NextSiblingElement("room"))
+        numberOfSubRooms += ReadRoom(xRoom);
+
+    // An empty building has no extent: nothing later (outside box, grid) could be built on it.
+    if (numberOfSubRooms == 0) {
+        Fatal("ERROR: \tThe geometry should have at least one room and one subroom");
+    }
+
+    const XMLElement* xTransitions = root->FirstChildElement("transitions");
+    if (xTransitions != nullptr) {
+        for (const XMLElement* xTrans = xTransitions->FirstChildElement("transition");
+             xTrans != nullptr; xTrans = xTrans->NextSiblingElement("transition"))
+            ReadTransition(xTrans);
+    }
+    Log->Write("INFO: \tLoading building file successful!!!\n");
+}
+
+int BuildingLoader::ReadRoom(const XMLElement* xRoom)
+{
+    // Owned here until the building takes it: a fatal error in one of its parts deletes it.
+    auto owned = std::make_unique<Room>();
+    Room* room = owned.get();
+    const std::string idText = AttrText(xRoom, "id");
+    room->SetID(AttrInt(xRoom, "id", -1));
+    room->SetCaption(AttrString(xRoom, "caption", "room " + (idText.empty() ? "-1" : idText)));
+    double zpos = AttrDouble(xRoom, "zpos", 0.0);
+    if (zpos > 6.0)
+        zpos += 50.0;
+    room->SetZPos(zpos);
+
+    int subrooms = 0;
+    for (const XMLElement* xSub = xRoom->FirstChildElement("subroom"); xSub != nullptr;
+         xSub = xSub->NextSiblingElement("subroom")) {
+        room->AddSubRoom(ReadSubRoom(xSub, room));
+        ++subrooms;
+    }
+
+    const XMLElement* xCrossings = xRoom->FirstChildElement("crossings");
+    if (xCrossings != nullptr) {
+        for (const XMLElement* xCross = xCrossings->FirstChildElement("crossing");
+             xCross != nullptr; xCross = xCross->NextSiblingElement("crossing"))
+            ReadCrossing(xCross, room);
+    }
+    _building._rooms.push_back(owned.release());
+    return subrooms;
+}
+
+SubRoom* BuildingLoader::ReadSubRoom(const XMLElement* xSub, const Room* room)
+{
+    const int subroomId = AttrInt(xSub, "id", -1);
+    // Pedestrians name their subroom by room id * 1000 + subroom id; ids for which that
+    // number does not fit in an int cannot be told apart.
+    const long long uniqueId = static_cast<long long>(room->GetID()) * 1000 + subroomId;
+    if (uniqueId > INT_MAX || uniqueId < INT_MIN) {
+        Fatal("ERROR: \tsubroom %d in room %d: the ids are too large (room id * 1000 + "
+              "subroom id must fit in an int)",
+              subroomId, room->GetID());
+    }
+    // Owned here until the room takes it: a fatal error in one of its parts deletes it.
+    std::unique_ptr<SubRoom> owned;
+    if (AttrString(xSub, "class", "subroom") == "stair") {
+        const XMLElement* up = xSub->FirstChildElement("up");
+        const XMLElement* down = xSub->FirstChildElement("down");
+        if (up == nullptr || down == nullptr) {
+            Fatal("ERROR: \tstair %d in room %d: missing element '%s'", subroomId, room->GetID(),
+                  up == nullptr ? "up" : "down");
+        }
+        auto stair = std::make_unique<Stair>();
+        stair->SetUp(ReadPoint(up));
+        stair->SetDown(ReadPoint(down));
+        owned = std::move(stair);
+    } else {
+        owned = std::make_unique<NormalSubRoom>();
+    }
+    SubRoom* subroom = owned.get();
+    subroom->SetRoomID(room->GetID());
+    subroom->SetSubRoomID(subroomId);
+    subroom->SetUID(_building._nextSubRoomUID++);
+    for (Wall wall : ReadPolygonWalls(xSub)) {
+        wall.SetUniqueID(_building._nextLineID++);
+        subroom->AddWall(wall);
+    }
+    for (const XMLElement* xObs = xSub->FirstChildElement("obstacle"); xObs != nullptr;
+         xObs = xObs->NextSiblingElement("obstacle"))
+        subroom->AddObstacle(ReadObstacle(xObs));
+    return owned.release();
+}
+
+Obstacle* BuildingLoader::ReadObstacle(const XMLElement* xObs)
+{
+    auto obstacle = std::make_unique<Obstacle>(); // owned here until its subroom takes it
+    obstacle->SetId(AttrTruncated(xObs, "id", -1));
+    obstacle->SetCaption(AttrString(xObs, "caption", "-1"));
+    obstacle->SetClosed(AttrDouble(xObs, "closed", 0.0));
+    obstacle->SetHeight(AttrTruncated(xObs, "height", 0));
+    for (Wall wall : ReadPolygonWalls(xObs)) {
+        wall.SetUniqueID(_building._nextLineID++);
+        obstacle->AddWall(wall);
+    }
+    return obstacle.release();
+}
+
+void BuildingLoader::ReadCrossing(const XMLElement* xCross, Room* room)
+{
+    const int id = AttrInt(xCross, "id", -1);
+    Point p1;
+    Point p2;
+    if (!ReadEndPoints(xCross, p1, p2)) {
+        Fatal("ERROR: \tcrossing %d in room %d: no 'vertex' element", id, room->GetID());
+    }
+    SubRoom* subroom1 = room->GetSubRoom(AttrInt(xCross, "subroom1_id", -1));
+    SubRoom* subroom2 = room->GetSubRoom(AttrInt(xCross, "subroom2_id", -1));
+    auto owned = std::make_unique<Crossing>(); // owned here until the building takes it
+    Crossing* crossing = owned.get();
+    crossing->SetUniqueID(_building._nextLineID++);
+    crossing->SetID(id);
+    crossing->SetPoint1(p1);
+    crossing->SetPoint2(p2);
+    crossing->SetSubRoom1(subroom1);
+    crossing->SetSubRoom2(subroom2);
+    crossing->SetRoom1(room);
+    _building.AddCrossing(crossing);
+    owned.release();
+    subroom1->AddCrossing(crossing);
+    subroom2->AddCrossing(crossing);
+}
+
+void BuildingLoader::ReadTransition(const XMLElement* xTrans)
+{
+    const int id = AttrInt(xTrans, "id", -1);
+    Point p1;
+    Point p2;
+    if (!ReadEndPoints(xTrans, p1, p2)) {
+        Fatal("ERROR: \ttransition %d: no 'vertex' element", id);
+    }
+    // Owned here until the building takes it (subrooms only list it).
+    auto owned = std::make_unique<Transition>();
+    Transition* transition = owned.get();
+    transition->SetUniqueID(_building._nextLineID++);
+    transition->SetID(id);
+    transition->SetCaption(AttrString(xTrans, "caption", StringFormat("door %d", id)));
+    transition->SetPoint1(p1);
+    transition->SetPoint2(p2);
+    transition->SetType(AttrString(xTrans, "type", "normal"));
+
+    // Each side given by a room and a subroom position; -1 (the outside) leaves it open.
+    for (int side = 1; side <= 2; ++side) {
+        const std::string suffix = std::to_string(side) + "_id";
+        const int roomIndex = AttrInt(xTrans, ("room" + suffix).c_str(), -1);
+        const int subroomIndex = AttrInt(xTrans, ("subroom" + suffix).c_str(), -1);
+        if (roomIndex == -1 || subroomIndex == -1)
+            continue;
+        Room* room = _building.GetRoom(roomIndex);
+        SubRoom* subroom = room->GetSubRoom(subroomIndex);
+        room->AddTransitionID(transition->GetUniqueID());
+        if (side == 1) {
+            transition->SetRoom1(room);
+            transition->SetSubRoom1(subroom);
+        } else {
+            transition->SetRoom2(room);
+            transition->SetSubRoom2(subroom);
+        }
+        subroom->AddTransition(transition);
+    }
+    _building.AddTransition(transition);
+    owned.release();
+}
+
+void BuildingLoader::LoadTraffic(const std::string& filename)
+{
+    Log->Write("INFO:\tLoading  the traffic info file");
+    if (filename.empty()) {
+        Log->Write("INFO:\t No file supplied !");
+        Log->Write("INFO:\tdone with loading traffic info file");
+        return;
+    }
+    XMLDocument doc;
+    const XMLElement* root = LoadXmlRoot(doc, filename, "traffic", "traffic");
+    CheckVersion(root, "traffic");
+
+    const XMLElement* xRooms = root->FirstChildElement("rooms");
+    if (xRooms != nullptr) {
+        for (const XMLElement* xRoom = xRooms->FirstChildElement("room"); xRoom != nullptr;
+             xRoom = xRoom->NextSiblingElement("room")) {
+            Room* room = _building.GetRoom(AttrTruncated(xRoom, "room_id", -1));
+            const std::string state = AttrString(xRoom, "state", "good");
+            room->SetState(state == "good" ? ROOM_CLEAN : ROOM_SMOKED);
+        }
+    }
+
+    const XMLElement* xDoors = root->FirstChildElement("doors");
+    if (xDoors != nullptr) {
+        for (const XMLElement* xDoor = xDoors->FirstChildElement("door"); xDoor != nullptr;
+             xDoor = xDoor->NextSiblingElement("door")) {
+            const int transId = AttrInt(xDoor, "trans_id", -1);
+            const std::string state = AttrString(xDoor, "state", "open");
+            const std::string caption = AttrString(xDoor, "caption", "-1");
+            if (transId != -1) {
+                Transition* transition = _building.GetTransition(transId);
+                if (state == "open")
+                    transition->Open();
+                else if (state == "close")
+                    transition->Close();
+                else
+                    Log->Write("WARNING:\t Unknown door state: %s", state.c_str());
+            } else if (caption != "-1" && state == "close") {
+                _building.GetTransition(caption)->Close();
+            }
+        }
+    }
+    Log->Write("INFO:\t done with loading traffic info file");
+}
+
+void BuildingLoader::LoadRouting(const std::string& filename)
+{
+    Log->Write("INFO:\tLoading extra routing information");
+    if (filename.empty()) {
+        Log->Write("INFO:\t No file supplied !");
+        Log->Write("INFO:\t done with loading extra routing information");
+        return;
+    }
+    XMLDocument doc;
+    const XMLElement* root = LoadXmlRoot(doc, filename, "routing", "routing");
+    CheckVersion(root, "routing");
+
+    const XMLElement* xHlines = root->FirstChildElement("Hlines");
+    if (xHlines != nullptr) {
+        for (const XMLElement* xHline = xHlines->FirstChildElement("Hline"); xHline != nullptr;
+             xHline = xHline->NextSiblingElement("Hline")) {
+            const int id = AttrTruncated(xHline, "id", -1);
+            Point p1;
+            Point p2;
+            if (!ReadEndPoints(xHline, p1, p2)) {
+                Fatal("ERROR: \tHline %d: no 'vertex' element", id);
+            }
+            Room* room = _building.GetRoom(AttrInt(xHline, "room_id", -1));
+            SubRoom* subroom = room->GetSubRoom(AttrInt(xHline, "subroom_id", -1));
+            // Owned here until the building takes it.
+            auto owned = std::make_unique<Hline>();
+            Hline* hline = owned.get();
+            hline->SetUniqueID(_building._nextLineID++);
+            hline->SetID(id);
+            hline->SetPoint1(p1);
+            hline->SetPoint2(p2);
+            hline->SetRoom(room);
+            hline->SetSubRoom(subroom);
+            _building.AddHline(hline);
+            owned.release();
+            subroom->AddHline(hline);
+        }
+    }
+
+    const XMLElement* xTrips = root->FirstChildElement("trips");
+    if (xTrips != nullptr) {
+        for (const XMLElement* xTrip = xTrips->FirstChildElement("trip"); xTrip != nullptr;
+             xTrip = xTrip->NextSiblingElement("trip")) {
+            const std::string idText = AttrText(xTrip, "id");
+            if (idText.empty() || AttrInt(xTrip, "id", -1) == -1) {
+                Fatal("ERROR:\t id missing for trip");
+            }
+            const char* text = xTrip->GetText();
+            const std::vector<std::string> tokens = SplitTrip(text != nullptr ? text : "");
+            if (tokens.empty()) {
+                Fatal("ERROR: \ttrip %s: no text (ids separated by ':')", idText.c_str());
+            }
+            if (_building._routingEngine == nullptr) {
+                Fatal("ERROR: \ttrip %s: no routing engine to hand the trip to",
+                      idText.c_str());
+            }
+            _building._routingEngine->AddTrip(tokens);
+        }
+    }
+    Log->Write("INFO:\tdone with loading extra routing information");
+}

@@ -1,0 +1,42 @@
+#ifndef ZEN_BUILDING_BUILDINGLOADER_H
+#define ZEN_BUILDING_BUILDINGLOADER_H
+
+#include <string>
+
+class Building;
+class Obstacle;
+class Room;
+class SubRoom;
+
+namespace tinyxml2 {
+class XMLElement;
+}
+
+// Reads the files of a building into it: the geometry file, the traffic file and the routing
+// file. Every error in a file ends the run (Fatal) with the file's own message.
+class BuildingLoader {
+public:
+    // building: filled by the loads (not owned).
+    explicit BuildingLoader(Building& building);
+
+    // Geometry file (root "geometry"): caption, rooms with subrooms, obstacles and crossings,
+    // then the transitions.
+    void LoadGeometry(const std::string& filename);
+    // Traffic file (root "traffic"): room states and door states; an empty name means no file.
+    void LoadTraffic(const std::string& filename);
+    // Routing file (root "routing"): help lines and trips; an empty name means no file.
+    void LoadRouting(const std::string& filename);
+
+private:
+    // The parts of the geometry file, each in document order.
+    // A room with its subrooms and crossings; returns the number of subrooms.
+    int ReadRoom(const tinyxml2::XMLElement* xRoom);
+    SubRoom* ReadSubRoom(const tinyxml2::XMLElement* xSub, const Room* room);
+    Obstacle* ReadObstacle(const tinyxml2::XMLElement* xObs);
+    void ReadCrossing(const tinyxml2::XMLElement* xCross, Room* room);
+    void ReadTransition(const tinyxml2::XMLElement* xTrans);
+
+    Building& _building; // not owned
+};
+
+#endif

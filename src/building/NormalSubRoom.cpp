@@ -1,0 +1,72 @@
+#include "building/NormalSubRoom.h"
+
+#include <cstdlib>
+
+#include "base/FatalError.h"
+#include "base/OutputHandler.h"
+#include "geometry/Line.h"
+#include "building/Obstacle.h"
+#include "geometry/PolygonTools.h"
+
+NormalSubRoom::NormalSubRoom() : SubRoom() {}
+
+NormalSubRoom::~NormalSubRoom() = default;
+
+std::string NormalSubRoom::WriteSubRoom() const
+{
+    std::string geometry;
+    for (const Wall& wall : GetAllWalls())
+        geometry += wall.Write();
+    const Point centroid = GetCentroid();
+    geometry += StringFormat(
+        "\t\t<label centerX=\"%.2f\" centerY=\"%.2f\" centerZ=\"0\" text=\"%d\" color=\"100\" />\n",
+        centroid.GetX() * 100.0, centroid.GetY() * 100.0, GetSubRoomID());
+    for (const Obstacle* obstacle : GetAllObstacles())
+        geometry += obstacle->Write();
+    return geometry;
+}
+
+void NormalSubRoom::WriteToErrorLog() const
+{
+    Log->Write("\t\tNormal SubRoom:\n");
+    for (const Wall& wall : GetAllWalls())
+        Log->Write("\t\t\tWall (%f, %f) -- (%f, %f)", wall.GetPoint1().GetX(),
+                   wall.GetPoint1().GetY(), wall.GetPoint2().GetX(), wall.GetPoint2().GetY());
+    Log->Write("\t\t\tSubRoom %d Room %d, %d goals, area %f", GetSubRoomID(), GetRoomID(),
+               GetNumberOfGoalIDs(), GetArea());
+}
+
+std::string NormalSubRoom::WritePolyLine() const
+{
+    std::string polyline = "\t<Obstacle closed=\"1\" boundingbox=\"0\" class=\"1\">\n";
+    for (const Point& p : GetPolygon())
+        polyline += StringFormat("\t\t<Vertex p_x = \"%.2f\" p_y = \"%.2f\"/>\n", p.GetX(), p.GetY());
+    polyline += "\t</Obstacle>\n";
+    return polyline;
+}
+
+void NormalSubRoom::ConvertLineToPoly(const std::vector<Line*>& goals)
+{
+    std::vector<const Line*> candidates;
+    for (const Wall& wall : GetAllWalls())
+        candidates.push_back(&wall);
+    candidates.insert(candidates.end(), goals.begin(), goals.end());
+    if (candidates.empty()) {
+        Fatal("ERROR: \tNormalSubRoom::ConvertLineToPoly(): SubRoom %d Room %d has no walls",
+              GetSubRoomID(), GetRoomID());
+    }
+
+    std::vector<Point> polygon;
+    const Point end = ChainSegments(candidates, polygon);
+    const Point& start = polygon.front();
+    const double gap = (start - end).Norm();
+    if (gap > kChainTolerance) {
+        Log->Write("ERROR: \tNormalSubRoom::ConvertLineToPoly(): SubRoom %d Room %d Anfangspunkt "
+                   "ungleich Endpunkt!!!\n\t(%f, %f) != (%f, %f)\n",
+                   GetSubRoomID(), GetRoomID(), start.GetX(), start.GetY(), end.GetX(), end.GetY());
+        Fatal("ERROR: \tDistance between the points: %lf !!!\n", gap);
+    }
+    SetPolygon(polygon);
+}
+
+bool NormalSubRoom::IsInSubRoom(const Point& p) const { return IsInPolygon(GetPolygon(), p); }

@@ -1,0 +1,17 @@
+#include "building/Removal.h"
+
+#include "base/OutputHandler.h"
+#include "building/Building.h"
+#include "agent/Pedestrian.h"
+
+void Removal::WithoutExit(Building* building, Pedestrian* ped, const char* reason)
+{
+    Report(ped, reason);
+    building->ScheduleRemoval(ped);
+}
+
+void Removal::Report(const Pedestrian* ped, const char* reason)
+{
+    Log->Write("WARNING: \tpedestrian [%d] removed at t=%.2f s at (%f, %f), not evacuated: %s", ped->GetID(),
+               ped->GetGlobalTime(), ped->GetPos().GetX(), ped->GetPos().GetY(), reason);
+}

@@ -1,0 +1,38 @@
+#ifndef ZEN_BUILDING_STAIR_H
+#define ZEN_BUILDING_STAIR_H
+
+#include <string>
+#include <vector>
+
+#include "building/NormalSubRoom.h"
+#include "geometry/Point.h"
+
+// A stair: a quadrilateral subroom with an upper and a lower end marker.
+class Stair : public NormalSubRoom {
+public:
+    Stair();
+    ~Stair() override;
+
+    // Upper and lower end markers (metres).
+    void SetUp(const Point& up) { _up = up; }
+    const Point& GetUp() const { return _up; }
+    void SetDown(const Point& down) { _down = down; }
+    const Point& GetDown() const { return _down; }
+
+    // Walls, a sphere at the up point, the label; no obstacles.
+    std::string WriteSubRoom() const override;
+    void WriteToErrorLog() const override;
+    std::string WritePolyLine() const override;
+    // Finds the four corners (collinear pieces merged) and widens the short sides by 0.01 at
+    // both ends; fatal when the outline does not close or has not four corners.
+    void ConvertLineToPoly(const std::vector<Line*>& goals) override;
+    // Inside when the feet of the perpendiculars lie within all four sides.
+    bool IsInSubRoom(const Point& p) const override;
+    using SubRoom::IsInSubRoom;
+
+private:
+    Point _up;   // upper end marker
+    Point _down; // lower end marker
+};
+
+#endif

@@ -1,0 +1,397 @@
+#include "driver/Simulation.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/FatalError.h"
+#include "base/FileHandler.h"
+#include "io/GlanceHandler.h"
+#include "io/IODispatcher.h"
+#include "base/OutputHandler.h"
+#include "base/ProgressLine.h"
+#include "base/STDIOHandler.h"
+#include "base/StepLog.h"
+#include "io/TrajectoriesVTK.h"
+#include "driver/ArgumentParser.h"
+#include "base/Macros.h"
+#include "base/RoutingStrategies.h"
+#include "driver/SetupChecks.h"
+#include "building/Building.h"
+#include "building/BuildingCheck.h"
+#include "model/EulerSolverLC.h"
+#include "model/GCFMModel.h"
+#include "model/LeapfrogSolver.h"
+#include "model/VelocityVerletSolver.h"
+#include "population/PedDistributor.h"
+#include "agent/Pedestrian.h"
+#include "model/DirectionInRangeBottleneck.h"
+#include "model/DirectionMiddlePoint.h"
+#include "model/DirectionMinSeperation.h"
+#include "model/DirectionMinSeperationShorterLine.h"
+#include "routing/DummyRouter.h"
+#include "routing/GlobalRouter.h"
+#include "routing/GraphRouter.h"
+#include "routing/NavMesh.h"
+#include "routing/QuickestPathRouter.h"
+#include "agent/RoutingEngine.h"
+
+Simulation::Simulation() : _iod(std::make_unique<IODispatcher>()) {}
+
+Simulation::~Simulation()
+{
+    // The building first: its pedestrians refer to the routers it owns, nothing to the rest.
+    _building.reset();
+    _distribution.reset();
+    _direction.reset();
+    _model.reset();
+    _solver.reset();
+    _iod.reset();
+}
+
+int Simulation::GetPedsNumber() const
+{
+    return _nPeds;
+}
+
+int Simulation::GetNotEvacuated() const
+{
+    return _nPeds + (_building != nullptr ? _building->GetNumberRemovedWithoutExit() : 0);
+}
+
+void Simulation::SetPedsNumber(int n)
+{
+    _nPeds = n;
+}
+
+Building* Simulation::GetBuilding() const
+{
+    return _building.get();
+}
+
+int Simulation::GetThreadsUsed() const
+{
+    return _model != nullptr ? _model->GetThreadsUsed() : 1;
+}
+
+int Simulation::FrameInterval(double fps, double dt)
+{
+    const double steps = 1.0 / fps / dt + 0.5;
+    // Not positive (or not a number): every step is a frame; beyond int: no frame after frame 0.
+    if (!(steps >= 1.0))
+        return 1;
+    if (steps >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    return static_cast<int>(steps);
+}
+
+namespace {
+
+// Name of a trajectory format in the messages of the set-up.
+const char* FormatName(FileFormat format)
+{
+    switch (format) {
+    case FORMAT_XML_PLAIN:
+        return "xml-plain";
+    case FORMAT_XML_BIN:
+        return "xml-bin";
+    case FORMAT_PLAIN:
+        return "plain";
+    case FORMAT_VTK:
+        return "vtk";
+    }
+    return "unknown";
+}
+
+} // namespace
+
+void Simulation::InitArgs(ArgumentParser* args)
+{
+    std::string report = "Parameter:\n";
+    // Nothing is read or written before the configuration is known to fit together and no
+    // output would replace an input or another output.
+    SetupChecks::CheckParameters(*args);
+    const OutputGuard files = SetupChecks::RunFiles(*args);
+    files.Check();
+    // Before any draw: every run starts the stream of its seed afresh.
+    _random.Seed(static_cast<unsigned>(args->GetSeed()));
+
+    InitLog(args);
+    Log->Write("INFO: \tOptionen an Simulation geben\n");
+    InitTrajectoryOutput(args, report);
+    InitDynamics(args, report);
+    InitBuilding(args, InitRouters(args, report), report);
+
+    // Navigation mesh: written instead of a run (main then ends with status 0).
+    if (!args->GetNavigationMesh().empty()) {
+        const std::string& name = args->GetNavigationMesh();
+        Log->Write("INFO: \tWriting the navigation mesh to: " + name);
+        NavMesh mesh(_building.get());
+        mesh.BuildNavMesh();
+        mesh.WriteToFile(name + ".nav");
+        mesh.WriteToFileGlance(name);
+        return;
+    }
+
+    // Pedestrians, routes, orientations, grid.
+    _nPeds = _distribution->Distribute(_building.get());
+    BuildingCheck::CheckGoals(*_building, args->GetPersonsFilename());
+    _building->GetRoutingEngine()->Init(_building.get());
+    _building->InitPhiAllPeds(_deltaT);
+    _building->InitGrid(args->GetLinkedCells() ? args->GetLinkedCellSize() : -1.0);
+
+    OpenOutputs(*args, files);
+
+    _seed = args->GetSeed();
+
+    // A live progress line replaces the per-step lines on standard output.
+    _progress = args->GetProgress();
+    StepLog::SetEnabled(!_progress);
+}
+
+void Simulation::InitLog(ArgumentParser* args)
+{
+    // Log sink.
+    switch (args->GetLog()) {
+    case 0:
+        break;
+    case 1:
+        SetLog(std::make_unique<STDIOHandler>());
+        break;
+    case 2: {
+        const std::string name = args->GetErrorLogFile() + ".P0.dat";
+        // Opened before it replaces the old sink: a file that cannot be opened leaves that in place.
+        SetLog(std::make_unique<FileHandler>(name.c_str()));
+        break;
+    }
+    default:
+        std::puts("Wrong option for Logfile!\n");
+        Fatal("ERROR: \tthe log option <%d> has to be 0, 1 (standard output) or 2 (file)", args->GetLog());
+    }
+}
+
+void Simulation::InitTrajectoryOutput(ArgumentParser* args, std::string& report)
+{
+    // Streaming to a viewer.
+    const FileFormat format = args->GetFileFormat();
+    if (args->GetPort() != -1) {
+        switch (format) {
+        case FORMAT_XML_PLAIN:
+            _iod->AddIO(new GlanceHandler(args->GetHostname(), args->GetPort()));
+            report += "\tonline streaming enabled \n";
+            break;
+        case FORMAT_XML_BIN:
+        case FORMAT_PLAIN:
+        case FORMAT_VTK:
+            Log->Write("INFO: \tFormat %s not yet supported\n", FormatName(format));
+            Fatal("ERROR: \tstreaming needs the trajectory format xml-plain, not %s", FormatName(format));
+        }
+    }
+}
+
+void Simulation::OpenOutputs(const ArgumentParser& args, const OutputGuard& files)
+{
+    const FileFormat format = args.GetFileFormat();
+    // Formats that cannot be written stop the run before any output is touched.
+    if (!args.GetTrajectoriesFile().empty() && (format == FORMAT_XML_BIN || format == FORMAT_PLAIN)) {
+        Log->Write("INFO: \tFormat %s not yet supported\n", FormatName(format));
+        Fatal("ERROR: \tthe trajectory format %s cannot be written: use xml-plain or vtk", FormatName(format));
+    }
+    // Every output can be opened: none is emptied before all are known to open.
+    files.Probe();
+
+    // Trajectory file.
+    if (!args.GetTrajectoriesFile().empty()) {
+        const std::string& name = args.GetTrajectoriesFile();
+        if (format == FORMAT_XML_PLAIN) {
+            _iod->AddIO(new FileHandler(name.c_str()));
+        } else if (format == FORMAT_VTK) {
+            Log->Write("INFO: \tFormat vtk not yet supported\n");
+            auto vtk = std::make_unique<TrajectoriesVTK>();
+            vtk->AddIO(new FileHandler((name + ".vtk").c_str()));
+            _iod = std::move(vtk);
+        }
+    }
+
+    if (!args.GetPathwayFile().empty())
+        _building->InitSavePedPathway(args.GetPathwayFile() + "_p0");
+}
+
+void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
+{
+    // Pedestrians.
+    _distribution = std::make_unique<PedDistributor>(
+        args->GetV0Mu(), args->GetV0Sigma(), args->GetBmaxMu(), args->GetBmaxSigma(), args->GetBminMu(),
+        args->GetBminSigma(), args->GetAtauMu(), args->GetAtauSigma(), args->GetAminMu(),
+        args->GetAminSigma(), args->GetTauMu(), args->GetTauSigma(), &_random);
+    report += _distribution->writeParameter();
+    _distribution->InitDistributor(args->GetPersonsFilename());
+
+    // Direction strategy.
+    const int exitStrategy = args->GetExitStrategy();
+    report += StringFormat("\tRichtung zum Ausgang: %d\n", exitStrategy);
+    switch (exitStrategy) {
+    case 1:
+        _direction = std::make_unique<DirectionMiddlePoint>();
+        break;
+    case 2:
+        _direction = std::make_unique<DirectionMinSeperation>();
+        break;
+    case 3:
+        _direction = std::make_unique<DirectionMinSeperationShorterLine>();
+        break;
+    case 4:
+        _direction = std::make_unique<DirectionInRangeBottleneck>();
+        break;
+    default:
+        Fatal("ERROR: \tin Simulation::InitArgs() wrong value for exit strategy [%d]!!!",
+              exitStrategy);
+    }
+
+    // Force model.
+    auto model = std::make_unique<GCFMModel>(_direction.get(), args->GetNuPed(), args->GetNuWall(),
+                                             args->GetDistEffMaxPed(), args->GetDistEffMaxWall(),
+                                             args->GetIntPWidthPed(), args->GetIntPWidthWall(),
+                                             args->GetMaxFPed(), args->GetMaxFWall());
+    // -p: threads of the force step, 0 for one per CPU this process may run on.
+    model->SetNumberOfThreads(args->GetMaxOpenMPThreads());
+    const std::string threads = model->ThreadReport();
+    _model = std::move(model);
+    report += "\tModel: GCFMModel\n";
+    report += _model->writeParameter();
+    report += threads;
+
+    // Solver.
+    const int solver = args->GetSolver();
+    report += StringFormat("\tODE Loeser: %d\n", solver);
+    switch (solver) {
+    case 1:
+        _solver = std::make_unique<EulerSolverLC>(_model.get());
+        break;
+    case 2:
+        _solver = std::make_unique<VelocityVerletSolver>(_model.get());
+        break;
+    case 3:
+        _solver = std::make_unique<LeapfrogSolver>(_model.get());
+        break;
+    default:
+        Fatal("ERROR: \tin Simulation::InitArgs() wrong value for solver type [%d]!!!", solver);
+    }
+
+    // Time; the options refuse a time step that is not positive and finite.
+    _tmax = args->GetTmax();
+    _deltaT = args->Getdt();
+    _fps = args->Getfps();
+    report += StringFormat("\tt_max: %f\n", _tmax);
+    report += StringFormat("\tdt: %f\n", _deltaT);
+    report += StringFormat("\tfps: %f\n", _fps);
+}
+
+std::unique_ptr<RoutingEngine> Simulation::InitRouters(ArgumentParser* args, std::string& report)
+{
+    // Owned here until the building takes it.
+    auto engine = std::make_unique<RoutingEngine>();
+    for (const auto& entry : args->GetRoutingStrategy()) {
+        const int id = entry.first;
+        const RoutingStrategy strategy = entry.second;
+        const RoutingStrategyEntry* names = RoutingStrategyOf(strategy);
+        Router* router = nullptr;
+        switch (strategy) {
+        case ROUTING_LOCAL_SHORTEST:
+        case ROUTING_GLOBAL_SHORTEST:
+            router = new GlobalRouter();
+            break;
+        case ROUTING_QUICKEST:
+            router = new QuickestPathRouter();
+            break;
+        case ROUTING_DYNAMIC:
+            router = new GraphRouter();
+            break;
+        case ROUTING_DUMMY:
+            router = new DummyRouter();
+            break;
+        }
+        if (router == nullptr) {
+            std::puts("router not available");
+            throw FatalError("router not available");
+        }
+        report += StringFormat("\tRouting Strategy %s added\n", names->name);
+        router->SetID(id);
+        router->SetStrategy(strategy);
+        engine->AddRouter(router);
+    }
+    return engine;
+}
+
+void Simulation::InitBuilding(ArgumentParser* args, std::unique_ptr<RoutingEngine> engine,
+                              std::string& report)
+{
+    report += "\n";
+    _building = std::make_unique<Building>();
+    _building->SetRoutingEngine(engine.release());
+    report += StringFormat("\tGeometrie: [%s]\n", args->GetGeometryFilename().c_str());
+    Log->Write("INFO: \t" + report);
+
+    _building->LoadBuilding(args->GetGeometryFilename());
+    _building->AddSurroundingRoom();
+    _building->InitGeometry();
+    BuildingCheck::CheckGeometry(*_building, args->GetGeometryFilename());
+    _building->LoadTrafficInfo(args->GetTrafficFile());
+    _building->LoadRoutingInfo(args->GetRoutingFile());
+    BuildingCheck::CheckHelpLines(*_building, args->GetRoutingFile());
+}
+
+int Simulation::RunSimulation()
+{
+    const int frameInterval = FrameInterval(_fps, _deltaT);
+
+    _iod->WriteHeader(_nPeds, _fps, _building.get(), _seed);
+    _iod->WriteGeometry(_building.get());
+    _iod->WriteFrame(0, _building.get());
+
+    Update();
+
+    std::unique_ptr<ProgressLine> progress;
+    if (_progress)
+        progress = ProgressLine::OnStandardError(_tmax, _deltaT, _nPeds);
+    int frames = 1;
+
+    double t = 0.0;
+    if (_tmax > 0 && _nPeds > 0) {
+        int step = 1;
+        do {
+            // By multiplication, so rounding does not accumulate over the run.
+            t = (step - 1) * _deltaT;
+            _solver->solveODE(t, t + _deltaT, _building.get());
+            StepLog::Print("t=%f\n", t);
+            Update();
+            if (step % frameInterval == 0) {
+                _iod->WriteFrame(step / frameInterval, _building.get());
+                frames++;
+            }
+            StepLog::Print(">> Frames : %d\n", step);
+            if (progress)
+                progress->Step(t, _nPeds, frames);
+            step++;
+        } while (t < _tmax && _nPeds > 0);
+    }
+    if (progress)
+        progress->Finish(_nPeds, frames);
+
+    _iod->WriteFooter();
+    return static_cast<int>(t);
+}
+
+void Simulation::Update()
+{
+    StepLog::Print("update building\n");
+    _building->Update();
+    StepLog::Print("update building. OK\n");
+    _nPeds = static_cast<int>(_building->GetAllPedestrians().size());
+    Clock& clock = _building->GetClock();
+    clock.Set(clock.Now() + _deltaT);
+    _building->UpdateGrid();
+}

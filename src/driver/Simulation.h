@@ -1,0 +1,73 @@
+#ifndef ZEN_DRIVER_SIMULATION_H
+#define ZEN_DRIVER_SIMULATION_H
+
+#include <memory>
+#include <string>
+
+#include "agent/RandomSource.h"
+
+class ArgumentParser;
+class Building;
+class DirectionStrategy;
+class ForceModel;
+class IODispatcher;
+class ODESolver;
+class OutputGuard;
+class PedDistributor;
+class RoutingEngine;
+
+// Builds a scenario from the configuration and runs the fixed-step time loop.
+class Simulation {
+public:
+    Simulation();
+    virtual ~Simulation();
+
+    // Full set-up; is fatal (throws FatalError) on a configuration that cannot be run.
+    void InitArgs(ArgumentParser* args);
+    // Runs the time loop; returns the evacuation time in whole seconds.
+    int RunSimulation();
+    // One building update after a step.
+    void Update();
+
+    int GetPedsNumber() const;
+    // Pedestrians still inside plus those removed without passing an exit.
+    int GetNotEvacuated() const;
+    void SetPedsNumber(int n);
+    Building* GetBuilding() const;
+    // The most threads a step of the run used (at least 1).
+    int GetThreadsUsed() const;
+
+    // Steps between two frames: round(1 / fps / dt), at least 1.
+    // fps: frames per second (> 0); dt: seconds (> 0)
+    static int FrameInterval(double fps, double dt);
+
+private:
+    // The phases of InitArgs, in order; report collects the parameter report that InitBuilding
+    // writes to the log.
+    void InitLog(ArgumentParser* args);
+    void InitTrajectoryOutput(ArgumentParser* args, std::string& report);
+    // Distributor, direction strategy, force model, solver and time step.
+    void InitDynamics(ArgumentParser* args, std::string& report);
+    std::unique_ptr<RoutingEngine> InitRouters(ArgumentParser* args, std::string& report);
+    // The building with its files; it takes the routing engine.
+    void InitBuilding(ArgumentParser* args, std::unique_ptr<RoutingEngine> engine, std::string& report);
+    // At the end of a successful set-up: probes every output, then opens the trajectory and
+    // pathway files.
+    void OpenOutputs(const ArgumentParser& args, const OutputGuard& files);
+
+    int _nPeds = 0;
+    double _tmax = 0;   // seconds
+    double _deltaT = 0; // seconds
+    double _fps = 1.0;  // frames per second
+    int _seed = 8091983;
+    bool _progress = false; // a live progress line instead of the per-step lines
+    std::unique_ptr<Building> _building;           // owned
+    std::unique_ptr<PedDistributor> _distribution; // owned
+    std::unique_ptr<DirectionStrategy> _direction; // owned
+    std::unique_ptr<ForceModel> _model;            // owned
+    std::unique_ptr<ODESolver> _solver;            // owned
+    std::unique_ptr<IODispatcher> _iod;            // owned
+    RandomSource _random; // the run's random numbers, seeded by InitArgs
+};
+
+#endif

@@ -1,0 +1,117 @@
+#include "io/IODispatcher.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+#include "base/FatalError.h"
+#include "base/OutputHandler.h"
+#include "building/Building.h"
+#include "building/Crossing.h"
+#include "building/Hline.h"
+#include "building/Room.h"
+#include "building/SubRoom.h"
+#include "building/Transition.h"
+#include "agent/Pedestrian.h"
+
+namespace {
+// Radians to degrees.
+constexpr double RAD_TO_DEG = 57.29577951308232;
+} // namespace
+
+IODispatcher::IODispatcher() = default;
+
+IODispatcher::IODispatcher(const IODispatcher&) {}
+
+IODispatcher::~IODispatcher() = default;
+
+void IODispatcher::AddIO(OutputHandler* ioh)
+{
+    _owned.emplace_back(ioh);
+    _outputHandlers.push_back(ioh);
+}
+
+const std::vector<OutputHandler*>& IODispatcher::GetIOHandlers() const
+{
+    return _outputHandlers;
+}
+
+void IODispatcher::Write(const std::string& text)
+{
+    for (OutputHandler* ioh : _outputHandlers)
+        ioh->Write(text);
+}
+
+std::string IODispatcher::WritePed(Pedestrian* ped)
+{
+    const double v0 = ped->GetV0Norm();
+    if (v0 == 0.0) {
+        Fatal("ERROR: IODispatcher::WritePed()\t v0=0");
+    }
+    const JEllipse& ellipse = ped->GetEllipse();
+    const double angle = std::atan2(ellipse.GetSinPhi(), ellipse.GetCosPhi()) * RAD_TO_DEG;
+    const int color = static_cast<int>(ped->GetV().Norm() / v0 * 255);
+    return StringFormat("<agent ID=\"%d\"\txPos=\"%.2f\"\tyPos=\"%.2f\"\tradiusA=\"%.2f\"\tradiusB=\"%.2f\""
+                        "\tellipseOrientation=\"%.2f\" ellipseColor=\"%d\"/>\n",
+                        ped->GetID(), ped->GetPos().GetX() * 100, ped->GetPos().GetY() * 100,
+                        ped->GetLargerAxis() * 100, ped->GetSmallerAxis() * 100, angle, color);
+}
+
+void IODispatcher::WriteHeader(int /*nPeds*/, double fps, Building* building, int seed)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<trajectoriesDataset>\n";
+    text += "\t<header formatVersion = \"1.0\">\n";
+    text += StringFormat("\t\t<agents>%d</agents>\n", building->GetNumberOfPedestrians());
+    text += StringFormat("\t\t<seed>%d</seed>\n", seed);
+    text += StringFormat("\t\t<frameRate>%f</frameRate>\n", fps);
+    text += "\t</header>\n";
+    Write(text);
+}
+
+void IODispatcher::WriteGeometry(Building* building)
+{
+    std::string text = "\t<geometry>\n";
+    // Doors and help lines shared by two subrooms are written once, where first met.
+    std::set<int> written;
+    for (int i = 0; i < building->GetNumberOfRooms(); i++) {
+        Room* room = building->GetRoom(i);
+        for (int k = 0; k < room->GetNumberOfSubRooms(); k++) {
+            SubRoom* sub = room->GetSubRoom(k);
+            text += sub->WriteSubRoom();
+            for (Hline* hline : sub->GetAllHlines()) {
+                if (written.insert(hline->GetUniqueID()).second)
+                    text += hline->WriteElement();
+            }
+            for (Crossing* crossing : sub->GetAllCrossings()) {
+                if (written.insert(crossing->GetUniqueID()).second)
+                    text += crossing->WriteElement();
+            }
+            for (Transition* transition : sub->GetAllTransitions()) {
+                if (written.insert(transition->GetUniqueID()).second)
+                    text += transition->WriteElement();
+            }
+        }
+    }
+    text += "\t</geometry>\n";
+    Write(text);
+}
+
+void IODispatcher::WriteFrame(int frameNr, Building* building)
+{
+    std::string text = StringFormat("<frame ID=\"%d\">\n", frameNr);
+    for (int i = 0; i < building->GetNumberOfRooms(); i++) {
+        Room* room = building->GetRoom(i);
+        for (int k = 0; k < room->GetNumberOfSubRooms(); k++) {
+            SubRoom* sub = room->GetSubRoom(k);
+            for (int j = 0; j < sub->GetNumberOfPedestrians(); j++)
+                text += WritePed(sub->GetPedestrian(j));
+        }
+    }
+    text += "</frame>\n";
+    Write(text);
+}
+
+void IODispatcher::WriteFooter()
+{
+    Write("</trajectoriesDataset>\n");
+}

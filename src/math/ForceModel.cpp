@@ -1,3 +1,0 @@
-#include "math/ForceModel.h"
-
-ForceModel::~ForceModel() = default;

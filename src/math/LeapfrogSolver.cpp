@@ -1,8 +1,0 @@
-#include "math/LeapfrogSolver.h"
-
-LeapfrogSolver::LeapfrogSolver(ForceModel* model) : ODESolver(model) {}
-
-void LeapfrogSolver::solveODE(double t, double /*tNext*/, Building* building) const
-{
-    ForcesOfFirstOccupiedSubRoom(t, building);
-}

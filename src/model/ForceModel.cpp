@@ -1,0 +1,3 @@
+#include "model/ForceModel.h"
+
+ForceModel::~ForceModel() = default;

@@ -1,0 +1,699 @@
+#include "model/GCFMModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include <sched.h>
+#include <unistd.h>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+#include "base/FatalError.h"
+#include "base/OutputHandler.h"
+#include "building/Building.h"
+#include "geometry/JEllipse.h"
+#include "building/LCGrid.h"
+#include "geometry/Line.h"
+#include "building/Obstacle.h"
+#include "geometry/Point.h"
+#include "building/Removal.h"
+#include "building/Room.h"
+#include "building/SubRoom.h"
+#include "building/Transition.h"
+#include "geometry/Wall.h"
+#include "model/Mathematics.h"
+#include "model/ThreadHandOver.h"
+#include "model/WallCollision.h"
+#include "agent/Pedestrian.h"
+#include "model/DirectionStrategy.h"
+
+GCFMModel::GCFMModel(DirectionStrategy* dir, double nuPed, double nuWall, double distEffMaxPed,
+                     double distEffMaxWall, double intpWidthPed, double intpWidthWall,
+                     double maxFPed, double maxFWall)
+    : _direction(dir),
+      _nuPed(nuPed),
+      _nuWall(nuWall),
+      _intpWidthPed(intpWidthPed),
+      _intpWidthWall(intpWidthWall),
+      _maxFPed(maxFPed),
+      _maxFWall(maxFWall),
+      _distEffMaxPed(distEffMaxPed),
+      _distEffMaxWall(distEffMaxWall),
+      _threads(1),
+      _requestedThreads(1)
+{
+}
+
+GCFMModel::~GCFMModel() = default;
+
+std::string GCFMModel::writeParameter() const
+{
+    std::string text;
+    text += StringFormat("\t\tNu: \t\tPed: %f \tWall: %f\n", _nuPed, _nuWall);
+    text += StringFormat("\t\tInterp. Width: \tPed: %f \tWall: %f\n", _intpWidthPed, _intpWidthWall);
+    text += StringFormat("\t\tMaxF: \t\tPed: %f \tWall: %f\n", _maxFPed, _maxFWall);
+    text += StringFormat("\t\tDistEffMax: \tPed: %f \tWall: %f\n", _distEffMaxPed, _distEffMaxWall);
+    return text;
+}
+
+void GCFMModel::CalculateForce(double /*time*/, std::vector<Point>& /*forces*/,
+                               Building* /*building*/, int /*roomID*/, int /*subroomID*/) const
+{
+    printf("CalculateForce is not working: ");
+    fflush(stdout);
+    throw FatalError("CalculateForce is not working");
+}
+
+namespace {
+// Fewest pedestrians per thread: a smaller crowd uses fewer threads, as the fork and join of the
+// threads would cost more than they save. Any count gives the same results.
+const size_t kMinPedestriansPerThread = 128;
+
+int ThreadsFor(int threads, size_t n)
+{
+    const size_t useful = std::max<size_t>(1, n / kMinPedestriansPerThread);
+    return static_cast<int>(std::min(static_cast<size_t>(threads), useful));
+}
+
+int ThreadNumber()
+{
+#ifdef _OPENMP
+    return omp_get_thread_num();
+#else
+    return 0;
+#endif
+}
+}
+
+void GCFMModel::SetNumberOfThreads(int threads)
+{
+    _requestedThreads = threads;
+#ifdef _OPENMP
+    // 0 or less: one thread per CPU this process may run on (its affinity mask, as taskset or a
+    // container's cpuset leave it). The load of other processes is not subtracted: it changes
+    // during a run, and a count taken from it at the start made a loaded machine run one thread.
+    _threads = threads >= 1 ? threads : AllowedCpuCount();
+#else
+    _threads = 1;
+#endif
+}
+
+int GCFMModel::AllowedCpuCount()
+{
+#ifdef _OPENMP
+    // With binding asked for, the OpenMP runtime has already pinned this thread to the first
+    // place, so its mask names one CPU: the places, made from the mask at start, hold them all.
+    if (omp_get_proc_bind() != omp_proc_bind_false && omp_get_num_places() > 0) {
+        std::vector<int> ids;
+        for (int place = 0; place < omp_get_num_places(); ++place) {
+            std::vector<int> procs(static_cast<size_t>(std::max(0, omp_get_place_num_procs(place))));
+            omp_get_place_proc_ids(place, procs.data());
+            ids.insert(ids.end(), procs.begin(), procs.end());
+        }
+        std::sort(ids.begin(), ids.end());
+        const long distinct = std::unique(ids.begin(), ids.end()) - ids.begin();
+        if (distinct > 0)
+            return static_cast<int>(distinct);
+    }
+#endif
+    // The mask is sized for the CPUs the kernel may report, not a fixed 1024.
+    const long configured = sysconf(_SC_NPROCESSORS_CONF);
+    const int cpus = static_cast<int>(std::max(1024L, configured > 0 ? configured : 1L));
+    cpu_set_t* mask = CPU_ALLOC(cpus);
+    if (mask == nullptr)
+        return 1;
+    const size_t size = CPU_ALLOC_SIZE(cpus);
+    CPU_ZERO_S(size, mask);
+    int count = 0;
+    if (sched_getaffinity(0, size, mask) == 0)
+        count = CPU_COUNT_S(size, mask);
+    CPU_FREE(mask);
+    return std::max(1, count);
+}
+
+std::string GCFMModel::ThreadReport() const
+{
+    const std::string given =
+        _requestedThreads >= 1 ? StringFormat("-p %d", _requestedThreads)
+                               : std::string("-p 0: the CPUs this process may run on");
+    std::string binding = "not pinned";
+#ifdef _OPENMP
+    // The OpenMP runtime pins only when OMP_PROC_BIND or OMP_PLACES ask for it.
+    switch (omp_get_proc_bind()) {
+    case omp_proc_bind_false:
+        break;
+    case omp_proc_bind_close:
+        binding = "pinned (close)";
+        break;
+    case omp_proc_bind_spread:
+        binding = "pinned (spread)";
+        break;
+    default:
+        binding = "pinned";
+        break;
+    }
+#endif
+    return StringFormat("	Threads of the force step: at most %d (%s), %s; fewer for a crowd of "
+                        "less than %d pedestrians per thread\n",
+                        _threads, given.c_str(), binding.c_str(),
+                        static_cast<int>(kMinPedestriansPerThread));
+}
+
+void GCFMModel::CalculateForceLC(double t, double tNext, Building* building) const
+{
+    RemoveTooFast(t, building);
+    PrepareStep(building);
+    // Phase 1: every acceleration from the frozen state at t.
+    ComputeAccelerations(building);
+    // Phase 2: move every pedestrian.
+    Integrate(tNext - t, building);
+}
+
+
+void GCFMModel::PrepareStep(Building* building) const
+{
+    const std::vector<Pedestrian*>& peds = building->GetAllPedestrians();
+    if (_direction == nullptr && !peds.empty()) {
+        Fatal("ERROR: \tGCFMModel: no direction strategy");
+    }
+    const LCGrid* grid = building->GetGrid();
+    if (grid == nullptr) {
+        if (peds.empty())
+            return;
+        Fatal("ERROR: \tGCFMModel: the neighbourhood grid is not initialised");
+    }
+    if (!_table.Matches(building))
+        _table.Build(building);
+    // The entries are filled by the first loop of ComputeAccelerations.
+    _snapshot.Sort(peds, *grid);
+    _accelerations.resize(peds.size());
+    _drive.resize(peds.size());
+    _issues.assign(peds.size(), StepIssue::None);
+    _events.resize(static_cast<size_t>(_threads));
+    _neighbours.resize(static_cast<size_t>(_threads));
+    for (std::vector<PairEvent>& list : _events)
+        list.clear();
+}
+
+void GCFMModel::ComputeAccelerations(Building* building) const
+{
+    const std::vector<Pedestrian*>& peds = building->GetAllPedestrians();
+    if (peds.empty())
+        return;
+    const long n = static_cast<long>(_snapshot.Size());
+    const int threads = ThreadsFor(_threads, peds.size());
+    _threadsUsed = std::max(_threadsUsed, threads);
+    HandOver(&_snapshot);
+#pragma omp parallel num_threads(threads)
+    {
+        TakeOver(&_snapshot);
+        const size_t thread = static_cast<size_t>(ThreadNumber());
+        // What depends on a pedestrian alone, in list order: each pedestrian is read where it
+        // lies in memory, once. Writes only its snapshot entry, its own pedestrian (the smooth
+        // turn of GetV0), drive and issue.
+#pragma omp for schedule(static) nowait
+        for (long li = 0; li < n; ++li) {
+            const size_t i = static_cast<size_t>(li);
+            _snapshot.Copy(i, *peds[i], _table);
+            DriveOf(i, peds[i]);
+        }
+        // Every entry and driving force is known before any acceleration is formed.
+        HandOver(&_drive);
+#pragma omp barrier
+        TakeOver(&_drive);
+        // The forces, in cell order: neighbouring pedestrians are computed close together and
+        // only the snapshot is read. Writes only its own acceleration, issue and the thread's
+        // lists.
+#pragma omp for schedule(static) nowait
+        for (long k = 0; k < n; ++k)
+            AccelerationOf(static_cast<size_t>(k), _events[thread], _neighbours[thread]);
+        HandOver(&_accelerations);
+    }
+    TakeOver(&_accelerations);
+    bool anyIssue = false;
+    for (const std::vector<PairEvent>& list : _events)
+        anyIssue = anyIssue || !list.empty();
+    for (size_t i = 0; i < _issues.size() && !anyIssue; ++i)
+        anyIssue = _issues[i] != StepIssue::None;
+    if (anyIssue)
+        ReportIssues(building);
+}
+
+void GCFMModel::DriveOf(size_t i, Pedestrian* p) const
+{
+    const int subroom = _snapshot.GetSubRoomOf(i);
+    if (subroom < 0)
+        return;  // reported by AccelerationOf
+    const NavLine* exitLine = p->GetExitLine();
+    if (exitLine == nullptr) {
+        _issues[i] = StepIssue::NoExitLine;
+        return;
+    }
+    const Point target = _direction->GetTarget(_table.GetRoom(subroom), p);
+    const Point e0 = exitLine->DistTo(p->GetPos()) > 0.005 ? p->GetV0(target) : p->GetV0();
+    const double mass = p->GetMass();
+    _drive[i] = (e0 * p->GetV0Norm() - p->GetV()) * mass / p->GetTau();
+}
+
+void GCFMModel::AccelerationOf(size_t k, std::vector<PairEvent>& events,
+                               std::vector<unsigned>& neighbours) const
+{
+    const Body& body = _snapshot.GetBody(k);
+    const size_t i = _snapshot.GetOwnerIndex(k);
+    // The issues of the sequential step come in this order for one pedestrian: an unknown
+    // subroom before its forces, a missing exit line (noted by DriveOf) after them.
+    if (body.subroom < 0) {
+        _issues[i] = StepIssue::UnknownSubRoom;
+        return;
+    }
+    bool stop = false;
+    const Point repPed = ForceRepPeds(k, events, i, stop, neighbours);
+    if (stop) {
+        _issues[i] = StepIssue::PairEvent;
+        return;
+    }
+    const Point repWall = ForceRepRoom(body.ellipse, body.shape, _table.WallsBegin(body.subroom),
+                                       _table.WallsEnd(body.subroom),
+                                       _table.GetSubRoom(body.subroom)->GetAllTransitions(),
+                                       body.exitLine);
+    if (_issues[i] == StepIssue::NoExitLine)
+        return;
+    _accelerations[i] = (_drive[i] + repPed + repWall) / body.mass;
+}
+
+void GCFMModel::ReportIssues(Building* building) const
+{
+    const std::vector<Pedestrian*>& peds = building->GetAllPedestrians();
+    // Each pedestrian's events were recorded by one thread in order: a stable sort by
+    // pedestrian keeps that order.
+    std::vector<PairEvent> events;
+    for (const std::vector<PairEvent>& list : _events)
+        events.insert(events.end(), list.begin(), list.end());
+    std::stable_sort(events.begin(), events.end(),
+                     [](const PairEvent& a, const PairEvent& b) { return a.ped < b.ped; });
+    size_t next = 0;
+    for (size_t i = 0; i < peds.size(); ++i) {
+        Pedestrian* p = peds[i];
+        const StepIssue issue = _issues[i];
+        if (issue == StepIssue::UnknownSubRoom) {
+            // The lookup ends the run.
+            building->GetRoom(p->GetRoomID())->GetSubRoom(p->GetSubRoomID());
+            Fatal("ERROR: \tGCFMModel: pedestrian %d stands in no known subroom", p->GetID());
+        }
+        for (; next < events.size() && events[next].ped == i; ++next) {
+            const PairEvent& event = events[next];
+            const Body& other = _snapshot.GetBody(static_cast<size_t>(event.otherEntry));
+            switch (event.kind) {
+            case PairEventKind::NotANumber:
+                Log->Write("\nNAN return ----> p1=%d p2=%d Frepx=%f, Frepy=%f\n", p->GetID(),
+                           other.id, event.rejected.GetX(), event.rejected.GetY());
+                Log->Write("ERROR:\t fix this as soon as possible");
+                break;
+            case PairEventKind::UnknownSubRoom: {
+                // The lookup of the neighbour's subroom ends the run.
+                Pedestrian* q = building->GetPedestrian(other.id);
+                if (q != nullptr)
+                    building->GetRoom(q->GetRoomID())->GetSubRoom(q->GetSubRoomID());
+                Fatal("ERROR: \tGCFMModel: pedestrian %d stands in no known subroom",
+                           other.id);
+            }
+            }
+        }
+        if (issue == StepIssue::NoExitLine) {
+            Fatal("ERROR: \tGCFMModel: pedestrian %d has no exit line", p->GetID());
+        }
+    }
+}
+
+void GCFMModel::Integrate(double dt, Building* building) const
+{
+    const std::vector<Pedestrian*>& peds = building->GetAllPedestrians();
+    const long n = static_cast<long>(peds.size());
+    HandOver(&_accelerations);
+#pragma omp parallel num_threads(ThreadsFor(_threads, peds.size()))
+    {
+        TakeOver(&_accelerations);
+#pragma omp for schedule(static) nowait
+        for (long li = 0; li < n; ++li) {
+            const size_t i = static_cast<size_t>(li);
+            IntegrateOne(peds[i], *_table.GetSubRoom(_snapshot.GetSubRoomOf(i)), _accelerations[i],
+                         dt);
+        }
+        HandOver(&_snapshot);
+    }
+    TakeOver(&_snapshot);
+}
+
+void GCFMModel::IntegrateOne(Pedestrian* p, const SubRoom& subroom, const Point& acceleration,
+                             double dt)
+{
+    // Semi-implicit Euler: the new velocity moves the position.
+    Point v = p->GetV() + acceleration * dt;
+    const Point pos = StopAtWalls(p, subroom, p->GetPos() + v * dt, v);
+    if (v.Norm() < 0.1)
+        p->UpdateTimeInJam();
+    else
+        p->ResetTimeInJam();
+    p->SetPos(pos);
+    p->SetV(v);
+    p->SetPhiPed();
+}
+
+Point GCFMModel::StopAtWalls(const Pedestrian* p, const SubRoom& subroom, const Point& to, Point& v)
+{
+    return WallCollision::Stop(subroom, p->GetPos(), to, v);
+}
+
+void GCFMModel::RemoveTooFast(double t, Building* building) const
+{
+    for (Pedestrian* p : building->GetAllPedestrians()) {
+        const double v0 = p->GetV0Norm();
+        const double speed2 = p->GetV().NormSquare();
+        if (!(speed2 > (v0 + 0.5) * (v0 + 0.5) && v0 > 0.0))
+            continue;
+        fprintf(stderr,
+                "GCFMModel::calculateForce() WARNING: actual velocity (%f) of iped %d is bigger than "
+                "desired velocity (%f) at time: %fs\n",
+                std::sqrt(speed2), p->GetID(), v0, t);
+        Log->Write("\tCRITICAL: one ped was removed due to high velocity");
+        // It still takes part in this step and leaves with the next building update.
+        Removal::WithoutExit(building, p, "faster than its desired speed + 0.5 m/s");
+    }
+}
+
+Point GCFMModel::ForceRepPeds(size_t k, std::vector<PairEvent>& events, size_t ped,
+                              bool& stop, std::vector<unsigned>& neighbours) const
+{
+    const Body& own = _snapshot.GetBody(k);
+    const Point& v = own.ellipse.GetV();
+    const double vx = v.GetX();
+    const double vy = v.GetY();
+    // The kernel's own tests, made here for a whole cell at a time: a standing pedestrian gets
+    // no pair force, nor (with the reference points at the centres) one moving away from or
+    // across the other. Nearly coinciding centres go to the kernel, which has its own direction
+    // for them.
+    const bool moving = !(std::sqrt(v.NormSquare()) < 0.001);
+    const bool centred = _snapshot.AllCentred();
+    const auto mayPush = [=](size_t, double dx, double dy) {
+        const bool near = dx * dx + dy * dy < 1e-6;
+        const bool away = centred & (vx * dx + vy * dy <= 0.0);
+        return moving & (near | !away);
+    };
+    const size_t count = _snapshot.CollectNeighbours(k, mayPush, neighbours);
+
+    Point force(0.0, 0.0);
+    // A pair the kernel gives zero adds nothing: the sum is never -0, so leaving it out of the
+    // sum changes no bit.
+    for (size_t n = 0; n < count; ++n) {
+        const size_t j = neighbours[n];
+        const Body& other = _snapshot.GetBody(j);
+        if (other.uniqueRoomID != own.uniqueRoomID) {
+            if (other.subroom < 0) {
+                events.push_back({ped, static_cast<int>(j), Point(), PairEventKind::UnknownSubRoom});
+                stop = true;
+                break;
+            }
+            if (!_table.AreConnected(own.subroom, other.subroom))
+                continue;
+        }
+        PairOutcome outcome = PairOutcome::Force;
+        Point rejected;
+        const Point f = ForceRepPed(own, other, outcome, rejected);
+        if (outcome == PairOutcome::Force) {
+            force = force + f;
+            continue;
+        }
+        events.push_back({ped, static_cast<int>(j), rejected, PairEventKind::NotANumber});
+    }
+    return force;
+}
+
+Point GCFMModel::ForceRepPeds(Pedestrian* p, SubRoom* subroom, Building* building) const
+{
+    Point force(0.0, 0.0);
+    const LCGrid* grid = building->GetGrid();
+    if (grid == nullptr) {
+        Fatal("ERROR: \tGCFMModel: the neighbourhood grid is not initialised");
+    }
+    std::vector<Pedestrian*> neighbours;
+    grid->GetNeighbourhood(p, neighbours);
+    const int uid = p->GetUniqueRoomID();
+    for (Pedestrian* q : neighbours) {
+        if (q->GetUniqueRoomID() != uid) {
+            SubRoom* other = building->GetRoom(q->GetRoomID())->GetSubRoom(q->GetSubRoomID());
+            if (!subroom->IsDirectlyConnectedWith(other))
+                continue;
+        }
+        force = force + ForceRepPed(p, q);
+    }
+    return force;
+}
+
+Point GCFMModel::ForceRepPed(Pedestrian* p1, Pedestrian* p2) const
+{
+    const Body b1 = StepSnapshot::BodyOf(*p1, -1);
+    const Body b2 = StepSnapshot::BodyOf(*p2, -1);
+    PairOutcome outcome = PairOutcome::Force;
+    Point rejected;
+    const Point force = ForceRepPed(b1, b2, outcome, rejected);
+    if (outcome == PairOutcome::NotANumber) {
+        Log->Write("\nNAN return ----> p1=%d p2=%d Frepx=%f, Frepy=%f\n", p1->GetID(),
+                   p2->GetID(), rejected.GetX(), rejected.GetY());
+        Log->Write("ERROR:\t fix this as soon as possible");
+    }
+    return force;
+}
+
+Point GCFMModel::ForceRepPed(const Body& b1, const Body& b2, PairOutcome& outcome,
+                             Point& rejected) const
+{
+    const Point zero(0.0, 0.0);
+    const double w = _intpWidthPed;
+    const double D = _distEffMaxPed;
+    const JEllipse& e1 = b1.ellipse;
+    const JEllipse& e2 = b2.ellipse;
+    const JEllipse::Shape& s1 = b1.shape;
+    const JEllipse::Shape& s2 = b2.shape;
+    outcome = PairOutcome::Force;
+
+    const Point vel1 = e1.GetV();
+    const double speed2 = vel1.NormSquare();
+    bool approaching = !(std::sqrt(speed2) < 0.001);
+    // The distance of the reference points, as the effective distance below computes it.
+    const double distCentres = (s1.ref - s2.ref).Norm();
+    const Point towards = e2.GetCenter() - e1.GetCenter();
+    // With the reference points at the centres, b1 moving away from b2 (or across) gives
+    // K < 1e-6 below whatever the rounding of ep12: most such pairs end here, cheaply.
+    if (approaching && e1.GetXp() == 0.0 && e2.GetXp() == 0.0 && distCentres >= 1e-6
+        && vel1.ScalarP(towards) <= 0.0)
+        approaching = false;
+    const Point ep12 = RepulsionDirection(b1, b2, distCentres);
+    const Point vel2 = e2.GetV();
+    const double vrel = (vel1 - vel2).ScalarP(ep12);
+    const double proj = vel1.ScalarP(ep12);
+    double K = 0.0;
+    if (approaching) {
+        K = std::max(0.0, proj) * std::max(0.0, proj) / speed2;
+        approaching = !(K < 1e-6);
+    }
+    if (!approaching)
+        return zero;  // b1 stands or is not moving towards b2
+
+    const double deff = e1.EffectiveDistanceToEllipse(s1, e2, s2, nullptr);
+    if (deff >= D)
+        return zero;
+    // The minimum distance is 0 for distinct centres; coinciding ones (which it refuses) get
+    // the same value, so the bands keep their place.
+    const bool coinciding = (e1.GetCenter() - e2.GetCenter()).NormSquare() < 1e-6;
+    const double mind = coinciding ? 0.0 : e1.MinimumDistanceToEllipse(e2);
+    const double smin = mind - w;
+    const double smax = mind + w;
+
+    const double push = _nuPed * e1.GetV0() + std::max(0.0, vrel);
+    const double f = -b1.mass * std::sqrt(K) * push * push;
+
+    const double cap = DeepOverlapCap(b1, K, smax);
+    if (deff <= smin)
+        return ep12 * cap;  // capped at deep overlaps
+
+    double g;
+    if (deff >= D - w) {
+        const double s = D - w;
+        g = hermite_interp(deff, s, D, f / s, 0.0, -(f / s) / s, 0.0);
+    } else if (deff < smax) {
+        g = hermite_interp(deff, smin, smax, cap, f / smax, 0.0, -(f / smax) / smax);
+    } else {
+        g = f / std::fabs(deff);
+    }
+    const Point F = ep12 * g;
+    if (std::isnan(F.GetX()) || std::isnan(F.GetY())) {
+        outcome = PairOutcome::NotANumber;
+        rejected = F;
+        return zero;
+    }
+    return F;
+}
+
+double GCFMModel::DeepOverlapCap(const Body& b1, double K, double smax) const
+{
+    // The cap of the repulsion at deep overlaps, and the inner end of the band towards it. It
+    // leaves out the relative speed: with it, a push that reverses the approach in one step
+    // comes back stronger in the next (it grows with the square of that speed), and a dense
+    // crowd started in overlapping places blew up within a fraction of a second.
+    const double push = _nuPed * b1.ellipse.GetV0();
+    return _maxFPed * (-b1.mass * std::sqrt(K) * push * push) / smax;
+}
+
+Point GCFMModel::RepulsionDirection(const Body& b1, const Body& b2, double distCentres)
+{
+    if (distCentres >= 1e-6)
+        return (b2.ellipse.GetCenter() - b1.ellipse.GetCenter()) / distCentres;
+    // Centres on top of each other have no line between them: a fixed axis instead, pointing
+    // from the lower id to the higher one, so the two are pushed apart in opposite directions
+    // (the same id, which the distributor never gives twice, counts as the lower).
+    return b1.id <= b2.id ? Point(1.0, 0.0) : Point(-1.0, 0.0);
+}
+
+Point GCFMModel::ForceRepRoom(Pedestrian* p, SubRoom* subroom) const
+{
+    std::vector<Wall> walls = subroom->GetAllWalls();
+    for (Obstacle* obstacle : subroom->GetAllObstacles())
+        walls.insert(walls.end(), obstacle->GetAllWalls().begin(), obstacle->GetAllWalls().end());
+    const JEllipse& E = p->GetEllipse();
+    return ForceRepRoom(E, E.GetShape(), walls.data(), walls.data() + walls.size(),
+                        subroom->GetAllTransitions(), p->GetExitLine());
+}
+
+Point GCFMModel::ForceRepRoom(const JEllipse& E, const JEllipse::Shape& ownShape,
+                              const Wall* begin, const Wall* end,
+                              const std::vector<Transition*>& transitions,
+                              const NavLine* exitLine) const
+{
+    const double reach = RadiusBound(E, ownShape);
+    Point force(0.0, 0.0);
+    for (const Wall* wall = begin; wall != end; ++wall)
+        force = force + ForceRepWall(E, ownShape, reach, *wall);
+
+    // Closed transitions and open ones other than the current exit act like walls.
+    for (Transition* transition : transitions) {
+        const bool isOwnExit =
+            exitLine != nullptr && transition->GetUniqueID() == exitLine->GetUniqueID();
+        if (transition->IsOpen() && isOwnExit)
+            continue;
+        force = force + ForceRepWall(E, ownShape, reach, *transition);
+    }
+    return force;
+}
+
+Point GCFMModel::ForceRepWall(Pedestrian* p, const Line& l) const
+{
+    const JEllipse& E = p->GetEllipse();
+    const JEllipse::Shape shape = E.GetShape();
+    return ForceRepWall(E, shape, RadiusBound(E, shape), l);
+}
+
+Point GCFMModel::ForceRepWall(const JEllipse& E, const JEllipse::Shape& ownShape, double reach,
+                              const Line& l) const
+{
+    const Point zero(0.0, 0.0);
+    const Point pos = E.GetCenter();
+    const Point S = l.ShortestPoint(pos);
+    if (l.LengthSquare() < 0.01)
+        return zero;
+    // Only the interior of a segment repels, where pos - S is perpendicular to it.
+    if (std::fabs((l.GetPoint1() - l.GetPoint2()).ScalarP(pos - S)) > 0.001)
+        return zero;
+    Point e;
+    double K = 0.0;
+    double d = 0.0;
+    double r = 0.0;
+    if (!StatPointGeometry(E, ownShape, reach, S, e, K, d, r))
+        return zero;
+    // Beyond the cut-off the force is zero whatever the boundary correction and the normal
+    // speed are, so those two are computed only within it.
+    if (d - r >= _distEffMaxWall)
+        return zero;
+    const double lcorr = E.MinimumDistanceToLine(l);
+    const double vn = l.NormalComp(E.GetV());
+    return ForceInterpolation(E.GetV0(), K, e, vn, d, r, lcorr);
+}
+
+Point GCFMModel::ForceRepStatPoint(Pedestrian* p, const Point& x, double l, double vn) const
+{
+    const JEllipse& E = p->GetEllipse();
+    const JEllipse::Shape shape = E.GetShape();
+    Point e;
+    double K = 0.0;
+    double d = 0.0;
+    double r = 0.0;
+    if (!StatPointGeometry(E, shape, RadiusBound(E, shape), x, e, K, d, r))
+        return Point(0.0, 0.0);
+    return ForceInterpolation(E.GetV0(), K, e, vn, d, r, l);
+}
+
+double GCFMModel::RadiusBound(const JEllipse& E, const JEllipse::Shape& ownShape)
+{
+    // The boundary point has coordinates of at most |ea| and |eb| in the ellipse frame; the turn
+    // scales it by the length of (cosPhi, sinPhi). The margins cover the rounding of the
+    // division, the turn and the shift by the centre and back many times over. NaN propagates.
+    const double axes = std::fabs(ownShape.ea) + std::fabs(ownShape.eb);
+    const double turn = std::sqrt(E.GetCosPhi() * E.GetCosPhi() + E.GetSinPhi() * E.GetSinPhi());
+    const Point& c = E.GetCenter();
+    return axes * turn * (1.0 + 1e-9) + 1e-9 * (1.0 + std::fabs(c.GetX()) + std::fabs(c.GetY()));
+}
+
+bool GCFMModel::StatPointGeometry(const JEllipse& E, const JEllipse::Shape& ownShape,
+                                  double reach, const Point& x, Point& e, double& K, double& d,
+                                  double& r) const
+{
+    const Point pos = E.GetCenter();
+    const Point v = E.GetV();
+    const Point dist = x - pos;
+    d = dist.Norm();
+    if (d < 0.001)
+        return false;
+    // Since r <= reach, d - r >= d - reach also after rounding: the cut-off of
+    // ForceInterpolation is met whatever r is. Most wall points of a step end here.
+    if (d - reach >= _distEffMaxWall)
+        return false;
+    e = dist / d;
+    const double proj = v.ScalarP(e);
+    if (proj <= 0.0)
+        return false;  // moving away from the point or past it
+    if (std::fabs(v.GetX()) < 0.001 && std::fabs(v.GetY()) < 0.001)
+        return false;
+    K = proj / v.Norm();
+
+    const Point onEllipse = E.PointOnEllipse(
+        x.CoordTransToEllipse(E.GetCenter(), E.GetCosPhi(), E.GetSinPhi()), ownShape.ea,
+        ownShape.eb);
+    r = (onEllipse - E.GetCenter()).Norm();
+    return true;
+}
+
+Point GCFMModel::ForceInterpolation(double v0, double K, const Point& e, double vn, double d,
+                                    double r, double l) const
+{
+    const double w = _intpWidthWall;
+    const double D = _distEffMaxWall;
+    const double deff = d - r;
+    if (deff >= D)
+        return Point(0.0, 0.0);
+    if (deff <= l - w)
+        return e * (-_maxFWall);  // constant cap
+    const double push = _nuWall * v0 + vn;
+    const double Q = K * push * push;
+    if (deff > D - w) {
+        const double s = D - w;
+        return e * hermite_interp(deff, s, D, -Q / s, 0.0, (Q / s) / s, 0.0);
+    }
+    if (deff >= l + w)
+        return e * (-Q / std::fabs(deff));
+    const double s = l + w;
+    const double fs = -Q / s;
+    return e * hermite_interp(deff, l - w, s, _maxFWall * fs, fs, 0.0, -fs / s);
+}

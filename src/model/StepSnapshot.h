@@ -1,0 +1,119 @@
+#ifndef ZEN_MODEL_STEPSNAPSHOT_H
+#define ZEN_MODEL_STEPSNAPSHOT_H
+
+#include <cstddef>
+#include <vector>
+
+#include "geometry/JEllipse.h"
+
+class LCGrid;
+class NavLine;
+class Pedestrian;
+class SubRoomTable;
+
+// What the force phase reads of every pedestrian, copied once per step into contiguous arrays
+// ordered by grid cell, so that a neighbourhood scan walks memory in order instead of chasing
+// pedestrians. Within a cell the entries come in the order the grid's cell list visits them
+// (the last inserted first), so a scan meets the neighbours in the grid's order. The pedestrians
+// stay the owners of the state; the snapshot is a view of the state at the start of the step.
+class StepSnapshot {
+public:
+    // One pedestrian as the pair and wall forces read it.
+    struct Body {
+        JEllipse ellipse;      // position, velocity, orientation, desired speed
+        JEllipse::Shape shape; // ellipse.GetShape() at the start of the step
+        double mass;           // kg
+        int id;                // pedestrian id
+        int uniqueRoomID;      // Pedestrian::GetUniqueRoomID()
+        int subroom;           // dense subroom index of the SubRoomTable, -1 when unknown
+        const NavLine* exitLine; // the pedestrian's exit line (not owned), may be null
+    };
+
+    // The body of one pedestrian; subroom: its dense subroom index.
+    static Body BodyOf(const Pedestrian& ped, int subroom);
+
+    // The two parts of a rebuild. Sort: the entry of every pedestrian of peds (the building's
+    // list, not owned) in the cell order of grid (not owned, must outlive the use of the
+    // snapshot); then Copy for every index i of peds (any order, also from several threads at
+    // once for different i) fills the entry of peds[i] with the subroom indices of table.
+    void Sort(const std::vector<Pedestrian*>& peds, const LCGrid& grid);
+    void Copy(size_t i, const Pedestrian& ped, const SubRoomTable& table);
+
+    // Rebuilds the snapshot from peds (the building's list, not owned) with the cells of grid
+    // and the subroom indices of table, copying on up to threads threads (>= 1; the result is
+    // the same for any count). Reuses its arrays: no allocation once they are large enough.
+    void Build(const std::vector<Pedestrian*>& peds, const LCGrid& grid,
+               const SubRoomTable& table, int threads = 1);
+
+    size_t Size() const { return _bodies.size(); }
+    const Body& GetBody(size_t k) const { return _bodies[k]; }
+    // Position in the building's list of the pedestrian of entry k.
+    size_t GetOwnerIndex(size_t k) const { return _owner[k]; }
+    // Dense subroom index of the pedestrian at index i of the building's list.
+    int GetSubRoomOf(size_t i) const { return _subroomOf[i]; }
+
+    // True when every ellipse has its reference point at its centre (Xp = 0).
+    bool AllCentred() const { return _allCentred; }
+
+    // Writes to out[0], out[1], ..., in the order of LCGrid::GetNeighbourhood (the 3 x 3 cells
+    // column by column, row by row within a column, each cell in list order), every entry j
+    // within one cell size of entry k, k excluded, for which keep(j, dx, dy) is true; dx, dy:
+    // position of j minus position of k (metres). Returns how many it wrote; out only grows (it
+    // is a buffer, its size is not the count). Branch-free in the test, as in a crowd its
+    // outcome is unpredictable.
+    template <typename Keep>
+    size_t CollectNeighbours(size_t k, Keep keep, std::vector<unsigned>& out) const;
+
+private:
+    std::vector<Body> _bodies;        // by entry
+    std::vector<size_t> _owner;       // by entry: index in the building's list
+    std::vector<int> _subroomOf;      // by index in the building's list: dense subroom index
+    std::vector<size_t> _cellStart;   // first entry of each cell; one entry more at the end
+    std::vector<size_t> _entryOf;     // scratch: per pedestrian in list order, its cell, then
+                                      // its entry
+    std::vector<size_t> _fill;        // scratch: per cell, the next entry to fill from the end
+    std::vector<double> _x;           // by entry: position (metres), read by the scan
+    std::vector<double> _y;
+    std::vector<int> _column;         // by entry: cell column
+    std::vector<int> _row;            // by entry: cell row
+    int _columns = 0;                 // grid columns
+    int _rows = 0;                    // grid rows
+    double _radius2 = 0.0;            // squared cell size (metres^2)
+    const LCGrid* _grid = nullptr;    // grid of the last Sort; not owned
+    bool _allCentred = true;          // every Xp is 0
+};
+
+template <typename Keep>
+size_t StepSnapshot::CollectNeighbours(size_t k, Keep keep, std::vector<unsigned>& out) const
+{
+    const double x = _x[k];
+    const double y = _y[k];
+    const int column = _column[k];
+    const int row = _row[k];
+    size_t n = 0;
+    for (int c = column - 1; c <= column + 1; ++c) {
+        if (c < 0 || c >= _columns)
+            continue;
+        for (int r = row - 1; r <= row + 1; ++r) {
+            if (r < 0 || r >= _rows)
+                continue;
+            const size_t cell = static_cast<size_t>(r) * static_cast<size_t>(_columns)
+                                + static_cast<size_t>(c);
+            const size_t begin = _cellStart[cell];
+            const size_t end = _cellStart[cell + 1];
+            if (out.size() < n + (end - begin))
+                out.resize(n + (end - begin));
+            unsigned* slot = out.data();
+            for (size_t j = begin; j < end; ++j) {
+                const double dx = _x[j] - x;
+                const double dy = _y[j] - y;
+                slot[n] = static_cast<unsigned>(j);
+                n += static_cast<size_t>((_radius2 > dx * dx + dy * dy) & (j != k)
+                                         & keep(j, dx, dy));
+            }
+        }
+    }
+    return n;
+}
+
+#endif

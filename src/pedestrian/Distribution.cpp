@@ -1,3 +1,0 @@
-#include "pedestrian/Distribution.h"
-
-Distribution::Distribution(double mean, double sigma) : _mean(mean), _sigma(sigma) {}

@@ -1,0 +1,822 @@
+#include "population/PedDistributor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+#include <tinyxml2.h>
+
+#include "base/FatalError.h"
+#include "base/OutputHandler.h"
+#include "base/ValueRange.h"
+#include "base/XmlInput.h"
+#include "building/Building.h"
+#include "building/Crossing.h"
+#include "geometry/JEllipse.h"
+#include "building/Obstacle.h"
+#include "building/Room.h"
+#include "building/SubRoom.h"
+#include "building/Transition.h"
+#include "geometry/Wall.h"
+#include "agent/Equal.h"
+#include "agent/Pedestrian.h"
+#include "agent/RandomSource.h"
+#include "agent/Router.h"
+#include "agent/RoutingEngine.h"
+
+namespace {
+
+// Minimal clearance of a grid candidate from walls, doors and obstacles (metres).
+const double kClearance = 0.12;
+// Minimal distance of a middle-line candidate from the doors of a narrow subroom (metres).
+const double kDoorClearance = 0.005;
+// A subroom narrower than this (metres) gets its candidates on its middle line.
+const double kNarrow = 0.7;
+// Most grid nodes the walk of start positions may visit in one subroom (about 1 km² with the
+// default steps); a larger bounding box would keep the distributor busy for hours.
+const double kMaxGridNodes = 1e7;
+
+// Base-10 integer that stops at the first non-digit; unparsable text gives 0. Values beyond the
+// range of int are clamped, so a huge number cannot wrap into a small accepted one.
+int ParseInt(const char* text) { return ParseClampedInt(text); }
+
+double ParseDouble(const char* text) { return strtod(text, nullptr); }
+
+// A uniform distribution draws from [mu - sigma, mu + sigma]: when that interval or its width is
+// not finite (NaN, infinite or overflowing values), no draw can ever land in it, so such a
+// parameter is refused before any pedestrian is drawn.
+void RequireFiniteRange(const char* name, double mu, double sigma)
+{
+    if (std::isfinite(mu - sigma) && std::isfinite(mu + sigma) && std::isfinite(2.0 * sigma))
+        return;
+    Fatal("ERROR: 	The distribution of %s (mu = %g, sigma = %g) has no finite range", name, mu,
+        sigma);
+}
+
+// The attribute's text, or null when it is missing or empty.
+const char* GivenAttribute(const tinyxml2::XMLElement* element, const char* name)
+{
+    return ReadAttribute(element, {name});
+}
+
+// The text of the named child element, or null when the child or its text is missing.
+const char* ChildText(const tinyxml2::XMLElement* element, const char* name)
+{
+    const tinyxml2::XMLElement* const child = element->FirstChildElement(name);
+    if (child == nullptr)
+        return nullptr;
+    const char* const text = child->GetText();
+    if (text == nullptr || text[0] == '\0')
+        return nullptr;
+    return text;
+}
+
+// Loads the persons file and returns its root; every failure is fatal (throws FatalError).
+const tinyxml2::XMLElement* LoadPersons(tinyxml2::XMLDocument& doc, const std::string& file)
+{
+    if (doc.LoadFile(file.c_str()) != tinyxml2::XML_SUCCESS) {
+        Log->Write("ERROR: \t%s", doc.ErrorStr());
+        Fatal("ERROR: \t could not parse the person file");
+    }
+    const tinyxml2::XMLElement* const root = doc.RootElement();
+    if (root == nullptr) {
+        Fatal("ERROR:\tRoot element does not exist");
+    }
+    if (std::strcmp(root->Name(), "persons") != 0) {
+        Fatal("ERROR:\tRoot element value is not 'persons'");
+    }
+    return root;
+}
+
+// The router with the configured id, else the default (local shortest) router with a warning.
+// A pedestrian never goes on without a router: no default router either is fatal (throws FatalError).
+Router* ResolveRouter(const RoutingEngine* engine, int routerID, int pedID)
+{
+    Router* router = nullptr;
+    if (routerID != -1)
+        router = engine->GetRouter(routerID);
+    if (router == nullptr) {
+        Log->Write("WARNING: \tNo router was set for ped [%d]. Default router will be used!", pedID);
+        router = engine->GetRouter(ROUTING_LOCAL_SHORTEST);
+    }
+    if (router == nullptr) {
+        Fatal("ERROR: \tPed [%d]: no router with id [%d] and no default router (local_shortest) "
+              "is configured",
+              pedID, routerID);
+    }
+    return router;
+}
+
+// True when p keeps at least the clearance (metres) from every wall of the list.
+bool FarFromWalls(const std::vector<Wall>& walls, const Point& p, double clearance)
+{
+    for (const Wall& wall : walls) {
+        if (wall.DistTo(p) < clearance)
+            return false;
+    }
+    return true;
+}
+
+// True when p keeps at least the clearance (metres) from every door of the subroom.
+bool FarFromDoors(const SubRoom* subroom, const Point& p, double clearance)
+{
+    for (const Transition* transition : subroom->GetAllTransitions()) {
+        if (transition->DistTo(p) < clearance)
+            return false;
+    }
+    for (const Crossing* crossing : subroom->GetAllCrossings()) {
+        if (crossing->DistTo(p) < clearance)
+            return false;
+    }
+    return true;
+}
+
+// A candidate on the middle line of a narrow subroom: inside it, at least wallClearance
+// (metres) from its walls and off its doors.
+bool FreeOnMiddleLine(const SubRoom* subroom, const Point& p, double wallClearance)
+{
+    return subroom->IsInSubRoom(p) && FarFromWalls(subroom->GetAllWalls(), p, wallClearance)
+        && FarFromDoors(subroom, p, kDoorClearance);
+}
+
+// Index of the room in the building's list (the request tables are kept per position).
+size_t RoomPosition(const Building* building, const Room* room)
+{
+    const std::vector<Room*>& rooms = building->GetAllRooms();
+    return static_cast<size_t>(std::find(rooms.begin(), rooms.end(), room) - rooms.begin());
+}
+
+} // namespace
+
+PedDistributor::PedDistributor(RandomSource* source)
+    : _random(source != nullptr ? source : &RandomSource::Unseeded()),
+      _v0(new Equal(1.24, 0.26, _random)),
+      _bmax(new Equal(0.25, 0.001, _random)),
+      _bmin(new Equal(0.2, 0.001, _random)),
+      _atau(new Equal(0.53, 0.001, _random)),
+      _amin(new Equal(0.18, 0.001, _random)),
+      _tau(new Equal(0.5, 0.001, _random))
+{
+}
+
+PedDistributor::PedDistributor(double v0Mu, double v0Sigma, double bmaxMu, double bmaxSigma,
+                               double bminMu, double bminSigma, double atauMu, double atauSigma,
+                               double aminMu, double aminSigma, double tauMu, double tauSigma,
+                               RandomSource* source)
+    : _random(source != nullptr ? source : &RandomSource::Unseeded()),
+      _v0(new Equal(v0Mu, v0Sigma, _random)),
+      _bmax(new Equal(bmaxMu, bmaxSigma, _random)),
+      _bmin(new Equal(bminMu, bminSigma, _random)),
+      _atau(new Equal(atauMu, atauSigma, _random)),
+      _amin(new Equal(aminMu, aminSigma, _random)),
+      _tau(new Equal(tauMu, tauSigma, _random))
+{
+    RequireFiniteRange("v0", v0Mu, v0Sigma);
+    RequireFiniteRange("b_max", bmaxMu, bmaxSigma);
+    RequireFiniteRange("b_min", bminMu, bminSigma);
+    RequireFiniteRange("a_tau", atauMu, atauSigma);
+    RequireFiniteRange("a_min", aminMu, aminSigma);
+    RequireFiniteRange("tau", tauMu, tauSigma);
+}
+
+PedDistributor::~PedDistributor()
+{
+    delete _v0;
+    delete _bmax;
+    delete _bmin;
+    delete _atau;
+    delete _amin;
+    delete _tau;
+}
+
+std::string PedDistributor::writeParameter() const
+{
+    std::string s = "\tParameter der Fußgänger:\n";
+    s += StringFormat("\t\tv0 ~ N(%f, %f)\n", _v0->GetMean(), _v0->GetSigma());
+    s += StringFormat("\t\tb_max ~ N(%f, %f)\n", _bmax->GetMean(), _bmax->GetSigma());
+    s += StringFormat("\t\tb_min ~ N(%f, %f)\n", _bmin->GetMean(), _bmin->GetSigma());
+    s += StringFormat("\t\ta_min ~ N(%f, %f)\n", _amin->GetMean(), _amin->GetSigma());
+    s += StringFormat("\t\ta_tau ~ N(%f, %f)\n", _atau->GetMean(), _atau->GetSigma());
+    s += StringFormat("\t\ttau ~ N(%f, %f)\n", _tau->GetMean(), _tau->GetSigma());
+    return s;
+}
+
+void PedDistributor::InitDistributor(const std::string& file)
+{
+    _personsFile = file;
+    Log->Write("INFO: \tLoading and parsing the persons file");
+
+    _persons = std::make_unique<tinyxml2::XMLDocument>();
+    const tinyxml2::XMLElement* const root = LoadPersons(*_persons, file);
+
+    const tinyxml2::XMLElement* const distribution = root->FirstChildElement("distribution");
+    if (distribution == nullptr) {
+        Fatal("ERROR: \tThe persons file has no element 'distribution'");
+    }
+    for (const tinyxml2::XMLElement* dist = distribution->FirstChildElement("dist"); dist != nullptr;
+         dist = dist->NextSiblingElement("dist")) {
+        // Only a missing attribute is refused; an empty one reads as the text it is.
+        const char* const caption = ReadAttribute(dist, {"room_caption", false, nullptr, EmptyAttribute::Given});
+        const char* const number = ReadAttribute(dist, {"number", false, nullptr, EmptyAttribute::Given});
+        if (caption == nullptr || number == nullptr) {
+            Fatal("ERROR: \tThe element 'dist' of 'distribution' needs the attributes "
+                  "'room_caption' and 'number'");
+        }
+        const std::string origin = "<dist room_caption=\"" + std::string(caption) + "\"> in file <" + file + ">";
+        const int count = ReadWholeNumber(number, "the number of pedestrians", origin);
+        // 0 asks for nobody (and is skipped with its message); fewer than nobody is an error.
+        if (count < 0)
+            Fatal("ERROR: \tthe number of pedestrians <%s> of %s is out of range: it has to be 0 or more", number,
+                  origin.c_str());
+        const char* const subroomID = ReadAttribute(dist, {"subroom_id", false, nullptr, EmptyAttribute::Given});
+        if (subroomID != nullptr) {
+            StartDistributionSubroom request;
+            request.SetRoomCaption(caption);
+            request.SetNumberOfPedestrians(count);
+            request.SetSubroomID(ReadWholeNumber(subroomID, "the subroom id", origin));
+            _subroomRequests.push_back(request);
+        } else {
+            StartDistributionRoom request;
+            request.SetRoomCaption(caption);
+            request.SetNumberOfPedestrians(count);
+            _roomRequests.push_back(request);
+        }
+    }
+    Log->Write("INFO: \t done with loading and parsing the persons file");
+}
+
+std::vector<Point> PedDistributor::PossiblePositions(SubRoom* subroom) const
+{
+    std::vector<Point> positions;
+    const std::vector<Point>& poly = subroom->GetPolygon();
+    if (poly.empty())
+        return positions;
+
+    const double dx = kClearance + _amin->GetMean();
+    const double dy = kClearance + _bmax->GetMean();
+    // A step that does not advance would walk the grid forever.
+    if (dx <= 0.0 || dy <= 0.0) {
+        Fatal("ERROR: \tThe grid of start positions needs positive steps, got dx = %f and "
+              "dy = %f (0.12 plus the mean of a_min and of b_max)",
+              dx, dy);
+    }
+
+    double xmin = poly[0].GetX(), xmax = poly[0].GetX();
+    double ymin = poly[0].GetY(), ymax = poly[0].GetY();
+    for (const Point& p : poly) {
+        xmin = std::min(xmin, p.GetX());
+        xmax = std::max(xmax, p.GetX());
+        ymin = std::min(ymin, p.GetY());
+        ymax = std::max(ymax, p.GetY());
+    }
+
+    // The walk must end: a finite box, steps that still advance at its far ends, and a bounded
+    // number of nodes.
+    const double nodes = ((xmax - xmin) / dx + 1.0) * ((ymax - ymin) / dy + 1.0);
+    const double far = std::max({ std::fabs(xmin), std::fabs(xmax), std::fabs(ymin), std::fabs(ymax) });
+    if (!(nodes <= kMaxGridNodes) || !(far + std::min(dx, dy) > far)) {
+        Fatal("ERROR: \tSubroom %d of room %d is too large for the grid of start positions: "
+              "x from %g to %g, y from %g to %g",
+            subroom->GetSubRoomID(), subroom->GetRoomID(), xmin, xmax, ymin, ymax);
+    }
+
+    if (ymax - ymin < kNarrow)
+        return PositionsOnFixY(xmin, xmax, ymin, ymax, subroom, kClearance, kClearance, dx);
+    if (xmax - xmin < kNarrow)
+        return PositionsOnFixX(xmin, xmax, ymin, ymax, subroom, kClearance, kClearance, dy);
+
+    // Column by column; y is stepped before each test, so a column starts at ymin + dy.
+    for (double x = xmin; x < xmax; x += dx) {
+        for (double y = ymin; y < ymax;) {
+            y += dy;
+            const Point pos(x, y);
+            if (!subroom->IsInSubRoom(pos))
+                continue;
+            if (!FarFromWalls(subroom->GetAllWalls(), pos, kClearance))
+                continue;
+            if (!FarFromDoors(subroom, pos, kClearance))
+                continue;
+            bool clear = true;
+            for (const Obstacle* obstacle : subroom->GetAllObstacles()) {
+                if (!FarFromWalls(obstacle->GetAllWalls(), pos, kClearance)
+                    || (obstacle->GetClosed() == 1 && obstacle->Contains(pos))) {
+                    clear = false;
+                    break;
+                }
+            }
+            if (clear)
+                positions.push_back(pos);
+        }
+    }
+    return positions;
+}
+
+std::vector<Point> PedDistributor::PositionsOnFixX(double xmin, double xmax, double ymin,
+                                                   double ymax, SubRoom* subroom, double d1,
+                                                   double d2, double step) const
+{
+    std::vector<Point> positions;
+    const double x = (xmin + xmax) / 2.0;
+    const double wallClearance = std::max(d1, d2);
+    for (double y = ymin; y < ymax; y += step) {
+        const Point pos(x, y);
+        if (FreeOnMiddleLine(subroom, pos, wallClearance))
+            positions.push_back(pos);
+    }
+    return positions;
+}
+
+std::vector<Point> PedDistributor::PositionsOnFixY(double xmin, double xmax, double ymin,
+                                                   double ymax, SubRoom* subroom, double d1,
+                                                   double d2, double step) const
+{
+    std::vector<Point> positions;
+    const double y = (ymin + ymax) / 2.0;
+    const double wallClearance = std::max(d1, d2);
+    for (double x = xmin; x < xmax; x += step) {
+        const Point pos(x, y);
+        if (FreeOnMiddleLine(subroom, pos, wallClearance))
+            positions.push_back(pos);
+    }
+    return positions;
+}
+
+Pedestrian* PedDistributor::NewPedestrian(int id) const
+{
+    Pedestrian* const ped = new Pedestrian();
+    ped->SetID(id);
+    // The order of the draws fixes the population for a given seed.
+    const double av = _atau->GetRand();
+    const double amin = _amin->GetRand();
+    const double bmax = _bmax->GetRand();
+    const double bmin = _bmin->GetRand();
+    JEllipse ellipse;
+    ellipse.SetAv(av);
+    ellipse.SetAmin(amin);
+    ellipse.SetBmax(bmax);
+    ellipse.SetBmin(bmin);
+    ped->SetEllipse(ellipse);
+    const double tau = _tau->GetRand();
+    ped->SetTau(tau);
+    const double v0 = _v0->GetRand();
+    ped->SetV0Norm(v0);
+    return ped;
+}
+
+void PedDistributor::DistributeInSubRoom(SubRoom* subroom, int n, CandidatePositions& positions,
+                                         int roomID, int* nextID) const
+{
+    const int available = static_cast<int>(positions.Size());
+    if (available < n) {
+        Fatal("ERROR: \tVerteilung von %d Fußgängern in Subroom %d nicht möglich! Maximale "
+              "Anzahl: %d\n",
+              n, subroom->GetSubRoomID(), available);
+    }
+    Log->Write("\t\tVerteilung von %d Fußgängern! Maximale Anzahl: %d", n, available);
+    for (int i = 0; i < n; ++i) {
+        Pedestrian* const ped = NewPedestrian(*nextID);
+        const size_t index = static_cast<size_t>(_random->Draw()) % positions.Size();
+        ped->SetPos(positions.Take(index));
+        ped->SetRoomID(roomID, "");
+        ped->SetSubRoomID(subroom->GetSubRoomID());
+        subroom->AddPedestrian(ped);
+        ++*nextID;
+    }
+}
+
+bool PedDistributor::FindPedAndDeleteFromRoom(Building* building, Pedestrian* ped) const
+{
+    for (Room* room : building->GetAllRooms()) {
+        for (SubRoom* subroom : room->GetAllSubRooms()) {
+            const std::vector<Pedestrian*>& peds = subroom->GetAllPedestrians();
+            for (size_t i = 0; i < peds.size(); ++i) {
+                if (peds[i]->GetID() == ped->GetID()) {
+                    subroom->DeletePedestrian(static_cast<int>(i));
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// Subroom requests: exactly the number asked for in that subroom.
+int PedDistributor::DistributeSubroomRequests(Building* building, Candidates& positions,
+                                              int* nextID) const
+{
+    int distributed = 0;
+    for (const StartDistributionSubroom& request : _subroomRequests) {
+        Room* const room = building->GetRoom(request.GetRoomCaption());
+        std::vector<CandidatePositions>& roomPositions = positions[RoomPosition(building, room)];
+        const int number = request.GetNumberOfPedestrian();
+        const int subroomIndex = request.GetSubroomID();
+        if (number < 1) {
+            Fatal("ERROR: \t negative  (or null ) number of pedestrians!");
+        }
+        if (subroomIndex < 0 || subroomIndex >= room->GetNumberOfSubRooms()) {
+            Fatal("ERROR: \tThe element 'dist' names subroom_id [%d], which is not a subroom of "
+                  "the room [%s] (it has %d subrooms)",
+                  subroomIndex, room->GetCaption().c_str(), room->GetNumberOfSubRooms());
+        }
+        CandidatePositions& list = roomPositions[static_cast<size_t>(subroomIndex)];
+        const int available = static_cast<int>(list.Size());
+        if (available < number) {
+            Fatal("ERROR: \tVerteilung von %d Fußgängern in Room %d nicht möglich! Maximale "
+                  "Anzahl: %d\n",
+                  number, room->GetID(), available);
+        }
+        Log->Write("INFO: \tVerteilung von %d Fußgängern in [%d/%d]! Maximale Anzahl: %d", number,
+                   room->GetID(), subroomIndex, available);
+        DistributeInSubRoom(room->GetSubRoom(subroomIndex), number, list, room->GetID(), nextID);
+        distributed += number;
+    }
+
+    return distributed;
+}
+
+// Room requests: shares proportional to the subroom areas, corrected to the exact number.
+int PedDistributor::DistributeRoomRequests(Building* building, Candidates& positions,
+                                           int* nextID) const
+{
+    int distributed = 0;
+    for (const StartDistributionRoom& request : _roomRequests) {
+        Room* const room = building->GetRoom(request.GetRoomCaption());
+        std::vector<CandidatePositions>& roomPositions = positions[RoomPosition(building, room)];
+        const int number = request.GetNumberOfPedestrian();
+        if (number <= 0) {
+            Log->Write("ERROR: \t negative number of pedestrians! Ignoring");
+            continue;
+        }
+        const std::vector<SubRoom*>& subrooms = room->GetAllSubRooms();
+        double area = 0.0;
+        int maxPeds = 0;
+        for (size_t k = 0; k < subrooms.size(); ++k) {
+            area += subrooms[k]->GetArea();
+            maxPeds += static_cast<int>(roomPositions[k].Size());
+        }
+        if (maxPeds < number) {
+            Fatal("ERROR: \t Distribution of %d pedestrians in Room %d not possible! Maximale "
+                  "number: %d\n",
+                  number, room->GetID(), maxPeds);
+        }
+        std::vector<int> counts(subrooms.size(), 0);
+        int sum = 0;
+        for (size_t k = 0; k < subrooms.size(); ++k) {
+            // A room without area gets no proportional share; the loops below fill it.
+            const double share = area > 0.0 ? subrooms[k]->GetArea() * number / area : 0.0;
+            const int free = static_cast<int>(roomPositions[k].Size());
+            counts[k] = std::min(static_cast<int>(share + 0.5), free);
+            sum += counts[k];
+        }
+        for (size_t k = 0; sum < number; k = (k + 1) % subrooms.size()) {
+            if (counts[k] < static_cast<int>(roomPositions[k].Size())) {
+                ++counts[k];
+                ++sum;
+            }
+        }
+        for (size_t k = 0; sum > number; k = (k + 1) % subrooms.size()) {
+            if (counts[k] > 0) {
+                --counts[k];
+                --sum;
+            }
+        }
+        for (size_t k = 0; k < subrooms.size(); ++k) {
+            if (counts[k] > 0)
+                DistributeInSubRoom(subrooms[k], counts[k], roomPositions[k], room->GetID(), nextID);
+        }
+        distributed += number;
+    }
+    return distributed;
+}
+
+int PedDistributor::Distribute(Building* building) const
+{
+    Log->Write("INFO: \tInit Distribute");
+    RoutingEngine* const engine = building->GetRoutingEngine();
+    if (engine == nullptr) {
+        Fatal("ERROR: \tThe building has no routing engine: cannot distribute the pedestrians");
+    }
+    int nextID = 1;
+    int distributed = 0;
+
+    // Candidate positions per room position and subroom index; placements shrink these lists,
+    // so no position is used twice.
+    const std::vector<Room*>& rooms = building->GetAllRooms();
+    Candidates positions(rooms.size());
+    for (size_t r = 0; r < rooms.size(); ++r) {
+        for (SubRoom* subroom : rooms[r]->GetAllSubRooms())
+            positions[r].emplace_back(PossiblePositions(subroom));
+    }
+
+    // Until the building takes them over below, the placed pedestrians are only listed by their
+    // subrooms: a fatal error on the way deletes them, so that nothing is left behind for a
+    // caller that goes on in the same process.
+    struct PlacedUntilHandedOver {
+        const std::vector<Room*>& rooms;
+        bool handedOver = false;
+        ~PlacedUntilHandedOver()
+        {
+            if (handedOver)
+                return;
+            for (Room* room : rooms) {
+                for (SubRoom* subroom : room->GetAllSubRooms()) {
+                    for (int i = subroom->GetNumberOfPedestrians() - 1; i >= 0; --i) {
+                        Pedestrian* const ped = subroom->GetPedestrian(i);
+                        subroom->DeletePedestrian(i);
+                        delete ped;
+                    }
+                }
+            }
+        }
+    } placed{rooms};
+
+    // Subroom requests first, whatever their place in the file, then room requests.
+    distributed += DistributeSubroomRequests(building, positions, &nextID);
+    distributed += DistributeRoomRequests(building, positions, &nextID);
+
+    // Default router for everybody; person and group settings may change it.
+    Router* const defaultRouter = engine->GetRouter(ROUTING_LOCAL_SHORTEST);
+    for (Room* room : rooms) {
+        for (SubRoom* subroom : room->GetAllSubRooms()) {
+            for (Pedestrian* ped : subroom->GetAllPedestrians())
+                ped->SetRouter(defaultRouter);
+        }
+    }
+
+    // The document InitDistributor read; without one, the file is read now.
+    tinyxml2::XMLDocument doc;
+    const tinyxml2::XMLElement* const root =
+        _persons != nullptr ? _persons->RootElement() : LoadPersons(doc, _personsFile);
+
+    // Pedestrians counted but placed nowhere; nothing refers to them after the distribution.
+    std::vector<std::unique_ptr<Pedestrian>> unplaced;
+    std::set<int> personIDs; // a second element for the same id would silently redo the first
+    for (const tinyxml2::XMLElement* person = root->FirstChildElement("person"); person != nullptr;
+         person = person->NextSiblingElement("person")) {
+        if (const char* idText = GivenAttribute(person, "id")) {
+            const int id = ReadWholeNumber(idText, "the person id", "<person> in file <" + _personsFile + ">");
+            if (id != -1 && !personIDs.insert(id).second)
+                Fatal("ERROR: \t<person> in file <%s>: a second element for the person id <%d>: person ids "
+                      "have to be unique",
+                      _personsFile.c_str(), id);
+        }
+        if (ApplyPerson(building, person, unplaced))
+            ++distributed;
+    }
+
+    const tinyxml2::XMLElement* const header = root->FirstChildElement("header");
+    const char* const numberText = header != nullptr ? ChildText(header, "number") : nullptr;
+    if (numberText == nullptr) {
+        Fatal("ERROR: \tThe persons file needs the element 'header' with a child 'number'");
+    }
+    const int expected = ParseInt(numberText);
+
+    const tinyxml2::XMLElement* const groups = root->FirstChildElement("groups");
+    if (groups != nullptr) {
+        for (const tinyxml2::XMLElement* dist = groups->FirstChildElement("dist"); dist != nullptr;
+             dist = dist->NextSiblingElement("dist"))
+            ApplyGroup(building, dist, expected);
+    }
+
+    if (distributed != expected) {
+        Fatal("ERROR:\tThe number of distributed pedestrians [%d] does not match \n        "
+              "\tthe total number of specified pedestrians in the header [%d]!",
+              distributed, expected);
+    }
+
+    // From here on the building owns every placed pedestrian, in the order of its subrooms.
+    placed.handedOver = true;
+    for (Room* room : rooms)
+        for (SubRoom* subroom : room->GetAllSubRooms())
+            for (Pedestrian* ped : subroom->GetAllPedestrians())
+                building->AddPedestrian(ped);
+
+    // A pedestrian without a router cannot be routed: no router with the default strategy
+    // was configured and nothing else was given to it.
+    for (Room* room : rooms) {
+        for (SubRoom* subroom : room->GetAllSubRooms()) {
+            for (const Pedestrian* ped : subroom->GetAllPedestrians()) {
+                if (ped->GetRouter() == nullptr) {
+                    Fatal("ERROR: \tPed [%d] has no router: configure a router with the "
+                          "strategy local_shortest or give it a router id",
+                          ped->GetID());
+                }
+            }
+        }
+    }
+    RefuseSharedStartPoints(building);
+    return distributed;
+}
+
+void PedDistributor::RefuseSharedStartPoints(const Building* building)
+{
+    // Two bodies whose centres lie within 1 mm of each other have no direction to repel each
+    // other in, and a start point is never meant to be shared: refuse them before the run.
+    constexpr double kSame = 0.001;  // metres
+    std::vector<const Pedestrian*> peds;
+    for (const Room* room : building->GetAllRooms())
+        for (const SubRoom* subroom : room->GetAllSubRooms())
+            for (const Pedestrian* ped : subroom->GetAllPedestrians())
+                peds.push_back(ped);
+    // Sorted by x (then by id, so the report does not depend on the rooms' order), each
+    // pedestrian is compared only with those less than kSame further in x.
+    std::sort(peds.begin(), peds.end(), [](const Pedestrian* a, const Pedestrian* b) {
+        if (a->GetPos().GetX() != b->GetPos().GetX())
+            return a->GetPos().GetX() < b->GetPos().GetX();
+        return a->GetID() < b->GetID();
+    });
+    for (size_t i = 0; i < peds.size(); ++i) {
+        const Point& a = peds[i]->GetPos();
+        for (size_t j = i + 1; j < peds.size() && peds[j]->GetPos().GetX() - a.GetX() < kSame; ++j) {
+            if ((peds[j]->GetPos() - a).NormSquare() >= kSame * kSame)
+                continue;
+            const int first = std::min(peds[i]->GetID(), peds[j]->GetID());
+            const int second = std::max(peds[i]->GetID(), peds[j]->GetID());
+            Fatal("ERROR: \tPeds [%d] and [%d] have the same start point (%f, %f): give every "
+                  "pedestrian its own place",
+                  first, second, a.GetX(), a.GetY());
+        }
+    }
+}
+
+bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement* person,
+                                 std::vector<std::unique_ptr<Pedestrian>>& unplaced) const
+{
+    RoutingEngine* const engine = building->GetRoutingEngine();
+    const char* const idText = GivenAttribute(person, "id");
+    const int id = idText != nullptr ? ParseInt(idText) : -1;
+    if (id == -1) {
+        Log->Write("ERROR:\tin the person attribute file. The id is mandatory ! skipping the entry");
+        return false;
+    }
+
+    bool created = false;
+    Pedestrian* ped = building->GetPedestrian(id);
+    if (ped == nullptr) {
+        Log->Write("WARNING: \t Ped [%d] does not not exit yet. I am creating a new one", id);
+        ped = NewPedestrian(id);
+        created = true;
+    }
+
+    const std::string origin = "<person id=\"" + std::to_string(id) + "\"> in file <" + _personsFile + ">";
+    if (const char* heightText = GivenAttribute(person, "height")) {
+        const double height = ParseDouble(heightText);
+        if (height != -1) {
+            ValueRange::Above(0).Check(height, heightText, "the height", origin);
+            ped->SetHeight(height);
+        }
+    }
+    if (const char* ageText = GivenAttribute(person, "age")) {
+        const double age = ParseDouble(ageText);
+        if (age != -1)
+            ped->SetAge(age);
+    }
+    if (const char* gender = GivenAttribute(person, "gender")) {
+        if (std::strcmp(gender, "-1") != 0)
+            ped->SetGender(gender);
+    }
+
+    const char* const routerText = GivenAttribute(person, "router");
+    const int routerID = routerText != nullptr ? ParseInt(routerText) : -1;
+    if (routerID == -1) {
+        Log->Write("WARNING: \tNo router was set for ped [%d]. Default router will be used!", id);
+        // Null when no default router is configured: a group may still give one, and a placed
+        // pedestrian left without any is refused once all settings are applied.
+        ped->SetRouter(engine->GetRouter(ROUTING_LOCAL_SHORTEST));
+    } else {
+        ped->SetRouter(ResolveRouter(engine, routerID, id));
+    }
+
+    if (const char* goalText = GivenAttribute(person, "goal")) {
+        const int goal = ParseInt(goalText);
+        if (goal != -1) {
+            const int current = ped->GetFinalDestination();
+            if (current != -1 && current != goal) {
+                Log->Write("ERROR: \tconflicting final destination for Ped [%d]", id);
+                Fatal("ERROR: \talready assigned to destination [%d]", current);
+            }
+            ped->SetFinalDestination(goal);
+            engine->AddFinalDestinationID(goal);
+        }
+    }
+
+    if (const char* wishVelo = GivenAttribute(person, "wishVelo")) {
+        const double v0 = ParseDouble(wishVelo);
+        // A NaN or infinite desired speed would turn every force and position into NaN.
+        if (v0 != -1) {
+            if (!std::isfinite(v0)) {
+                Fatal("ERROR: \tPed [%d]: the attribute 'wishVelo' [%s] is not a finite number",
+                    id, wishVelo);
+            }
+            // Like the option -v: above 0 (a desired speed of 0 cannot be drawn) and at most 10.
+            ValueRange::Above(0).AtMost(10).Unit("m/s").Check(v0, wishVelo, "the desired speed wishVelo",
+                                                              origin);
+            ped->SetV0Norm(v0);
+        }
+    }
+
+    const char* const startX = GivenAttribute(person, "startX");
+    const char* const startY = GivenAttribute(person, "startY");
+    const Point start(startX != nullptr ? ParseDouble(startX) : -1.0,
+                      startY != nullptr ? ParseDouble(startY) : -1.0);
+    // A start position needs both coordinates.
+    if ((start.GetX() != -1) != (start.GetY() != -1))
+        Fatal("ERROR: \t%s: a start position needs both startX and startY, only %s is given", origin.c_str(),
+              start.GetX() != -1 ? "startX" : "startY");
+    if (start.GetX() != -1 && start.GetY() != -1) {
+        ped->SetPos(start);
+        // Only the building's own subrooms: the surrounding room contains every point.
+        bool placed = false;
+        for (Room* room : building->GetAllRooms()) {
+            if (room->GetCaption() == "outside")
+                continue;
+            for (SubRoom* subroom : room->GetAllSubRooms()) {
+                if (!subroom->IsInSubRoom(start))
+                    continue;
+                // When several subrooms contain the point, the last one keeps the pedestrian.
+                if (ped->GetRoomID() != -1 && FindPedAndDeleteFromRoom(building, ped))
+                    Log->Write("WARNING: \t Ped [%d] does not not exist yet , will be created and "
+                               "moved to the corresponding room.",
+                               id);
+                ped->SetRoomID(room->GetID(), room->GetCaption());
+                ped->SetSubRoomID(subroom->GetSubRoomID());
+                subroom->AddPedestrian(ped);
+                placed = true;
+            }
+        }
+        if (!placed) {
+            Fatal("ERROR: \tThe start position (%f, %f) of ped [%d] lies in no subroom of the "
+                  "building",
+                  start.GetX(), start.GetY(), id);
+        }
+    }
+
+    if (created && ped->GetRoomID() == -1)
+        unplaced.emplace_back(ped);
+    return created;
+}
+
+void PedDistributor::ApplyGroup(Building* building, const tinyxml2::XMLElement* group,
+                                int expected) const
+{
+    RoutingEngine* const engine = building->GetRoutingEngine();
+    const char* const groupText = GivenAttribute(group, "id");
+    const int groupID = groupText != nullptr ? ParseInt(groupText) : -1;
+
+    const char* const names[] = {"trip", "goal", "router", "members"};
+    const char* texts[4];
+    for (int i = 0; i < 4; ++i) {
+        texts[i] = ChildText(group, names[i]);
+        if (texts[i] == nullptr) {
+            Fatal("ERROR: \tThe group [%d] needs the element '%s' with a value inside its "
+                  "element 'dist'",
+                  groupID, names[i]);
+        }
+    }
+    const int trip = ParseInt(texts[0]);
+    const int goal = ParseInt(texts[1]);
+    const int routerID = ParseInt(texts[2]);
+    const std::string members = texts[3];
+
+    if (goal != -1 && trip != -1) {
+        Log->Write("ERROR: \ttrip and goal cannot be set for the same group [%d] !", groupID);
+        Fatal("ERROR: \tas they might conflict!");
+    }
+
+    // Comma-separated ids; consecutive commas count as one separator.
+    size_t begin = 0;
+    while (begin <= members.size()) {
+        size_t end = members.find(',', begin);
+        if (end == std::string::npos)
+            end = members.size();
+        if (end > begin) {
+            const int id = ParseInt(members.substr(begin, end - begin).c_str());
+            Pedestrian* const ped = building->GetPedestrian(id);
+            if (ped == nullptr) {
+                Log->Write("ERROR:\tID [%d] out of range. The largest allowed ID based on the current "
+                           "distribution is [%d]",
+                           id, building->GetNumberOfPedestrians());
+                Fatal("ERROR:\tVerify that you have distributed all [%d] pedestrians", expected);
+            }
+            ped->SetGroup(groupID);
+            if (trip != -1) {
+                Fatal("ERROR: \tTrip is actually not supported for pedestrian [%d]. Please use "
+                      "<goal></goal> instead",
+                      id);
+            }
+            if (goal != -1) {
+                const int current = ped->GetFinalDestination();
+                if (current != -1 && current != goal) {
+                    Log->Write("ERROR: \tconflicting final destinations for Ped [%d]", id);
+                    Fatal("ERROR: \talready assigned to a destination with ID [%d]", current);
+                }
+                ped->SetFinalDestination(goal);
+                engine->AddFinalDestinationID(goal);
+            }
+            ped->SetRouter(ResolveRouter(engine, routerID, id));
+        }
+        begin = end + 1;
+    }
+}

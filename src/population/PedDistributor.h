@@ -1,0 +1,111 @@
+#ifndef ZEN_POPULATION_PEDDISTRIBUTOR_H
+#define ZEN_POPULATION_PEDDISTRIBUTOR_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "geometry/Point.h"
+#include "population/CandidatePositions.h"
+#include "agent/Distribution.h"
+#include "population/StartDistributionRoom.h"
+#include "population/StartDistributionSubroom.h"
+
+class RandomSource;
+
+class Building;
+class Pedestrian;
+class SubRoom;
+namespace tinyxml2 {
+class XMLDocument;
+class XMLElement;
+}
+
+// Creates the initial population: reads the placement requests of the persons file, places the
+// pedestrians at random free positions, draws their parameters and applies the per-person and
+// per-group settings of the file. The draws from its RandomSource happen in a fixed order, so a run is
+// reproducible for a given seed.
+class PedDistributor {
+public:
+    // Default parameter distributions (all uniform). source: where every draw comes from (not
+    // owned; null: RandomSource::Unseeded()).
+    explicit PedDistributor(RandomSource* source = nullptr);
+    // Mean and half-width of every parameter: desired speed (m/s), Bmax (m), Bmin (m), Av (s),
+    // Amin (m), relaxation time (s).
+    PedDistributor(double v0Mu, double v0Sigma, double bmaxMu, double bmaxSigma, double bminMu,
+                   double bminSigma, double atauMu, double atauSigma, double aminMu, double aminSigma,
+                   double tauMu, double tauSigma, RandomSource* source = nullptr);
+    virtual ~PedDistributor();
+
+    PedDistributor(const PedDistributor&) = delete;
+    PedDistributor& operator=(const PedDistributor&) = delete;
+
+    Distribution* GetV0() const { return _v0; }
+    Distribution* GetBmax() const { return _bmax; }
+    Distribution* GetBmin() const { return _bmin; }
+    Distribution* GetAtau() const { return _atau; }
+    Distribution* GetAmin() const { return _amin; }
+    Distribution* GetTau() const { return _tau; }
+
+    const std::vector<StartDistributionRoom>& GetRoomRequests() const { return _roomRequests; }
+    const std::vector<StartDistributionSubroom>& GetSubroomRequests() const { return _subroomRequests; }
+
+    // Report of the six distributions (mean and sigma each).
+    std::string writeParameter() const;
+    // Reads the placement requests of the persons file and keeps its path for Distribute.
+    void InitDistributor(const std::string& file);
+    // Places all pedestrians in the loaded building and applies the file's settings; returns the
+    // number of pedestrians distributed. The building's routing engine must be attached.
+    int Distribute(Building* building) const;
+
+    // Candidate positions of a subroom: a grid at least 0.12 m from walls, doors and obstacles.
+    std::vector<Point> PossiblePositions(SubRoom* subroom) const;
+    // Candidates of a subroom narrower than 0.7 m in x: its vertical middle line from ymin in steps
+    // of step (m); d1, d2: wall distances (m).
+    std::vector<Point> PositionsOnFixX(double xmin, double xmax, double ymin, double ymax,
+                                       SubRoom* subroom, double d1, double d2, double step) const;
+    // The same for a subroom lower than 0.7 m in y: its horizontal middle line.
+    std::vector<Point> PositionsOnFixY(double xmin, double xmax, double ymin, double ymax,
+                                       SubRoom* subroom, double d1, double d2, double step) const;
+    // Creates n pedestrians at random entries of positions (taken entries are removed), numbered
+    // from *nextID on (incremented per pedestrian), and lists them in the subroom. Distribute hands
+    // every pedestrian standing in a subroom to the building, which then owns it.
+    void DistributeInSubRoom(SubRoom* subroom, int n, CandidatePositions& positions, int roomID,
+                             int* nextID) const;
+    // Removes the first pedestrian with the same id from its subroom's list (without deleting it);
+    // true if one was found.
+    bool FindPedAndDeleteFromRoom(Building* building, Pedestrian* ped) const;
+
+private:
+    // Free candidate positions per room position and subroom index.
+    using Candidates = std::vector<std::vector<CandidatePositions>>;
+    // The two kinds of requests; each returns the number of pedestrians it placed. nextID: the
+    // id of the next pedestrian, incremented per pedestrian.
+    int DistributeSubroomRequests(Building* building, Candidates& positions, int* nextID) const;
+    int DistributeRoomRequests(Building* building, Candidates& positions, int* nextID) const;
+    // A pedestrian with that id and freshly drawn parameters (six draws), in no subroom yet.
+    Pedestrian* NewPedestrian(int id) const;
+    // Applies one "person" element; true when it created a new pedestrian. A created pedestrian
+    // without a start position is counted but stands in no subroom: it goes to unplaced.
+    bool ApplyPerson(Building* building, const tinyxml2::XMLElement* person,
+                     std::vector<std::unique_ptr<Pedestrian>>& unplaced) const;
+    // Ends the run when two pedestrians of the building stand within 1 mm of each other.
+    static void RefuseSharedStartPoints(const Building* building);
+    // Applies one group "dist" element; expected: the header's total, for the messages.
+    void ApplyGroup(Building* building, const tinyxml2::XMLElement* group, int expected) const;
+
+    RandomSource* _random; // not owned
+    Distribution* _v0;   // owned; desired speed (m/s)
+    Distribution* _bmax; // owned; ellipse Bmax (m)
+    Distribution* _bmin; // owned; ellipse Bmin (m)
+    Distribution* _atau; // owned; ellipse Av (s)
+    Distribution* _amin; // owned; ellipse Amin (m)
+    Distribution* _tau;  // owned; relaxation time (s)
+    std::vector<StartDistributionRoom> _roomRequests;       // in file order
+    std::vector<StartDistributionSubroom> _subroomRequests; // in file order
+    std::string _personsFile; // the persons file named to InitDistributor
+    // Owned: that file as InitDistributor parsed it, for Distribute; the file is read once.
+    std::unique_ptr<tinyxml2::XMLDocument> _persons;
+};
+
+#endif

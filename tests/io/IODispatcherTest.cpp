@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "common/ExpectFatal.h"
+#include "io/IODispatcher.h"
+#include "base/OutputHandler.h"
+#include "common/TestLog.h"
+#include "building/Building.h"
+#include "geometry/JEllipse.h"
+#include "building/Room.h"
+#include "building/SubRoom.h"
+#include "building/Transition.h"
+#include "agent/Pedestrian.h"
+#include "agent/RoutingEngine.h"
+
+namespace {
+
+// Sink that keeps every block it receives.
+class StringSink : public OutputHandler {
+public:
+    using OutputHandler::Write;
+    void Write(std::string text) override
+    {
+        blocks.push_back(text);
+        all += text + "\n";
+    }
+    std::vector<std::string> blocks;
+    std::string all;
+};
+
+std::unique_ptr<Building> LoadTwoRooms(bool withHelpLine)
+{
+    const std::string data = std::string(ZEN_TEST_DATA) + "/routing/";
+    auto building = std::make_unique<Building>();
+    building->SetRoutingEngine(new RoutingEngine());
+    building->LoadBuilding(data + "tworooms.xml");
+    building->AddSurroundingRoom();
+    building->InitGeometry();
+    building->LoadTrafficInfo("");
+    building->LoadRoutingInfo(withHelpLine ? data + "tworooms_routing.xml" : "");
+    return building;
+}
+
+Pedestrian* MakePed(int id, double x, double y, double v0)
+{
+    Pedestrian* ped = new Pedestrian();
+    ped->SetID(id);
+    ped->SetPos(Point(x, y));
+    ped->SetV0Norm(v0);
+    return ped;
+}
+
+// Lists the pedestrian in the subroom at those positions; the building owns it.
+void Place(Building& building, int room, int subroom, Pedestrian* ped)
+{
+    building.GetRoom(room)->GetSubRoom(subroom)->AddPedestrian(ped);
+    building.AddPedestrian(ped);
+}
+
+int Count(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1))
+        n++;
+    return n;
+}
+
+class Dispatcher : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sink = new StringSink();
+        iod.AddIO(sink);
+    }
+    IODispatcher iod;
+    StringSink* sink = nullptr; // owned by iod
+};
+
+} // namespace
+
+TEST_F(Dispatcher, HeaderUsesTheBuildingsCountAndTheSeed)
+{
+    auto building = LoadTwoRooms(false);
+    Place(*building, 0, 0, MakePed(1, 2.0, 2.0, 1.2));
+    iod.WriteHeader(42, 1.0, building.get(), 4711);
+    ASSERT_EQ(sink->blocks.size(), 1u);
+    EXPECT_EQ(sink->blocks[0], "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<trajectoriesDataset>\n"
+                               "\t<header formatVersion = \"1.0\">\n"
+                               "\t\t<agents>1</agents>\n"
+                               "\t\t<seed>4711</seed>\n"
+                               "\t\t<frameRate>1.000000</frameRate>\n"
+                               "\t</header>\n");
+}
+
+TEST_F(Dispatcher, GeometryWritesEveryDoorOnce)
+{
+    auto building = LoadTwoRooms(true);
+    iod.WriteGeometry(building.get());
+    ASSERT_EQ(sink->blocks.size(), 1u);
+    const std::string& text = sink->blocks[0];
+    EXPECT_EQ(text.rfind("\t<geometry>\n", 0), 0u);
+    EXPECT_EQ(text.substr(text.size() - 13), "\t</geometry>\n");
+
+    // Crossing, inner door and help line border two subrooms or are listed in one; each once.
+    EXPECT_EQ(Count(text, "<door ID="), 4);
+    Transition* exit = building->GetAllTransitions().at(5);
+    const int uid = exit->GetUniqueID();
+    const std::string exitElement = "\t\t<door ID=\"" + std::to_string(uid) + "\" color=\"180\" caption=\"5_" +
+                                    std::to_string(uid) +
+                                    "_main\">\n"
+                                    "\t\t\t<point xPos=\"1500.00\" yPos=\"100.00\"/>\n"
+                                    "\t\t\t<point xPos=\"1500.00\" yPos=\"300.00\"/>\n"
+                                    "\t\t</door>\n";
+    EXPECT_EQ(Count(text, exitElement), 1);
+    EXPECT_EQ(Count(text, "color=\"180\""), 2);
+    EXPECT_EQ(Count(text, "color = \"250\""), 2);
+    // Walls of all four subrooms and of the room outside, one label per subroom.
+    EXPECT_EQ(Count(text, "<label "), 4);
+    EXPECT_EQ(Count(text, "\t\t<wall>\n"), 5 + 6 + 6 + 4);
+}
+
+TEST_F(Dispatcher, EmptyFrameAndFooter)
+{
+    auto building = LoadTwoRooms(false);
+    iod.WriteFrame(3, building.get());
+    iod.WriteFooter();
+    ASSERT_EQ(sink->blocks.size(), 2u);
+    EXPECT_EQ(sink->blocks[0], "<frame ID=\"3\">\n</frame>\n");
+    EXPECT_EQ(sink->blocks[1], "</trajectoriesDataset>\n");
+    EXPECT_EQ(sink->all, "<frame ID=\"3\">\n</frame>\n\n</trajectoriesDataset>\n\n");
+}
+
+TEST_F(Dispatcher, FrameListsPedestriansRoomBySubroomInListOrder)
+{
+    auto building = LoadTwoRooms(false);
+    Place(*building, 1, 0, MakePed(3, 12.0, 2.0, 1.2));
+    Place(*building, 0, 1, MakePed(5, 7.0, 2.0, 1.2));
+    Place(*building, 0, 1, MakePed(4, 8.0, 2.0, 1.2));
+    iod.WriteFrame(0, building.get());
+    const std::string& text = sink->blocks.at(0);
+    const size_t p5 = text.find("<agent ID=\"5\"");
+    const size_t p4 = text.find("<agent ID=\"4\"");
+    const size_t p3 = text.find("<agent ID=\"3\"");
+    ASSERT_NE(p3, std::string::npos);
+    EXPECT_LT(p5, p4);
+    EXPECT_LT(p4, p3);
+    EXPECT_EQ(Count(text, "<agent "), 3);
+}
+
+TEST(IODispatcherPed, AgentLine)
+{
+    IODispatcher iod;
+    struct Case {
+        double speed; // along x, m/s
+        double cosPhi, sinPhi;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // Standing still: colour 0, the axes at standstill, facing up.
+        {0.0, 0.0, 1.0,
+         "<agent ID=\"7\"\txPos=\"150.00\"\tyPos=\"225.00\"\tradiusA=\"18.00\"\tradiusB=\"25.00\""
+         "\tellipseOrientation=\"90.00\" ellipseColor=\"0\"/>\n"},
+        // At the desired speed: colour 255, axes 0.18 + 0.53 * 1.2 and Bmin.
+        {1.2, -1.0, 0.0,
+         "<agent ID=\"7\"\txPos=\"150.00\"\tyPos=\"225.00\"\tradiusA=\"81.60\"\tradiusB=\"20.00\""
+         "\tellipseOrientation=\"180.00\" ellipseColor=\"255\"/>\n"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<Pedestrian> ped(MakePed(7, 1.5, 2.25, 1.2));
+        ped->SetV(Point(c.speed, 0.0));
+        JEllipse ellipse = ped->GetEllipse();
+        ellipse.SetCosPhi(c.cosPhi);
+        ellipse.SetSinPhi(c.sinPhi);
+        ped->SetEllipse(ellipse);
+        EXPECT_EQ(iod.WritePed(ped.get()), c.expected) << "speed " << c.speed;
+    }
+}
+
+TEST(IODispatcherPed, ZeroDesiredSpeedIsFatal)
+{
+    IODispatcher iod;
+    std::unique_ptr<Pedestrian> ped(MakePed(2, 1.0, 1.0, 0.0));
+    EXPECT_FATAL(iod.WritePed(ped.get()), "ERROR: IODispatcher::WritePed\\(\\)\t v0=0");
+}
+
+TEST(IODispatcherSinks, EveryBlockGoesToEverySinkAndCopiesStartEmpty)
+{
+    IODispatcher iod;
+    StringSink* first = new StringSink();
+    StringSink* second = new StringSink();
+    iod.AddIO(first);
+    iod.AddIO(second);
+    ASSERT_EQ(iod.GetIOHandlers().size(), 2u);
+    iod.WriteFooter();
+    iod.Write("x");
+    EXPECT_EQ(first->blocks, second->blocks);
+    EXPECT_EQ(first->blocks.size(), 2u);
+
+    IODispatcher copy(iod);
+    EXPECT_TRUE(copy.GetIOHandlers().empty());
+    copy.WriteFooter(); // no sink: discarded
+    EXPECT_EQ(first->blocks.size(), 2u);
+}

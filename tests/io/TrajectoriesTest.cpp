@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "base/FileHandler.h"
+#include "io/TrajectoriesFLAT.h"
+#include "io/TrajectoriesVTK.h"
+#include "common/TestFiles.h"
+#include "building/Building.h"
+#include "building/Room.h"
+#include "building/SubRoom.h"
+#include "agent/Pedestrian.h"
+#include "routing/NavMesh.h"
+
+namespace {
+
+std::string TempPath(const std::string& name)
+{
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    return testing::TempDir() + "zen_" + std::to_string(getpid()) + "_" + info->name() + "_" + name;
+}
+
+// Two quadrilaterals sharing a side and a triangle, the triangle reaching 1 km away.
+TEST(TrajectoriesVTK, MeshBlocksText)
+{
+    NavMesh mesh(nullptr);
+    const std::vector<std::vector<Point>> cells{{{0, 0}, {1, 0}, {1, 1}, {0, 1}},
+                                                {{1, 0}, {2, 0}, {2, 1}, {1, 1}},
+                                                {{0, 1}, {1, 1}, {1000.001, 2.5}}};
+    for (const auto& corners : cells) {
+        NavMesh::JNode* node = new NavMesh::JNode();
+        node->pCentroid = corners[2];
+        for (const Point& p : corners)
+            node->pHull.push_back(*mesh.GetVertex(p));
+        mesh.AddNode(node);
+    }
+    EXPECT_EQ(TrajectoriesVTK::PointsBlock(mesh), "POINTS 7 FLOAT\n"
+                                                  "0 0 0.0\n"
+                                                  "1 0 0.0\n"
+                                                  "1 1 0.0\n"
+                                                  "0 1 0.0\n"
+                                                  "2 0 0.0\n"
+                                                  "2 1 0.0\n"
+                                                  "1000.001 2.5 0.0\n");
+    EXPECT_EQ(TrajectoriesVTK::CellsBlock(mesh), "CELLS 3 14\n"
+                                                 "4 0 1 2 3\n"
+                                                 "4 1 4 5 2\n"
+                                                 "3 3 2 6\n");
+    EXPECT_EQ(TrajectoriesVTK::CellTypesBlock(mesh), "CELL_TYPES 3\n"
+                                                     "9\n"
+                                                     "9\n"
+                                                     "5\n");
+}
+
+// A building loaded from the rectangles fixture with another caption.
+void LoadWithCaption(Building& building, const std::string& caption, const std::string& path)
+{
+    std::string text = ReadFile(std::string(ZEN_TEST_DATA) + "/navmesh/two_rectangles.xml");
+    const std::string from = "caption=\"two rectangles\"";
+    text.replace(text.find(from), from.size(), "caption=\"" + caption + "\"");
+    std::ofstream(path) << text;
+    building.LoadBuilding(path);
+    building.AddSurroundingRoom();
+    building.InitGeometry();
+}
+
+TEST(TrajectoriesVTK, FileHoldsHeaderAndMeshOnly)
+{
+    const std::string geometry = TempPath("geo.xml");
+    const std::string file = TempPath("out.vtk");
+    Building building;
+    // A line break in the caption would end the title line early.
+    LoadWithCaption(building, "two&#10;rectangles", geometry);
+    {
+        TrajectoriesVTK vtk;
+        vtk.AddIO(new FileHandler(file.c_str()));
+        vtk.WriteHeader(0, 8.0, &building, 5);
+        vtk.WriteGeometry(&building);
+        vtk.WriteFrame(0, &building);
+        vtk.WriteFrame(1, &building);
+        vtk.WriteFooter();
+    }
+    NavMesh mesh(&building);
+    mesh.BuildNavMesh();
+    EXPECT_EQ(ReadFile(file), "# vtk DataFile Version 4.0\n"
+                              "two rectangles\n"
+                              "ASCII\n"
+                              "\n"
+                              "DATASET UNSTRUCTURED_GRID\n" +
+                                  TrajectoriesVTK::PointsBlock(mesh) + "\n" + TrajectoriesVTK::CellsBlock(mesh) +
+                                  "\n" + TrajectoriesVTK::CellTypesBlock(mesh) + "\n");
+    std::remove(file.c_str());
+    std::remove(geometry.c_str());
+}
+
+TEST(TrajectoriesFLAT, OneLinePerPedestrianAndNothingElse)
+{
+    const std::string geometry = TempPath("geo.xml");
+    const std::string file = TempPath("out.txt");
+    Building building;
+    LoadWithCaption(building, "flat", geometry);
+    const Point positions[] = {{1.5, 0.25}, {6, 1.75}};
+    for (int i = 0; i < 2; ++i) {
+        Pedestrian* ped = new Pedestrian();
+        ped->SetID(i + 1);
+        ped->SetPos(positions[i]);
+        building.GetRoom(0)->GetSubRoom(i)->AddPedestrian(ped);
+    }
+    {
+        TrajectoriesFLAT flat;
+        flat.AddIO(new FileHandler(file.c_str()));
+        flat.WriteHeader(2, 8.0, &building, 5);
+        flat.WriteGeometry(&building);
+        flat.WriteFrame(7, &building);
+        flat.WriteFooter();
+    }
+    EXPECT_EQ(ReadFile(file), "1\t7\t1.500000\t0.250000\n2\t7\t6.000000\t1.750000\n");
+    std::remove(file.c_str());
+    std::remove(geometry.c_str());
+}
+
+} // namespace

@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <unistd.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/DynamicsWorld.h"
+#include "common/ExpectFatal.h"
+#include "building/Crossing.h"
+#include "building/LCGrid.h"
+#include "building/SubRoomTable.h"
+#include "building/Transition.h"
+#include "model/GCFMModel.h"
+#include "model/StepSnapshot.h"
+#include "model/DirectionMiddlePoint.h"
+
+// The force step on threads and the snapshot it reads: any thread count gives the bits of one
+// thread, and the snapshot's neighbour scan meets the grid's neighbours in the grid's order.
+namespace {
+
+// A deterministic stream of numbers in [0, 1) that leaves rand() alone.
+class Stream {
+public:
+    explicit Stream(unsigned seed) : _state(seed) {}
+    double Next()
+    {
+        _state = _state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(_state >> 11) / 9007199254740992.0;
+    }
+
+private:
+    unsigned long long _state;
+};
+
+// A crowd in the three subrooms of tests/data/dynamics/three_subrooms.xml: a jittered grid of
+// pedestrians at spacing metres, with random velocities and desired speeds, routed to the
+// crossing, the exit and the north door.
+struct Crowd {
+    std::unique_ptr<Building> building;
+    FixedRouter router;
+
+    Crowd(double spacing, unsigned seed, double cellSize = 2.2)
+    {
+        building = LoadDynamicsBuilding("three_subrooms.xml");
+        router.SetRoute(0, building->GetAllCrossings().at(0)); // room 0, subroom 0: the crossing
+        router.SetRoute(1, building->GetTransition(1));  // room 0, subroom 1: the exit
+        router.SetRoute(1000, building->GetTransition(2)); // room 1: the north door
+        Stream random(seed);
+        int id = 1;
+        // Origins of the three 10 m squares: room 0 subrooms 0 and 1, room 1 subroom 0.
+        const struct { int room, subroom; double x0, y0; } squares[] = {
+            {0, 0, 0.0, 0.0}, {0, 1, 10.0, 0.0}, {1, 0, 0.0, 10.0}};
+        for (const auto& sq : squares) {
+            for (double x = 0.5; x < 9.6; x += spacing) {
+                for (double y = 0.5; y < 9.6; y += spacing) {
+                    const Point pos(sq.x0 + x + 0.1 * random.Next(), sq.y0 + y + 0.1 * random.Next());
+                    const Point v(2.0 * random.Next() - 1.0, 2.0 * random.Next() - 1.0);
+                    Pedestrian* ped = AddPedestrian(building.get(), &router, id++, sq.room,
+                                                    sq.subroom, pos, v * 0.3,
+                                                    1.0 + 0.5 * random.Next());
+                    ped->SetTau(0.4 + 0.2 * random.Next());
+                }
+            }
+        }
+        testing::internal::CaptureStdout();
+        building->InitPhiAllPeds(0.01);
+        building->InitGrid(cellSize);
+        building->UpdateGrid();
+        testing::internal::GetCapturedStdout();
+    }
+
+    // Steps, building updates and grid rebuilds as in a run.
+    void Run(const GCFMModel& model, int steps)
+    {
+        testing::internal::CaptureStdout();
+        for (int n = 1; n <= steps; ++n) {
+            model.CalculateForceLC((n - 1) * 0.01, n * 0.01, building.get());
+            building->Update();
+            building->UpdateGrid();
+        }
+        testing::internal::GetCapturedStdout();
+    }
+
+    // Every pedestrian's id, position, velocity, orientation and desired direction as bytes.
+    std::string State() const
+    {
+        std::string bytes;
+        for (const Pedestrian* p : building->GetAllPedestrians()) {
+            const double values[] = {p->GetPos().GetX(), p->GetPos().GetY(), p->GetV().GetX(),
+                                     p->GetV().GetY(), p->GetEllipse().GetCosPhi(),
+                                     p->GetEllipse().GetSinPhi(), p->GetV0().GetX(),
+                                     p->GetV0().GetY(), p->GetTimeInJam()};
+            const int id = p->GetID();
+            bytes.append(reinterpret_cast<const char*>(&id), sizeof id);
+            bytes.append(reinterpret_cast<const char*>(values), sizeof values);
+        }
+        return bytes;
+    }
+};
+
+GCFMModel DefaultModel(DirectionStrategy* dir, int threads)
+{
+    GCFMModel model(dir, 0.4, 0.2, 2.0, 2.0, 0.1, 0.1, 3.0, 3.0);
+    model.SetNumberOfThreads(threads);
+    return model;
+}
+
+struct ThreadCase {
+    const char* name;
+    int threads;
+};
+
+class ParallelStep : public testing::TestWithParam<ThreadCase> {};
+
+} // namespace
+
+// 0 or less: the cores not kept busy by other processes, at least one and at most all.
+TEST(ParallelStep, ThreadCountZeroOrLessMeansTheFreeCores)
+{
+    DirectionMiddlePoint middle;
+    const int cores = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+    for (const int p : {0, -3}) {
+        SCOPED_TRACE(p);
+        EXPECT_GE(DefaultModel(&middle, p).GetNumberOfThreads(), 1);
+        EXPECT_LE(DefaultModel(&middle, p).GetNumberOfThreads(), cores);
+    }
+    EXPECT_EQ(DefaultModel(&middle, 3).GetNumberOfThreads(), 3);
+    EXPECT_EQ(DefaultModel(&middle, 64).GetNumberOfThreads(), 64);
+}
+
+// About 770 pedestrians (enough for several threads) in three subrooms, two doors between
+// them: 40 steps on threads give the bits of one thread, step after step.
+TEST_P(ParallelStep, EveryThreadCountGivesTheBitsOfOneThread)
+{
+    DirectionMiddlePoint middle;
+    const GCFMModel single = DefaultModel(&middle, 1);
+    const GCFMModel parallel = DefaultModel(&middle, GetParam().threads);
+    Crowd reference(0.6, 11);
+    Crowd crowd(0.6, 11);
+    ASSERT_GT(crowd.building->GetAllPedestrians().size(), 700u);
+    ASSERT_EQ(reference.State(), crowd.State());
+    for (int round = 0; round < 4; ++round) {
+        reference.Run(single, 10);
+        crowd.Run(parallel, 10);
+        ASSERT_EQ(reference.State(), crowd.State()) << "after " << 10 * (round + 1) << " steps";
+    }
+    // The crowd did move: the comparison is not one of untouched starting states.
+    EXPECT_NE(Crowd(0.6, 11).State(), crowd.State());
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, ParallelStep,
+                         testing::Values(ThreadCase{"two", 2}, ThreadCase{"four", 4},
+                                         ThreadCase{"seven", 7}, ThreadCase{"everyCore", 0}),
+                         [](const testing::TestParamInfo<ThreadCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Of several pedestrians that end the run, the first in the building's list is the one
+// reported, whatever thread met it first.
+TEST(ParallelStepFatal, TheFirstPedestrianWithoutExitLineInListOrderEndsTheRun)
+{
+    DirectionMiddlePoint middle;
+    const GCFMModel model = DefaultModel(&middle, 4);
+    Crowd crowd(0.6, 5);
+    std::vector<Pedestrian*> peds = crowd.building->GetAllPedestrians();
+    ASSERT_GT(peds.size(), 700u);
+    // first: the northernmost, late in the snapshot's cell order (rows run south to north);
+    // second: after it in the list but far south of it, so earlier in the cell order and on
+    // another thread.
+    size_t first = 0;
+    for (size_t i = 0; i < peds.size(); ++i)
+        if (peds[i]->GetPos().GetY() > peds[first]->GetPos().GetY())
+            first = i;
+    size_t second = peds.size() - 1;
+    while (second > first && peds[second]->GetPos().GetY() > peds[first]->GetPos().GetY() - 8.0)
+        --second;
+    ASSERT_GT(second, first);
+    peds[first]->SetExitLine(nullptr);
+    peds[second]->SetExitLine(nullptr);
+    const std::string expected =
+        "GCFMModel: pedestrian " + std::to_string(peds[first]->GetID()) + " has no exit line";
+    EXPECT_FATAL(model.CalculateForceLC(0.0, 0.01, crowd.building.get()), expected);
+}
+
+// Pedestrians on top of each other are pushed apart along the fixed axis, on threads as on one.
+TEST(ParallelStep, CoincidingCentresGiveTheBitsOfOneThread)
+{
+    DirectionMiddlePoint middle;
+    const GCFMModel single = DefaultModel(&middle, 1);
+    const GCFMModel parallel = DefaultModel(&middle, 4);
+    Crowd reference(0.6, 6);
+    Crowd crowd(0.6, 6);
+    for (Crowd* c : {&reference, &crowd}) {
+        std::vector<Pedestrian*> peds = c->building->GetAllPedestrians();
+        peds[31]->SetPos(peds[30]->GetPos());
+        peds[30]->SetV(Point(0.5, 0.0));
+        peds[600]->SetPos(peds[601]->GetPos());
+        peds[600]->SetV(Point(0.0, -0.5));
+        testing::internal::CaptureStdout();
+        c->building->UpdateGrid();
+        testing::internal::GetCapturedStdout();
+    }
+    ASSERT_EQ(reference.State(), crowd.State());
+    const Point before = crowd.building->GetAllPedestrians()[30]->GetPos();
+    reference.Run(single, 5);
+    crowd.Run(parallel, 5);
+    EXPECT_EQ(reference.State(), crowd.State());
+    // The pair did come apart.
+    const std::vector<Pedestrian*>& peds = crowd.building->GetAllPedestrians();
+    EXPECT_NE(peds[30]->GetPos().GetX(), before.GetX());
+}
+
+// The snapshot's scan, with every neighbour kept, lists the grid's neighbours in the grid's
+// order, for the linked cells and for the one-cell brute-force layout.
+TEST(StepSnapshot, NeighboursComeInTheOrderOfTheGrid)
+{
+    for (const double cellSize : {2.2, 0.7, -1.0}) {
+        SCOPED_TRACE(cellSize);
+        Crowd crowd(0.6, 3, cellSize);
+        SubRoomTable table;
+        table.Build(crowd.building.get());
+        const std::vector<Pedestrian*>& peds = crowd.building->GetAllPedestrians();
+        StepSnapshot snapshot;
+        snapshot.Build(peds, *crowd.building->GetGrid(), table);
+        ASSERT_EQ(snapshot.Size(), peds.size());
+        std::vector<unsigned> found;
+        size_t pairs = 0;
+        for (size_t k = 0; k < snapshot.Size(); ++k) {
+            Pedestrian* p = peds[snapshot.GetOwnerIndex(k)];
+            ASSERT_EQ(snapshot.GetBody(k).id, p->GetID());
+            std::vector<Pedestrian*> expected;
+            crowd.building->GetGrid()->GetNeighbourhood(p, expected);
+            const size_t count =
+                snapshot.CollectNeighbours(k, [](size_t, double, double) { return true; }, found);
+            ASSERT_EQ(count, expected.size()) << "pedestrian " << p->GetID();
+            ASSERT_GE(found.size(), count);
+            for (size_t n = 0; n < count; ++n)
+                ASSERT_EQ(snapshot.GetBody(found[n]).id, expected[n]->GetID())
+                    << "pedestrian " << p->GetID() << ", neighbour " << n;
+            pairs += count;
+        }
+        EXPECT_GT(pairs, snapshot.Size());  // a crowd, not isolated pedestrians
+    }
+}
+
+TEST(StepSnapshot, KeepSeesTheOffsetOfEachNeighbour)
+{
+    Crowd crowd(0.6, 4);
+    SubRoomTable table;
+    table.Build(crowd.building.get());
+    const std::vector<Pedestrian*>& peds = crowd.building->GetAllPedestrians();
+    StepSnapshot snapshot;
+    snapshot.Build(peds, *crowd.building->GetGrid(), table);
+    const size_t k = snapshot.Size() / 2;
+    const Point own = snapshot.GetBody(k).ellipse.GetCenter();
+    std::vector<unsigned> east;
+    // Only the neighbours east of k, with the offsets the callback was given.
+    const size_t count = snapshot.CollectNeighbours(
+        k,
+        [&](size_t j, double dx, double dy) {
+            const Point other = snapshot.GetBody(j).ellipse.GetCenter();
+            EXPECT_EQ(dx, other.GetX() - own.GetX());
+            EXPECT_EQ(dy, other.GetY() - own.GetY());
+            return dx > 0.0;
+        },
+        east);
+    ASSERT_GT(count, 0u);
+    for (size_t n = 0; n < count; ++n)
+        EXPECT_GT(snapshot.GetBody(east[n]).ellipse.GetCenter().GetX(), own.GetX());
+}
+
+// The copies on threads fill every entry as one thread does.
+TEST(StepSnapshot, BuildOnThreadsGivesTheSameEntries)
+{
+    Crowd crowd(0.6, 8);
+    SubRoomTable table;
+    table.Build(crowd.building.get());
+    const std::vector<Pedestrian*>& peds = crowd.building->GetAllPedestrians();
+    StepSnapshot one;
+    StepSnapshot four;
+    one.Build(peds, *crowd.building->GetGrid(), table, 1);
+    four.Build(peds, *crowd.building->GetGrid(), table, 4);
+    ASSERT_EQ(one.Size(), four.Size());
+    for (size_t k = 0; k < one.Size(); ++k) {
+        EXPECT_EQ(one.GetOwnerIndex(k), four.GetOwnerIndex(k));
+        EXPECT_EQ(one.GetBody(k).id, four.GetBody(k).id);
+        EXPECT_EQ(one.GetBody(k).subroom, four.GetBody(k).subroom);
+        EXPECT_EQ(one.GetSubRoomOf(one.GetOwnerIndex(k)), one.GetBody(k).subroom);
+        EXPECT_EQ(four.GetSubRoomOf(four.GetOwnerIndex(k)), four.GetBody(k).subroom);
+    }
+}
