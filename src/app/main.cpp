@@ -35,6 +35,14 @@ static int Run(int argc, char** argv)
     }
 
     Simulation* sim = new Simulation();
+    if (args->GetCheckOnly()) {
+        // --check: every problem of the set-up is reported, nothing runs; 1 when any was found.
+        const int problems = sim->CheckSetup(args);
+        delete sim;
+        delete args;
+        SetLog(nullptr);
+        return problems == 0 ? 0 : 1;
+    }
     sim->InitArgs(args);
     if (!args->GetNavigationMesh().empty()) {
         // The set-up wrote the navigation mesh instead of preparing a run: no run, no summary.
@@ -53,7 +61,7 @@ static int Run(int argc, char** argv)
     const double execTime = std::chrono::duration<double>(end - start).count();
 
     Log->Write("\nPedestrians not evacuated [%d] threads [%d]", sim->GetNotEvacuated(),
-               args->GetMaxOpenMPThreads());
+               sim->GetThreadsUsed());
     // Of them, those taken out of the run elsewhere than at an exit (each has its log line).
     const int removed = sim->GetPopulation()->GetNumberRemovedWithoutExit();
     if (removed > 0)

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "base/CheckReport.h"
 #include "base/FatalError.h"
 #include "base/FileHandler.h"
 #include "io/GlanceHandler.h"
@@ -22,6 +24,7 @@
 #include "driver/SetupChecks.h"
 #include "building/Building.h"
 #include "building/BuildingCheck.h"
+#include "model/CollisionFreeSpeedModel.h"
 #include "model/GCFMModel.h"
 #include "population/PedDistributor.h"
 #include "population/Population.h"
@@ -84,6 +87,11 @@ Population* Simulation::GetPopulation() const
 RoutingEngine* Simulation::GetRoutingEngine() const
 {
     return _routing.get();
+}
+
+int Simulation::GetThreadsUsed() const
+{
+    return _model != nullptr ? _model->GetThreadsUsed() : 1;
 }
 
 int Simulation::FrameInterval(double fps, double dt)
@@ -149,8 +157,14 @@ void Simulation::InitArgs(ArgumentParser* args)
     // Pedestrians, routes, orientations, grid.
     _nPeds = _distribution->Distribute(_building.get(), _routing.get(), *_population);
     BuildingCheck::CheckGoals(*_building, args->GetPersonsFilename());
+    std::set<std::pair<int, int>> occupied;
+    for (const std::unique_ptr<Pedestrian>& ped : _population->GetAll())
+        occupied.insert({ped->GetRoomID(), ped->GetSubRoomID()});
+    BuildingCheck::CheckExits(*_building, args->GetGeometryFilename(), occupied);
     _routing->Init(_building.get());
     _population->InitPhiAllPeds(*_building, _deltaT);
+    if (_speedModel != nullptr)
+        _speedModel->InitBodies(*_population);
     _population->InitGrid(*_building, args->GetLinkedCells() ? args->GetLinkedCellSize() : -1.0);
 
     OpenOutputs(*args, files);
@@ -160,6 +174,81 @@ void Simulation::InitArgs(ArgumentParser* args)
     // A live progress line replaces the per-step lines on standard output.
     _progress = args->GetProgress();
     StepLog::SetEnabled(!_progress);
+}
+
+int Simulation::CheckSetup(ArgumentParser* args)
+{
+    CheckReport report(true);
+    const std::string& geometry = args->GetGeometryFilename();
+    const std::string& persons = args->GetPersonsFilename();
+    // Runs one stage; a fatal error in it is one problem (its message is on the log already).
+    const auto stage = [&report](const std::string& file, const auto& body) {
+        try {
+            body();
+            return true;
+        } catch (const FatalError& error) {
+            report.AddFatal(file, error.what());
+            return false;
+        }
+    };
+    Log->Write("INFO: \tChecking the set-up (nothing is run or written)");
+    stage("", [&] { SetupChecks::CheckParameters(*args); });
+    stage("", [&] { SetupChecks::RunFiles(*args).Check(); });
+    std::string text;
+    const bool dynamics = stage(persons, [&] { InitDynamics(args, text); });
+    // A router that cannot be made leaves no routing engine, as in a run that stops there.
+    if (!stage("", [&] { InitRouters(args, text); }))
+        _routing.reset();
+
+    _building = std::make_unique<Building>();
+    bool loaded = stage(geometry, [&] {
+        _building->LoadBuilding(geometry);
+        _building->AddSurroundingRoom();
+    });
+    const size_t before = report.Count();
+    if (loaded) {
+        _building->InitGeometry(&report);
+        BuildingCheck::CheckGeometry(*_building, geometry, &report);
+        loaded = stage(args->GetTrafficFile(), [&] { _building->LoadTrafficInfo(args->GetTrafficFile()); }) &&
+                 stage(args->GetRoutingFile(), [&] { _building->LoadRoutingInfo(args->GetRoutingFile(), _routing.get()); });
+    }
+    const bool soundGeometry = loaded && report.Count() == before;
+    if (soundGeometry)
+        stage(args->GetRoutingFile(), [&] { BuildingCheck::CheckHelpLines(*_building, args->GetRoutingFile()); });
+    if (loaded && dynamics)
+        _distribution->CheckRequests(*_building, report);
+
+    if (soundGeometry && report.Count() == 0) {
+        // The mesh builder's checks, on a building of its own (the mesh sets plane equations).
+        stage(geometry, [&] {
+            Building meshBuilding;
+            meshBuilding.LoadBuilding(geometry);
+            meshBuilding.AddSurroundingRoom();
+            meshBuilding.InitGeometry();
+            NavMesh mesh(&meshBuilding);
+            mesh.BuildNavMesh();
+        });
+        // The pedestrians and their routes, as a run would start.
+        stage(persons, [&] {
+            _nPeds = _distribution->Distribute(_building.get(), _routing.get(), *_population);
+            BuildingCheck::CheckGoals(*_building, persons);
+        });
+        if (report.Count() == 0) {
+            std::set<std::pair<int, int>> occupied;
+            for (const std::unique_ptr<Pedestrian>& ped : _population->GetAll())
+                occupied.insert({ped->GetRoomID(), ped->GetSubRoomID()});
+            BuildingCheck::CheckExits(*_building, geometry, occupied, &report);
+        }
+        if (report.Count() == 0)
+            stage(geometry, [&] { _routing->Init(_building.get()); });
+    }
+
+    if (report.Count() == 0)
+        Log->Write("INFO: \tcheck: no problem found: the scenario would run");
+    else
+        Log->Write("ERROR: \tcheck: %zu problem%s found: the scenario would not run", report.Count(),
+                   report.Count() == 1 ? "" : "s");
+    return static_cast<int>(report.Count());
 }
 
 void Simulation::InitLog(ArgumentParser* args)
@@ -237,6 +326,8 @@ void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
         args->GetV0Mu(), args->GetV0Sigma(), args->GetBmaxMu(), args->GetBmaxSigma(), args->GetBminMu(),
         args->GetBminSigma(), args->GetAtauMu(), args->GetAtauSigma(), args->GetAminMu(),
         args->GetAminSigma(), args->GetTauMu(), args->GetTauSigma(), &_random);
+    if (args->GetModel() == ArgumentParser::Model::CollisionFreeSpeed)
+        _distribution->SetMinimalSpacing(args->GetCollisionFreeSpeed().diameter);
     report += _distribution->writeParameter();
     _distribution->InitDistributor(args->GetPersonsFilename());
 
@@ -261,16 +352,30 @@ void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
               exitStrategy);
     }
 
-    // Force model.
-    auto model = std::make_unique<GCFMModel>(_direction.get(), args->GetNuPed(), args->GetNuWall(),
-                                             args->GetDistEffMaxPed(), args->GetDistEffMaxWall(),
-                                             args->GetIntPWidthPed(), args->GetIntPWidthWall(),
-                                             args->GetMaxFPed(), args->GetMaxFWall());
-    // -p: threads of the force step, 0 for every core.
-    model->SetNumberOfThreads(args->GetMaxOpenMPThreads());
-    _model = std::move(model);
-    report += "\tModel: GCFMModel\n";
+    std::string threads;
+    // Operational model.
+    if (args->GetModel() == ArgumentParser::Model::CollisionFreeSpeed) {
+        auto model = std::make_unique<CollisionFreeSpeedModel>(_direction.get(),
+                                                               args->GetCollisionFreeSpeed());
+        // -p: threads of the step, 0 for one per CPU this process may run on.
+        model->SetNumberOfThreads(args->GetMaxOpenMPThreads());
+        threads = model->ThreadReport();
+        _speedModel = model.get();
+        _model = std::move(model);
+        report += "\tModel: CollisionFreeSpeedModel\n";
+    } else {
+        auto model = std::make_unique<GCFMModel>(_direction.get(), args->GetNuPed(), args->GetNuWall(),
+                                                 args->GetDistEffMaxPed(), args->GetDistEffMaxWall(),
+                                                 args->GetIntPWidthPed(), args->GetIntPWidthWall(),
+                                                 args->GetMaxFPed(), args->GetMaxFWall());
+        // -p: threads of the force step, 0 for one per CPU this process may run on.
+        model->SetNumberOfThreads(args->GetMaxOpenMPThreads());
+        threads = model->ThreadReport();
+        _model = std::move(model);
+        report += "\tModel: GCFMModel\n";
+    }
     report += _model->writeParameter();
+    report += threads;
 
     // Solver: the model integrates its own step (semi-implicit Euler); the set-up checks refuse
     // every other solver.

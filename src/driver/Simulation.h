@@ -8,6 +8,7 @@
 #include "agent/RandomSource.h"
 
 class ArgumentParser;
+class CollisionFreeSpeedModel;
 class Building;
 class DirectionStrategy;
 class IODispatcher;
@@ -25,6 +26,12 @@ public:
 
     // Full set-up; is fatal (throws FatalError) on a configuration that cannot be run.
     void InitArgs(ArgumentParser* args);
+    // zensim --check: the set-up of InitArgs without running or writing anything (no log file,
+    // no trajectory sink, no mesh files): every file is read, every check of the set-up and of
+    // the mesh builder is run, and every problem found is logged, not only the first. Stages
+    // that need a sound geometry are left out when it has problems. Returns the number of
+    // problems (0: the scenario would run).
+    int CheckSetup(ArgumentParser* args);
     // Runs the time loop; returns the evacuation time in whole seconds.
     int RunSimulation();
     // One step of the run: its phases, top to bottom. move: false for the update before the
@@ -41,6 +48,8 @@ public:
     Population* GetPopulation() const;
     RoutingEngine* GetRoutingEngine() const;
     const Clock& GetClock() const { return _clock; }
+    // The most threads a step of the run used (at least 1).
+    int GetThreadsUsed() const;
 
     // Steps between two frames: round(1 / fps / dt), at least 1.
     // fps: frames per second (> 0); dt: seconds (> 0)
@@ -74,6 +83,7 @@ private:
     std::unique_ptr<PedDistributor> _distribution; // owned
     std::unique_ptr<DirectionStrategy> _direction; // owned
     std::unique_ptr<OperationalModel> _model;      // owned
+    CollisionFreeSpeedModel* _speedModel = nullptr; // _model when it is this model, else null
     std::unique_ptr<IODispatcher> _iod;            // owned
     RandomSource _random; // the run's random numbers, seeded by InitArgs
 };

@@ -1,6 +1,7 @@
 #ifndef ZEN_MODEL_GCFMMODEL_H
 #define ZEN_MODEL_GCFMMODEL_H
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -84,10 +85,17 @@ public:
     // included; NaN or infinite when the ellipse is not finite.
     static double RadiusBound(const JEllipse& E, const JEllipse::Shape& ownShape);
 
-    // Threads of the force step (>= 1; 0 or less: every core). Any count gives the same
-    // results: every pedestrian's sums are computed by one thread in a fixed order.
+    // Threads of the force step (>= 1; 0 or less: one per CPU of this process's affinity mask).
+    // Any count gives the same results: every pedestrian's sums are computed by one thread in a
+    // fixed order.
     void SetNumberOfThreads(int threads);
     int GetNumberOfThreads() const { return _threads; }
+    // The most threads a step of this model ran on so far (at least 1).
+    int GetThreadsUsed() const override { return std::max(1, _threadsUsed); }
+    // One line for the log: the thread count, where it came from and whether threads are pinned.
+    std::string ThreadReport() const;
+    // CPUs in this process's affinity mask (at least 1).
+    static int AllowedCpuCount();
 
 private:
     // What phase 1 found for a pedestrian that must be reported in pedestrian order after it.
@@ -165,6 +173,8 @@ private:
     double _distEffMaxPed;   // metres
     double _distEffMaxWall;  // metres
     int _threads;            // threads of the step, >= 1
+    int _requestedThreads;   // the count as given (-p), 0 or less for one per allowed CPU
+    int _threadsUsed = 0; // most threads a step ran on
 
     // Work space of the step, kept between steps so that a step allocates nothing once it has
     // seen its largest crowd; so a model runs one step at a time.
