@@ -125,6 +125,10 @@ public:
     // The simulated time of the run this pedestrian belongs to (s): its building's clock, 0
     // before the pedestrian joins a building.
     void SetClock(const Clock* clock) { _clock = clock; }
+    // Pre-movement (response) time (s, >= 0): the pedestrian stands until its clock reaches it.
+    void SetPremovementTime(double t) { _premovement = t; }
+    double GetPremovementTime() const { return _premovement; }
+    bool IsWaiting() const { return _premovement > 0.0 && GetGlobalTime() < _premovement; }
     double GetGlobalTime() const;
 
 private:
@@ -160,6 +164,7 @@ private:
     Router* _router; // not owned
     JEllipse _ellipse;
     const Clock* _clock = nullptr; // not owned
+    double _premovement = 0.0;     // s
 };
 
 #endif

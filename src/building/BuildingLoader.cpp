@@ -262,6 +262,12 @@ SubRoom* BuildingLoader::ReadSubRoom(const XMLElement* xSub, const Room* room)
         auto stair = std::make_unique<Stair>();
         stair->SetUp(ReadPoint(up));
         stair->SetDown(ReadPoint(down));
+        // Optional: the elevation of the floor at either end (metres); else the floors its doors
+        // lead to.
+        if (up->Attribute("pz") != nullptr)
+            stair->SetGivenUpElevation(AttrDouble(up, "pz", 0.0));
+        if (down->Attribute("pz") != nullptr)
+            stair->SetGivenDownElevation(AttrDouble(down, "pz", 0.0));
         owned = std::move(stair);
     } else {
         owned = std::make_unique<NormalSubRoom>();

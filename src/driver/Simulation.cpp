@@ -22,6 +22,7 @@
 #include "driver/SetupChecks.h"
 #include "building/Building.h"
 #include "building/BuildingCheck.h"
+#include "building/Floors.h"
 #include "model/EulerSolverLC.h"
 #include "model/GCFMModel.h"
 #include "model/LeapfrogSolver.h"
@@ -134,6 +135,7 @@ void Simulation::InitArgs(ArgumentParser* args)
     // Pedestrians, routes, orientations, grid.
     _nPeds = _distribution->Distribute(_building.get());
     BuildingCheck::CheckGoals(*_building, args->GetPersonsFilename());
+    _hasPremovement = _distribution->ApplyPreMovement(_building.get()) > 0;
     _building->GetRoutingEngine()->Init(_building.get());
     _building->InitPhiAllPeds(_deltaT);
     _building->InitGrid(args->GetLinkedCells() ? args->GetLinkedCellSize() : -1.0);
@@ -332,6 +334,7 @@ void Simulation::InitBuilding(ArgumentParser* args, std::unique_ptr<RoutingEngin
     _building->AddSurroundingRoom();
     _building->InitGeometry();
     BuildingCheck::CheckGeometry(*_building, args->GetGeometryFilename());
+    Floors::CheckDoors(*_building, args->GetGeometryFilename());
     _building->LoadTrafficInfo(args->GetTrafficFile());
     _building->LoadRoutingInfo(args->GetRoutingFile());
     BuildingCheck::CheckHelpLines(*_building, args->GetRoutingFile());
@@ -387,4 +390,5 @@ void Simulation::Update()
     Clock& clock = _building->GetClock();
     clock.Set(clock.Now() + _deltaT);
     _building->UpdateGrid();
+    _standStill.Check(*_building, clock.Now());
 }
