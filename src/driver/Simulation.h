@@ -39,6 +39,8 @@ public:
     bool HasPremovement() const { return _hasPremovement; }
     // Warnings of pedestrians standing still in sight of their target (StandStillWatch).
     int GetStandStillWarnings() const { return _standStill.GetWarnings(); }
+    // The most threads a step of the run used (at least 1).
+    int GetThreadsUsed() const;
 
     // Steps between two frames: round(1 / fps / dt), at least 1.
     // fps: frames per second (> 0); dt: seconds (> 0)
