@@ -29,6 +29,17 @@ public:
     bool IsDownElevationGiven() const { return _downGiven; }
     double GetUpElevation() const { return _zUp; }
     double GetDownElevation() const { return _zDown; }
+    // Weidmann (1993): mean horizontal speeds on stairs of 0.610 m/s up and 0.694 m/s down
+    // against 1.34 m/s on the level. As factors of the level speed, every person keeps the
+    // spread of its level speed on the stair.
+    static constexpr double kDefaultUpFactor = 0.610 / 1.34;
+    static constexpr double kDefaultDownFactor = 0.694 / 1.34;
+    // Factors of the level desired speed on this stair, up and down (> 0); set from the
+    // geometry file or for the run. A stair without them does not slow walkers.
+    void SetSpeedFactors(double up, double down) { _upFactor = up; _downFactor = down; _slows = true; }
+    bool SlowsWalkers() const { return _slows; }
+    double GetUpFactor() const { return _upFactor; }
+    double GetDownFactor() const { return _downFactor; }
     // Linear between the down and the up point along the line joining them, constant beyond.
     double GetFloorElevation(const Point& p) const override;
     // Walls, a sphere at the up point, the label; no obstacles.
@@ -48,6 +59,9 @@ private:
     double _zUp = 0.0;   // metres
     double _zDown = 0.0; // metres
     bool _upGiven = false;
+    bool _slows = false;
+    double _upFactor = 1.0;
+    double _downFactor = 1.0;
     bool _downGiven = false;
 };
 

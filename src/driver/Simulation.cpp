@@ -28,6 +28,7 @@
 #include "model/LeapfrogSolver.h"
 #include "model/VelocityVerletSolver.h"
 #include "population/PedDistributor.h"
+#include "population/StairSpeeds.h"
 #include "agent/Pedestrian.h"
 #include "model/DirectionInRangeBottleneck.h"
 #include "model/DirectionMiddlePoint.h"
@@ -137,10 +138,13 @@ void Simulation::InitArgs(ArgumentParser* args)
         return;
     }
 
+    // A run needs every door where its two floors meet; the mesh above is geometry only.
+    Floors::CheckDoors(*_building, args->GetGeometryFilename());
     // Pedestrians, routes, orientations, grid.
     _nPeds = _distribution->Distribute(_building.get());
     BuildingCheck::CheckGoals(*_building, args->GetPersonsFilename());
     _hasPremovement = _distribution->ApplyPreMovement(_building.get()) > 0;
+    _stairsSlow = _distribution->ApplyStairSpeeds(_building.get());
     _building->GetRoutingEngine()->Init(_building.get());
     _building->InitPhiAllPeds(_deltaT);
     _building->InitGrid(args->GetLinkedCells() ? args->GetLinkedCellSize() : -1.0);
@@ -341,7 +345,6 @@ void Simulation::InitBuilding(ArgumentParser* args, std::unique_ptr<RoutingEngin
     _building->AddSurroundingRoom();
     _building->InitGeometry();
     BuildingCheck::CheckGeometry(*_building, args->GetGeometryFilename());
-    Floors::CheckDoors(*_building, args->GetGeometryFilename());
     _building->LoadTrafficInfo(args->GetTrafficFile());
     _building->LoadRoutingInfo(args->GetRoutingFile());
     BuildingCheck::CheckHelpLines(*_building, args->GetRoutingFile());
@@ -368,6 +371,9 @@ int Simulation::RunSimulation()
         do {
             // By multiplication, so rounding does not accumulate over the run.
             t = (step - 1) * _deltaT;
+            // Desired speeds for where everybody stands: slower on stairs that slow walkers.
+            if (_stairsSlow)
+                StairSpeeds::Apply(*_building);
             _solver->solveODE(t, t + _deltaT, _building.get());
             StepLog::Print("t=%f\n", t);
             Update();

@@ -67,6 +67,7 @@ private:
     int _seed = 8091983;
     bool _progress = false; // a live progress line instead of the per-step lines
     bool _hasPremovement = false;
+    bool _stairsSlow = false; // some stair or person slows walkers on stairs
     StandStillWatch _standStill; // warns of pedestrians standing still in sight of their target
     std::unique_ptr<Building> _building;           // owned
     std::unique_ptr<PedDistributor> _distribution; // owned

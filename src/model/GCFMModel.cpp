@@ -379,7 +379,9 @@ Point GCFMModel::StopAtWalls(const Pedestrian* p, const SubRoom& subroom, const 
 void GCFMModel::RemoveTooFast(double t, Building* building) const
 {
     for (Pedestrian* p : building->GetAllPedestrians()) {
-        const double v0 = p->GetV0Norm();
+        // On a stair that slows walkers the bound is the level speed: one who has just stepped
+        // onto it still walks at that and slows down.
+        const double v0 = std::max(p->GetV0Norm(), p->GetLevelV0());
         const double speed2 = p->GetV().NormSquare();
         if (!(speed2 > (v0 + 0.5) * (v0 + 0.5) && v0 > 0.0))
             continue;

@@ -2,6 +2,7 @@
 
 #include "building/Floors.h"
 #include "population/PreMovement.h"
+#include "population/StairSpeeds.h"
 
 #include <algorithm>
 #include <map>
@@ -653,6 +654,11 @@ int PedDistributor::ApplyPreMovement(Building* building) const
 {
     return PreMovement::Apply(_persons != nullptr ? _persons->RootElement() : nullptr, _personsFile, building,
                               *_random);
+}
+
+bool PedDistributor::ApplyStairSpeeds(Building* building) const
+{
+    return StairSpeeds::Read(_persons != nullptr ? _persons->RootElement() : nullptr, _personsFile, building);
 }
 
 bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement* person,

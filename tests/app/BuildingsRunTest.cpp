@@ -324,4 +324,100 @@ TEST(StandStill, APedestrianThatBarelyMovesInSightOfItsDoorIsWarnedOfOnce)
     EXPECT_EQ(Summary(r.log, "Pedestrians standing still"), 1);
 }
 
+// ---- Stairs ----
+
+// The first frame time (s) at which the agent's x reaches x, or -1.
+double TimeAtX(const RunOutput& r, int id, double x, double fps)
+{
+    for (size_t f = 0; f < r.frames.size(); ++f) {
+        const auto it = r.frames[f].find(id);
+        if (it != r.frames[f].end() && it->second.x >= x)
+            return static_cast<double>(f) / fps;
+    }
+    return -1;
+}
+
+// A file in the temporary folder with the text of source, each `from` replaced by its `to`.
+std::string EditedCopy(const std::string& source, const std::vector<std::pair<std::string, std::string>>& edits,
+                       const std::string& name)
+{
+    std::string text = ReadFile(source);
+    for (const auto& e : edits) {
+        const size_t at = text.find(e.first);
+        EXPECT_NE(at, std::string::npos) << e.first;
+        if (at != std::string::npos)
+            text.replace(at, e.first.size(), e.second);
+    }
+    const std::string file = testing::TempDir() + "buildings_" + std::to_string(getpid()) + "_" + name;
+    std::ofstream(file) << text;
+    return file;
+}
+
+struct StairCase {
+    const char* name;
+    bool up;            // the walk along the corridor goes up the stair
+    const char* stairs; // the persons file's <stairs> element, or empty
+    const char* person; // added attributes of the person element
+    const char* geometryAttributes; // added attributes of the stair's subroom element
+    double ratio;       // expected speed on the stair / speed on the level
+};
+
+class StairRun : public testing::TestWithParam<StairCase> {};
+
+TEST_P(StairRun, TheStairSlowsByItsFactorForTheDirectionOfTravel)
+{
+    const StairCase& c = GetParam();
+    const std::string corridor = kData + "/stair_corridor.xml";
+    std::vector<std::pair<std::string, std::string>> geometryEdits;
+    if (!c.up)
+        geometryEdits = {{"<up px=\"20\" py=\"1\"/>", "<up px=\"10\" py=\"1\"/>"},
+                         {"<down px=\"10\" py=\"1\"/>", "<down px=\"20\" py=\"1\"/>"}};
+    if (*c.geometryAttributes != '\0')
+        geometryEdits.push_back({"class=\"stair\"", std::string("class=\"stair\" ") + c.geometryAttributes});
+    const std::string persons = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<persons>\n  <header>\n"
+                                "    <number>1</number>\n  </header>\n  <distribution>\n  </distribution>\n" +
+                                std::string(c.stairs) + "\n  <person id=\"1\" startX=\"0.5\" startY=\"1\" wishVelo=\"1.2\" " +
+                                c.person + "/>\n  <routers>\n    <router id=\"1\" method=\"local_shortest\"/>\n"
+                                "  </routers>\n</persons>\n";
+    const std::string personsFile = testing::TempDir() + "buildings_" + std::to_string(getpid()) + "_stair_persons.xml";
+    std::ofstream(personsFile) << persons;
+    RunSpec s;
+    s.name = std::string("stair_") + c.name;
+    s.geometry = EditedCopy(corridor, geometryEdits, "stair_geo.xml");
+    s.persons = personsFile;
+    s.tmax = 100;
+    s.fps = 20;
+    const RunOutput r = RunZen(s);
+    std::remove(s.geometry.c_str());
+    std::remove(personsFile.c_str());
+    ASSERT_EQ(r.status, 0) << r.log.substr(r.log.size() > 3000 ? r.log.size() - 3000 : 0);
+    EXPECT_EQ(Summary(r.log, "Pedestrians not evacuated"), 0);
+    // Speeds measured away from the doors, where the pedestrian has adapted to its new speed.
+    const double level = 6.0 / (TimeAtX(r, 1, 8.0, s.fps) - TimeAtX(r, 1, 2.0, s.fps));
+    const double stair = 4.0 / (TimeAtX(r, 1, 18.0, s.fps) - TimeAtX(r, 1, 14.0, s.fps));
+    const double after = 6.0 / (TimeAtX(r, 1, 28.0, s.fps) - TimeAtX(r, 1, 22.0, s.fps));
+    EXPECT_NEAR(level, 1.2, 0.05);
+    EXPECT_NEAR(stair / level, c.ratio, 0.04) << "level " << level << " m/s, stair " << stair << " m/s";
+    EXPECT_NEAR(after, level, 0.05); // back on the level, the level speed again
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StairRun,
+    testing::Values(
+        // without any stair element: stairs do not slow anyone (the stored behaviour)
+        StairCase{"none", true, "", "", "", 1.0},
+        // the run's factors, by the direction of travel
+        StairCase{"run_up", true, "<stairs up_factor=\"0.5\" down_factor=\"0.8\"/>", "", "", 0.5},
+        StairCase{"run_down", false, "<stairs up_factor=\"0.5\" down_factor=\"0.8\"/>", "", "", 0.8},
+        // the defaults (Weidmann: 0.610 and 0.694 m/s against 1.34 m/s on the level)
+        StairCase{"defaults_up", true, "<stairs/>", "", "", 0.610 / 1.34},
+        StairCase{"defaults_down", false, "<stairs/>", "", "", 0.694 / 1.34},
+        // the stair's own factors, without a run element
+        StairCase{"stair_up", true, "", "", "up_factor=\"0.6\" down_factor=\"0.9\"", 0.6},
+        StairCase{"stair_down", false, "", "", "up_factor=\"0.6\" down_factor=\"0.9\"", 0.9},
+        // the person's own stair speeds (m/s) before the stair's factors
+        StairCase{"person_up", true, "<stairs/>", "stair_up=\"0.42\" stair_down=\"0.9\"", "", 0.35},
+        StairCase{"person_down", false, "", "stair_up=\"0.42\" stair_down=\"0.9\"", "", 0.75}),
+    [](const testing::TestParamInfo<StairCase>& info) { return std::string(info.param.name); });
+
 } // namespace
