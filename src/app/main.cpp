@@ -35,6 +35,14 @@ static int Run(int argc, char** argv)
     }
 
     Simulation* sim = new Simulation();
+    if (args->GetCheckOnly()) {
+        // --check: every problem of the set-up is reported, nothing runs; 1 when any was found.
+        const int problems = sim->CheckSetup(args);
+        delete sim;
+        delete args;
+        SetLog(nullptr);
+        return problems == 0 ? 0 : 1;
+    }
     sim->InitArgs(args);
     if (!args->GetNavigationMesh().empty()) {
         // The set-up wrote the navigation mesh instead of preparing a run: no run, no summary.

@@ -8,6 +8,7 @@
 #include "driver/StandStillWatch.h"
 
 class ArgumentParser;
+class CollisionFreeSpeedModel;
 class Building;
 class DirectionStrategy;
 class ForceModel;
@@ -25,6 +26,12 @@ public:
 
     // Full set-up; is fatal (throws FatalError) on a configuration that cannot be run.
     void InitArgs(ArgumentParser* args);
+    // zensim --check: the set-up of InitArgs without running or writing anything (no log file,
+    // no trajectory sink, no mesh files): every file is read, every check of the set-up and of
+    // the mesh builder is run, and every problem found is logged, not only the first. Stages
+    // that need a sound geometry are left out when it has problems. Returns the number of
+    // problems (0: the scenario would run).
+    int CheckSetup(ArgumentParser* args);
     // Runs the time loop; returns the evacuation time in whole seconds.
     int RunSimulation();
     // One building update after a step.
@@ -74,6 +81,7 @@ private:
     std::unique_ptr<DirectionStrategy> _direction; // owned
     std::unique_ptr<ForceModel> _model;            // owned
     std::unique_ptr<ODESolver> _solver;            // owned
+    CollisionFreeSpeedModel* _speedModel = nullptr; // _model when it is this model, else null
     std::unique_ptr<IODispatcher> _iod;            // owned
     RandomSource _random; // the run's random numbers, seeded by InitArgs
 };
