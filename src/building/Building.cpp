@@ -1,4 +1,5 @@
 #include "building/Building.h"
+#include "building/Floors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -173,6 +174,7 @@ void Building::InitGeometry(CheckReport* report)
             }
         }
     }
+    Floors::Assign(*this);
     Log->Write("INFO: \tInit Geometry successful!!!\n");
 }
 

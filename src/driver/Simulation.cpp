@@ -24,10 +24,12 @@
 #include "driver/SetupChecks.h"
 #include "building/Building.h"
 #include "building/BuildingCheck.h"
+#include "building/Floors.h"
 #include "model/CollisionFreeSpeedModel.h"
 #include "model/GCFMModel.h"
 #include "population/PedDistributor.h"
 #include "population/Population.h"
+#include "population/StairSpeeds.h"
 #include "agent/Pedestrian.h"
 #include "model/DirectionInRangeBottleneck.h"
 #include "model/DirectionMiddlePoint.h"
@@ -154,9 +156,13 @@ void Simulation::InitArgs(ArgumentParser* args)
         return;
     }
 
+    // A run needs every door where its two floors meet; the mesh above is geometry only.
+    Floors::CheckDoors(*_building, args->GetGeometryFilename());
     // Pedestrians, routes, orientations, grid.
     _nPeds = _distribution->Distribute(_building.get(), _routing.get(), *_population);
     BuildingCheck::CheckGoals(*_building, args->GetPersonsFilename());
+    _hasPremovement = _distribution->ApplyPreMovement(*_population) > 0;
+    _stairsSlow = _distribution->ApplyStairSpeeds(_building.get(), *_population);
     std::set<std::pair<int, int>> occupied;
     for (const std::unique_ptr<Pedestrian>& ped : _population->GetAll())
         occupied.insert({ped->GetRoomID(), ped->GetSubRoomID()});
@@ -485,6 +491,9 @@ int Simulation::RunSimulation()
 void Simulation::Step(bool move)
 {
     if (move) {
+        // Desired speeds for where everybody stands: slower on stairs that slow walkers.
+        if (_stairsSlow)
+            StairSpeeds::Apply(*_building, *_population);
         _model->Step(_clock, *_building, *_population);
         StepLog::Print("t=%f\n", _clock.StepStart());
     }
@@ -498,6 +507,7 @@ void Simulation::Step(bool move)
     _nPeds = _population->Size();
     _clock.Advance();
     _population->RebuildGrid();
+    _standStill.Check(*_building, *_population, _clock.Now());
 }
 
 void Simulation::Update()

@@ -6,6 +6,7 @@
 
 #include "agent/Clock.h"
 #include "agent/RandomSource.h"
+#include "driver/StandStillWatch.h"
 
 class ArgumentParser;
 class CollisionFreeSpeedModel;
@@ -48,6 +49,10 @@ public:
     Population* GetPopulation() const;
     RoutingEngine* GetRoutingEngine() const;
     const Clock& GetClock() const { return _clock; }
+    // True when the persons file gave some pedestrian a pre-movement time.
+    bool HasPremovement() const { return _hasPremovement; }
+    // Warnings of pedestrians standing still in sight of their target (StandStillWatch).
+    int GetStandStillWarnings() const { return _standStill.GetWarnings(); }
     // The most threads a step of the run used (at least 1).
     int GetThreadsUsed() const;
 
@@ -76,6 +81,9 @@ private:
     double _fps = 1.0;  // frames per second
     int _seed = 8091983;
     bool _progress = false; // a live progress line instead of the per-step lines
+    bool _hasPremovement = false;
+    bool _stairsSlow = false; // some stair or person slows walkers on stairs
+    StandStillWatch _standStill; // warns of pedestrians standing still in sight of their target
     Clock _clock;                                  // the run's simulated time
     std::unique_ptr<Building> _building;           // owned; the static geometry
     std::unique_ptr<Population> _population;       // owned; the pedestrians, beside the building

@@ -1,5 +1,7 @@
 #include "model/GCFMModel.h"
 
+#include "building/Floors.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -348,6 +350,12 @@ void GCFMModel::Integrate(double dt, const Population& population)
 void GCFMModel::IntegrateOne(Pedestrian* p, const SubRoom& subroom, const Point& acceleration,
                              double dt)
 {
+    // Before its pre-movement time has passed a pedestrian stands where it is (a body for the
+    // others all the same).
+    if (p->IsWaiting()) {
+        p->SetV(Point(0.0, 0.0));
+        return;
+    }
     // Semi-implicit Euler: the new velocity moves the position.
     Point v = p->GetV() + acceleration * dt;
     const Point pos = StopAtWalls(p, subroom, p->GetPos() + v * dt, v);
@@ -369,7 +377,9 @@ void GCFMModel::RemoveTooFast(double t, const Population& population) const
 {
     for (const std::unique_ptr<Pedestrian>& owned : population.GetAll()) {
         Pedestrian* p = owned.get();
-        const double v0 = p->GetV0Norm();
+        // On a stair that slows walkers the bound is the level speed: one who has just stepped
+        // onto it still walks at that and slows down.
+        const double v0 = std::max(p->GetV0Norm(), p->GetLevelV0());
         const double speed2 = p->GetV().NormSquare();
         if (!(speed2 > (v0 + 0.5) * (v0 + 0.5) && v0 > 0.0))
             continue;
@@ -415,7 +425,9 @@ Point GCFMModel::ForceRepPeds(size_t k, std::vector<PairEvent>& events, size_t p
                 stop = true;
                 break;
             }
-            if (!_table.AreConnected(own.subroom, other.subroom))
+            // Connected subrooms may hold floors that overlap in plan (a stair and the hall
+            // above its foot): only bodies on one floor touch.
+            if (!_table.AreConnected(own.subroom, other.subroom) || !Floors::SameFloor(own.z, other.z))
                 continue;
         }
         PairOutcome outcome = PairOutcome::Force;

@@ -237,6 +237,9 @@ void Population::CrossDoors(const Building& building)
                     ped->SetRoomID(other->GetRoomID(), otherRoom->GetCaption());
                     other->AddPedestrian(ped);
                 } else {
+                    const double now = ped->GetGlobalTime();
+                    _lastExitTime = std::max(_lastExitTime, now);
+                    _longestTravelTime = std::max(_longestTravelTime, now - ped->GetPremovementTime());
                     DeletePedestrian(building, ped); // left the building
                 }
             }

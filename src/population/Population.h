@@ -38,6 +38,10 @@ public:
     // Pedestrians removed through RemoveScheduled or without a first route, which did not leave
     // by an exit.
     int GetNumberRemovedWithoutExit() const { return _removedWithoutExit; }
+    // Of the pedestrians who left by an exit: the simulated time (s) the last one left, and the
+    // longest time (s) one walked from the end of its pre-movement time to its exit.
+    double GetLastExitTime() const { return _lastExitTime; }
+    double GetLongestTravelTime() const { return _longestTravelTime; }
 
     // Before the run. dt: time step in seconds (> 0). Gives every pedestrian its time step,
     // first route and orientation towards its first door; one without a route leaves, not
@@ -78,6 +82,8 @@ private:
     std::vector<std::unique_ptr<Pedestrian>> _peds;  // owned; simulation order
     std::unordered_map<int, Pedestrian*> _byID;      // the same pedestrians by id, not owning
     int _removedWithoutExit = 0;
+    double _lastExitTime = 0.0;      // s
+    double _longestTravelTime = 0.0; // s
     std::unique_ptr<LCGrid> _grid;                   // owned; created by InitGrid
     bool _savePedPath = false;                       // whether the pathway file is written
     std::ofstream _pathwayStream;                    // the pathway file
