@@ -25,6 +25,8 @@ namespace {
 const int OPTION_STREAMING_PORT = 1000;
 // Value of getopt for --progress, which has no short form either.
 const int OPTION_PROGRESS = 1001;
+// Value of getopt for --check (no short form).
+const int OPTION_CHECK = 1002;
 
 // The leading '-' returns every word that is not an option (as option 1) where it stands.
 const char* const SHORT_OPTIONS = "-n:t:d:s:g:e:r:R:l:p:v:V:a:A:z:Z:b:B:y:Y:x:X:i:I:m:M:f:F:c:C:L:T:O:hq:D:Q:N:";
@@ -70,6 +72,7 @@ const struct option LONG_OPTIONS[] = {
     {"inifile", optional_argument, nullptr, 'q'},
     {"generate-mesh", required_argument, nullptr, 'N'},
     {"progress", no_argument, nullptr, OPTION_PROGRESS},
+    {"check", no_argument, nullptr, OPTION_CHECK},
     {nullptr, 0, nullptr, 0}};
 
 const char* const HELP_TEXT[] = {
@@ -123,6 +126,7 @@ const char* const HELP_TEXT[] = {
     "                                       0, 1: log output to stdout",
     "                                       2: log output to the file <logfile>.P0.dat (./Logfile.dat.P0.dat)",
     "  [--progress]                     one live progress line on standard error instead of the per-step lines",
+    "  [--check]                        check the set-up only: read every file, report every problem, write nothing",
     "  [-T/--output-file <string>]      file to write the trajectories (no trajectories are written if omitted)",
     "  [--streaming-port <int>]         stream the output to the specified port",
     "  [-O/--streaming-ip <string>]     stream the output to the specified address (localhost)",
@@ -370,6 +374,7 @@ bool ArgumentParser::ParseArgs(int argc, char** argv)
         case 'O': _hostname = optarg; break;
         case 'N': _navigationMesh = optarg; break;
         case OPTION_PROGRESS: _progress = true; break;
+        case OPTION_CHECK: _checkOnly = true; break;
         case 'h':
             Usage();
             return false;

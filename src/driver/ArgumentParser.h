@@ -95,6 +95,9 @@ public:
     int GetMaxOpenMPThreads() const { return _maxOpenMPThreads; }
     // A live progress line on standard error instead of the per-step lines on standard output.
     bool GetProgress() const { return _progress; }
+    // --check: the set-up is checked (every file read, every problem reported) and nothing runs
+    // or is written.
+    bool GetCheckOnly() const { return _checkOnly; }
     const FileFormat& GetFileFormat() const { return _fileFormat; }
     // (router id, strategy) pairs in the order they were met.
     std::vector<std::pair<int, RoutingStrategy>> GetRoutingStrategy() const { return _routingStrategies; }
@@ -169,6 +172,7 @@ private:
     std::vector<std::pair<int, RoutingStrategy>> _routingStrategies;
     std::vector<std::string> _routerOrigins; // per router: "-R" or the persons file it came from
     bool _progress;                         // --progress or <progress>true</progress>
+    bool _checkOnly = false;                // --check
 };
 
 #endif

@@ -14,6 +14,7 @@
 class RandomSource;
 
 class Building;
+class CheckReport;
 class Pedestrian;
 class SubRoom;
 namespace tinyxml2 {
@@ -61,6 +62,11 @@ public:
     // Places all pedestrians in the loaded building and applies the file's settings; returns the
     // number of pedestrians distributed. The building's routing engine must be attached.
     int Distribute(Building* building) const;
+    // For a check of the set-up: every 'dist' of the persons file names a room caption of the
+    // building and one of its subrooms, and, where the outlines are built, asks for no more
+    // pedestrians than its room or subroom has start positions. Each problem goes to report
+    // with the element's line.
+    void CheckRequests(const Building& building, CheckReport& report) const;
 
     // Candidate positions of a subroom: a grid at least 0.12 m from walls, doors and obstacles.
     std::vector<Point> PossiblePositions(SubRoom* subroom) const;
@@ -76,6 +82,12 @@ public:
     // every pedestrian standing in a subroom to the building, which then owns it.
     void DistributeInSubRoom(SubRoom* subroom, int n, CandidatePositions& positions, int roomID,
                              int* nextID) const;
+    // After Distribute: the pre-movement times of the persons file (PreMovement::Apply), drawn
+    // after every other draw; returns how many pedestrians got one.
+    int ApplyPreMovement(Building* building) const;
+    // After Distribute: the stair speeds of the persons file (StairSpeeds::Read); true when some
+    // stair or person slows walkers on stairs.
+    bool ApplyStairSpeeds(Building* building) const;
     // Removes the first pedestrian with the same id from its subroom's list (without deleting it);
     // true if one was found.
     bool FindPedAndDeleteFromRoom(Building* building, Pedestrian* ped) const;
