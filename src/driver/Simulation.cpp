@@ -374,6 +374,7 @@ void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
                                                  args->GetDistEffMaxPed(), args->GetDistEffMaxWall(),
                                                  args->GetIntPWidthPed(), args->GetIntPWidthWall(),
                                                  args->GetMaxFPed(), args->GetMaxFWall());
+        model->SetOptions(args->GetForceOptions());
         // -p: threads of the force step, 0 for one per CPU this process may run on.
         model->SetNumberOfThreads(args->GetMaxOpenMPThreads());
         threads = model->ThreadReport();

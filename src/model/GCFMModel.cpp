@@ -61,6 +61,9 @@ std::string GCFMModel::writeParameter() const
     text += StringFormat("\t\tInterp. Width: \tPed: %f \tWall: %f\n", _intpWidthPed, _intpWidthWall);
     text += StringFormat("\t\tMaxF: \t\tPed: %f \tWall: %f\n", _maxFPed, _maxFWall);
     text += StringFormat("\t\tDistEffMax: \tPed: %f \tWall: %f\n", _distEffMaxPed, _distEffMaxWall);
+    if (_options.Any())
+        text += StringFormat("\t\tOptions: \twall_ends %s, contact %f\n",
+                             _options.wallEnds ? "true" : "false", _options.contactStiffness);
     return text;
 }
 
@@ -73,6 +76,7 @@ void GCFMModel::Step(const Clock& clock, const Building& building, Population& p
     RemoveTooFast(t, population);
     PrepareStep(building, population);
     // Phase 1: every acceleration from the frozen state at t.
+    _dt = tNext - t;
     ComputeAccelerations(building, population);
     // Phase 2: move every pedestrian.
     Integrate(tNext - t, population);
@@ -282,6 +286,58 @@ void GCFMModel::AccelerationOf(size_t k, std::vector<PairEvent>& events,
     if (_issues[i] == StepIssue::NoExitLine)
         return;
     _accelerations[i] = (_drive[i] + repPed + repWall) / body.mass;
+    if (_options.contactStiffness > 0.0)
+        _accelerations[i] = _accelerations[i] + ContactOf(k, neighbours);
+}
+
+Point GCFMModel::ContactOf(size_t k, std::vector<unsigned>& neighbours) const
+{
+    const Body& own = _snapshot.GetBody(k);
+    const JEllipse& E = own.ellipse;
+    const double stiffness = _options.contactStiffness;
+    Point contact(0.0, 0.0);
+    const auto all = [](size_t, double, double) { return true; };
+    const size_t count = _snapshot.CollectNeighbours(k, all, neighbours);
+    for (size_t n = 0; n < count; ++n) {
+        const Body& other = _snapshot.GetBody(neighbours[n]);
+        if (other.uniqueRoomID != own.uniqueRoomID
+            && (other.subroom < 0 || !_table.AreConnected(own.subroom, other.subroom)))
+            continue;
+        const double deff = E.EffectiveDistanceToEllipse(own.shape, other.ellipse, other.shape, nullptr);
+        if (!(deff < 0.0))
+            continue;
+        const double distCentres = (own.shape.ref - other.shape.ref).Norm();
+        const Point towards = RepulsionDirection(own, other, distCentres);
+        // The spring, and half of the closing speed taken out in this step (the other body
+        // takes out the other half): the overlap stops deepening.
+        const double closing = std::max(0.0, (E.GetV() - other.ellipse.GetV()).ScalarP(towards));
+        contact = contact - towards * (stiffness * -deff + 0.5 * closing / _dt);
+    }
+    // The barriers: the body's radius towards the nearest point of each beyond its distance.
+    const Point pos = E.GetCenter();
+    const auto push = [&](const Line& line) {
+        const Point S = line.ShortestPoint(pos);
+        const Point away = pos - S;
+        const double d = away.Norm();
+        if (d < 1e-9)
+            return;
+        const Point onEllipse = E.PointOnEllipse(
+            S.CoordTransToEllipse(pos, E.GetCosPhi(), E.GetSinPhi()), own.shape.ea, own.shape.eb);
+        const double r = (onEllipse - pos).Norm();
+        if (!(r > d))
+            return;
+        // The spring, and the whole speed into the barrier taken out in this step.
+        const Point n = away / d;
+        const double closing = std::max(0.0, -E.GetV().ScalarP(n));
+        contact = contact + n * (stiffness * (r - d) + closing / _dt);
+    };
+    for (const Wall* wall = _table.WallsBegin(own.subroom); wall != _table.WallsEnd(own.subroom); ++wall)
+        push(*wall);
+    for (const Transition* transition : _table.GetSubRoom(own.subroom)->GetAllTransitions()) {
+        if (!transition->IsOpen())
+            push(*transition);
+    }
+    return contact;
 }
 
 void GCFMModel::ReportIssues(const Building& building, const Population& population) const
@@ -561,8 +617,9 @@ Point GCFMModel::ForceRepWall(const JEllipse& E, const JEllipse::Shape& ownShape
     const Point S = l.ShortestPoint(pos);
     if (l.LengthSquare() < 0.01)
         return zero;
-    // Only the interior of a segment repels, where pos - S is perpendicular to it.
-    if (std::fabs((l.GetPoint1() - l.GetPoint2()).ScalarP(pos - S)) > 0.001)
+    // Only the interior of a segment repels, where pos - S is perpendicular to it (with the
+    // option wallEnds the end points too).
+    if (!_options.wallEnds && std::fabs((l.GetPoint1() - l.GetPoint2()).ScalarP(pos - S)) > 0.001)
         return zero;
     Point e;
     double K = 0.0;

@@ -36,6 +36,23 @@ public:
               double maxFWall);
     ~GCFMModel() override;
 
+    // Mends of the written model, each off by default (the default is the written model, bit
+    // for bit).
+    struct Options {
+        // The end points of wall segments repel as well: a body whose centre is beyond the end
+        // of a segment (at a door's jamb) is pushed off it instead of getting nothing from it.
+        bool wallEnds = false;
+        // Hard-core contact (1/s^2, >= 0; 0 off): overlapping bodies, and a body reaching beyond
+        // a wall, obstacle wall or closed door, are pushed apart with the acceleration
+        // contactStiffness times the overlap depth, whatever their velocities, and their
+        // closing speed is taken out within the step (an inelastic contact: the overlap stops
+        // deepening, without the bounce a stiff spring alone gives).
+        double contactStiffness = 0.0;
+        bool Any() const { return wallEnds || contactStiffness > 0.0; }
+    };
+    void SetOptions(const Options& options) { _options = options; }
+    const Options& GetOptions() const { return _options; }
+
     DirectionStrategy* GetDirection() const { return _direction; }
     double GetNuPed() const { return _nuPed; }
     double GetNuWall() const { return _nuWall; }
@@ -160,6 +177,9 @@ private:
     // Before the step: every pedestrian faster than its desired speed + 0.5 m/s is reported and
     // scheduled for removal (not evacuated); the run goes on. Serial, before both phases.
     void RemoveTooFast(double t, const Population& population) const;
+    // The contact acceleration (m/s^2) of entry k from the bodies it overlaps and from the
+    // barriers (walls, obstacle walls, closed transitions) of its subroom it reaches beyond.
+    Point ContactOf(size_t k, std::vector<unsigned>& neighbours) const;
     // Makes the subroom table fit the building; rebuilds the snapshot.
     void PrepareStep(const Building& building, const Population& population);
 
@@ -173,6 +193,8 @@ private:
     double _distEffMaxPed;   // metres
     double _distEffMaxWall;  // metres
     int _threads;            // threads of the step, >= 1
+    Options _options;        // all off: the written model
+    double _dt = 0.0; // seconds: the length of the current step (for the contact)
     int _requestedThreads;   // the count as given (-p), 0 or less for one per allowed CPU
     int _threadsUsed = 0; // most threads a step ran on
 

@@ -239,6 +239,23 @@ TEST_F(GCFM, WallRepulsionActsOnTheInteriorOfLongWallsOnly)
     ExpectPoint(WallForce(model, above.get(), halfMetre), 0.0, 6.431296);
 }
 
+TEST_F(GCFM, WithWallEndsTheEndPointOfASegmentRepelsTooAndAwayFromIt)
+{
+    const Wall wall(Point(-5.0, 0.0), Point(5.0, 0.0));
+    const auto beyondEnd = Circle(2, Point(6.0, 0.5), Point(-0.5, -1.0));
+    ExpectPoint(WallForce(model, beyondEnd.get(), wall), 0.0, 0.0, 0.0);
+    GCFMModel::Options options;
+    options.wallEnds = true;
+    model.SetOptions(options);
+    // Along the line from the end (5, 0) to the centre (6, 0.5), pushing the centre away.
+    const Point f = WallForce(model, beyondEnd.get(), wall);
+    EXPECT_GT(f.GetX(), 0.0);
+    EXPECT_NEAR(f.GetX() * 0.5 - f.GetY() * 1.0, 0.0, 1e-12);
+    // The interior is unchanged.
+    const auto above = Circle(1, Point(0.0, 0.5), Point(0.0, -1.0));
+    ExpectPoint(WallForce(model, above.get(), wall), 0.0, 6.431296);
+}
+
 TEST_F(GCFM, WallInterpolationBands)
 {
     // e points from the pedestrian to the wall; v0 1.34, K 1, vn 1, r 0.25, l 0.
@@ -493,6 +510,26 @@ TEST_F(GCFMStep, AllAccelerationsComeFromTheStateBeforeTheStep)
     ExpectPoint(a->GetPos(), xA.GetX(), xA.GetY(), 1e-12);
     ExpectPoint(b->GetPos(), xB.GetX(), xB.GetY(), 1e-12);
     EXPECT_DOUBLE_EQ(a->GetTimeInJam(), 0.0); // faster than 0.1 m/s
+}
+
+TEST_F(GCFMStep, ContactPushesOverlappingStandingBodiesApart)
+{
+    Load("corridor.xml");
+    router.SetRoute(0, building->GetTransition(0));
+    Pedestrian* a = AddPedestrian(building.get(), population, &router, 1, 0, 0, Point(5.0, 0.0));
+    Pedestrian* b = AddPedestrian(building.get(), population, &router, 2, 0, 0, Point(5.2, 0.0));
+    Start();
+    const double depth = -a->GetEllipse().EffectiveDistanceToEllipse(b->GetEllipse(), nullptr);
+    ASSERT_GT(depth, 0.0);
+    GCFMModel::Options options;
+    options.contactStiffness = 20.0;
+    model.SetOptions(options);
+    StepAt(0.0);
+    // Standing, so no pair force: the driving force (1.34 / 0.5 m/s^2 along x) and the contact
+    // 20 * depth, away from the other body, over 0.01 s.
+    EXPECT_NEAR(a->GetV().GetX(), (1.34 / 0.5 - 20.0 * depth) * 0.01, 1e-12);
+    EXPECT_NEAR(b->GetV().GetX(), (1.34 / 0.5 + 20.0 * depth) * 0.01, 1e-12);
+    EXPECT_NE(model.writeParameter().find("Options: \twall_ends false, contact 20.000000"), std::string::npos);
 }
 
 TEST_F(GCFMStep, OnItsExitLineAPedestrianKeepsItsStoredDirection)
