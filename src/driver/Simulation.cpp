@@ -213,18 +213,20 @@ int Simulation::CheckSetup(ArgumentParser* args)
             NavMesh mesh(&meshBuilding);
             mesh.BuildNavMesh();
         });
-        // The pedestrians and their routes, as a run would start.
-        stage(persons, [&] {
+        // The pedestrians and their routes, as a run would start (whatever the mesh builder said:
+        // the routers work on the building itself).
+        const size_t beforeRun = report.Count();
+        const bool placed = stage(persons, [&] {
             _nPeds = _distribution->Distribute(_building.get());
             BuildingCheck::CheckGoals(*_building, persons);
         });
-        if (report.Count() == 0) {
+        if (placed) {
             std::set<std::pair<int, int>> occupied;
             for (const Pedestrian* ped : _building->GetAllPedestrians())
                 occupied.insert({ped->GetRoomID(), ped->GetSubRoomID()});
             BuildingCheck::CheckExits(*_building, geometry, occupied, &report);
         }
-        if (report.Count() == 0)
+        if (report.Count() == beforeRun)
             stage(geometry, [&] { _building->GetRoutingEngine()->Init(_building.get()); });
     }
 
