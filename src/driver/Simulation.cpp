@@ -230,11 +230,15 @@ int Simulation::CheckSetup(ArgumentParser* args)
             stage(geometry, [&] { _building->GetRoutingEngine()->Init(_building.get()); });
     }
 
-    if (report.Count() == 0)
+    if (report.Count() == 0) {
         Log->Write("INFO: \tcheck: no problem found: the scenario would run");
-    else
+    } else {
         Log->Write("ERROR: \tcheck: %zu problem%s found: the scenario would not run", report.Count(),
                    report.Count() == 1 ? "" : "s");
+        // Once more, one line each, for a reader of the whole list (zengeo check).
+        for (size_t i = 0; i < report.Count(); i++)
+            Log->Write("ERROR: \tproblem %zu: %s", i + 1, report.Problems()[i].Describe().c_str());
+    }
     return static_cast<int>(report.Count());
 }
 

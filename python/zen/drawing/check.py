@@ -31,7 +31,7 @@ def schema_dir():
     """The folder of the schemas: ZEN_SCHEMA_DIR, the source tree's schema/, or an install's
     share/zen/schema (the package is in <prefix>/lib/zen/python/zen)."""
     candidates = [os.environ.get("ZEN_SCHEMA_DIR"), runner.SOURCE_ROOT / "schema",
-                  PACKAGE_DIR.parents[2] / "share" / "zen" / "schema"]
+                  PACKAGE_DIR.parents[3] / "share" / "zen" / "schema"]
     for c in candidates:
         if c and (Path(c) / "geometry.xsd").is_file():
             return Path(c)
@@ -69,10 +69,9 @@ def validate(path, kind=None):
     return problems
 
 
-# "ERROR: \t<file>:<line>: <text>[ at (x, y)]", as zensim --check writes a problem.
-_PROBLEM = re.compile(r"^ERROR: ?\t(?P<file>[^:\t]+?):(?P<line>\d+)?: (?P<text>.*?)"
+# "ERROR: \tproblem <n>: <file>:<line>: <text>[ at (x, y)]": the list zensim --check ends with.
+_PROBLEM = re.compile(r"^ERROR: \tproblem \d+: (?:(?P<file>[^:]+?)(?::(?P<line>\d+))?: )?(?P<text>.*?)"
                       r"(?: at \((?P<x>-?[0-9.]+), (?P<y>-?[0-9.]+)\))?$")
-_POSITION = re.compile(r" at \((?P<x>-?[0-9.]+), (?P<y>-?[0-9.]+)\)$")
 
 EMPTY_PERSONS = """<?xml version="1.0" encoding="UTF-8"?>
 <persons>
@@ -103,18 +102,13 @@ def zensim_check(geometry, persons=None, routing=None, traffic=None, zensim=None
     shown = {os.path.abspath(n): n for n in (geometry, persons, routing, traffic) if n}
     problems = []
     for line in output.splitlines():
-        if not line.startswith("ERROR:") or "check: " in line and "problem" in line:
-            continue
         m = _PROBLEM.match(line)
-        if m and m.group("file") in shown:
-            x, y = m.group("x"), m.group("y")
-            problems.append(Problem(shown[m.group("file")], int(m.group("line") or 0), m.group("text"),
-                                    float(x) if x else None, float(y) if y else None))
-        else:
-            text = re.sub(r"^ERROR:\s*", "", line).strip()
-            pos = _POSITION.search(text)
-            problems.append(Problem("zensim", 0, text, float(pos.group("x")) if pos else None,
-                                    float(pos.group("y")) if pos else None))
+        if not m:
+            continue
+        x, y = m.group("x"), m.group("y")
+        name = m.group("file")
+        problems.append(Problem(shown.get(name, name or "zensim"), int(m.group("line") or 0), m.group("text"),
+                                float(x) if x else None, float(y) if y else None))
     if result.returncode != 0 and not problems:
         problems.append(Problem("zensim", 0, "the check of the set-up failed (status %d)" % result.returncode))
     return problems, output
