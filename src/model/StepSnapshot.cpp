@@ -1,6 +1,7 @@
 #include "model/StepSnapshot.h"
 
-#include "building/LCGrid.h"
+#include "building/SubRoom.h"
+#include "population/LCGrid.h"
 #include "building/SubRoomTable.h"
 #include "model/ThreadHandOver.h"
 #include "agent/Pedestrian.h"
@@ -12,7 +13,7 @@ StepSnapshot::Body StepSnapshot::BodyOf(const Pedestrian& ped, int subroom)
                 subroom, ped.GetExitLine()};
 }
 
-void StepSnapshot::Sort(const std::vector<Pedestrian*>& peds, const LCGrid& grid)
+void StepSnapshot::Sort(const std::vector<std::unique_ptr<Pedestrian>>& peds, const LCGrid& grid)
 {
     const size_t n = peds.size();
     _grid = &grid;
@@ -58,6 +59,8 @@ void StepSnapshot::Copy(size_t i, const Pedestrian& ped, const SubRoomTable& tab
     const int subroom = table.IndexOf(ped.GetRoomID(), ped.GetSubRoomID());
     _subroomOf[i] = subroom;
     _bodies[k] = BodyOf(ped, subroom);
+    if (subroom >= 0)
+        _bodies[k].z = table.GetSubRoom(subroom)->GetFloorElevation(ped.GetPos());
     _owner[k] = i;
     const Point& pos = ped.GetPos();
     _x[k] = pos.GetX();
@@ -66,7 +69,7 @@ void StepSnapshot::Copy(size_t i, const Pedestrian& ped, const SubRoomTable& tab
     _row[k] = _grid->GetRow(pos.GetY());
 }
 
-void StepSnapshot::Build(const std::vector<Pedestrian*>& peds, const LCGrid& grid,
+void StepSnapshot::Build(const std::vector<std::unique_ptr<Pedestrian>>& peds, const LCGrid& grid,
                          const SubRoomTable& table, int threads)
 {
     Sort(peds, grid);
