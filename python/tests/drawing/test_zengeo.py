@@ -43,6 +43,7 @@ class DxfImport(Scratch):
         self.assertEqual([r.caption for r in plan.rooms], ["office south", "office north", "corridor"])
         self.assertEqual(plan.bounds(), (0.0, 0.0, 20.0, 15.0))
         self.assertEqual(sorted(d.is_exit for d in plan.transitions()), [False, False, True, True])
+        self.assertEqual([d.caption for d in plan.transitions()], ["door 0", "door 1", "exit 2", "exit east"])
         self.assertEqual(len(plan.rooms[0].subrooms[0].obstacles), 1)
         # Walls stop at the doors: every outline closes through its doors.
         for r, room in enumerate(plan.rooms):
@@ -67,6 +68,8 @@ class DxfImport(Scratch):
                              r"\(0\.00, 9\.00\)"),
             ("text_outside", r"handle \w+ on layer ROOMS at \(30\.00, 30\.00\): a text <garden> outside every area"),
             ("unknown_layer", r"handle \w+ on layer FURNITURE at \(1\.00, 1\.00\): on a layer zengeo does not know"),
+            ("caption_of_no_door", r"handle \w+ on layer DOORS at \(15\.00, 3\.00\): a text <side door> that captions "
+                                   r"no door \(none within 1 m without a caption\)"),
             ("exit_between_rooms", r"handle \w+ on layer EXITS at \(2\.50, 9\.00\): an exit on the boundary shared by "
                                    r"two areas \(<office north> and <corridor>\)"),
         ]
