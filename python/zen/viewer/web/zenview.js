@@ -7,6 +7,7 @@
   const DOOR_TOUCH = 3;     // cm: a door belongs to a subroom when both its ends meet wall ends
   const HEAT_CELL = 100;    // cm: side of a density cell (1 m², so counts are persons per m²)
   const HEAT_FULL = 4;      // persons per m² shown at full colour
+  const FLOOR_REACH = 100;  // cm: agents this close to a floor's elevation are shown on it
   const EXIT_COLOURS = ['#d62728', '#1f77b4', '#2ca02c', '#9467bd', '#ff7f0e', '#8c564b', '#e377c2', '#17becf'];
 
   const $ = (id) => document.getElementById(id);
@@ -248,9 +249,36 @@
     run.header = { agents: number('agents', parseInt), seed: number('seed', parseInt),
                    frameRate: number('frameRate', parseFloat) };
     if (!(run.header.frameRate > 0)) run.header.frameRate = 1;
+    // A building of several floors lists their elevations (cm); the agents then carry zPos.
+    const floors = element.getElementsByTagName('floors')[0];
+    run.header.floors = floors ? floors.textContent.trim().split(/\s+/).map(parseFloat).filter((z) => !isNaN(z)) : [];
+    setFloors(run.header.floors);
     current = 0;
     carry = 0;
     follow = source === 'live';
+  }
+
+  // The floor selector: shown only for buildings of several floors (elevations in cm).
+  function setFloors(floors) {
+    const select = $('floor');
+    while (select.options.length > 1) select.remove(1);
+    for (const z of floors) {
+      const option = document.createElement('option');
+      option.value = String(z);
+      option.textContent = 'at ' + (z / 100).toFixed(2) + ' m';
+      select.appendChild(option);
+    }
+    select.value = 'all';
+    $('floor-box').hidden = floors.length < 2;
+  }
+
+  // Agents on the chosen floor: within 1 m of its elevation (people on a stair show on the floors
+  // it joins as they come near them); every agent with "all floors".
+  function onChosenFloor(agents) {
+    const chosen = $('floor').value;
+    if (chosen === 'all') return agents;
+    const z = parseFloat(chosen);
+    return agents.filter((a) => Math.abs(a.z - z) < FLOOR_REACH);
   }
 
   function onGeometry(element) {
@@ -265,6 +293,7 @@
       a: parseFloat(a.getAttribute('radiusA')), b: parseFloat(a.getAttribute('radiusB')),
       angle: parseFloat(a.getAttribute('ellipseOrientation')),
       color: parseFloat(a.getAttribute('ellipseColor')),
+      z: a.hasAttribute('zPos') ? parseFloat(a.getAttribute('zPos')) : 0,
     }));
     run.frames.push({ id: parseInt(element.getAttribute('ID'), 10), agents });
     run.nOfT.push(agents.length);
@@ -452,9 +481,10 @@
     }
 
     const frame = run.frames[current];
+    const shown = frame ? onChosenFloor(frame.agents) : [];
     if (frame && $('heatmap').checked) {
       const cells = new Map();
-      for (const a of frame.agents) {
+      for (const a of shown) {
         const key = Math.floor(a.x / HEAT_CELL) + ',' + Math.floor(a.y / HEAT_CELL);
         cells.set(key, (cells.get(key) || 0) + 1);
       }
@@ -505,7 +535,7 @@
     if (!frame) return;
     ctx.lineWidth = 0.7;
     ctx.strokeStyle = '#222';
-    for (const a of frame.agents) {
+    for (const a of shown) {
       ctx.beginPath();
       ctx.ellipse(sx(a.x), sy(a.y), Math.max(a.a * view.scale, 0.5), Math.max(a.b * view.scale, 0.5),
                   -a.angle * Math.PI / 180, 0, 2 * Math.PI);
@@ -627,6 +657,7 @@
     redraw = true;
   };
   $('heatmap').onchange = () => { redraw = true; };
+  $('floor').onchange = () => { redraw = true; };
   $('fit').onclick = () => { view = null; redraw = true; };
   $('live').onclick = startLive;
   $('file').onchange = (e) => openFile(e.target.files[0]);
@@ -680,6 +711,10 @@
       rooms: run.geometry && run.geometry.rooms ? run.geometry.rooms.map((r) => r.caption) : [],
       obstacles: run.geometry ? run.geometry.obstacles.length : 0,
       current,
+      floors: run.header ? run.header.floors.slice() : [],
+      floorSelector: !$('floor-box').hidden,
+      // the agents of the frame shown that are drawn (on the chosen floor)
+      shown: run.frames[current] ? onChosenFloor(run.frames[current].agents).map((a) => a.id) : [],
     }),
     show: (index) => { current = Math.max(0, Math.min(index, run.frames.length - 1)); follow = false; redraw = true; },
     loadText,
