@@ -127,6 +127,20 @@ class ZenviewInTheBrowser(unittest.TestCase):
         self.wait_for(lambda s: s["source"] == "file", "the file loaded into the page without a server")
         self.check_page_shows(expected)
 
+    def test_a_geometry_file_alone_opens_as_a_preview(self):
+        self.driver.get("file://" + WEB_PAGE)
+        self.wait_for(lambda s: s["source"] is None, "the page without a server")
+        geometry = os.path.join(os.path.dirname(EXAMPLE), "geo.xml")
+        self.driver.find_element("id", "file").send_keys(os.path.abspath(geometry))
+        s = self.wait_for(lambda s: s["source"] == "file", "the geometry file")
+        self.assertTrue(s["preview"])
+        self.assertEqual(s["frames"], 0)
+        self.assertEqual((s["subrooms"], s["obstacles"]), (4, 1))
+        self.assertEqual(sorted(s["doors"]), ["C0", "C1", "T0", "T1", "T2"])
+        self.assertEqual(sorted(s["rooms"]), ["east hall", "west hall"])
+        self.assertEqual(sorted(e["caption"] for e in s["exits"]), ["stair exit", "west exit"])
+        self.assertIn("geometry preview: 2 rooms, 5 doors", self.text("status"))
+
     def test_a_building_of_two_floors_gets_a_floor_selector(self):
         floors = os.path.join(os.environ.get("ZEN_TEST_DATA", "tests/data"), "floors")
         ini = os.path.join(self.scratch.name, "ini.xml")

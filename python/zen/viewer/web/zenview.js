@@ -170,6 +170,74 @@
     return { subrooms, obstacles, doors, exits, bounds };
   }
 
+  // A geometry file (root "geometry", metres) alone, as a preview: the same plan as a trajectory
+  // file's geometry block (centimetres), with every door's id and the room captions.
+  function parseGeometryFile(root) {
+    const cm = (v) => parseFloat(v.getAttribute('px')) * 100;
+    const cmY = (v) => parseFloat(v.getAttribute('py')) * 100;
+    const wallsOf = (element) => {
+      const walls = [];
+      for (const poly of element.children) {
+        if (poly.tagName !== 'polygon') continue;
+        const v = Array.from(poly.children).filter((c) => c.tagName === 'vertex');
+        for (let i = 0; i + 1 < v.length; i++) walls.push([cm(v[i]), cmY(v[i]), cm(v[i + 1]), cmY(v[i + 1])]);
+      }
+      return walls;
+    };
+    const doorOf = (element, transition) => {
+      const v = Array.from(element.children).filter((c) => c.tagName === 'vertex');
+      if (!v.length) return null;
+      const last = v[v.length - 1];
+      const id = element.getAttribute('id') || '-1';
+      const exit = transition && (element.getAttribute('room2_id') === '-1' || element.getAttribute('room1_id') === '-1');
+      return { id, seg: [cm(v[0]), cmY(v[0]), cm(last), cmY(last)], transition, exit,
+               caption: transition ? (element.getAttribute('caption') || 'door ' + id) : '',
+               label: (transition ? 'T' : 'C') + id };
+    };
+    const doors = [];
+    for (const c of root.getElementsByTagName('crossing')) { const d = doorOf(c, false); if (d) doors.push(d); }
+    for (const t of root.getElementsByTagName('transition')) { const d = doorOf(t, true); if (d) doors.push(d); }
+    const touching = (walls) => doors.map((d) => d.seg).filter((d) =>
+      walls.some((w) => near(w[0], w[1], d[0], d[1], DOOR_TOUCH) || near(w[2], w[3], d[0], d[1], DOOR_TOUCH)) &&
+      walls.some((w) => near(w[0], w[1], d[2], d[3], DOOR_TOUCH) || near(w[2], w[3], d[2], d[3], DOOR_TOUCH)));
+    const subrooms = [];
+    const obstacles = [];
+    const rooms = [];
+    for (const room of root.getElementsByTagName('room')) {
+      const caption = room.getAttribute('caption') || 'room ' + (room.getAttribute('id') || '-1');
+      let first = null;
+      for (const sub of room.children) {
+        if (sub.tagName !== 'subroom') continue;
+        const walls = wallsOf(sub);
+        const s = { walls, stair: sub.getAttribute('class') === 'stair', label: null };
+        s.outline = walls.concat(touching(walls));
+        s.polygon = chain(s.outline);
+        subrooms.push(s);
+        if (!first && s.polygon) first = s;
+        for (const o of sub.children) {
+          if (o.tagName !== 'obstacle') continue;
+          const ow = wallsOf(o);
+          const poly = chain(ow);
+          const c = poly ? poly.reduce((a, p) => [a[0] + p[0] / poly.length, a[1] + p[1] / poly.length], [0, 0]) : null;
+          obstacles.push({ walls: ow, polygon: poly,
+                           label: c ? { x: c[0], y: c[1], text: o.getAttribute('caption') || '' } : null });
+        }
+      }
+      if (first) {
+        const p = first.polygon;
+        rooms.push({ caption, x: p.reduce((a, q) => a + q[0], 0) / p.length, y: p.reduce((a, q) => a + q[1], 0) / p.length });
+      }
+    }
+    let exits = doors.filter((d) => d.exit);
+    exits.forEach((d, i) => { d.colour = EXIT_COLOURS[i % EXIT_COLOURS.length]; });
+    const all = subrooms.flatMap((s) => s.walls).concat(obstacles.flatMap((o) => o.walls), doors.map((d) => d.seg));
+    const xs = all.flatMap((s) => [s[0], s[2]]);
+    const ys = all.flatMap((s) => [s[1], s[3]]);
+    const bounds = xs.length ? { minX: Math.min(...xs), maxX: Math.max(...xs), minY: Math.min(...ys), maxY: Math.max(...ys) }
+                             : { minX: 0, maxX: 1000, minY: 0, maxY: 1000 };
+    return { subrooms, obstacles, doors, exits, bounds, rooms, preview: true };
+  }
+
   // ---- blocks ---------------------------------------------------------------------------------
 
   function onHeader(element) {
@@ -312,9 +380,26 @@
 
   function loadText(text, name) {
     const doc = new DOMParser().parseFromString(text, 'application/xml');
+    if (!doc.getElementsByTagName('parsererror').length && doc.documentElement &&
+        doc.documentElement.tagName === 'geometry') {
+      // A geometry file alone: its plan, without pedestrians.
+      if (events) { events.close(); events = null; }
+      source = 'file';
+      fileName = name;
+      run = emptyRun();
+      run.geometry = parseGeometryFile(doc.documentElement);
+      run.finished = true;
+      current = 0;
+      follow = false;
+      view = null;
+      setPlaying(false);
+      setStatus('geometry preview: ' + run.geometry.rooms.length + ' rooms, ' + run.geometry.doors.length + ' doors');
+      redraw = true;
+      return;
+    }
     if (doc.getElementsByTagName('parsererror').length || !doc.documentElement ||
         doc.documentElement.tagName !== 'trajectoriesDataset') {
-      setStatus(name + ' is not a trajectory file', true);
+      setStatus(name + ' is neither a trajectory file nor a geometry file', true);
       return;
     }
     if (events) { events.close(); events = null; }
@@ -429,9 +514,22 @@
     ctx.font = '11px system-ui, sans-serif';
     ctx.textAlign = 'center';
     for (const o of g.obstacles) if (o.label) ctx.fillText(o.label.text, sx(o.label.x), sy(o.label.y) + 4);
-    for (const d of g.exits) {
-      ctx.fillStyle = d.colour;
-      ctx.fillText(d.caption, sx((d.seg[0] + d.seg[2]) / 2), sy((d.seg[1] + d.seg[3]) / 2) - 8);
+    if (g.preview) {
+      // A geometry preview: every door with its id (and caption), every room's caption.
+      for (const d of g.doors) {
+        ctx.fillStyle = d.exit ? d.colour : d.transition ? '#b07010' : '#3070a0';
+        ctx.fillText(d.label + (d.caption ? ' ' + d.caption : ''), sx((d.seg[0] + d.seg[2]) / 2),
+                     sy((d.seg[1] + d.seg[3]) / 2) - 8);
+      }
+      ctx.fillStyle = '#333';
+      ctx.font = 'bold 13px system-ui, sans-serif';
+      for (const r of g.rooms) ctx.fillText(r.caption, sx(r.x), sy(r.y));
+      ctx.font = '11px system-ui, sans-serif';
+    } else {
+      for (const d of g.exits) {
+        ctx.fillStyle = d.colour;
+        ctx.fillText(d.caption, sx((d.seg[0] + d.seg[2]) / 2), sy((d.seg[1] + d.seg[3]) / 2) - 8);
+      }
     }
 
     if (!frame) return;
@@ -608,6 +706,9 @@
       exits: run.geometry ? run.geometry.exits.map((d, i) => ({
         caption: d.caption, total: (run.exitTotals[i] || []).slice(-1)[0] || 0 })) : [],
       subrooms: run.geometry ? run.geometry.subrooms.length : 0,
+      preview: !!(run.geometry && run.geometry.preview),
+      doors: run.geometry ? run.geometry.doors.map((d) => d.label || d.id) : [],
+      rooms: run.geometry && run.geometry.rooms ? run.geometry.rooms.map((r) => r.caption) : [],
       obstacles: run.geometry ? run.geometry.obstacles.length : 0,
       current,
       floors: run.header ? run.header.floors.slice() : [],
