@@ -238,43 +238,42 @@ echo
 echo "Ratios (build, threads: step at the largest N / step at the smallest N; setup at the"
 echo "largest N / setup at the next smaller N; speed-up of each thread count over the first):"
 awk -v sizes="$sizes" -v threads="$threads" -v previous="${previous:+1}" '
+    # a / b with two decimals, or n/a when b is not positive (a run too short to time).
+    function ratio(a, b) { return b > 0 ? sprintf("%.2f", a / b) : "n/a" }
     $2 == "ref" { ref[$1, $3] = $5; hasRef = 1; next }
     { setup[$1, $2, $3] = $4; step[$1, $2, $3] = $5; if ($2 + 1 > nb) nb = $2 + 1 }
     END {
         ns = split(sizes, N, " "); nt = split(threads, T, " ")
         for (b = 0; b < nb; b++) {
             for (t = 1; t <= nt; t++) {
-                first = step[N[1], b, T[t]]; last = step[N[ns], b, T[t]]
-                line = sprintf("build %d, -p %s: step %s/%s = %.2f", b, T[t], N[ns], N[1],
-                               first > 0 ? last / first : 0)
-                if (ns > 1 && setup[N[ns - 1], b, T[t]] > 0)
-                    line = line sprintf("; setup %s/%s = %.2f", N[ns], N[ns - 1],
-                                        setup[N[ns], b, T[t]] / setup[N[ns - 1], b, T[t]])
+                line = sprintf("build %d, -p %s: step %s/%s = %s", b, T[t], N[ns], N[1],
+                               ratio(step[N[ns], b, T[t]], step[N[1], b, T[t]]))
+                if (ns > 1)
+                    line = line sprintf("; setup %s/%s = %s", N[ns], N[ns - 1],
+                                        ratio(setup[N[ns], b, T[t]], setup[N[ns - 1], b, T[t]]))
                 print line
             }
-            for (i = 1; i <= ns; i++) {
-                line = sprintf("build %d, N %s: speed-up over -p %s:", b, N[i], T[1])
-                for (t = 2; t <= nt; t++)
-                    if (step[N[i], b, T[t]] > 0)
-                        line = line sprintf(" -p %s %.2f", T[t],
-                                            step[N[i], b, T[1]] / step[N[i], b, T[t]])
-                if (nt > 1) print line
-            }
+            if (nt > 1)
+                for (i = 1; i <= ns; i++) {
+                    line = sprintf("build %d, N %s: speed-up over -p %s:", b, N[i], T[1])
+                    for (t = 2; t <= nt; t++)
+                        line = line sprintf(" -p %s %s", T[t],
+                                            ratio(step[N[i], b, T[1]], step[N[i], b, T[t]]))
+                    print line
+                }
         }
         # Every other build against build 0: the previous build with -r, else the first -b.
         name = previous ? "vs previous" : "vs build 0"
         for (b = 1; b < nb; b++)
             for (i = 1; i <= ns; i++)
                 for (t = 1; t <= nt; t++)
-                    if (step[N[i], 0, T[t]] > 0 && setup[N[i], 0, T[t]] > 0)
-                        printf "build %d %s, N %s, -p %s: step %.2f, setup %.2f\n", b, name,
-                               N[i], T[t], step[N[i], b, T[t]] / step[N[i], 0, T[t]],
-                               setup[N[i], b, T[t]] / setup[N[i], 0, T[t]]
+                    printf "build %d %s, N %s, -p %s: step %s, setup %s\n", b, name, N[i], T[t],
+                           ratio(step[N[i], b, T[t]], step[N[i], 0, T[t]]),
+                           ratio(setup[N[i], b, T[t]], setup[N[i], 0, T[t]])
         if (hasRef)
             for (b = 0; b < nb; b++)
                 for (i = 1; i <= ns; i++)
                     for (t = 1; t <= nt; t++)
-                        if (ref[N[i], T[t]] > 0)
-                            printf "build %d / reference, N %s, -p %s: step %.2f\n", b, N[i],
-                                   T[t], step[N[i], b, T[t]] / ref[N[i], T[t]]
+                        printf "build %d / reference, N %s, -p %s: step %s\n", b, N[i], T[t],
+                               ratio(step[N[i], b, T[t]], ref[N[i], T[t]])
     }' "$results"

@@ -9,6 +9,7 @@
 #include "geometry/Point.h"
 #include "building/SubRoomTable.h"
 #include "geometry/Wall.h"
+#include "model/PairKernel.h"
 #include "model/StepSnapshot.h"
 #include "model/ForceModel.h"
 
@@ -80,6 +81,9 @@ public:
     std::string ThreadReport() const;
     // CPUs in this process's affinity mask (at least 1).
     static int AllowedCpuCount();
+    // Pair forces four at a time (true, the default) or one pair at a time (false); both give
+    // the same bits.
+    void SetPairLanes(bool lanes) { _pairLanes = lanes; }
 
 private:
     using Body = StepSnapshot::Body;
@@ -135,6 +139,10 @@ private:
     // is set at an event that ends the run; neighbours: scratch list (its contents are replaced).
     Point ForceRepPeds(size_t k, std::vector<PairEvent>& events, size_t ped, bool& stop,
                        std::vector<unsigned>& neighbours) const;
+    // ForceRepPeds for the count neighbours collected in neighbours when every reference point
+    // is a centre: the pair kernel four pairs at a time.
+    Point ForceRepPedsFour(size_t k, size_t count, std::vector<PairEvent>& events, size_t ped,
+                           bool& stop, std::vector<unsigned>& neighbours) const;
     // Wall forces on the body from the walls begin..end (walls, then obstacle walls) and from
     // the repelling transitions; exitLine may be null.
     Point ForceRepRoom(const JEllipse& E, const JEllipse::Shape& ownShape, const Wall* begin,
@@ -178,15 +186,18 @@ private:
     int _threads;            // threads of the step, >= 1
     int _requestedThreads;   // the count as given (-p), 0 or less for one per allowed CPU
     mutable int _threadsUsed = 0; // most threads a step ran on
+    PairKernel _pairKernel;  // the pair force four at a time
+    bool _pairLanes = true;  // use it (else the one-pair kernel)
 
     // Work space of the step, kept between steps so that a step allocates nothing once it has
     // seen its largest crowd. Mutable: it holds no state of the model, only the step's scratch;
     // so a model runs one step at a time.
     mutable SubRoomTable _table;                   // the geometry, computed once per building
     mutable StepSnapshot _snapshot;                // the pedestrians at the start of the step
-    mutable std::vector<Point> _drive;             // driving forces (N), by index in the list
-    mutable std::vector<Point> _accelerations;     // by index in the building's list
-    mutable std::vector<StepIssue> _issues;        // by index in the building's list
+    // By snapshot entry (cell order), as the force loop reads and writes them.
+    mutable std::vector<Point> _drive;             // driving forces (N)
+    mutable std::vector<Point> _accelerations;     // m/s^2
+    mutable std::vector<StepIssue> _issues;
     mutable std::vector<std::vector<PairEvent>> _events; // per thread
     mutable std::vector<std::vector<unsigned>> _neighbours; // per thread: scratch of the scan
 };

@@ -12,6 +12,15 @@ StepSnapshot::Body StepSnapshot::BodyOf(const Pedestrian& ped, int subroom)
                 subroom, ped.GetExitLine()};
 }
 
+StepSnapshot::Hot StepSnapshot::HotOf(const Body& body)
+{
+    const JEllipse& e = body.ellipse;
+    return Hot{e.GetCenter().GetX(), e.GetCenter().GetY(), e.GetV().GetX(), e.GetV().GetY(),
+               e.GetCosPhi(), e.GetSinPhi(), body.shape.ref.GetX(), body.shape.ref.GetY(),
+               body.shape.ea, body.shape.eb, static_cast<double>(body.id), body.uniqueRoomID,
+               body.subroom};
+}
+
 void StepSnapshot::Sort(const std::vector<Pedestrian*>& peds, const LCGrid& grid)
 {
     const size_t n = peds.size();
@@ -44,6 +53,7 @@ void StepSnapshot::Sort(const std::vector<Pedestrian*>& peds, const LCGrid& grid
         _entryOf[i] = --_fill[_entryOf[i]];
 
     _bodies.resize(n);
+    _hot.resize(n);
     _owner.resize(n);
     _subroomOf.resize(n);
     _x.resize(n);
@@ -58,6 +68,7 @@ void StepSnapshot::Copy(size_t i, const Pedestrian& ped, const SubRoomTable& tab
     const int subroom = table.IndexOf(ped.GetRoomID(), ped.GetSubRoomID());
     _subroomOf[i] = subroom;
     _bodies[k] = BodyOf(ped, subroom);
+    _hot[k] = HotOf(_bodies[k]);
     _owner[k] = i;
     const Point& pos = ped.GetPos();
     _x[k] = pos.GetX();

@@ -29,8 +29,23 @@ public:
         const NavLine* exitLine; // the pedestrian's exit line (not owned), may be null
     };
 
+    // What the pair kernel reads of a neighbour, apart from the full body: 96 bytes instead of
+    // 160, in cell order, so that a neighbourhood reads fewer cache lines.
+    struct Hot {
+        double cx, cy;         // centre (metres)
+        double vx, vy;         // velocity (m/s)
+        double cosPhi, sinPhi; // orientation
+        double refx, refy;     // reference point (metres)
+        double ea, eb;         // semi-axes (metres)
+        double id;             // pedestrian id
+        int uniqueRoomID;      // Pedestrian::GetUniqueRoomID()
+        int subroom;           // dense subroom index, -1 when unknown
+    };
+
     // The body of one pedestrian; subroom: its dense subroom index.
     static Body BodyOf(const Pedestrian& ped, int subroom);
+    // The hot part of a body.
+    static Hot HotOf(const Body& body);
 
     // The two parts of a rebuild. Sort: the entry of every pedestrian of peds (the building's
     // list, not owned) in the cell order of grid (not owned, must outlive the use of the
@@ -47,8 +62,11 @@ public:
 
     size_t Size() const { return _bodies.size(); }
     const Body& GetBody(size_t k) const { return _bodies[k]; }
+    const Hot& GetHot(size_t k) const { return _hot[k]; }
     // Position in the building's list of the pedestrian of entry k.
     size_t GetOwnerIndex(size_t k) const { return _owner[k]; }
+    // Entry of the pedestrian at index i of the building's list.
+    size_t GetEntryOf(size_t i) const { return _entryOf[i]; }
     // Dense subroom index of the pedestrian at index i of the building's list.
     int GetSubRoomOf(size_t i) const { return _subroomOf[i]; }
 
@@ -66,11 +84,12 @@ public:
 
 private:
     std::vector<Body> _bodies;        // by entry
+    std::vector<Hot> _hot;            // by entry
     std::vector<size_t> _owner;       // by entry: index in the building's list
     std::vector<int> _subroomOf;      // by index in the building's list: dense subroom index
     std::vector<size_t> _cellStart;   // first entry of each cell; one entry more at the end
-    std::vector<size_t> _entryOf;     // scratch: per pedestrian in list order, its cell, then
-                                      // its entry
+    std::vector<size_t> _entryOf;     // per pedestrian in list order: its entry (its cell
+                                      // during the sort)
     std::vector<size_t> _fill;        // scratch: per cell, the next entry to fill from the end
     std::vector<double> _x;           // by entry: position (metres), read by the scan
     std::vector<double> _y;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include <sched.h>
 #include <unistd.h>
 #include <memory>
 #include <string>
@@ -117,15 +118,17 @@ class ParallelStep : public testing::TestWithParam<ThreadCase> {};
 
 } // namespace
 
-// 0 or less: the cores not kept busy by other processes, at least one and at most all.
-TEST(ParallelStep, ThreadCountZeroOrLessMeansTheFreeCores)
+// 0 or less: one thread per CPU of the affinity mask, whatever the load; a count is taken as given.
+TEST(ParallelStep, ThreadCountZeroOrLessMeansTheAllowedCpus)
 {
     DirectionMiddlePoint middle;
-    const int cores = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(mask), &mask), 0);
+    EXPECT_EQ(GCFMModel::AllowedCpuCount(), CPU_COUNT(&mask));
     for (const int p : {0, -3}) {
         SCOPED_TRACE(p);
-        EXPECT_GE(DefaultModel(&middle, p).GetNumberOfThreads(), 1);
-        EXPECT_LE(DefaultModel(&middle, p).GetNumberOfThreads(), cores);
+        EXPECT_EQ(DefaultModel(&middle, p).GetNumberOfThreads(), CPU_COUNT(&mask));
     }
     EXPECT_EQ(DefaultModel(&middle, 3).GetNumberOfThreads(), 3);
     EXPECT_EQ(DefaultModel(&middle, 64).GetNumberOfThreads(), 64);
@@ -157,6 +160,35 @@ INSTANTIATE_TEST_SUITE_P(Threads, ParallelStep,
                          [](const testing::TestParamInfo<ThreadCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The pair forces four at a time give the bits of one pair at a time, step after step: in the
+// crowd, in a dense one (deep overlaps, the inner band) and with coinciding centres.
+TEST(ParallelStep, FourPairsAtATimeGiveTheBitsOfOnePairAtATime)
+{
+    DirectionMiddlePoint middle;
+    GCFMModel onePair = DefaultModel(&middle, 1);
+    onePair.SetPairLanes(false);
+    const GCFMModel lanes = DefaultModel(&middle, 3);
+    for (const double spacing : {0.6, 0.38}) {
+        SCOPED_TRACE(spacing);
+        Crowd reference(spacing, 12);
+        Crowd crowd(spacing, 12);
+        for (Crowd* c : {&reference, &crowd}) {
+            std::vector<Pedestrian*> peds = c->building->GetAllPedestrians();
+            peds[41]->SetPos(peds[40]->GetPos());
+            peds[40]->SetV(Point(0.5, 0.0));
+            testing::internal::CaptureStdout();
+            c->building->UpdateGrid();
+            testing::internal::GetCapturedStdout();
+        }
+        for (int round = 0; round < 3; ++round) {
+            reference.Run(onePair, 10);
+            crowd.Run(lanes, 10);
+            ASSERT_EQ(reference.State(), crowd.State()) << "after " << 10 * (round + 1) << " steps";
+        }
+        EXPECT_NE(Crowd(spacing, 12).State(), crowd.State());
+    }
+}
 
 // Of several pedestrians that end the run, the first in the building's list is the one
 // reported, whatever thread met it first.
