@@ -1,5 +1,7 @@
 #include "model/StepSnapshot.h"
 
+#include "building/SubRoom.h"
+
 #include "building/LCGrid.h"
 #include "building/SubRoomTable.h"
 #include "model/ThreadHandOver.h"
@@ -17,8 +19,8 @@ StepSnapshot::Hot StepSnapshot::HotOf(const Body& body)
     const JEllipse& e = body.ellipse;
     return Hot{e.GetCenter().GetX(), e.GetCenter().GetY(), e.GetV().GetX(), e.GetV().GetY(),
                e.GetCosPhi(), e.GetSinPhi(), body.shape.ref.GetX(), body.shape.ref.GetY(),
-               body.shape.ea, body.shape.eb, static_cast<double>(body.id), body.uniqueRoomID,
-               body.subroom};
+               body.shape.ea, body.shape.eb, static_cast<double>(body.id), body.z,
+               body.uniqueRoomID, body.subroom};
 }
 
 void StepSnapshot::Sort(const std::vector<Pedestrian*>& peds, const LCGrid& grid)
@@ -68,6 +70,8 @@ void StepSnapshot::Copy(size_t i, const Pedestrian& ped, const SubRoomTable& tab
     const int subroom = table.IndexOf(ped.GetRoomID(), ped.GetSubRoomID());
     _subroomOf[i] = subroom;
     _bodies[k] = BodyOf(ped, subroom);
+    if (subroom >= 0)
+        _bodies[k].z = table.GetSubRoom(subroom)->GetFloorElevation(ped.GetPos());
     _hot[k] = HotOf(_bodies[k]);
     _owner[k] = i;
     const Point& pos = ped.GetPos();

@@ -27,10 +27,11 @@ public:
         int uniqueRoomID;      // Pedestrian::GetUniqueRoomID()
         int subroom;           // dense subroom index of the SubRoomTable, -1 when unknown
         const NavLine* exitLine; // the pedestrian's exit line (not owned), may be null
+        double z = 0.0;          // metres, elevation of the floor under the pedestrian
     };
 
-    // What the pair kernel reads of a neighbour, apart from the full body: 96 bytes instead of
-    // 160, in cell order, so that a neighbourhood reads fewer cache lines.
+    // What the pair kernel reads of a neighbour, apart from the full body: 104 bytes instead of
+    // 168, in cell order, so that a neighbourhood reads fewer cache lines.
     struct Hot {
         double cx, cy;         // centre (metres)
         double vx, vy;         // velocity (m/s)
@@ -38,6 +39,7 @@ public:
         double refx, refy;     // reference point (metres)
         double ea, eb;         // semi-axes (metres)
         double id;             // pedestrian id
+        double z;              // floor elevation (metres)
         int uniqueRoomID;      // Pedestrian::GetUniqueRoomID()
         int subroom;           // dense subroom index, -1 when unknown
     };
