@@ -409,13 +409,10 @@ Point GCFMModel::ForceRepPeds(size_t k, std::vector<PairEvent>& events, size_t p
     // across the other. Nearly coinciding centres go to the kernel, which has its own direction
     // for them.
     const bool moving = !(std::sqrt(v.NormSquare()) < 0.001);
+    if (!moving)
+        return Point(0.0, 0.0);
     const bool centred = _snapshot.AllCentred();
-    const auto mayPush = [=](size_t, double dx, double dy) {
-        const bool near = dx * dx + dy * dy < 1e-6;
-        const bool away = centred & (vx * dx + vy * dy <= 0.0);
-        return moving & (near | !away);
-    };
-    const size_t count = _snapshot.CollectNeighbours(k, mayPush, neighbours);
+    const size_t count = _snapshot.CollectApproached(k, vx, vy, centred, neighbours);
     if (centred && _pairLanes)
         return ForceRepPedsFour(k, count, events, ped, stop, neighbours);
 

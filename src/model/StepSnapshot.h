@@ -2,7 +2,12 @@
 #define ZEN_MODEL_STEPSNAPSHOT_H
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "geometry/JEllipse.h"
 
@@ -83,6 +88,11 @@ public:
     // outcome is unpredictable.
     template <typename Keep>
     size_t CollectNeighbours(size_t k, Keep keep, std::vector<unsigned>& out) const;
+    // CollectNeighbours with keep(j, dx, dy) = dx * dx + dy * dy < 1e-6 or not (centred and
+    // vx * dx + vy * dy <= 0): the neighbours a pedestrian moving at (vx, vy) m/s may be pushed
+    // by. Two candidates at a time where the machine has SSE2; the same entries in the same order.
+    size_t CollectApproached(size_t k, double vx, double vy, bool centred,
+                             std::vector<unsigned>& out) const;
 
 private:
     std::vector<Body> _bodies;        // by entry
@@ -135,6 +145,72 @@ size_t StepSnapshot::CollectNeighbours(size_t k, Keep keep, std::vector<unsigned
         }
     }
     return n;
+}
+
+inline size_t StepSnapshot::CollectApproached(size_t k, double vx, double vy, bool centred,
+                                             std::vector<unsigned>& out) const
+{
+    const auto keep = [=](size_t, double dx, double dy) {
+        const bool near = dx * dx + dy * dy < 1e-6;
+        const bool away = centred & (vx * dx + vy * dy <= 0.0);
+        return near | !away;
+    };
+#if defined(__SSE2__)
+    const double x = _x[k];
+    const double y = _y[k];
+    const int column = _column[k];
+    const int row = _row[k];
+    const __m128d X = _mm_set1_pd(x);
+    const __m128d Y = _mm_set1_pd(y);
+    const __m128d VX = _mm_set1_pd(vx);
+    const __m128d VY = _mm_set1_pd(vy);
+    const __m128d R2 = _mm_set1_pd(_radius2);
+    const __m128d tiny = _mm_set1_pd(1e-6);
+    const __m128d zero = _mm_setzero_pd();
+    const int centredBits = centred ? 3 : 0;
+    size_t n = 0;
+    for (int c = column - 1; c <= column + 1; ++c) {
+        if (c < 0 || c >= _columns)
+            continue;
+        for (int r = row - 1; r <= row + 1; ++r) {
+            if (r < 0 || r >= _rows)
+                continue;
+            const size_t cell = static_cast<size_t>(r) * static_cast<size_t>(_columns)
+                                + static_cast<size_t>(c);
+            const size_t begin = _cellStart[cell];
+            const size_t end = _cellStart[cell + 1];
+            if (out.size() < n + (end - begin))
+                out.resize(n + (end - begin));
+            unsigned* slot = out.data();
+            size_t j = begin;
+            for (; j + 1 < end; j += 2) {
+                // The same products and sums as the scalar test, two lanes at once.
+                const __m128d dx = _mm_sub_pd(_mm_loadu_pd(&_x[j]), X);
+                const __m128d dy = _mm_sub_pd(_mm_loadu_pd(&_y[j]), Y);
+                const __m128d d2 = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
+                const __m128d along = _mm_add_pd(_mm_mul_pd(VX, dx), _mm_mul_pd(VY, dy));
+                const int within = _mm_movemask_pd(_mm_cmplt_pd(d2, R2));
+                const int near = _mm_movemask_pd(_mm_cmplt_pd(d2, tiny));
+                const int away = _mm_movemask_pd(_mm_cmple_pd(along, zero)) & centredBits;
+                const int kept = within & (near | ~away);
+                slot[n] = static_cast<unsigned>(j);
+                n += static_cast<size_t>(kept & 1) & static_cast<size_t>(j != k);
+                slot[n] = static_cast<unsigned>(j + 1);
+                n += static_cast<size_t>((kept >> 1) & 1) & static_cast<size_t>(j + 1 != k);
+            }
+            if (j < end) {
+                const double dx = _x[j] - x;
+                const double dy = _y[j] - y;
+                slot[n] = static_cast<unsigned>(j);
+                n += static_cast<size_t>((_radius2 > dx * dx + dy * dy) & (j != k)
+                                         & keep(j, dx, dy));
+            }
+        }
+    }
+    return n;
+#else
+    return CollectNeighbours(k, keep, out);
+#endif
 }
 
 #endif

@@ -324,3 +324,37 @@ TEST(StepSnapshot, BuildOnThreadsGivesTheSameEntries)
         EXPECT_EQ(four.GetSubRoomOf(four.GetOwnerIndex(k)), four.GetBody(k).subroom);
     }
 }
+
+// The scan two candidates at a time lists the entries of the one-at-a-time scan with the same
+// filter, in the same order, for every velocity direction and both reference-point layouts.
+TEST(StepSnapshot, CollectApproachedEqualsTheScanWithItsFilter)
+{
+    for (const double cellSize : {2.2, 0.7, -1.0}) {
+        SCOPED_TRACE(cellSize);
+        Crowd crowd(0.6, 9, cellSize);
+        SubRoomTable table;
+        table.Build(crowd.building.get());
+        StepSnapshot snapshot;
+        snapshot.Build(crowd.building->GetAllPedestrians(), *crowd.building->GetGrid(), table);
+        std::vector<unsigned> fast, plain;
+        size_t kept = 0;
+        for (size_t k = 0; k < snapshot.Size(); ++k) {
+            const Point& v = snapshot.GetBody(k).ellipse.GetV();
+            for (const bool centred : {true, false}) {
+                const auto keep = [&](size_t, double dx, double dy) {
+                    const bool near = dx * dx + dy * dy < 1e-6;
+                    const bool away = centred & (v.GetX() * dx + v.GetY() * dy <= 0.0);
+                    return near | !away;
+                };
+                const size_t expected = snapshot.CollectNeighbours(k, keep, plain);
+                const size_t count =
+                    snapshot.CollectApproached(k, v.GetX(), v.GetY(), centred, fast);
+                ASSERT_EQ(count, expected) << "entry " << k;
+                for (size_t n = 0; n < count; ++n)
+                    ASSERT_EQ(fast[n], plain[n]) << "entry " << k << ", neighbour " << n;
+                kept += count;
+            }
+        }
+        EXPECT_GT(kept, snapshot.Size());
+    }
+}
