@@ -16,7 +16,7 @@
 # the reference command's cost per agent-step beside ZEN's and their ratio.
 #
 # usage: bench/run_scale.sh [-b ZENSIM]... [-r PREVIOUS] [-x COMMAND] [-n SIZES] [-p THREADS]
-#                           [-s STEPS] [-w WARMUP]
+#                           [-s STEPS] [-w WARMUP] [-m MODEL]
 #   -b ZENSIM    simulator binary; repeat to time several builds side by side (default
 #                build-rel/zensim, else build/zensim)
 #   -r PREVIOUS  zensim of a previous build: timed like the others, and every case of the other
@@ -31,6 +31,8 @@
 #                "1 0"). On a shared machine use a modest count, or taskset.
 #   -s STEPS     measured steps (at least 200); default 10,000,000 / N within 200 to 10,000
 #   -w WARMUP    warm-up steps before the measured ones (default 100, at least 1)
+#   -m MODEL     operational model of the initialisation file: gcfm (default) or
+#                collision_free_speed (run at the same dt, so the step costs compare)
 # A Release build is the one to time:
 #   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build-rel
 set -euo pipefail
@@ -43,8 +45,9 @@ sizes="1000 10000 100000 1000000"
 threads="1 0"
 steps=""
 warmup=100
-usage() { sed -n '2,35p' "$0" >&2; exit 2; }
-while getopts "b:r:x:n:p:s:w:" opt; do
+model=gcfm
+usage() { sed -n '2,37p' "$0" >&2; exit 2; }
+while getopts "b:r:x:n:p:s:w:m:" opt; do
     case $opt in
         b) bins+=("$OPTARG") ;;
         r) previous=$OPTARG ;;
@@ -53,6 +56,7 @@ while getopts "b:r:x:n:p:s:w:" opt; do
         p) threads=$OPTARG ;;
         s) steps=$OPTARG ;;
         w) warmup=$OPTARG ;;
+        m) model=$OPTARG ;;
         *) usage ;;
     esac
 done
@@ -145,6 +149,7 @@ EOF
     <file location="trajectories.xml"/>
   </trajectories>
   <parameters>
+    <model>$model</model>
     <tmax unit="s">1</tmax>
     <solver>euler</solver>
     <stepsize>0.01</stepsize>
@@ -191,6 +196,7 @@ check() {
     fi
 }
 
+echo "model: $model"
 printf "%-8s %-6s %-8s %10s %10s %10s  %-12s %s\n" N build threads "setup [s]" "step [us]" \
     "peak [MB]" hash binary
 results=$work/results.txt

@@ -66,7 +66,7 @@ TEST(BenchScript, TimesEverySizeBuildAndThreadCountAgainstThePreviousBuildAndARe
     std::istringstream in(r.out);
     for (std::string line; std::getline(in, line) && !line.empty();) {
         const std::vector<std::string> w = Words(line);
-        if (w.empty() || w[0] == "N")
+        if (w.empty() || w[0] == "N" || w[0] == "model:")
             continue;
         ASSERT_GE(w.size(), 7u) << line;
         cases.insert(w[0] + " " + w[1] + " " + w[2]);

@@ -98,7 +98,11 @@ TEST(PairKernel, EveryLaneGivesTheBitsOfTheOnePairKernel)
             bool notANumber[4];
             kernel.Four(PairKernel::OwnOf(ownBody), lanes, fx, fy, notANumber);
             for (int l = 0; l < 4; ++l) {
-                const Point expected = model.ForceRepPed(own.get(), others[l].get());
+                GCFMModel::PairOutcome outcome = GCFMModel::PairOutcome::Force;
+                Point rejected;
+                const Point expected = model.ForceRepPed(ownBody, StepSnapshot::BodyOf(*others[l], 0),
+                                                         outcome, rejected);
+                ASSERT_EQ(outcome, GCFMModel::PairOutcome::Force);
                 ASSERT_FALSE(notANumber[l]);
                 ASSERT_EQ(Bits(fx[l]), Bits(expected.GetX())) << "round " << round << " lane " << l;
                 ASSERT_EQ(Bits(fy[l]), Bits(expected.GetY())) << "round " << round << " lane " << l;
