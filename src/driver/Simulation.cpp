@@ -234,26 +234,33 @@ int Simulation::CheckSetup(ArgumentParser* args)
             NavMesh mesh(&meshBuilding);
             mesh.BuildNavMesh();
         });
-        // The pedestrians and their routes, as a run would start.
-        stage(persons, [&] {
+        // The pedestrians and their routes, as a run would start (whatever the mesh builder said:
+        // the routers work on the building itself).
+        const size_t beforeRun = report.Count();
+        stage(geometry, [&] { Floors::CheckDoors(*_building, geometry); });
+        const bool placed = report.Count() == beforeRun && stage(persons, [&] {
             _nPeds = _distribution->Distribute(_building.get(), _routing.get(), *_population);
             BuildingCheck::CheckGoals(*_building, persons);
         });
-        if (report.Count() == 0) {
+        if (placed) {
             std::set<std::pair<int, int>> occupied;
             for (const std::unique_ptr<Pedestrian>& ped : _population->GetAll())
                 occupied.insert({ped->GetRoomID(), ped->GetSubRoomID()});
             BuildingCheck::CheckExits(*_building, geometry, occupied, &report);
         }
-        if (report.Count() == 0)
+        if (report.Count() == beforeRun && _routing != nullptr)
             stage(geometry, [&] { _routing->Init(_building.get()); });
     }
 
-    if (report.Count() == 0)
+    if (report.Count() == 0) {
         Log->Write("INFO: \tcheck: no problem found: the scenario would run");
-    else
+    } else {
         Log->Write("ERROR: \tcheck: %zu problem%s found: the scenario would not run", report.Count(),
                    report.Count() == 1 ? "" : "s");
+        // Once more, one line each, for a reader of the whole list (zengeo check).
+        for (size_t i = 0; i < report.Count(); i++)
+            Log->Write("ERROR: \tproblem %zu: %s", i + 1, report.Problems()[i].Describe().c_str());
+    }
     return static_cast<int>(report.Count());
 }
 
