@@ -29,12 +29,6 @@ tinyxml2::XMLElement* LoadXmlRoot(tinyxml2::XMLDocument& doc, const std::string&
     return root;
 }
 
-int ParseClampedInt(const char* text)
-{
-    const long value = std::strtol(text, nullptr, 10);
-    return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
-}
-
 int TruncateToInt(double value, int nanValue)
 {
     if (std::isnan(value))

@@ -29,11 +29,6 @@ struct AttributeRule {
 const char* ReadAttribute(const tinyxml2::XMLElement* e, const AttributeRule& rule,
                           const std::string& file = std::string());
 
-// Base-10 integer with C parsing (leading digits count, anything else gives 0), clamped to the
-// range of int rather than wrapped, so that a huge value cannot turn into an accepted small one
-// (4294967298 would otherwise read as 2).
-int ParseClampedInt(const char* text);
-
 // value truncated towards zero and clamped to the range of int; NaN gives nanValue.
 int TruncateToInt(double value, int nanValue);
 

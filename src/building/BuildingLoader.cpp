@@ -1,6 +1,7 @@
 #include "building/BuildingLoader.h"
 
 #include <climits>
+#include <map>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "base/FatalError.h"
 #include "base/OutputHandler.h"
+#include "base/ValueRange.h"
 #include "base/XmlInput.h"
 #include "building/Building.h"
 #include "building/Crossing.h"
@@ -29,54 +31,49 @@ using tinyxml2::XMLElement;
 
 namespace {
 
-// --- XML attribute reading: a missing or empty attribute takes the default. ---
+// --- XML attribute reading: a missing attribute takes the default; a given one, even empty,
+// must be what it stands for. ---
 
 std::string AttrText(const XMLElement* e, const char* name)
 {
     return ReadAttribute(e, {name, false, ""});
 }
 
-// A given attribute must start with a number ("ten" would silently read as 0, a valid id or
-// coordinate); the longest valid prefix is taken, as C parses numbers.
-void RequireNumber(const XMLElement* e, const char* name, const std::string& text, bool whole)
+[[noreturn]] void NotANumber(const XMLElement* e, const char* name, const char* text, const char* kind)
 {
-    char* end = nullptr;
-    if (whole)
-        std::strtol(text.c_str(), &end, 10);
-    else
-        std::strtod(text.c_str(), &end);
-    if (end == text.c_str())
-        Fatal("ERROR: \t<%s> in line %d: the attribute '%s' <%s> is not a number", e->Name(), e->GetLineNum(),
-              name, text.c_str());
+    Fatal("ERROR: \t<%s> in line %d: the attribute '%s' <%s> is not %s", e->Name(), e->GetLineNum(), name, text,
+          kind);
 }
 
-// Decimal integer, clamped to the range of int.
+// A whole decimal number within the range of int.
 int AttrInt(const XMLElement* e, const char* name, int fallback)
 {
-    const std::string text = AttrText(e, name);
-    if (text.empty())
+    const char* text = e->Attribute(name);
+    if (text == nullptr)
         return fallback;
-    RequireNumber(e, name, text, true);
-    return ParseClampedInt(text.c_str());
+    int value = 0;
+    if (!ParseWholeDecimal(text, value))
+        NotANumber(e, name, text, "a whole number");
+    return value;
 }
 
+// A finite decimal number.
 double AttrDouble(const XMLElement* e, const char* name, double fallback)
 {
-    const std::string text = AttrText(e, name);
-    if (text.empty())
+    const char* text = e->Attribute(name);
+    if (text == nullptr)
         return fallback;
-    RequireNumber(e, name, text, false);
-    return std::strtod(text.c_str(), nullptr);
+    double value = 0;
+    if (!ParseDecimal(text, value))
+        NotANumber(e, name, text, "a finite decimal number");
+    return value;
 }
 
-// A floating point number truncated to an integer.
+// A finite decimal number truncated to an integer (clamped to the range of int).
 int AttrTruncated(const XMLElement* e, const char* name, int fallback)
 {
-    const std::string text = AttrText(e, name);
-    if (text.empty())
-        return fallback;
-    RequireNumber(e, name, text, false);
-    return TruncateToInt(std::strtod(text.c_str(), nullptr), fallback);
+    const double value = AttrDouble(e, name, static_cast<double>(fallback));
+    return TruncateToInt(value, fallback);
 }
 
 std::string AttrString(const XMLElement* e, const char* name, const std::string& fallback)
@@ -86,15 +83,19 @@ std::string AttrString(const XMLElement* e, const char* name, const std::string&
 }
 
 // A point from the px and py attributes; NaN or infinite coordinates would end up in every
-// outline, distance and trajectory, so they end the run.
+// outline, distance and trajectory, so they end the run, as does any other text that is not a
+// decimal number (an empty one included).
 Point ReadPoint(const XMLElement* e)
 {
-    const Point p(AttrDouble(e, "px", 0.0), AttrDouble(e, "py", 0.0));
-    if (!std::isfinite(p.GetX()) || !std::isfinite(p.GetY())) {
+    const char* x = e->Attribute("px");
+    const char* y = e->Attribute("py");
+    double px = 0;
+    double py = 0;
+    if ((x != nullptr && !ParseDecimal(x, px)) || (y != nullptr && !ParseDecimal(y, py))) {
         Fatal("ERROR: \telement '%s' in line %d: px [%s] and py [%s] must be finite numbers",
-              e->Name(), e->GetLineNum(), AttrText(e, "px").c_str(), AttrText(e, "py").c_str());
+              e->Name(), e->GetLineNum(), x != nullptr ? x : "", y != nullptr ? y : "");
     }
-    return p;
+    return Point(px, py);
 }
 
 // Walls of every polygon child: one wall per pair of consecutive vertices, in document order.
@@ -137,11 +138,8 @@ void CheckVersion(const XMLElement* root, const char* kind)
     if (text.empty()) {
         Log->Write("ERROR: \t%s: missing attribute 'version'", root->Name());
     } else {
-        char* end = nullptr;
-        const double version = std::strtod(text.c_str(), &end);
-        while (end != nullptr && (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r'))
-            ++end;
-        if (end == text.c_str() || end == nullptr || *end != '\0')
+        double version = 0;
+        if (!ParseDecimal(text.c_str(), version))
             Log->Write("ERROR: \t%s: attribute 'version' is not a number: '%s'", root->Name(),
                        text.c_str());
         else
@@ -285,7 +283,11 @@ Obstacle* BuildingLoader::ReadObstacle(const XMLElement* xObs)
     auto obstacle = std::make_unique<Obstacle>(); // owned here until its subroom takes it
     obstacle->SetId(AttrTruncated(xObs, "id", -1));
     obstacle->SetCaption(AttrString(xObs, "caption", "-1"));
-    obstacle->SetClosed(AttrDouble(xObs, "closed", 0.0));
+    const double closed = AttrDouble(xObs, "closed", 0.0);
+    if (closed != 0.0 && closed != 1.0)
+        Fatal("ERROR: \t<obstacle> in line %d: the attribute 'closed' <%s> has to be 0 (open) or 1 (closed)",
+              xObs->GetLineNum(), xObs->Attribute("closed"));
+    obstacle->SetClosed(closed);
     obstacle->SetHeight(AttrTruncated(xObs, "height", 0));
     for (Wall wall : ReadPolygonWalls(xObs)) {
         wall.SetUniqueID(_building._nextLineID++);
@@ -383,23 +385,35 @@ void BuildingLoader::LoadTraffic(const std::string& filename)
     }
 
     const XMLElement* xDoors = root->FirstChildElement("doors");
+    std::map<const Transition*, std::pair<std::string, int>> states; // state and line of each door given
     if (xDoors != nullptr) {
         for (const XMLElement* xDoor = xDoors->FirstChildElement("door"); xDoor != nullptr;
              xDoor = xDoor->NextSiblingElement("door")) {
             const int transId = AttrInt(xDoor, "trans_id", -1);
-            const std::string state = AttrString(xDoor, "state", "open");
+            const char* stateText = xDoor->Attribute("state");
+            const std::string state = stateText != nullptr ? stateText : "open";
+            if (state != "open" && state != "close")
+                Fatal("ERROR: \t<door> in line %d of file <%s>: the state <%s> is not open or close",
+                      xDoor->GetLineNum(), filename.c_str(), state.c_str());
             const std::string caption = AttrString(xDoor, "caption", "-1");
-            if (transId != -1) {
-                Transition* transition = _building.GetTransition(transId);
-                if (state == "open")
-                    transition->Open();
-                else if (state == "close")
-                    transition->Close();
-                else
-                    Log->Write("WARNING:\t Unknown door state: %s", state.c_str());
-            } else if (caption != "-1" && state == "close") {
-                _building.GetTransition(caption)->Close();
-            }
+            Transition* transition = nullptr;
+            if (transId != -1)
+                transition = _building.GetTransition(transId);
+            else if (caption != "-1" && state == "close")
+                transition = _building.GetTransition(caption);
+            if (transition == nullptr)
+                continue;
+            // The same door given two states: no entry may silently overrule another.
+            const auto earlier = states.emplace(transition, std::make_pair(state, xDoor->GetLineNum()));
+            if (!earlier.second && earlier.first->second.first != state)
+                Fatal("ERROR: \t<door> in line %d of file <%s>: the door %d (%s) is set to %s, but line %d sets "
+                      "it to %s",
+                      xDoor->GetLineNum(), filename.c_str(), transition->GetID(), transition->GetCaption().c_str(),
+                      state.c_str(), earlier.first->second.second, earlier.first->second.first.c_str());
+            if (state == "open")
+                transition->Open();
+            else
+                transition->Close();
         }
     }
     Log->Write("INFO:\t done with loading traffic info file");

@@ -77,7 +77,7 @@ TEST(Zensim, BadOptionsEndWith1AfterTheMessageAndTheHelpText)
 TEST(Zensim, GoodOptionsEndWith0)
 {
     // Accepted options go on into a complete run of a small scenario.
-    const RunResult r = RunZensim("-t 10 -R 1 -p 3.9 -linkedcells=1.5 -g simulation/room.xml "
+    const RunResult r = RunZensim("-t 10 -R 1 -p 3 -linkedcells=1.5 -g simulation/room.xml "
                                   "-n simulation/persons_three.xml");
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0) << r.out;
