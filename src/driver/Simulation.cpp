@@ -1,6 +1,7 @@
 #include "driver/Simulation.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -81,6 +82,11 @@ int Simulation::FrameInterval(double fps, double dt)
     if (steps >= static_cast<double>(INT_MAX))
         return INT_MAX;
     return static_cast<int>(steps);
+}
+
+double Simulation::WrittenFrameRate(double fps, double dt)
+{
+    return 1.0 / (FrameInterval(fps, dt) * dt);
 }
 
 namespace {
@@ -281,6 +287,16 @@ void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
     report += StringFormat("\tt_max: %f\n", _tmax);
     report += StringFormat("\tdt: %f\n", _deltaT);
     report += StringFormat("\tfps: %f\n", _fps);
+    // Frames are written every k-th step: the rate written is 1 / (k dt), which may differ.
+    const int frameInterval = FrameInterval(_fps, _deltaT);
+    const double written = WrittenFrameRate(_fps, _deltaT);
+    if (_fps > 1.0 / _deltaT)
+        Log->Write("WARNING: \tthe frame rate %g is above one frame per time step of %g s: a frame is written "
+                   "every step, %g frames per second",
+                   _fps, _deltaT, written);
+    else if (std::fabs(written - _fps) > 1e-9 * _fps)
+        Log->Write("INFO: \ta frame every %d steps of %g s: %g frames per second (%g asked for)", frameInterval,
+                   _deltaT, written, _fps);
 }
 
 std::unique_ptr<RoutingEngine> Simulation::InitRouters(ArgumentParser* args, std::string& report)
@@ -341,7 +357,9 @@ int Simulation::RunSimulation()
 {
     const int frameInterval = FrameInterval(_fps, _deltaT);
 
-    _iod->WriteHeader(_nPeds, _fps, _building.get(), _seed);
+    // The header states the rate of the frames written, with the step and the interval.
+    _iod->SetTiming(_deltaT, frameInterval);
+    _iod->WriteHeader(_nPeds, WrittenFrameRate(_fps, _deltaT), _building.get(), _seed);
     _iod->WriteGeometry(_building.get());
     _iod->WriteFrame(0, _building.get());
 

@@ -38,6 +38,8 @@ public:
     // Steps between two frames: round(1 / fps / dt), at least 1.
     // fps: frames per second (> 0); dt: seconds (> 0)
     static int FrameInterval(double fps, double dt);
+    // The rate of the frames written: 1 / (FrameInterval(fps, dt) dt), frames per second.
+    static double WrittenFrameRate(double fps, double dt);
 
 private:
     // The phases of InitArgs, in order; report collects the parameter report that InitBuilding

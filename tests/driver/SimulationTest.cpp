@@ -126,7 +126,10 @@ void CheckTrajectory(const std::string& path, const LoopLog& log, int agents, in
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->FirstChildElement("agents")->IntText(-1), agents);
     EXPECT_EQ(header->FirstChildElement("seed")->IntText(-1), seed);
-    EXPECT_EQ(std::string(header->FirstChildElement("frameRate")->GetText()), StringFormat("%f", fps));
+    // The rate of the frames written, every k-th step of kDt, with the step and k beside it.
+    EXPECT_EQ(std::string(header->FirstChildElement("frameRate")->GetText()), StringFormat("%f", 1.0 / (k * kDt)));
+    EXPECT_EQ(std::string(header->FirstChildElement("timeStep")->GetText()), StringFormat("%.15g", kDt));
+    EXPECT_EQ(header->FirstChildElement("frameInterval")->IntText(-1), k);
     ASSERT_NE(root->FirstChildElement("geometry"), nullptr);
 
     int frameID = 0;
@@ -175,6 +178,25 @@ TEST(FrameInterval, RoundsAndClamps)
     // Not a usable rate: every step, or none after frame 0.
     EXPECT_EQ(Simulation::FrameInterval(-1.0, 0.01), 1);
     EXPECT_GT(Simulation::FrameInterval(0.0, 0.01), 1000000);
+}
+
+TEST(FrameInterval, TheWrittenRateIsOneFramePerIntervalOfSteps)
+{
+    struct Case {
+        double fps;
+        double dt;
+        double written; // 1 / (k dt)
+    };
+    const Case cases[] = {
+        {8.0, 0.01, 1.0 / 0.13},  // k = 13: not 8
+        {40.0, 0.01, 1.0 / 0.03}, // k = round(2.5) = 3
+        {60.0, 0.01, 50.0},       // k = round(1.67) = 2
+        {1e6, 0.01, 100.0},       // every step: at most 1 / dt
+        {8.0, 0.005, 8.0},        // k = 25
+        {1.0, 0.01, 1.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(Simulation::WrittenFrameRate(c.fps, c.dt), c.written, 1e-9) << "fps " << c.fps << " dt " << c.dt;
 }
 
 TEST_P(ExampleRun, EvacuatesEverybodyAndWritesAWellFormedTrajectory)
