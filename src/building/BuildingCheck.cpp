@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <vector>
 
 #include "base/FatalError.h"
+#include "base/OutputHandler.h"
 #include "building/Building.h"
 #include "building/Crossing.h"
 #include "building/Hline.h"
@@ -25,6 +27,8 @@ namespace {
 const double kSamePoint = 0.001;
 // Overlaps thinner than this are taken for touching outlines.
 const double kOverlapMargin = 0.01;
+// A start point nearer than this to a wall stands on it (metres).
+const double kOnWall = 0.01;
 
 bool SamePoint(const Point& a, const Point& b)
 {
@@ -123,6 +127,79 @@ std::string Where(const SubRoom* s)
     return "subroom " + std::to_string(s->GetSubRoomID()) + " of room " + std::to_string(s->GetRoomID());
 }
 
+// Two non-adjacent edges of the closed polygon cross, or it turns back on itself: the first
+// crossing point, or false.
+bool SelfIntersects(const std::vector<Point>& polygon, Point& where)
+{
+    const size_t n = polygon.size();
+    for (size_t i = 0; i < n; i++) {
+        for (size_t j = i + 2; j < n; j++) {
+            if (i == 0 && j == n - 1)
+                continue; // neighbours through the closing edge
+            const Point& a1 = polygon[i];
+            const Point& a2 = polygon[(i + 1) % n];
+            const Point& b1 = polygon[j];
+            const Point& b2 = polygon[(j + 1) % n];
+            if (ProperlyCross(a1, a2, b1, b2)) {
+                const double d1 = Cross(b1, b2, a1);
+                const double d2 = Cross(b1, b2, a2);
+                where = a1 + (a2 - a1) * (d1 / (d1 - d2));
+                return true;
+            }
+            // A vertex of one edge lying inside the other (a touching or doubled-back outline).
+            for (const Point& v : {b1, b2})
+                if (DistanceToSegment(a1, a2, v) < kSamePoint && !SamePoint(v, a1) && !SamePoint(v, a2)) {
+                    where = v;
+                    return true;
+                }
+        }
+    }
+    return false;
+}
+
+// The two segments lie on one line and share more than the margin of their length.
+bool OverlapAlong(const Point& a1, const Point& a2, const Point& b1, const Point& b2)
+{
+    if (DistanceToSegment(a1, a2, b1) > kSamePoint && DistanceToSegment(a1, a2, b2) > kSamePoint &&
+        DistanceToSegment(b1, b2, a1) > kSamePoint && DistanceToSegment(b1, b2, a2) > kSamePoint)
+        return false;
+    const Point d = a2 - a1;
+    const double length = d.Norm();
+    if (length < kSamePoint)
+        return false;
+    const Point u = d * (1.0 / length);
+    // Both of b on a's line, then the shared length of the projections.
+    const auto off = [&](const Point& p) { return std::fabs(Cross(a1, a2, p)) / length; };
+    if (off(b1) > kSamePoint || off(b2) > kSamePoint)
+        return false;
+    const auto along = [&](const Point& p) { return (p - a1).GetX() * u.GetX() + (p - a1).GetY() * u.GetY(); };
+    const double lo = std::max(0.0, std::min(along(b1), along(b2)));
+    const double hi = std::min(length, std::max(along(b1), along(b2)));
+    return hi - lo > kOverlapMargin;
+}
+
+std::string DoorName(const Crossing* door)
+{
+    const Transition* t = dynamic_cast<const Transition*>(door);
+    if (t != nullptr)
+        return StringFormat("transition %d <%s>", t->GetID(), t->GetCaption().c_str());
+    return StringFormat("crossing %d", door->GetID());
+}
+
+// The walls of one outline: none of no length, the outline not crossing itself.
+void CheckOutline(const std::vector<Wall>& walls, const std::vector<Point>& polygon, const std::string& what,
+                  const std::string& file)
+{
+    for (const Wall& w : walls)
+        if (SamePoint(w.GetPoint1(), w.GetPoint2()))
+            Fatal("ERROR: \tgeometry file <%s>: %s has a wall of no length at (%g, %g): a vertex is repeated",
+                  file.c_str(), what.c_str(), w.GetPoint1().GetX(), w.GetPoint1().GetY());
+    Point where;
+    if (SelfIntersects(polygon, where))
+        Fatal("ERROR: \tgeometry file <%s>: the outline of %s crosses itself at (%g, %g)", file.c_str(), what.c_str(),
+              where.GetX(), where.GetY());
+}
+
 } // namespace
 
 void BuildingCheck::CheckGeometry(const Building& building, const std::string& file)
@@ -136,6 +213,22 @@ void BuildingCheck::CheckGeometry(const Building& building, const std::string& f
                   "unique",
                   file.c_str(), seen->second, room->GetID(), room->GetCaption().c_str());
         captions[room->GetCaption()] = room->GetID();
+    }
+
+    // Rooms and subrooms are found by their position: their ids have to be those positions' own.
+    std::map<int, size_t> roomIds;
+    for (size_t r = 0; r + 1 < rooms.size(); r++) {
+        const auto seen = roomIds.emplace(rooms[r]->GetID(), r);
+        if (!seen.second)
+            Fatal("ERROR: \tgeometry file <%s>: rooms <%s> and <%s> both have the id %d: room ids have to be unique",
+                  file.c_str(), rooms[seen.first->second]->GetCaption().c_str(), rooms[r]->GetCaption().c_str(),
+                  rooms[r]->GetID());
+        std::map<int, int> subroomIds;
+        for (const SubRoom* s : rooms[r]->GetAllSubRooms())
+            if (++subroomIds[s->GetSubRoomID()] == 2)
+                Fatal("ERROR: \tgeometry file <%s>: room %d <%s> has two subrooms with the id %d: subroom ids have to "
+                      "be unique in their room",
+                      file.c_str(), rooms[r]->GetID(), rooms[r]->GetCaption().c_str(), s->GetSubRoomID());
     }
 
     for (const auto& entry : building.GetAllCrossings())
@@ -175,6 +268,39 @@ void BuildingCheck::CheckGeometry(const Building& building, const std::string& f
                 if (!InsideOrOn(outline, w.GetPoint1()) || !InsideOrOn(outline, w.GetPoint2()))
                     Fatal("ERROR: \tgeometry file <%s>: obstacle %d <%s> is not inside %s", file.c_str(),
                           o->GetId(), o->GetCaption().c_str(), Where(s).c_str());
+        CheckOutline(s->GetAllWalls(), outline, Where(s), file);
+        // Every wall is part of the outline: walls off it (a hole drawn as a wall polygon)
+        // would be left out of where pedestrians are placed and how they are routed.
+        for (const Wall& w : s->GetAllWalls())
+            if (DistanceToOutline(outline, w.GetPoint1()) > kChainTolerance ||
+                DistanceToOutline(outline, w.GetPoint2()) > kChainTolerance ||
+                DistanceToOutline(outline, (w.GetPoint1() + w.GetPoint2()) * 0.5) > kChainTolerance)
+                Fatal("ERROR: \tgeometry file <%s>: the wall (%g, %g)-(%g, %g) of %s is not on its outline: a hole "
+                      "has to be an obstacle",
+                      file.c_str(), w.GetPoint1().GetX(), w.GetPoint1().GetY(), w.GetPoint2().GetX(),
+                      w.GetPoint2().GetY(), Where(s).c_str());
+        for (const Obstacle* o : s->GetAllObstacles()) {
+            const std::string what = StringFormat("obstacle %d <%s> in %s", o->GetId(), o->GetCaption().c_str(),
+                                                  Where(s).c_str());
+            if (o->GetClosed() == 1.0)
+                CheckOutline(o->GetAllWalls(), o->GetPolygon(), what, file);
+            else
+                for (const Wall& w : o->GetAllWalls())
+                    if (SamePoint(w.GetPoint1(), w.GetPoint2()))
+                        Fatal("ERROR: \tgeometry file <%s>: %s has a wall of no length at (%g, %g): a vertex is "
+                              "repeated",
+                              file.c_str(), what.c_str(), w.GetPoint1().GetX(), w.GetPoint1().GetY());
+        }
+        // Two doors on one stretch of outline: a pedestrian could pass neither as meant.
+        std::vector<const Crossing*> doors(s->GetAllCrossings().begin(), s->GetAllCrossings().end());
+        doors.insert(doors.end(), s->GetAllTransitions().begin(), s->GetAllTransitions().end());
+        for (size_t i = 0; i < doors.size(); i++)
+            for (size_t j = i + 1; j < doors.size(); j++)
+                if (OverlapAlong(doors[i]->GetPoint1(), doors[i]->GetPoint2(), doors[j]->GetPoint1(),
+                                 doors[j]->GetPoint2()))
+                    Fatal("ERROR: \tgeometry file <%s>: %s and %s overlap on the outline of %s: doors may only "
+                          "touch",
+                          file.c_str(), DoorName(doors[i]).c_str(), DoorName(doors[j]).c_str(), Where(s).c_str());
     }
     for (size_t i = 0; i < subrooms.size(); i++) {
         if (dynamic_cast<const Stair*>(subrooms[i]) != nullptr)
@@ -226,4 +352,40 @@ void BuildingCheck::CheckGoals(const Building& building, const std::string& file
             }
         }
     }
+}
+
+void BuildingCheck::CheckOpenExit(const Building& building, const std::string& trafficFile)
+{
+    int exits = 0;
+    for (const auto& entry : building.GetAllTransitions()) {
+        if (!entry.second->IsExit())
+            continue;
+        ++exits;
+        if (entry.second->IsOpen())
+            return;
+    }
+    if (exits == 0)
+        Fatal("ERROR: \tthe building has no exit (a transition to the outside): nobody could leave it");
+    Fatal("ERROR: \tevery exit of the building is closed%s: nobody could leave it",
+          trafficFile.empty() ? "" : (" (traffic file <" + trafficFile + ">)").c_str());
+}
+
+void BuildingCheck::CheckStartPoint(const SubRoom& subroom, const Point& p, int id, const std::string& personsFile)
+{
+    for (const Obstacle* o : subroom.GetAllObstacles())
+        if (o->GetClosed() == 1.0 && IsInPolygon(o->GetPolygon(), p))
+            Fatal("ERROR: \tpersons file <%s>: the start position (%g, %g) of pedestrian %d lies inside the closed "
+                  "obstacle %d <%s>",
+                  personsFile.c_str(), p.GetX(), p.GetY(), id, o->GetId(), o->GetCaption().c_str());
+    const auto onWall = [&](const Wall& w) { return DistanceToSegment(w.GetPoint1(), w.GetPoint2(), p) < kOnWall; };
+    for (const Wall& w : subroom.GetAllWalls())
+        if (onWall(w))
+            Fatal("ERROR: \tpersons file <%s>: the start position (%g, %g) of pedestrian %d lies on a wall of %s",
+                  personsFile.c_str(), p.GetX(), p.GetY(), id, Where(&subroom).c_str());
+    for (const Obstacle* o : subroom.GetAllObstacles())
+        for (const Wall& w : o->GetAllWalls())
+            if (onWall(w))
+                Fatal("ERROR: \tpersons file <%s>: the start position (%g, %g) of pedestrian %d lies on a wall of the "
+                      "obstacle %d <%s>",
+                      personsFile.c_str(), p.GetX(), p.GetY(), id, o->GetId(), o->GetCaption().c_str());
 }

@@ -24,6 +24,8 @@ namespace {
 const int OPTION_STREAMING_PORT = 1000;
 // Value of getopt for --progress, which has no short form either.
 const int OPTION_PROGRESS = 1001;
+// --version neither.
+const int OPTION_VERSION = 1002;
 
 // The leading '-' returns every word that is not an option (as option 1) where it stands.
 const char* const SHORT_OPTIONS = "-n:t:d:s:g:e:r:R:l:p:v:V:a:A:z:Z:b:B:y:Y:x:X:i:I:m:M:f:F:c:C:L:T:O:hq:D:Q:N:";
@@ -69,6 +71,7 @@ const struct option LONG_OPTIONS[] = {
     {"inifile", optional_argument, nullptr, 'q'},
     {"generate-mesh", required_argument, nullptr, 'N'},
     {"progress", no_argument, nullptr, OPTION_PROGRESS},
+    {"version", no_argument, nullptr, OPTION_VERSION},
     {nullptr, 0, nullptr, 0}};
 
 const char* const HELP_TEXT[] = {
@@ -117,6 +120,7 @@ const char* const HELP_TEXT[] = {
     "  [-M/--maxfwall <double>]         interpolation parameter of wall forces (3)",
     "  [-f/--disteffmaxped <double>]    maximal effective distance to pedestrians (2)",
     "  [-F/--disteffmaxwall <double>]   maximal effective distance to walls (2)",
+    "  [-p/--maxompthreads <int>]       threads of the force step, at most 1024 (0: every core that is not busy)",
     "  [-Q/--pathway <filepath>]        file for saving pedestrians path",
     "  [-L/--log <int>]                 log output (0):",
     "                                       0, 1: log output to stdout",
@@ -127,6 +131,7 @@ const char* const HELP_TEXT[] = {
     "  [-O/--streaming-ip <string>]     stream the output to the specified address (localhost)",
     "  [-N/--generate-mesh <string>]    write the navigation mesh to the given file",
     "  [-h/--help]                      this manual output",
+    "  [--version]                      the version and the source commit",
     "",
 };
 
@@ -376,6 +381,10 @@ bool ArgumentParser::ParseArgs(int argc, char** argv)
         case 'h':
             Usage();
             return false;
+        case OPTION_VERSION:
+            std::printf("zensim %s (source commit %s)\n", ZEN_VERSION, ZEN_COMMIT);
+            std::fflush(stdout);
+            return false;
         case 'q': {
             const std::string inifile = optarg != nullptr ? optarg : "ini.xml";
             Log->Write("INFO: \t Loading initialization file <" + inifile + ">");
@@ -562,10 +571,7 @@ void ArgumentParser::ReadIniRun(const XMLElement* params, const std::string& ini
             Fatal("ERROR: \t%s: unknown unit <%s>: it has to be s, min or h", origin.c_str(), unit.c_str());
         _tmax = factor * TMAX.Read(text.c_str(), "the maximal time", origin);
         TMAX.Check(_tmax, "", "the maximal time in seconds", origin);
-        if (unit == "s")
-            Log->Write("INFO: \tpTmax <" + text + " " + unit + " (unit ignored)>");
-        else
-            Log->Write("INFO: \tpTmax <%s %s = %g s>", text.c_str(), unit.c_str(), _tmax);
+        Log->Write("INFO: \tpTmax <%s %s = %g s>", text.c_str(), unit.c_str(), _tmax);
     }
     if (const XMLElement* e = params->FirstChildElement("solver")) {
         const std::string text = RequiredText(e, inifile);

@@ -16,6 +16,8 @@
 #include "base/ProgressLine.h"
 #include "base/STDIOHandler.h"
 #include "base/StepLog.h"
+#include "base/StopRequest.h"
+#include "io/TrajectoriesFLAT.h"
 #include "io/TrajectoriesVTK.h"
 #include "driver/ArgumentParser.h"
 #include "base/Macros.h"
@@ -137,6 +139,9 @@ void Simulation::InitArgs(ArgumentParser* args)
         return;
     }
 
+    // Nobody could leave a building without an open exit: refused rather than run to tmax.
+    BuildingCheck::CheckOpenExit(*_building, args->GetTrafficFile());
+
     // Pedestrians, routes, orientations, grid.
     _nPeds = _distribution->Distribute(_building.get());
     BuildingCheck::CheckGoals(*_building, args->GetPersonsFilename());
@@ -197,7 +202,7 @@ void Simulation::OpenOutputs(const ArgumentParser& args, const OutputGuard& file
 {
     const FileFormat format = args.GetFileFormat();
     // Formats that cannot be written stop the run before any output is touched.
-    if (!args.GetTrajectoriesFile().empty() && (format == FORMAT_XML_BIN || format == FORMAT_PLAIN)) {
+    if (!args.GetTrajectoriesFile().empty() && format == FORMAT_XML_BIN) {
         Log->Write("INFO: \tFormat %s not yet supported\n", FormatName(format));
         Fatal("ERROR: \tthe trajectory format %s cannot be written: use xml-plain or vtk", FormatName(format));
     }
@@ -209,6 +214,11 @@ void Simulation::OpenOutputs(const ArgumentParser& args, const OutputGuard& file
         const std::string& name = args.GetTrajectoriesFile();
         if (format == FORMAT_XML_PLAIN) {
             _iod->AddIO(new FileHandler(name.c_str()));
+        } else if (format == FORMAT_PLAIN) {
+            // One line "id frame x y" (metres) per pedestrian and frame.
+            auto flat = std::make_unique<TrajectoriesFLAT>();
+            flat->AddIO(new FileHandler(name.c_str()));
+            _iod = std::move(flat);
         } else if (format == FORMAT_VTK) {
             Log->Write("INFO: \tFormat vtk not yet supported\n");
             auto vtk = std::make_unique<TrajectoriesVTK>();
@@ -371,12 +381,22 @@ int Simulation::RunSimulation()
     int frames = 1;
 
     double t = 0.0;
+    _runEnd = RunEnd::Evacuated;
     if (_tmax > 0 && _nPeds > 0) {
         int step = 1;
         do {
             // By multiplication, so rounding does not accumulate over the run.
             t = (step - 1) * _deltaT;
             _solver->solveODE(t, t + _deltaT, _building.get());
+            // A position that is not a number would be taken for a pedestrian gone through no
+            // exit: the run ends here, before the update, with what was written so far.
+            if (const Pedestrian* lost = FirstWithoutFinitePosition()) {
+                Log->Write("ERROR: 	pedestrian [%d] has no finite position (%f, %f) after the step at t=%.2f s: "
+                           "the run ends",
+                           lost->GetID(), lost->GetPos().GetX(), lost->GetPos().GetY(), t);
+                _runEnd = RunEnd::Failed;
+                break;
+            }
             StepLog::Print("t=%f\n", t);
             Update();
             if (step % frameInterval == 0) {
@@ -387,13 +407,68 @@ int Simulation::RunSimulation()
             if (progress)
                 progress->Step(t, _nPeds, frames);
             step++;
+            // A stop signal ends the run after the step it came in.
+            if (StopRequest::Signal() != 0 && _nPeds > 0) {
+                _stopSignal = StopRequest::Signal();
+                Log->Write("ERROR: 	stopped by %s at t=%.2f s with %d pedestrians inside: the run ends after "
+                           "this step",
+                           StopRequest::Name(_stopSignal), t, _nPeds);
+                _runEnd = RunEnd::Stopped;
+                break;
+            }
         } while (t < _tmax && _nPeds > 0);
     }
     if (progress)
         progress->Finish(_nPeds, frames);
+    if (_runEnd == RunEnd::Evacuated && _nPeds > 0) {
+        _runEnd = RunEnd::Tmax;
+        Log->Write("WARNING: 	tmax %g s reached with %d pedestrians inside: the evacuation did not finish", _tmax,
+                   _nPeds);
+    }
+    _endTime = t;
 
     _iod->WriteFooter();
     return static_cast<int>(t);
+}
+
+const Pedestrian* Simulation::FirstWithoutFinitePosition() const
+{
+    for (const Pedestrian* ped : _building->GetAllPedestrians()) {
+        if (!std::isfinite(ped->GetPos().GetX()) || !std::isfinite(ped->GetPos().GetY()))
+            return ped;
+    }
+    return nullptr;
+}
+
+Simulation::RunEnd Simulation::GetRunEnd() const
+{
+    return _runEnd;
+}
+
+int Simulation::GetStopSignal() const
+{
+    return _stopSignal;
+}
+
+double Simulation::GetEndTime() const
+{
+    return _endTime;
+}
+
+std::string Simulation::UnfinishedSummary() const
+{
+    switch (_runEnd) {
+    case RunEnd::Evacuated:
+        break;
+    case RunEnd::Tmax:
+        return StringFormat("Evacuation not finished: tmax %g s reached with %d pedestrians inside", _tmax, _nPeds);
+    case RunEnd::Stopped:
+        return StringFormat("Evacuation not finished: stopped by %s at t=%.2f s with %d pedestrians inside",
+                            StopRequest::Name(_stopSignal), _endTime, _nPeds);
+    case RunEnd::Failed:
+        return StringFormat("Evacuation not finished: ended by an error at t=%.2f s", _endTime);
+    }
+    return std::string();
 }
 
 void Simulation::Update()

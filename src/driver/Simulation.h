@@ -14,6 +14,7 @@ class IODispatcher;
 class ODESolver;
 class OutputGuard;
 class PedDistributor;
+class Pedestrian;
 class RoutingEngine;
 
 // Builds a scenario from the configuration and runs the fixed-step time loop.
@@ -26,6 +27,16 @@ public:
     void InitArgs(ArgumentParser* args);
     // Runs the time loop; returns the evacuation time in whole seconds.
     int RunSimulation();
+
+    // How the time loop ended: the building emptied, tmax was reached with people inside, a
+    // stop signal ended it after a step, or a pedestrian without a finite position did.
+    enum class RunEnd { Evacuated, Tmax, Stopped, Failed };
+    RunEnd GetRunEnd() const;
+    // The signal of a stopped run (0 otherwise) and the start time of the last step (seconds).
+    int GetStopSignal() const;
+    double GetEndTime() const;
+    // The summary line of a run that did not finish, empty for an evacuated one.
+    std::string UnfinishedSummary() const;
     // One building update after a step.
     void Update();
 
@@ -54,6 +65,8 @@ private:
     // At the end of a successful set-up: probes every output, then opens the trajectory and
     // pathway files.
     void OpenOutputs(const ArgumentParser& args, const OutputGuard& files);
+    // The first pedestrian whose position is not finite, or null.
+    const Pedestrian* FirstWithoutFinitePosition() const;
 
     int _nPeds = 0;
     double _tmax = 0;   // seconds
@@ -68,6 +81,9 @@ private:
     std::unique_ptr<ODESolver> _solver;            // owned
     std::unique_ptr<IODispatcher> _iod;            // owned
     RandomSource _random; // the run's random numbers, seeded by InitArgs
+    RunEnd _runEnd = RunEnd::Evacuated;
+    int _stopSignal = 0;
+    double _endTime = 0; // seconds
 };
 
 #endif

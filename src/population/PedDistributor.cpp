@@ -13,6 +13,7 @@
 #include "base/ValueRange.h"
 #include "base/XmlInput.h"
 #include "building/Building.h"
+#include "building/BuildingCheck.h"
 #include "building/Crossing.h"
 #include "geometry/JEllipse.h"
 #include "building/Obstacle.h"
@@ -424,8 +425,10 @@ int PedDistributor::DistributeSubroomRequests(Building* building, Candidates& po
         std::vector<CandidatePositions>& roomPositions = positions[RoomPosition(building, room)];
         const int number = request.GetNumberOfPedestrian();
         const int subroomIndex = request.GetSubroomID();
+        // A request for nobody (fewer is refused when read) is skipped.
         if (number < 1) {
-            Fatal("ERROR: \t negative  (or null ) number of pedestrians!");
+            Log->Write("WARNING: \tthe <dist> of room <%s> asks for no pedestrian: skipped", room->GetCaption().c_str());
+            continue;
         }
         if (subroomIndex < 0 || subroomIndex >= room->GetNumberOfSubRooms()) {
             Fatal("ERROR: \tThe element 'dist' names subroom_id [%d], which is not a subroom of "
@@ -458,7 +461,7 @@ int PedDistributor::DistributeRoomRequests(Building* building, Candidates& posit
         std::vector<CandidatePositions>& roomPositions = positions[RoomPosition(building, room)];
         const int number = request.GetNumberOfPedestrian();
         if (number <= 0) {
-            Log->Write("ERROR: \t negative number of pedestrians! Ignoring");
+            Log->Write("WARNING: \tthe <dist> of room <%s> asks for no pedestrian: skipped", room->GetCaption().c_str());
             continue;
         }
         const std::vector<SubRoom*>& subrooms = room->GetAllSubRooms();
@@ -771,6 +774,8 @@ bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement*
                   "building",
                   start.GetX(), start.GetY(), id);
         }
+        const SubRoom* const home = building->GetRoom(ped->GetRoomID())->GetSubRoom(ped->GetSubRoomID());
+        BuildingCheck::CheckStartPoint(*home, start, id, _personsFile);
     }
 
     if (fresh != nullptr)

@@ -52,8 +52,25 @@ TEST(Zensim, HelpPrintsTheHelpTextAndEndsWith0)
         ASSERT_TRUE(r.exited);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(CountLines(r.err), 56u);
+        EXPECT_EQ(CountLines(r.err), 58u);
+        // Every option of the README's table, -p among them.
+        EXPECT_NE(r.err.find("  [-p/--maxompthreads <int>]"), std::string::npos);
+        EXPECT_NE(r.err.find("  [--version]"), std::string::npos);
         EXPECT_EQ(r.err.rfind("Usage: program options\n\nwith the following options", 0), 0u);
+    }
+}
+
+TEST(Zensim, VersionPrintsTheVersionAndTheSourceCommitAndEndsWith0)
+{
+    for (const char* option : {"--version", "-version"}) {
+        SCOPED_TRACE(option);
+        const RunResult r = RunZensim(option);
+        ASSERT_TRUE(r.exited);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(testing::internal::RE::FullMatch(r.out, "zensim [0-9]+\\.[0-9]+\\.[0-9]+ \\(source commit "
+                                                             "([0-9a-f]{12}|unknown)\\)\n"))
+            << r.out;
+        EXPECT_EQ(r.err, "");
     }
 }
 

@@ -320,19 +320,35 @@ TEST(WholeRun, UnavailableSetUpsEndWithStatusOne)
     }
 }
 
-TEST(WholeRun, PlainFormatStopsBeforeTouchingTheFile)
+TEST(WholeRun, PlainFormatWritesOneLinePerPedestrianAndFrame)
 {
     const std::string trajectory = TempPath("plain.txt");
     const std::string ini = WriteIni("persons_three.xml", 10, "plain");
-    RunResult run = RunZen("-q " + ini + " -T " + trajectory);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("INFO: \tFormat plain not yet supported\n"), std::string::npos);
-    EXPECT_NE(run.output.find("ERROR: \tthe trajectory format plain cannot be written: use xml-plain or vtk\n"),
-              std::string::npos);
-    EXPECT_FALSE(std::ifstream(trajectory).good()) << "a file was created";
-    std::ofstream(trajectory) << "earlier results";
-    run = RunZen("-q " + ini + " -T " + trajectory);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(ReadFile(trajectory), "earlier results");
+    const RunResult run = RunZen("-q " + ini + " -T " + trajectory);
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::string text = ReadFile(trajectory);
     std::remove(trajectory.c_str());
+    // "id<TAB>frame<TAB>x<TAB>y" in metres, each line followed by the sink's line break.
+    std::istringstream lines(text);
+    std::string line;
+    int rows = 0;
+    int lastFrame = -1;
+    int frame0 = 0;
+    while (std::getline(lines, line)) {
+        if (line.empty())
+            continue;
+        int id = 0;
+        int frame = 0;
+        double x = 0;
+        double y = 0;
+        char rest = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d\t%d\t%lf\t%lf%c", &id, &frame, &x, &y, &rest), 4) << line;
+        EXPECT_GE(frame, lastFrame);
+        lastFrame = frame;
+        frame0 += frame == 0;
+        ++rows;
+    }
+    EXPECT_EQ(frame0, 3); // everybody in frame 0
+    EXPECT_GT(rows, 3);
+    EXPECT_EQ(text.find("<"), std::string::npos);
 }

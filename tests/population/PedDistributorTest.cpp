@@ -357,8 +357,13 @@ TEST(PedDistributor, EmptyRoomRequestIsIgnoredAndANegativeOneRefused)
     std::unique_ptr<Building> b = Distributed(
         PersonsFile("zero", Header(2) + Distribution(Dist("hall", 0) + Dist("corridor", 2))), &n);
     EXPECT_EQ(n, 2);
-    EXPECT_NE(TheTestLog().Text().find("ERROR: \t negative number of pedestrians! Ignoring"), std::string::npos);
+    EXPECT_NE(TheTestLog().Text().find("WARNING: \tthe <dist> of room <hall> asks for no pedestrian: skipped"), std::string::npos);
     EXPECT_EQ(Count(*b, 1, 0), 2);
+    // The same for a subroom request: a warning, not the end of the run.
+    TheTestLog().Clear();
+    b = Distributed(PersonsFile("zerosub", Header(2) + Distribution(Dist("hall", 0, 1) + Dist("corridor", 2))), &n);
+    EXPECT_EQ(n, 2);
+    EXPECT_NE(TheTestLog().Text().find("WARNING: \tthe <dist> of room <hall> asks for no pedestrian: skipped"), std::string::npos);
 
     EXPECT_FATAL(Distributed(PersonsFile("negative", Header(2) + Distribution(Dist("hall", -3)))),
                  "the number of pedestrians <-3> of <dist room_caption=\"hall\"> in file <[^>]*> is out of "
@@ -392,8 +397,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, DistributionRefused,
             "ERROR: \t Distribution of 314 pedestrians in Room 0 not possible! Maximale number: 313\n" },
         Refused { "subroomfull", Dist("corridor", 13, 0),
             "ERROR: \tVerteilung von 13 Fußgängern in Room 1 nicht möglich! Maximale Anzahl: 12\n" },
-        Refused {
-            "subroomnull", Dist("hall", 0, 1), "ERROR: \t negative  \\(or null \\) number of pedestrians!" },
         Refused { "subroomindex", Dist("hall", 1, 2),
             "ERROR: \tThe element 'dist' names subroom_id \\[2\\], which is not a subroom of the room "
             "\\[hall\\]" },
