@@ -36,6 +36,14 @@ static int Run(int argc, char** argv)
     }
 
     Simulation* sim = new Simulation();
+    if (args->GetCheckOnly()) {
+        // --check: every problem of the set-up is reported, nothing runs; 1 when any was found.
+        const int problems = sim->CheckSetup(args);
+        delete sim;
+        delete args;
+        SetLog(nullptr);
+        return problems == 0 ? 0 : 1;
+    }
     sim->InitArgs(args);
     if (!args->GetNavigationMesh().empty()) {
         // The set-up wrote the navigation mesh instead of preparing a run: no run, no summary.
@@ -54,13 +62,21 @@ static int Run(int argc, char** argv)
     const double execTime = std::chrono::duration<double>(end - start).count();
 
     Log->Write("\nPedestrians not evacuated [%d] threads [%d]", sim->GetNotEvacuated(),
-               args->GetMaxOpenMPThreads());
+               sim->GetThreadsUsed());
     // Of them, those taken out of the run elsewhere than at an exit (each has its log line).
     const int removed = sim->GetBuilding() != nullptr ? sim->GetBuilding()->GetNumberRemovedWithoutExit() : 0;
     if (removed > 0)
         Log->Write("Pedestrians removed [%d]", removed);
+    // Pedestrians that stood still in sight of their target, each warned of once in the log.
+    if (sim->GetStandStillWarnings() > 0)
+        Log->Write("Pedestrians standing still [%d]", sim->GetStandStillWarnings());
     Log->Write("\nExec Time [s]     : %.2f", execTime);
     Log->Write("Evac Time [s]     : %d", evacTime);
+    // With pre-movement times the evacuation time above includes them; the travel time alone is
+    // the longest walk from a person's start (the end of its pre-movement time) to its exit.
+    if (sim->HasPremovement() && sim->GetBuilding() != nullptr)
+        Log->Write("Evac Time with pre-movement [s]: %.2f, travel time alone [s]: %.2f",
+                   sim->GetBuilding()->GetLastExitTime(), sim->GetBuilding()->GetLongestTravelTime());
     Log->Write("Real Time Factor  : %.2f X\n", evacTime / execTime);
     // A run that did not empty the building says so: its evacuation time is only where it ended.
     const std::string unfinished = sim->UnfinishedSummary();

@@ -1,10 +1,12 @@
 #include "building/Building.h"
+#include "building/Floors.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/CheckReport.h"
 #include "base/FatalError.h"
 #include "base/OutputHandler.h"
 #include "building/BuildingLoader.h"
@@ -15,11 +17,13 @@
 #include "geometry/NavLine.h"
 #include "building/NormalSubRoom.h"
 #include "building/Obstacle.h"
+#include "building/OutlineDiagnosis.h"
 #include "building/Population.h"
 #include "building/Room.h"
 #include "building/Stair.h"
 #include "building/SubRoom.h"
 #include "building/Transition.h"
+#include "geometry/PolygonTools.h"
 #include "geometry/Wall.h"
 #include "agent/Pedestrian.h"
 #include "agent/RoutingEngine.h"
@@ -75,7 +79,17 @@ Building::~Building()
 
 void Building::SetRoutingEngine(RoutingEngine* engine) { _routingEngine.reset(engine); }
 
-void Building::LoadBuilding(const std::string& filename) { BuildingLoader(*this).LoadGeometry(filename); }
+void Building::LoadBuilding(const std::string& filename)
+{
+    _geometryFile = filename;
+    BuildingLoader(*this).LoadGeometry(filename);
+}
+
+int Building::GetSourceLine(const std::string& key) const
+{
+    const auto found = _sourceLines.find(key);
+    return found != _sourceLines.end() ? found->second : 0;
+}
 
 void Building::LoadTrafficInfo(const std::string& filename) { BuildingLoader(*this).LoadTraffic(filename); }
 
@@ -110,7 +124,7 @@ void Building::AddSurroundingRoom()
     _rooms.push_back(outside);
 }
 
-void Building::InitGeometry()
+void Building::InitGeometry(CheckReport* report)
 {
     Log->Write("INFO: \tInit Geometry");
     for (Room* room : _rooms) {
@@ -120,13 +134,52 @@ void Building::InitGeometry()
                 goals.push_back(crossing);
             for (Transition* transition : subroom->GetAllTransitions())
                 goals.push_back(transition);
-            subroom->ConvertLineToPoly(goals);
+            try {
+                subroom->ConvertLineToPoly(goals);
+            } catch (const FatalError&) {
+                // The outline message names internal numbers; this names what keeps it open.
+                std::vector<const Line*> segments;
+                for (const Wall& wall : subroom->GetAllWalls())
+                    segments.push_back(&wall);
+                segments.insert(segments.end(), goals.begin(), goals.end());
+                std::vector<Point> chain;
+                const Point chainEnd = segments.empty() ? Point() : ChainSegments(segments, chain);
+                const std::string subroomKey = StringFormat("subroom %d %d", room->GetID(), subroom->GetSubRoomID());
+                for (const OutlineDiagnosis::Finding& f : OutlineDiagnosis::OpenOutline(*room, *subroom, chainEnd)) {
+                    SetupProblem problem;
+                    problem.file = _geometryFile;
+                    const bool door = f.element.rfind("subroom", 0) != 0;
+                    problem.line = GetSourceLine(door ? f.element : subroomKey);
+                    problem.element = f.element;
+                    problem.caption = f.caption;
+                    problem.what = f.what;
+                    problem.fix = f.fix;
+                    problem.hasPosition = true;
+                    problem.x = f.where.GetX();
+                    problem.y = f.where.GetY();
+                    if (report != nullptr && report->Collects())
+                        report->Add(problem);
+                    else
+                        Log->Write(problem.Format());
+                }
+                if (report == nullptr || !report->Collects())
+                    throw;
+            }
             subroom->CalculateArea();
-            for (Obstacle* obstacle : subroom->GetAllObstacles())
-                if (obstacle->GetClosed() == 1.0)
+            for (Obstacle* obstacle : subroom->GetAllObstacles()) {
+                if (obstacle->GetClosed() != 1.0)
+                    continue;
+                try {
                     obstacle->ConvertLineToPoly();
+                } catch (const FatalError& error) {
+                    if (report == nullptr || !report->Collects())
+                        throw;
+                    report->AddFatal(_geometryFile, error.what());
+                }
+            }
         }
     }
+    Floors::Assign(*this);
     Log->Write("INFO: \tInit Geometry successful!!!\n");
 }
 
@@ -248,6 +301,10 @@ int Building::GetNumberOfPedestrians() const
 void Building::AddPedestrian(Pedestrian* ped) { _population->Add(ped); }
 
 int Building::GetNumberRemovedWithoutExit() const { return _population->GetNumberRemovedWithoutExit(); }
+
+double Building::GetLastExitTime() const { return _population->GetLastExitTime(); }
+
+double Building::GetLongestTravelTime() const { return _population->GetLongestTravelTime(); }
 
 const std::vector<Pedestrian*>& Building::GetAllPedestrians() const { return _population->GetAll(); }
 

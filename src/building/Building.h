@@ -16,6 +16,7 @@ class Pedestrian;
 class RoutingEngine;
 class LCGrid;
 class Population;
+class CheckReport;
 
 // Root of the building model: owns the rooms, all doors and help lines and the routing engine,
 // and answers the lookups. The pedestrians, their per-step relocation, the pathway file and the
@@ -38,8 +39,11 @@ public:
     void LoadBuilding(const std::string& filename);
     // Appends the room "outside": a box 10 m beyond all subroom walls.
     void AddSurroundingRoom();
-    // Builds every subroom and closed obstacle outline and the subroom areas.
-    void InitGeometry();
+    // Builds every subroom and closed obstacle outline and the subroom areas. An outline that
+    // does not close is reported with the door or the gap that keeps it open (named by its id
+    // and caption); fatal, unless report collects (zensim --check): then every such problem is
+    // reported and the subroom keeps no outline.
+    void InitGeometry(CheckReport* report = nullptr);
     // Reads the traffic file (door and room states); an empty name means no file.
     void LoadTrafficInfo(const std::string& filename);
     // Reads the routing file (help lines, trips); an empty name means no file.
@@ -54,6 +58,12 @@ public:
     int TakeLineID() { return _nextLineID++; }
 
     std::string GetCaption() const { return _caption; }
+    // The geometry file it was loaded from ("" before LoadBuilding).
+    const std::string& GetGeometryFile() const { return _geometryFile; }
+    // Line of an element in the geometry file, for messages that name it (0 when unknown). key:
+    // "room <position>", "subroom <room position> <position>", "crossing <id>", "transition <id>".
+    int GetSourceLine(const std::string& key) const;
+    void SetSourceLine(const std::string& key, int line) { _sourceLines[key] = line; }
     int GetNumberOfRooms() const;
     const std::vector<Room*>& GetAllRooms() const { return _rooms; }
     // index: position in the room list; out of range is fatal (throws FatalError).
@@ -107,6 +117,9 @@ public:
     void ScheduleRemoval(Pedestrian* ped);
     // Pedestrians removed by ScheduleRemoval so far.
     int GetNumberRemovedWithoutExit() const;
+    // Population::GetLastExitTime and GetLongestTravelTime.
+    double GetLastExitTime() const;
+    double GetLongestTravelTime() const;
     // Opens the pathway file and writes its header.
     void InitSavePedPathway(const std::string& filename);
 
@@ -121,6 +134,8 @@ private:
     friend class BuildingLoader; // fills the rooms, doors and help lines and numbers them
 
     std::string _caption;                   // building name
+    std::string _geometryFile;              // the file LoadBuilding read
+    std::map<std::string, int> _sourceLines; // element key -> line in the geometry file
     std::unique_ptr<RoutingEngine> _routingEngine; // owned
     std::unique_ptr<Population> _population; // owned; the pedestrians and the grid
     std::vector<Room*> _rooms;              // owned; file order, then "outside"

@@ -32,7 +32,8 @@ private:
     // A room with its subrooms and crossings; returns the number of subrooms.
     int ReadRoom(const tinyxml2::XMLElement* xRoom);
     SubRoom* ReadSubRoom(const tinyxml2::XMLElement* xSub, const Room* room);
-    Obstacle* ReadObstacle(const tinyxml2::XMLElement* xObs);
+    // subroom: the subroom's name for the messages ("subroom 0 of room 1 <hall>").
+    Obstacle* ReadObstacle(const tinyxml2::XMLElement* xObs, const std::string& subroom);
     void ReadCrossing(const tinyxml2::XMLElement* xCross, Room* room);
     void ReadTransition(const tinyxml2::XMLElement* xTrans);
 

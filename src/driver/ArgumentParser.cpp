@@ -15,6 +15,7 @@
 #include "base/XmlInput.h"
 #include "base/RoutingStrategies.h"
 
+using tinyxml2::XMLAttribute;
 using tinyxml2::XMLDocument;
 using tinyxml2::XMLElement;
 
@@ -24,8 +25,10 @@ namespace {
 const int OPTION_STREAMING_PORT = 1000;
 // Value of getopt for --progress, which has no short form either.
 const int OPTION_PROGRESS = 1001;
+// Value of getopt for --check (no short form).
+const int OPTION_CHECK = 1002;
 // --version neither.
-const int OPTION_VERSION = 1002;
+const int OPTION_VERSION = 1003;
 
 // The leading '-' returns every word that is not an option (as option 1) where it stands.
 const char* const SHORT_OPTIONS = "-n:t:d:s:g:e:r:R:l:p:v:V:a:A:z:Z:b:B:y:Y:x:X:i:I:m:M:f:F:c:C:L:T:O:hq:D:Q:N:";
@@ -71,6 +74,7 @@ const struct option LONG_OPTIONS[] = {
     {"inifile", optional_argument, nullptr, 'q'},
     {"generate-mesh", required_argument, nullptr, 'N'},
     {"progress", no_argument, nullptr, OPTION_PROGRESS},
+    {"check", no_argument, nullptr, OPTION_CHECK},
     {"version", no_argument, nullptr, OPTION_VERSION},
     {nullptr, 0, nullptr, 0}};
 
@@ -126,6 +130,7 @@ const char* const HELP_TEXT[] = {
     "                                       0, 1: log output to stdout",
     "                                       2: log output to the file <logfile>.P0.dat (./Logfile.dat.P0.dat)",
     "  [--progress]                     one live progress line on standard error instead of the per-step lines",
+    "  [--check]                        check the set-up only: read every file, report every problem, write nothing",
     "  [-T/--output-file <string>]      file to write the trajectories (no trajectories are written if omitted)",
     "  [--streaming-port <int>]         stream the output to the specified port",
     "  [-O/--streaming-ip <string>]     stream the output to the specified address (localhost)",
@@ -167,6 +172,13 @@ const ValueRange NU = ValueRange::AtLeast(0).AtMost(1);
 const ValueRange MAXF = ValueRange::Above(0);
 const ValueRange FPS = ValueRange::Above(0).Unit("frames per second");
 const ValueRange TMAX = ValueRange::Above(0).Unit("s");
+// The collision-free speed model: a body of at most 1 m, a time gap of at most 10 s, repulsions
+// of at most 100 times the desired direction and ranges of at most 1 m (the neighbours are read
+// from the linked cells, so a longer range would be cut at the cell size).
+const ValueRange CFS_DIAMETER = ValueRange::Above(0).AtMost(1).Unit("m");
+const ValueRange CFS_TIME_GAP = ValueRange::Above(0).AtMost(10).Unit("s");
+const ValueRange CFS_STRENGTH = ValueRange::AtLeast(0).AtMost(100);
+const ValueRange CFS_RANGE = ValueRange::Above(0).AtMost(1).Unit("m");
 
 // Origin of a value given on the command line, e.g. "option -v/--v0mu".
 std::string OptionName(int c)
@@ -378,6 +390,7 @@ bool ArgumentParser::ParseArgs(int argc, char** argv)
         case 'O': _hostname = optarg; break;
         case 'N': _navigationMesh = optarg; break;
         case OPTION_PROGRESS: _progress = true; break;
+        case OPTION_CHECK: _checkOnly = true; break;
         case 'h':
             Usage();
             return false;
@@ -451,6 +464,7 @@ void ArgumentParser::ParseIniFile(std::string inifile)
     ReadIniRun(params, inifile);
     ReadIniDistributions(params, inifile);
     ReadIniForces(params, inifile);
+    ReadIniModel(params, inifile);
     ReadRouters();
     Log->Write("INFO: \tdone parsing ini");
 }
@@ -694,6 +708,65 @@ void ArgumentParser::ReadIniForces(const XMLElement* params, const std::string& 
                    ", disteff_max=" + distEffMax + ", interpolation_width=" + width);
     }
 
+}
+
+const char* ArgumentParser::ModelName(Model model)
+{
+    switch (model) {
+    case Model::GeneralizedCentrifugalForce:
+        return "gcfm";
+    case Model::CollisionFreeSpeed:
+        return "collision_free_speed";
+    }
+    return "unknown";
+}
+
+void ArgumentParser::ReadIniModel(const XMLElement* params, const std::string& inifile)
+{
+    if (const XMLElement* e = params->FirstChildElement("model")) {
+        const std::string text = RequiredText(e, inifile);
+        if (text == ModelName(Model::GeneralizedCentrifugalForce))
+            _model = Model::GeneralizedCentrifugalForce;
+        else if (text == ModelName(Model::CollisionFreeSpeed))
+            _model = Model::CollisionFreeSpeed;
+        else
+            Fatal("ERROR: \t<model> in file <%s>: <%s> is not gcfm or collision_free_speed", inifile.c_str(),
+                  text.c_str());
+        Log->Write("INFO: \tmodel <" + text + ">");
+    }
+    const XMLElement* e = params->FirstChildElement("collision_free_speed");
+    if (e == nullptr)
+        return;
+    // Each attribute is optional; a given one must lie in its range.
+    struct Attribute {
+        const char* name;
+        const char* what;
+        double* value;
+        const ValueRange& range;
+    };
+    const Attribute attributes[] = {
+        {"diameter", "the body diameter l", &_collisionFreeSpeed.diameter, CFS_DIAMETER},
+        {"time_gap", "the time gap T", &_collisionFreeSpeed.timeGap, CFS_TIME_GAP},
+        {"ped_strength", "the pedestrian repulsion strength a", &_collisionFreeSpeed.pedStrength, CFS_STRENGTH},
+        {"ped_range", "the pedestrian repulsion range D", &_collisionFreeSpeed.pedRange, CFS_RANGE},
+        {"wall_strength", "the wall repulsion strength a_wall", &_collisionFreeSpeed.wallStrength, CFS_STRENGTH},
+        {"wall_range", "the wall repulsion range D_wall", &_collisionFreeSpeed.wallRange, CFS_RANGE},
+    };
+    const std::string origin = "<collision_free_speed> in file <" + inifile + ">";
+    for (const Attribute& a : attributes) {
+        const char* text = ReadAttribute(e, {a.name}, inifile);
+        if (text == nullptr)
+            continue;
+        *a.value = a.range.Read(text, std::string(a.what) + " (" + a.name + ")", origin);
+        Log->Write("INFO: \tcollision_free_speed " + std::string(a.name) + "=" + text);
+    }
+    for (const XMLAttribute* a = e->FirstAttribute(); a != nullptr; a = a->Next()) {
+        bool known = false;
+        for (const Attribute& b : attributes)
+            known = known || std::string(a->Name()) == b.name;
+        if (!known)
+            Fatal("ERROR: \t%s: unknown attribute '%s'", origin.c_str(), a->Name());
+    }
 }
 
 void ArgumentParser::ReadRouters()

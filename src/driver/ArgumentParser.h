@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Macros.h"
+#include "model/CollisionFreeSpeedModel.h"
 
 namespace tinyxml2 {
 class XMLElement;
@@ -16,6 +17,9 @@ class XMLElement;
 // (status 1 in main) after an "ERROR:" message on the log.
 class ArgumentParser {
 public:
+    // The operational model that moves the pedestrians (<model> of the initialisation file).
+    enum class Model { GeneralizedCentrifugalForce, CollisionFreeSpeed };
+
     ArgumentParser();
 
     // Parses the command line in order, applying each option at once. With no arguments at all
@@ -75,6 +79,11 @@ public:
     double GetDistEffMaxPed() const { return _distEffMaxPed; }
     double GetDistEffMaxWall() const { return _distEffMaxWall; }
 
+    Model GetModel() const { return _model; }
+    // The name of the model as the initialisation file writes it.
+    static const char* ModelName(Model model);
+    const CollisionFreeSpeedModel::Parameters& GetCollisionFreeSpeed() const { return _collisionFreeSpeed; }
+
     int GetSeed() const { return _seed; }
     int GetSolver() const { return _solver; }
     int GetExitStrategy() const { return _exitStrategy; }
@@ -84,6 +93,9 @@ public:
     int GetMaxOpenMPThreads() const { return _maxOpenMPThreads; }
     // A live progress line on standard error instead of the per-step lines on standard output.
     bool GetProgress() const { return _progress; }
+    // --check: the set-up is checked (every file read, every problem reported) and nothing runs
+    // or is written.
+    bool GetCheckOnly() const { return _checkOnly; }
     const FileFormat& GetFileFormat() const { return _fileFormat; }
     // (router id, strategy) pairs in the order they were met.
     std::vector<std::pair<int, RoutingStrategy>> GetRoutingStrategy() const { return _routingStrategies; }
@@ -103,6 +115,8 @@ private:
     void ReadIniRun(const tinyxml2::XMLElement* params, const std::string& inifile);
     void ReadIniDistributions(const tinyxml2::XMLElement* params, const std::string& inifile);
     void ReadIniForces(const tinyxml2::XMLElement* params, const std::string& inifile);
+    // <model> and the parameters of the collision-free speed model.
+    void ReadIniModel(const tinyxml2::XMLElement* params, const std::string& inifile);
     // The routers section of the persons file configured at this moment.
     void ReadRouters();
 
@@ -141,6 +155,8 @@ private:
     double _maxFWall;
     double _distEffMaxPed;                  // metres
     double _distEffMaxWall;                 // metres
+    Model _model = Model::GeneralizedCentrifugalForce;
+    CollisionFreeSpeedModel::Parameters _collisionFreeSpeed;
     int _seed;
     int _solver;                            // 1 euler, 2 verlet, 3 leapfrog
     int _exitStrategy;                      // 1 to 4
@@ -151,6 +167,7 @@ private:
     std::vector<std::pair<int, RoutingStrategy>> _routingStrategies;
     std::vector<std::string> _routerOrigins; // per router: "-R" or the persons file it came from
     bool _progress;                         // --progress or <progress>true</progress>
+    bool _checkOnly = false;                // --check
 };
 
 #endif

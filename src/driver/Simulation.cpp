@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "base/CheckReport.h"
 #include "base/FatalError.h"
 #include "base/FileHandler.h"
 #include "io/GlanceHandler.h"
@@ -25,11 +27,14 @@
 #include "driver/SetupChecks.h"
 #include "building/Building.h"
 #include "building/BuildingCheck.h"
+#include "building/Floors.h"
 #include "model/EulerSolverLC.h"
+#include "model/CollisionFreeSpeedModel.h"
 #include "model/GCFMModel.h"
 #include "model/LeapfrogSolver.h"
 #include "model/VelocityVerletSolver.h"
 #include "population/PedDistributor.h"
+#include "population/StairSpeeds.h"
 #include "agent/Pedestrian.h"
 #include "model/DirectionInRangeBottleneck.h"
 #include "model/DirectionMiddlePoint.h"
@@ -73,6 +78,11 @@ void Simulation::SetPedsNumber(int n)
 Building* Simulation::GetBuilding() const
 {
     return _building.get();
+}
+
+int Simulation::GetThreadsUsed() const
+{
+    return _model != nullptr ? _model->GetThreadsUsed() : 1;
 }
 
 int Simulation::FrameInterval(double fps, double dt)
@@ -139,14 +149,21 @@ void Simulation::InitArgs(ArgumentParser* args)
         return;
     }
 
-    // Nobody could leave a building without an open exit: refused rather than run to tmax.
-    BuildingCheck::CheckOpenExit(*_building, args->GetTrafficFile());
-
+    // A run needs every door where its two floors meet; the mesh above is geometry only.
+    Floors::CheckDoors(*_building, args->GetGeometryFilename());
     // Pedestrians, routes, orientations, grid.
     _nPeds = _distribution->Distribute(_building.get());
     BuildingCheck::CheckGoals(*_building, args->GetPersonsFilename());
+    _hasPremovement = _distribution->ApplyPreMovement(_building.get()) > 0;
+    _stairsSlow = _distribution->ApplyStairSpeeds(_building.get());
+    std::set<std::pair<int, int>> occupied;
+    for (const Pedestrian* ped : _building->GetAllPedestrians())
+        occupied.insert({ped->GetRoomID(), ped->GetSubRoomID()});
+    BuildingCheck::CheckExits(*_building, args->GetGeometryFilename(), occupied);
     _building->GetRoutingEngine()->Init(_building.get());
     _building->InitPhiAllPeds(_deltaT);
+    if (_speedModel != nullptr)
+        _speedModel->InitBodies(_building.get());
     _building->InitGrid(args->GetLinkedCells() ? args->GetLinkedCellSize() : -1.0);
 
     OpenOutputs(*args, files);
@@ -156,6 +173,81 @@ void Simulation::InitArgs(ArgumentParser* args)
     // A live progress line replaces the per-step lines on standard output.
     _progress = args->GetProgress();
     StepLog::SetEnabled(!_progress);
+}
+
+int Simulation::CheckSetup(ArgumentParser* args)
+{
+    CheckReport report(true);
+    const std::string& geometry = args->GetGeometryFilename();
+    const std::string& persons = args->GetPersonsFilename();
+    // Runs one stage; a fatal error in it is one problem (its message is on the log already).
+    const auto stage = [&report](const std::string& file, const auto& body) {
+        try {
+            body();
+            return true;
+        } catch (const FatalError& error) {
+            report.AddFatal(file, error.what());
+            return false;
+        }
+    };
+    Log->Write("INFO: \tChecking the set-up (nothing is run or written)");
+    stage("", [&] { SetupChecks::CheckParameters(*args); });
+    stage("", [&] { SetupChecks::RunFiles(*args).Check(); });
+    std::string text;
+    const bool dynamics = stage(persons, [&] { InitDynamics(args, text); });
+    std::unique_ptr<RoutingEngine> engine;
+    stage("", [&] { engine = InitRouters(args, text); });
+
+    _building = std::make_unique<Building>();
+    _building->SetRoutingEngine(engine.release());
+    bool loaded = stage(geometry, [&] {
+        _building->LoadBuilding(geometry);
+        _building->AddSurroundingRoom();
+    });
+    const size_t before = report.Count();
+    if (loaded) {
+        _building->InitGeometry(&report);
+        BuildingCheck::CheckGeometry(*_building, geometry, &report);
+        loaded = stage(args->GetTrafficFile(), [&] { _building->LoadTrafficInfo(args->GetTrafficFile()); }) &&
+                 stage(args->GetRoutingFile(), [&] { _building->LoadRoutingInfo(args->GetRoutingFile()); });
+    }
+    const bool soundGeometry = loaded && report.Count() == before;
+    if (soundGeometry)
+        stage(args->GetRoutingFile(), [&] { BuildingCheck::CheckHelpLines(*_building, args->GetRoutingFile()); });
+    if (loaded && dynamics)
+        _distribution->CheckRequests(*_building, report);
+
+    if (soundGeometry && report.Count() == 0) {
+        // The mesh builder's checks, on a building of its own (the mesh sets plane equations).
+        stage(geometry, [&] {
+            Building meshBuilding;
+            meshBuilding.LoadBuilding(geometry);
+            meshBuilding.AddSurroundingRoom();
+            meshBuilding.InitGeometry();
+            NavMesh mesh(&meshBuilding);
+            mesh.BuildNavMesh();
+        });
+        // The pedestrians and their routes, as a run would start.
+        stage(persons, [&] {
+            _nPeds = _distribution->Distribute(_building.get());
+            BuildingCheck::CheckGoals(*_building, persons);
+        });
+        if (report.Count() == 0) {
+            std::set<std::pair<int, int>> occupied;
+            for (const Pedestrian* ped : _building->GetAllPedestrians())
+                occupied.insert({ped->GetRoomID(), ped->GetSubRoomID()});
+            BuildingCheck::CheckExits(*_building, geometry, occupied, &report);
+        }
+        if (report.Count() == 0)
+            stage(geometry, [&] { _building->GetRoutingEngine()->Init(_building.get()); });
+    }
+
+    if (report.Count() == 0)
+        Log->Write("INFO: \tcheck: no problem found: the scenario would run");
+    else
+        Log->Write("ERROR: \tcheck: %zu problem%s found: the scenario would not run", report.Count(),
+                   report.Count() == 1 ? "" : "s");
+    return static_cast<int>(report.Count());
 }
 
 void Simulation::InitLog(ArgumentParser* args)
@@ -238,6 +330,8 @@ void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
         args->GetV0Mu(), args->GetV0Sigma(), args->GetBmaxMu(), args->GetBmaxSigma(), args->GetBminMu(),
         args->GetBminSigma(), args->GetAtauMu(), args->GetAtauSigma(), args->GetAminMu(),
         args->GetAminSigma(), args->GetTauMu(), args->GetTauSigma(), &_random);
+    if (args->GetModel() == ArgumentParser::Model::CollisionFreeSpeed)
+        _distribution->SetMinimalSpacing(args->GetCollisionFreeSpeed().diameter);
     report += _distribution->writeParameter();
     _distribution->InitDistributor(args->GetPersonsFilename());
 
@@ -262,16 +356,30 @@ void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
               exitStrategy);
     }
 
-    // Force model.
-    auto model = std::make_unique<GCFMModel>(_direction.get(), args->GetNuPed(), args->GetNuWall(),
-                                             args->GetDistEffMaxPed(), args->GetDistEffMaxWall(),
-                                             args->GetIntPWidthPed(), args->GetIntPWidthWall(),
-                                             args->GetMaxFPed(), args->GetMaxFWall());
-    // -p: threads of the force step, 0 for every core.
-    model->SetNumberOfThreads(args->GetMaxOpenMPThreads());
-    _model = std::move(model);
-    report += "\tModel: GCFMModel\n";
+    std::string threads;
+    // Operational model.
+    if (args->GetModel() == ArgumentParser::Model::CollisionFreeSpeed) {
+        auto model = std::make_unique<CollisionFreeSpeedModel>(_direction.get(),
+                                                               args->GetCollisionFreeSpeed());
+        // -p: threads of the step, 0 for one per CPU this process may run on.
+        model->SetNumberOfThreads(args->GetMaxOpenMPThreads());
+        threads = model->ThreadReport();
+        _speedModel = model.get();
+        _model = std::move(model);
+        report += "\tModel: CollisionFreeSpeedModel\n";
+    } else {
+        auto model = std::make_unique<GCFMModel>(_direction.get(), args->GetNuPed(), args->GetNuWall(),
+                                                 args->GetDistEffMaxPed(), args->GetDistEffMaxWall(),
+                                                 args->GetIntPWidthPed(), args->GetIntPWidthWall(),
+                                                 args->GetMaxFPed(), args->GetMaxFWall());
+        // -p: threads of the force step, 0 for one per CPU this process may run on.
+        model->SetNumberOfThreads(args->GetMaxOpenMPThreads());
+        threads = model->ThreadReport();
+        _model = std::move(model);
+        report += "\tModel: GCFMModel\n";
+    }
     report += _model->writeParameter();
+    report += threads;
 
     // Solver.
     const int solver = args->GetSolver();
@@ -387,6 +495,9 @@ int Simulation::RunSimulation()
         do {
             // By multiplication, so rounding does not accumulate over the run.
             t = (step - 1) * _deltaT;
+            // Desired speeds for where everybody stands: slower on stairs that slow walkers.
+            if (_stairsSlow)
+                StairSpeeds::Apply(*_building);
             _solver->solveODE(t, t + _deltaT, _building.get());
             // A position that is not a number would be taken for a pedestrian gone through no
             // exit: the run ends here, before the update, with what was written so far.
@@ -480,4 +591,5 @@ void Simulation::Update()
     Clock& clock = _building->GetClock();
     clock.Set(clock.Now() + _deltaT);
     _building->UpdateGrid();
+    _standStill.Check(*_building, clock.Now());
 }

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "agent/RandomSource.h"
+#include "driver/StandStillWatch.h"
 
 class ArgumentParser;
+class CollisionFreeSpeedModel;
 class Building;
 class DirectionStrategy;
 class ForceModel;
@@ -25,6 +27,12 @@ public:
 
     // Full set-up; is fatal (throws FatalError) on a configuration that cannot be run.
     void InitArgs(ArgumentParser* args);
+    // zensim --check: the set-up of InitArgs without running or writing anything (no log file,
+    // no trajectory sink, no mesh files): every file is read, every check of the set-up and of
+    // the mesh builder is run, and every problem found is logged, not only the first. Stages
+    // that need a sound geometry are left out when it has problems. Returns the number of
+    // problems (0: the scenario would run).
+    int CheckSetup(ArgumentParser* args);
     // Runs the time loop; returns the evacuation time in whole seconds.
     int RunSimulation();
 
@@ -45,6 +53,12 @@ public:
     int GetNotEvacuated() const;
     void SetPedsNumber(int n);
     Building* GetBuilding() const;
+    // True when the persons file gave some pedestrian a pre-movement time.
+    bool HasPremovement() const { return _hasPremovement; }
+    // Warnings of pedestrians standing still in sight of their target (StandStillWatch).
+    int GetStandStillWarnings() const { return _standStill.GetWarnings(); }
+    // The most threads a step of the run used (at least 1).
+    int GetThreadsUsed() const;
 
     // Steps between two frames: round(1 / fps / dt), at least 1.
     // fps: frames per second (> 0); dt: seconds (> 0)
@@ -74,11 +88,15 @@ private:
     double _fps = 1.0;  // frames per second
     int _seed = 8091983;
     bool _progress = false; // a live progress line instead of the per-step lines
+    bool _hasPremovement = false;
+    bool _stairsSlow = false; // some stair or person slows walkers on stairs
+    StandStillWatch _standStill; // warns of pedestrians standing still in sight of their target
     std::unique_ptr<Building> _building;           // owned
     std::unique_ptr<PedDistributor> _distribution; // owned
     std::unique_ptr<DirectionStrategy> _direction; // owned
     std::unique_ptr<ForceModel> _model;            // owned
     std::unique_ptr<ODESolver> _solver;            // owned
+    CollisionFreeSpeedModel* _speedModel = nullptr; // _model when it is this model, else null
     std::unique_ptr<IODispatcher> _iod;            // owned
     RandomSource _random; // the run's random numbers, seeded by InitArgs
     RunEnd _runEnd = RunEnd::Evacuated;

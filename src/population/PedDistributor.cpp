@@ -1,6 +1,11 @@
 #include "population/PedDistributor.h"
 
+#include "building/Floors.h"
+#include "population/PreMovement.h"
+#include "population/StairSpeeds.h"
+
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +13,7 @@
 
 #include <tinyxml2.h>
 
+#include "base/CheckReport.h"
 #include "base/FatalError.h"
 #include "base/OutputHandler.h"
 #include "base/ValueRange.h"
@@ -267,8 +273,12 @@ std::vector<Point> PedDistributor::PossiblePositions(SubRoom* subroom) const
     if (poly.empty())
         return positions;
 
-    const double dx = kClearance + _amin->GetMean();
-    const double dy = kClearance + _bmax->GetMean();
+    double dx = kClearance + _amin->GetMean();
+    double dy = kClearance + _bmax->GetMean();
+    if (_minimalSpacing > 0.0) {
+        dx = std::max(dx, _minimalSpacing);
+        dy = std::max(dy, _minimalSpacing);
+    }
     // A step that does not advance would walk the grid forever.
     if (dx <= 0.0 || dy <= 0.0) {
         Fatal("ERROR: \tThe grid of start positions needs positive steps, got dx = %f and "
@@ -631,10 +641,13 @@ void PedDistributor::RefuseSharedStartPoints(const Building* building)
     // other in, and a start point is never meant to be shared: refuse them before the run.
     constexpr double kSame = 0.001;  // metres
     std::vector<const Pedestrian*> peds;
+    std::map<const Pedestrian*, double> floorOf; // metres: bodies on different floors do not meet
     for (const Room* room : building->GetAllRooms())
         for (const SubRoom* subroom : room->GetAllSubRooms())
-            for (const Pedestrian* ped : subroom->GetAllPedestrians())
+            for (const Pedestrian* ped : subroom->GetAllPedestrians()) {
                 peds.push_back(ped);
+                floorOf[ped] = subroom->GetFloorElevation(ped->GetPos());
+            }
     // Sorted by x (then by id, so the report does not depend on the rooms' order), each
     // pedestrian is compared only with those less than kSame further in x.
     std::sort(peds.begin(), peds.end(), [](const Pedestrian* a, const Pedestrian* b) {
@@ -645,7 +658,8 @@ void PedDistributor::RefuseSharedStartPoints(const Building* building)
     for (size_t i = 0; i < peds.size(); ++i) {
         const Point& a = peds[i]->GetPos();
         for (size_t j = i + 1; j < peds.size() && peds[j]->GetPos().GetX() - a.GetX() < kSame; ++j) {
-            if ((peds[j]->GetPos() - a).NormSquare() >= kSame * kSame)
+            if ((peds[j]->GetPos() - a).NormSquare() >= kSame * kSame ||
+                !Floors::SameFloor(floorOf[peds[i]], floorOf[peds[j]]))
                 continue;
             const int first = std::min(peds[i]->GetID(), peds[j]->GetID());
             const int second = std::max(peds[i]->GetID(), peds[j]->GetID());
@@ -654,6 +668,17 @@ void PedDistributor::RefuseSharedStartPoints(const Building* building)
                   first, second, a.GetX(), a.GetY());
         }
     }
+}
+
+int PedDistributor::ApplyPreMovement(Building* building) const
+{
+    return PreMovement::Apply(_persons != nullptr ? _persons->RootElement() : nullptr, _personsFile, building,
+                              *_random);
+}
+
+bool PedDistributor::ApplyStairSpeeds(Building* building) const
+{
+    return StairSpeeds::Read(_persons != nullptr ? _persons->RootElement() : nullptr, _personsFile, building);
 }
 
 bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement* person,
@@ -870,5 +895,87 @@ void PedDistributor::ApplyGroup(Building* building, const tinyxml2::XMLElement* 
             }
             ped->SetRouter(ResolveRouter(engine, routerID, id));
         }
+    }
+}
+
+void PedDistributor::CheckRequests(const Building& building, CheckReport& report) const
+{
+    if (_persons == nullptr || _persons->RootElement() == nullptr)
+        return;
+    const tinyxml2::XMLElement* const distribution = _persons->RootElement()->FirstChildElement("distribution");
+    if (distribution == nullptr)
+        return;
+    const std::vector<Room*>& rooms = building.GetAllRooms();
+    std::string known;
+    for (size_t r = 0; r + 1 < rooms.size(); ++r)
+        known += (known.empty() ? "<" : ", <") + rooms[r]->GetCaption() + ">";
+    // Start positions asked for per room, against those it has.
+    std::map<const Room*, int> asked;
+    std::map<const Room*, int> line;
+    for (const tinyxml2::XMLElement* dist = distribution->FirstChildElement("dist"); dist != nullptr;
+         dist = dist->NextSiblingElement("dist")) {
+        const char* caption = dist->Attribute("room_caption");
+        const char* number = dist->Attribute("number");
+        if (caption == nullptr || number == nullptr)
+            continue;
+        SetupProblem p;
+        p.file = _personsFile;
+        p.line = dist->GetLineNum();
+        p.element = "dist";
+        p.caption = caption;
+        const Room* room = nullptr;
+        for (size_t r = 0; r + 1 < rooms.size() && room == nullptr; ++r)
+            if (rooms[r]->GetCaption() == caption)
+                room = rooms[r];
+        if (room == nullptr) {
+            p.written = std::string("Warning: Room not found with caption ") + caption;
+            p.what = "names no room: room_caption has to be the caption of a room of the geometry (" + known + ")";
+            p.fix = "write the room's caption exactly as in the geometry file (case and blanks count)";
+            report.Add(p);
+            continue;
+        }
+        if (const char* subroom = dist->Attribute("subroom_id")) {
+            const long index = std::strtol(subroom, nullptr, 10);
+            if (index < 0 || index >= room->GetNumberOfSubRooms()) {
+                p.what = StringFormat("names subroom_id %s, which is not a subroom of the room (it has %d)", subroom,
+                                      room->GetNumberOfSubRooms());
+                p.fix = StringFormat("use a subroom position from 0 to %d, or leave subroom_id out",
+                                     room->GetNumberOfSubRooms() - 1);
+                report.Add(p);
+                continue;
+            }
+        }
+        asked[room] += std::max(0, static_cast<int>(std::strtol(number, nullptr, 10)));
+        if (line.count(room) == 0)
+            line[room] = dist->GetLineNum();
+    }
+    for (const auto& entry : asked) {
+        const Room* room = entry.first;
+        int available = 0;
+        bool outlined = true;
+        for (SubRoom* subroom : room->GetAllSubRooms()) {
+            outlined = outlined && !subroom->GetPolygon().empty();
+            if (outlined)
+                available += static_cast<int>(PossiblePositions(subroom).size());
+        }
+        if (!outlined || entry.second <= available)
+            continue;
+        SetupProblem p;
+        p.file = _personsFile;
+        p.line = line[room];
+        p.element = "dist";
+        p.caption = room->GetCaption();
+        p.what = StringFormat("asks for %d pedestrians in room %d <%s>, which has start positions for %d (a grid "
+                              "of %.2f m by %.2f m at least %.2f m from walls and doors)",
+                              entry.second, room->GetID(), room->GetCaption().c_str(), available,
+                              kClearance + _amin->GetMean(), kClearance + _bmax->GetMean(), kClearance);
+        p.fix = "lower the number, or spread the pedestrians over more rooms";
+        if (!room->GetAllSubRooms().empty()) {
+            const Point c = room->GetAllSubRooms().front()->GetCentroid();
+            p.hasPosition = true;
+            p.x = c.GetX();
+            p.y = c.GetY();
+        }
+        report.Add(p);
     }
 }

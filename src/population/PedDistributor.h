@@ -14,6 +14,7 @@
 class RandomSource;
 
 class Building;
+class CheckReport;
 class Pedestrian;
 class SubRoom;
 namespace tinyxml2 {
@@ -54,9 +55,18 @@ public:
     std::string writeParameter() const;
     // Reads the placement requests of the persons file and keeps its path for Distribute.
     void InitDistributor(const std::string& file);
+    // The start grid's step in x and y is at least spacing (metres, >= 0; 0 by default: the
+    // steps follow from the ellipse sizes alone). A model whose bodies are disks of a given
+    // diameter asks for that diameter, so that no two start positions overlap.
+    void SetMinimalSpacing(double spacing) { _minimalSpacing = spacing; }
     // Places all pedestrians in the loaded building and applies the file's settings; returns the
     // number of pedestrians distributed. The building's routing engine must be attached.
     int Distribute(Building* building) const;
+    // For a check of the set-up: every 'dist' of the persons file names a room caption of the
+    // building and one of its subrooms, and, where the outlines are built, asks for no more
+    // pedestrians than its room or subroom has start positions. Each problem goes to report
+    // with the element's line.
+    void CheckRequests(const Building& building, CheckReport& report) const;
 
     // Candidate positions of a subroom: a grid at least 0.12 m from walls, doors and obstacles.
     std::vector<Point> PossiblePositions(SubRoom* subroom) const;
@@ -72,6 +82,12 @@ public:
     // every pedestrian standing in a subroom to the building, which then owns it.
     void DistributeInSubRoom(SubRoom* subroom, int n, CandidatePositions& positions, int roomID,
                              int* nextID) const;
+    // After Distribute: the pre-movement times of the persons file (PreMovement::Apply), drawn
+    // after every other draw; returns how many pedestrians got one.
+    int ApplyPreMovement(Building* building) const;
+    // After Distribute: the stair speeds of the persons file (StairSpeeds::Read); true when some
+    // stair or person slows walkers on stairs.
+    bool ApplyStairSpeeds(Building* building) const;
     // Removes the first pedestrian with the same id from its subroom's list (without deleting it);
     // true if one was found.
     bool FindPedAndDeleteFromRoom(Building* building, Pedestrian* ped) const;
@@ -95,6 +111,7 @@ private:
     void ApplyGroup(Building* building, const tinyxml2::XMLElement* group, int expected) const;
 
     RandomSource* _random; // not owned
+    double _minimalSpacing = 0.0; // metres
     Distribution* _v0;   // owned; desired speed (m/s)
     Distribution* _bmax; // owned; ellipse Bmax (m)
     Distribution* _bmin; // owned; ellipse Bmin (m)

@@ -188,7 +188,7 @@ const BrokenCase kBrokenCases[] = {
     {"room_zpos_huge.xml", Loader::Geometry,
      "ERROR: \t<room> in line 4: the attribute 'zpos' <1e999> is not a finite decimal number"},
     {"vertex_empty.xml", Loader::Geometry,
-     "ERROR: \telement 'vertex' in line 7: px \\[\\] and py \\[0\\] must be finite numbers"},
+     "ERROR: \t<vertex> in line 7 of subroom 0 of room 0 <r>: missing attribute 'px'"},
     {"vertex_trailing.xml", Loader::Geometry,
      "ERROR: \telement 'vertex' in line 7: px \\[0abc\\] and py \\[0\\] must be finite numbers"},
     {"vertex_hex.xml", Loader::Geometry,

@@ -380,7 +380,7 @@ TEST(ArgumentParser, HelpPrintsTheHelpTextAndStopsTheParse)
     }
 }
 
-TEST(ArgumentParser, HelpTextHas58LinesWithTheRealDefaults)
+TEST(ArgumentParser, HelpTextHas59LinesWithTheRealDefaults)
 {
     testing::internal::CaptureStderr();
     ArgumentParser().Usage();
@@ -396,15 +396,16 @@ TEST(ArgumentParser, HelpTextHas58LinesWithTheRealDefaults)
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
-    ASSERT_EQ(lines.size(), 58u);
+    ASSERT_EQ(lines.size(), 59u);
     EXPECT_EQ(lines.front(), "Usage: program options");
     EXPECT_EQ(lines[4].substr(0, 35), "  [-q/--inifile <filepath>]        ");
     EXPECT_EQ(lines[5].substr(0, 35), "  [<filepath>]                     ");
     EXPECT_EQ(lines[45].substr(0, 35), "  [-p/--maxompthreads <int>]       ");
     EXPECT_EQ(lines[50].substr(0, 35), "  [--progress]                     ");
-    EXPECT_EQ(lines[55], "  [-h/--help]                      this manual output");
-    EXPECT_EQ(lines[56], "  [--version]                      the version and the source commit");
-    EXPECT_EQ(lines[57], "");
+    EXPECT_EQ(lines[51].substr(0, 35), "  [--check]                        ");
+    EXPECT_EQ(lines[56], "  [-h/--help]                      this manual output");
+    EXPECT_EQ(lines[57], "  [--version]                      the version and the source commit");
+    EXPECT_EQ(lines[58], "");
     for (const std::string& line : lines) {
         EXPECT_EQ(line.find("ouput"), std::string::npos);
         EXPECT_EQ(line.find("omited"), std::string::npos);
