@@ -51,3 +51,16 @@ const char* ReadAttribute(const tinyxml2::XMLElement* e, const AttributeRule& ru
     }
     return rule.fallback;
 }
+
+void WarnUnknownAttributes(const tinyxml2::XMLElement* e, std::initializer_list<const char*> known,
+                           const std::string& file)
+{
+    for (const tinyxml2::XMLAttribute* a = e->FirstAttribute(); a != nullptr; a = a->Next()) {
+        bool found = false;
+        for (const char* name : known)
+            found = found || std::strcmp(name, a->Name()) == 0;
+        if (!found)
+            Log->Write("WARNING: \t<%s> in line %d of file <%s>: unknown attribute '%s' is ignored", e->Name(),
+                       e->GetLineNum(), file.c_str(), a->Name());
+    }
+}

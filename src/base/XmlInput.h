@@ -1,6 +1,7 @@
 #ifndef ZEN_BASE_XMLINPUT_H
 #define ZEN_BASE_XMLINPUT_H
 
+#include <initializer_list>
 #include <string>
 
 namespace tinyxml2 {
@@ -28,6 +29,12 @@ struct AttributeRule {
 // file: the file the element belongs to, for the message.
 const char* ReadAttribute(const tinyxml2::XMLElement* e, const AttributeRule& rule,
                           const std::string& file = std::string());
+
+// One WARNING for every attribute of e whose name is not among known, naming the element, its
+// line and the file: "WARNING: \t<dist> in line 5 of file <persons.xml>: unknown attribute
+// 'router' is ignored". A misspelt or misplaced attribute would otherwise be dropped silently.
+void WarnUnknownAttributes(const tinyxml2::XMLElement* e, std::initializer_list<const char*> known,
+                           const std::string& file);
 
 // value truncated towards zero and clamped to the range of int; NaN gives nanValue.
 int TruncateToInt(double value, int nanValue);

@@ -205,6 +205,7 @@ BuildingLoader::BuildingLoader(Building& building) : _building(building) {}
 
 void BuildingLoader::LoadGeometry(const std::string& filename)
 {
+    _file = filename;
     Log->Write("INFO: \tParsing the geometry file");
     XMLDocument doc;
     const XMLElement* root = LoadXmlRoot(doc, filename, "geometry", "geometry");
@@ -238,6 +239,7 @@ void BuildingLoader::LoadGeometry(const std::string& filename)
 int BuildingLoader::ReadRoom(const XMLElement* xRoom)
 {
     // Owned here until the building takes it: a fatal error in one of its parts deletes it.
+    WarnUnknownAttributes(xRoom, {"id", "caption", "zpos"}, _file);
     auto owned = std::make_unique<Room>();
     Room* room = owned.get();
     const std::string idText = AttrText(xRoom, "id");
@@ -328,6 +330,7 @@ SubRoom* BuildingLoader::ReadSubRoom(const XMLElement* xSub, const Room* room)
 
 Obstacle* BuildingLoader::ReadObstacle(const XMLElement* xObs, const std::string& subroom)
 {
+    WarnUnknownAttributes(xObs, {"id", "caption", "closed", "height"}, _file);
     auto obstacle = std::make_unique<Obstacle>(); // owned here until its subroom takes it
     obstacle->SetId(AttrTruncated(xObs, "id", -1));
     obstacle->SetCaption(AttrString(xObs, "caption", "-1"));
@@ -348,6 +351,7 @@ Obstacle* BuildingLoader::ReadObstacle(const XMLElement* xObs, const std::string
 
 void BuildingLoader::ReadCrossing(const XMLElement* xCross, Room* room)
 {
+    WarnUnknownAttributes(xCross, {"id", "subroom1_id", "subroom2_id"}, _file);
     const int id = AttrInt(xCross, "id", -1);
     const std::string name = StringFormat("crossing %d in room %d <%s>", id, room->GetID(), room->GetCaption().c_str());
     Point p1;
@@ -383,6 +387,8 @@ void BuildingLoader::ReadCrossing(const XMLElement* xCross, Room* room)
 
 void BuildingLoader::ReadTransition(const XMLElement* xTrans)
 {
+    WarnUnknownAttributes(xTrans, {"id", "caption", "type", "room1_id", "subroom1_id", "room2_id", "subroom2_id"},
+                          _file);
     const int id = AttrInt(xTrans, "id", -1);
     const std::string caption = AttrString(xTrans, "caption", StringFormat("door %d", id));
     const std::string name = StringFormat("transition %d <%s>", id, caption.c_str());
@@ -456,6 +462,7 @@ void BuildingLoader::LoadTraffic(const std::string& filename)
     if (xDoors != nullptr) {
         for (const XMLElement* xDoor = xDoors->FirstChildElement("door"); xDoor != nullptr;
              xDoor = xDoor->NextSiblingElement("door")) {
+            WarnUnknownAttributes(xDoor, {"trans_id", "state", "caption"}, filename);
             const int transId = AttrInt(xDoor, "trans_id", -1);
             const char* stateText = xDoor->Attribute("state");
             const std::string state = stateText != nullptr ? stateText : "open";
@@ -502,6 +509,7 @@ void BuildingLoader::LoadRouting(const std::string& filename)
     if (xHlines != nullptr) {
         for (const XMLElement* xHline = xHlines->FirstChildElement("Hline"); xHline != nullptr;
              xHline = xHline->NextSiblingElement("Hline")) {
+            WarnUnknownAttributes(xHline, {"id", "room_id", "subroom_id"}, filename);
             const int id = AttrTruncated(xHline, "id", -1);
             Point p1;
             Point p2;

@@ -663,6 +663,7 @@ void ArgumentParser::ReadIniDistributions(const XMLElement* params, const std::s
         const XMLElement* e = params->FirstChildElement(d.element);
         if (e == nullptr)
             continue;
+        WarnUnknownAttributes(e, {"mu", "sigma"}, inifile);
         const std::string mu = RequiredAttribute(e, "mu", inifile);
         const std::string sigma = RequiredAttribute(e, "sigma", inifile);
         const std::string origin = "<" + std::string(d.element) + "> in file <" + inifile + ">";
@@ -692,6 +693,7 @@ void ArgumentParser::ReadIniForces(const XMLElement* params, const std::string& 
         const XMLElement* e = params->FirstChildElement(f.element);
         if (e == nullptr)
             continue;
+        WarnUnknownAttributes(e, {"nu", "dist_max", "disteff_max", "interpolation_width"}, inifile);
         const std::string origin = "<" + std::string(f.element) + "> in file <" + inifile + ">";
         // Every attribute is optional: one not given keeps its value so far (the default).
         const auto read = [&](const char* name, double* field, const ValueRange& range) {
@@ -780,6 +782,7 @@ void ArgumentParser::ReadRouters()
     }
     for (const XMLElement* r = routers->FirstChildElement("router"); r != nullptr;
          r = r->NextSiblingElement("router")) {
+        WarnUnknownAttributes(r, {"id", "method"}, _personsFilename);
         const int id = ReadWholeNumber(RequiredAttribute(r, "id", _personsFilename), "the router id",
                                        "<router> in file <" + _personsFilename + ">");
         const std::string method = RequiredAttribute(r, "method", _personsFilename);

@@ -236,6 +236,7 @@ void PedDistributor::InitDistributor(const std::string& file)
     }
     for (const tinyxml2::XMLElement* dist = distribution->FirstChildElement("dist"); dist != nullptr;
          dist = dist->NextSiblingElement("dist")) {
+        WarnUnknownAttributes(dist, {"room_caption", "number", "subroom_id"}, file);
         // Only a missing attribute is refused; an empty one reads as the text it is.
         const char* const caption = ReadAttribute(dist, {"room_caption", false, nullptr, EmptyAttribute::Given});
         const char* const number = ReadAttribute(dist, {"number", false, nullptr, EmptyAttribute::Given});
@@ -685,6 +686,9 @@ bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement*
                                  std::vector<std::unique_ptr<Pedestrian>>& unplaced) const
 {
     RoutingEngine* const engine = building->GetRoutingEngine();
+    WarnUnknownAttributes(person, {"id", "height", "age", "goal", "wishVelo", "startX", "startY", "gender", "router",
+                                   "stair_up", "stair_down"},
+                          _personsFile);
     const char* const idText = PersonIdAttribute(person);
     const int id = idText != nullptr ? ParseInt(idText, "the person id", "<person> in file <" + _personsFile + ">") : -1;
     if (id == -1) {
@@ -812,6 +816,7 @@ void PedDistributor::ApplyGroup(Building* building, const tinyxml2::XMLElement* 
                                 int expected) const
 {
     RoutingEngine* const engine = building->GetRoutingEngine();
+    WarnUnknownAttributes(group, {"id"}, _personsFile);
     const char* const groupText = GivenAttribute(group, "id");
     const int groupID = groupText != nullptr
                             ? ParseInt(groupText, "the group id", "<dist> of <groups> in file <" + _personsFile + ">")
