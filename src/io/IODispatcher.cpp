@@ -72,7 +72,10 @@ void IODispatcher::WriteHeader(int /*nPeds*/, double fps, Building* building, in
 {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<trajectoriesDataset>\n";
     text += "\t<header formatVersion = \"1.0\">\n";
-    text += StringFormat("\t\t<agents>%d</agents>\n", building->GetNumberOfPedestrians());
+    int agents = 0;
+    for (const Room* room : building->GetAllRooms())
+        agents += room->GetNumberOfPedestrians();
+    text += StringFormat("\t\t<agents>%d</agents>\n", agents);
     text += StringFormat("\t\t<seed>%d</seed>\n", seed);
     // Readers time the frames by this rate: a rate below a thousandth keeps its digits.
     text += StringFormat(fps >= 0.001 || fps == 0 ? "\t\t<frameRate>%f</frameRate>\n" : "\t\t<frameRate>%g</frameRate>\n",

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <set>
@@ -419,5 +420,111 @@ INSTANTIATE_TEST_SUITE_P(
         StairCase{"person_up", true, "<stairs/>", "stair_up=\"0.42\" stair_down=\"0.9\"", "", 0.35},
         StairCase{"person_down", false, "", "stair_up=\"0.42\" stair_down=\"0.9\"", "", 0.75}),
     [](const testing::TestParamInfo<StairCase>& info) { return std::string(info.param.name); });
+
+// ---- Exit choice by travel time ----
+
+// A persons file in the temporary folder: n pedestrians in the hall (in its subroom 0 when
+// subroom0), all served by the given router id (1 local shortest path, 3 quickest path).
+std::string RouterPersons(int n, bool subroom0, int router, const std::string& name)
+{
+    std::string members;
+    for (int id = 1; id <= n; ++id)
+        members += (id > 1 ? "," : "") + std::to_string(id);
+    const std::string file = testing::TempDir() + "buildings_" + std::to_string(getpid()) + "_" + name;
+    std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<persons>\n  <header><number>" << n
+                        << "</number></header>\n  <distribution><dist room_caption=\"hall\" "
+                        << (subroom0 ? "subroom_id=\"0\" " : "") << "number=\"" << n
+                        << "\"/></distribution>\n  <groups><dist id=\"1\"><trip>-1</trip><goal>-1</goal><router>" << router
+                        << "</router><members>" << members << "</members></dist></groups>\n"
+                        << "  <routers><router id=\"1\" method=\"local_shortest\"/><router id=\"3\" method=\"quickest\"/></routers>\n"
+                        << "</persons>\n";
+    return file;
+}
+
+// The agents that vanished near the point (within radius metres) between two frames.
+int VanishedNear(const RunOutput& r, const Point& at, double radius)
+{
+    int n = 0;
+    for (size_t f = 1; f < r.frames.size(); ++f)
+        for (const auto& entry : r.frames[f - 1])
+            if (r.frames[f].count(entry.first) == 0 &&
+                std::hypot(entry.second.x - at.GetX(), entry.second.y - at.GetY()) < radius)
+                ++n;
+    return n;
+}
+
+TEST(TravelTimeExitChoice, TheFarWideExitOfTheOtherSubroomTakesAShareAndTheHallEmptiesSooner)
+{
+    // 100 people in the west subroom, nearer to the narrow exit (0.8 m) than to the wide one
+    // (2.4 m, beyond the crossing).
+    RunOutput runs[2];
+    const int routers[2] = {1, 3};
+    for (int k = 0; k < 2; ++k) {
+        RunSpec s;
+        s.name = "exits_r" + std::to_string(routers[k]);
+        s.geometry = kData + "/two_exits_two_subrooms.xml";
+        s.persons = RouterPersons(100, true, routers[k], s.name + ".xml");
+        s.tmax = 400;
+        s.fps = 4;
+        runs[k] = RunZen(s);
+        std::remove(s.persons.c_str());
+        ASSERT_EQ(runs[k].status, 0) << runs[k].log.substr(runs[k].log.size() > 3000 ? runs[k].log.size() - 3000 : 0);
+        EXPECT_EQ(Summary(runs[k].log, "Pedestrians not evacuated"), 0) << "router " << routers[k];
+    }
+    const int farShortest = VanishedNear(runs[0], Point(20, 4), 1.5);
+    const int farQuickest = VanishedNear(runs[1], Point(20, 4), 1.5);
+    const int nearQuickest = VanishedNear(runs[1], Point(0, 4), 1.5);
+    const double tShortest = static_cast<double>(runs[0].frames.size() - 1) / 4;
+    const double tQuickest = static_cast<double>(runs[1].frames.size() - 1) / 4;
+    std::cout << "near narrow / far wide: shortest path " << farShortest << " far, empty after " << tShortest
+              << " s; quickest " << farQuickest << " far, " << nearQuickest << " near, empty after " << tQuickest
+              << " s" << std::endl;
+    EXPECT_EQ(farShortest, 0);
+    // Everybody left by one of the two (those of the last frame after it).
+    EXPECT_EQ(farQuickest + nearQuickest + static_cast<int>(runs[1].frames.back().size()), 100);
+    EXPECT_GE(farQuickest, 20);
+    EXPECT_GE(nearQuickest, 1); // both exits are used
+    EXPECT_LE(tQuickest, 0.75 * tShortest);
+}
+
+struct RoomCase {
+    const char* name;
+    const char* geometry; // relative to the test data
+    int people;
+    double tmax;          // s
+};
+
+class TravelTimeRooms : public testing::TestWithParam<RoomCase> {};
+
+TEST_P(TravelTimeRooms, EmptyUnderTheQuickestRouterAsUnderTheShortestPath)
+{
+    const RoomCase& c = GetParam();
+    for (const int router : {1, 3}) {
+        for (const int seed : {1, 2}) {
+            RunSpec s;
+            s.name = std::string("rooms_") + c.name + "_r" + std::to_string(router) + "_s" + std::to_string(seed);
+            s.geometry = std::string(ZEN_TEST_DATA) + "/" + c.geometry;
+            s.persons = RouterPersons(c.people, false, router, s.name + ".xml");
+            s.seed = seed;
+            s.tmax = c.tmax;
+            s.fps = 2;
+            const RunOutput r = RunZen(s);
+            std::remove(s.persons.c_str());
+            SCOPED_TRACE(s.name);
+            ASSERT_EQ(r.status, 0) << r.log.substr(r.log.size() > 3000 ? r.log.size() - 3000 : 0);
+            EXPECT_EQ(Summary(r.log, "Pedestrians not evacuated"), 0);
+            EXPECT_EQ(r.log.find(", not evacuated: "), std::string::npos);
+            EXPECT_EQ(Summary(r.log, "Pedestrians standing still"), -1) << "nobody stands still";
+            EXPECT_LT(r.frames.size() - 1, static_cast<size_t>(c.tmax * s.fps));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, TravelTimeRooms,
+                         testing::Values(RoomCase{"pillar", "integrity/pillar.xml", 30, 150},
+                                         RoomCase{"large_pillar", "buildings/pillar_large.xml", 30, 150},
+                                         RoomCase{"l_shape", "integrity/lshape.xml", 30, 150},
+                                         RoomCase{"u_shape", "buildings/ushape.xml", 40, 150}),
+                         [](const testing::TestParamInfo<RoomCase>& info) { return std::string(info.param.name); });
 
 } // namespace
