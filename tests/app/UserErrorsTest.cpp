@@ -138,6 +138,15 @@ const std::vector<Mistake> kMistakes = {
      {"Wrong 'index' \\[7\\] > \\[4\\] in Routing::GetTransition\\(\\)",
       "ERROR: \tdoor in line 3 of traffic file <traffic.xml>: trans_id 7 names no transition of the geometry "
       "\\(their ids: 0, 1, 2, 3\\)"}},
+    // A pre-movement range the wrong way round.
+    {"PreMovementMinAboveMax", "persons.xml", "<dist room_caption=\"corridor\" number=\"10\"/>",
+     "<dist room_caption=\"corridor\" number=\"10\"><pre_movement distribution=\"uniform\" min=\"30\" max=\"10\"/></dist>",
+     {"ERROR: \t<pre_movement> of <dist room_caption=\"corridor\"> in file <.*persons.xml>: min \\(30 s\\) is above "
+      "max \\(10 s\\)"}},
+    // Office north lifted to the next floor, still joined to the corridor by a plain door.
+    {"DoorBetweenFloors", "geo.xml", "caption=\"office north\"", "caption=\"office north\" zpos=\"3\"",
+     {"ERROR: \ttransition [0-9]+ in file <.*geo.xml> joins subroom 0 of room [0-9] at elevation [03].00 m with "
+      "subroom 0 of room [0-9] at elevation [03].00 m: a door can only join floors that meet there"}},
     // Closed rectangles with the doors drawn on the walls: the router's internal number, then the door.
     {"DoorsOnClosedWalls", "ini.xml", "<geometry>geo.xml</geometry>", "<geometry>closed-rooms.xml</geometry>",
      {"hline/crossing/transition \\[ [0-9]+ \\] in room \\[office south\\] is out of visibility range",
