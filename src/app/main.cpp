@@ -10,6 +10,7 @@
 #include "base/OutputHandler.h"
 #include "base/RunContext.h"
 #include "base/STDIOHandler.h"
+#include "base/StopRequest.h"
 #include "driver/ArgumentParser.h"
 #include "driver/Simulation.h"
 #include "population/Population.h"
@@ -79,12 +80,23 @@ static int Run(RunContext& context, int argc, char** argv)
         Log->Write("Evac Time with pre-movement [s]: %.2f, travel time alone [s]: %.2f",
                    sim->GetPopulation()->GetLastExitTime(), sim->GetPopulation()->GetLongestTravelTime());
     Log->Write("Real Time Factor  : %.2f X\n", evacTime / execTime);
+    // A run that did not empty the building says so: its evacuation time is only where it ended.
+    const std::string unfinished = sim->UnfinishedSummary();
+    if (!unfinished.empty())
+        Log->Write(unfinished);
+    const Simulation::RunEnd runEnd = sim->GetRunEnd();
+    const int signal = sim->GetStopSignal();
 
     // The simulation goes first: its parts may still write to the log while being destroyed.
     delete sim;
     delete args;
     context.SetLog(nullptr);
-    return FinalStatus(context);
+    const int status = FinalStatus(context);
+    if (runEnd == Simulation::RunEnd::Stopped)
+        return 128 + signal;
+    if (runEnd == Simulation::RunEnd::Failed)
+        return 1;
+    return status;
 }
 
 int main(int argc, char** argv)
@@ -92,6 +104,8 @@ int main(int argc, char** argv)
     // A closed pipe makes a write fail with EPIPE, reported like any other failed write,
     // instead of ending the process silently.
     std::signal(SIGPIPE, SIG_IGN);
+    // SIGINT, SIGTERM and SIGHUP end the run after its current step, with a complete file.
+    StopRequest::InstallHandlers();
     // The run's log, switches, outputs and random source, for the whole process.
     RunContext context;
     const RunContext::Scope installed(context);
