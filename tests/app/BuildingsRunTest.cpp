@@ -124,6 +124,9 @@ struct FloorCase {
     int seed;
 };
 
+// The parameter as ctest shows it beside the test name: stable text, not the bytes.
+void PrintTo(const FloorCase& c, std::ostream* os) { *os << c.name; }
+
 class TwoFloors : public testing::TestWithParam<FloorCase> {};
 
 TEST_P(TwoFloors, TheSwitchbackBuildingEmptiesWithNobodyOutsideASubroomOfItsFloor)
@@ -204,6 +207,9 @@ struct PreCase {
     double low, high;    // s: the range of the group's times
     double person3low, person3high; // s: the range of person 3's own time
 };
+
+// The parameter as ctest shows it beside the test name: stable text, not the bytes.
+void PrintTo(const PreCase& c, std::ostream* os) { *os << c.name; }
 
 class PreMovementRun : public testing::TestWithParam<PreCase> {};
 
@@ -363,6 +369,9 @@ struct StairCase {
     double ratio;       // expected speed on the stair / speed on the level
 };
 
+// The parameter as ctest shows it beside the test name: stable text, not the bytes.
+void PrintTo(const StairCase& c, std::ostream* os) { *os << c.name; }
+
 class StairRun : public testing::TestWithParam<StairCase> {};
 
 TEST_P(StairRun, TheStairSlowsByItsFactorForTheDirectionOfTravel)
@@ -493,6 +502,9 @@ struct RoomCase {
     int people;
     double tmax;          // s
 };
+
+// The parameter as ctest shows it beside the test name: stable text, not the bytes.
+void PrintTo(const RoomCase& c, std::ostream* os) { *os << c.name; }
 
 class TravelTimeRooms : public testing::TestWithParam<RoomCase> {};
 

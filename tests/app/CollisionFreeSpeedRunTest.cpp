@@ -109,6 +109,9 @@ struct CrowdCase {
     bool empties;           // everybody leaves within tmax
 };
 
+// The parameter as ctest shows it beside the test name: stable text, not the bytes.
+void PrintTo(const CrowdCase& c, std::ostream* os) { *os << c.name; }
+
 class CollisionFreeSpeedCrowd : public testing::TestWithParam<CrowdCase> {};
 
 } // namespace
@@ -201,6 +204,9 @@ struct RefusedCase {
     const char* message;    // a part of the ERROR line
     const char* model = "collision_free_speed";
 };
+// The parameter as ctest shows it beside the test name: stable text, not the bytes.
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
 class CollisionFreeSpeedRefused : public testing::TestWithParam<RefusedCase> {};
 } // namespace
 

@@ -37,6 +37,9 @@ std::string Trajectories(const Scenario& s, int threads, int& status)
     return bytes;
 }
 
+// The parameter as ctest shows it beside the test name: stable text, not the bytes.
+void PrintTo(const Scenario& c, std::ostream* os) { *os << c.name; }
+
 class ThreadCount : public testing::TestWithParam<Scenario> {};
 
 } // namespace

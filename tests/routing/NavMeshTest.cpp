@@ -253,6 +253,9 @@ struct Failure {
     const char* message;
 };
 
+// The parameter as ctest shows it beside the test name: stable text, not the bytes.
+void PrintTo(const Failure& c, std::ostream* os) { *os << c.file; }
+
 class NavMeshFailure : public testing::TestWithParam<Failure> {};
 
 // Guarded by the ctest timeout: an outline that does not close must end, not loop.
