@@ -171,8 +171,20 @@ class SteadyTest(Files):
         self.assertAlmostEqual(lateral[5], np.std([1.0, 1.0, 1.5]), places=6)
 
     def test_first_passages_and_slope(self):
-        events = [(1.0, 0, 7), (1.5, 1, 7), (2.0, 0, 7), (2.5, 0, 8)]
-        self.assertEqual(steady.first_passages(events, 0), [1.0, 2.5])
+        # the line (5, 0)->(5, 4), crossed eastwards from its left to its right; frames 0.1 s apart.
+        # Agent 1 crosses between frames 1 and 2 (4.9 -> 5.3: a quarter of the way, t = 0.125 s), walks
+        # back (crossing westwards at t = 0.26 s) and east again (not counted: first passages only);
+        # agent 2 crosses at t = 0.05 s beyond the segment's end (the whole line counts); agent 3 walks
+        # west across it at t = 0.05 s (a passage only of the reversed line); agent 4 never reaches it
+        frames = [[(1, 4.7, 1), (2, 4.9, 6), (3, 5.5, 1), (4, 1, 1)],
+                  [(1, 4.9, 1), (2, 5.1, 6), (3, 4.5, 1), (4, 1, 1)],
+                  [(1, 5.3, 1), (2, 5.3, 6), (3, 4.0, 1), (4, 1, 1)],
+                  [(1, 4.8, 1), (2, 5.5, 6), (3, 3.5, 1), (4, 1, 1)],
+                  [(1, 5.2, 1), (2, 5.7, 6), (3, 3.0, 1), (4, 1, 1)]]
+        t = self.traj(frames)
+        got = steady.first_passages(t, (5, 0), (5, 4))
+        np.testing.assert_allclose(got, [0.05, 0.125])
+        np.testing.assert_allclose(steady.first_passages(t, (5, 4), (5, 0)), [0.05, 0.26])  # agents 3 and 1
         self.assertAlmostEqual(steady.slope([0.8, 1.0, 1.2], [1.61, 1.81, 2.01]), 1.0)
         self.assertIsNone(steady.slope([1.0], [2.0]))
 

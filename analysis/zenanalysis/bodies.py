@@ -11,7 +11,7 @@ function has a kink. Lengths in metres.
 """
 import numpy as np
 
-GRID = 120                      # directions of the coarse search (3° apart)
+GRID = 72                       # directions of the coarse search (5° apart)
 _THETA = np.arange(GRID) * (2.0 * np.pi / GRID)
 _STEP = 2.0 * np.pi / GRID
 NEAR_WALL = 0.25                # m: a body closer than this to a wall counts as next to it
@@ -90,15 +90,46 @@ def _quantiles(values):
     return {"p50": float(p50), "p95": float(p95), "p99": float(p99), "max": float(v.max())}
 
 
-def frame_overlaps(xy, a, b, phi):
-    """Overlap depths (m, > 0) of the overlapping pairs of one frame's ellipses."""
+def _bounding(a, b):
+    return np.maximum(np.abs(a), np.abs(b))
+
+
+def _candidate_pairs(xy, a, b):
+    """Pairs (i, j) of one frame whose bounding circles meet."""
     from scipy.spatial import cKDTree
     if len(xy) < 2:
-        return np.zeros(0)
-    reach = 2.0 * float(max(np.abs(a).max(), np.abs(b).max()))
-    pairs = cKDTree(xy).query_pairs(reach, output_type="ndarray")
+        return np.zeros((0, 2), int)
+    r = _bounding(a, b)
+    pairs = cKDTree(xy).query_pairs(2.0 * float(r.max()), output_type="ndarray")
     if len(pairs) == 0:
-        return np.zeros(0)
+        return pairs.reshape(0, 2)
+    i, j = pairs[:, 0], pairs[:, 1]
+    return pairs[np.linalg.norm(xy[i] - xy[j], axis=1) < r[i] + r[j]]
+
+
+def _candidate_walls(xy, a, b, p, q):
+    """Pairs (body, wall) of one frame whose distance is below the bounding radius plus NEAR_WALL."""
+    if len(xy) == 0 or len(p) == 0:
+        return np.zeros(0, int), np.zeros(0, int)
+    r = _bounding(a, b) + NEAR_WALL
+    rel = xy[:, None, :] - p[None, :, :]
+    d = q - p
+    len2 = np.maximum(np.einsum("ij,ij->i", d, d), 1e-18)
+    t = np.clip(np.einsum("nmj,mj->nm", rel, d) / len2[None, :], 0.0, 1.0)
+    dist = np.linalg.norm(rel - t[:, :, None] * d[None, :, :], axis=2)
+    return np.nonzero(dist < r[:, None])
+
+
+def _chunked(f, n, *arrays, size=20000):
+    out = np.zeros(n)
+    for s in range(0, n, size):
+        out[s:s + size] = f(*(x[s:s + size] for x in arrays))
+    return out
+
+
+def frame_overlaps(xy, a, b, phi):
+    """Overlap depths (m, > 0) of the overlapping pairs of one frame's ellipses."""
+    pairs = _candidate_pairs(xy, a, b)
     i, j = pairs[:, 0], pairs[:, 1]
     depth = ellipse_depth(xy[i], a[i], b[i], phi[i], xy[j], a[j], b[j], phi[j])
     return depth[depth > 0]
@@ -106,27 +137,17 @@ def frame_overlaps(xy, a, b, phi):
 
 def frame_wall_reach(xy, a, b, phi, walls):
     """Per body of one frame: how deep walls cut into it (m, 0 where none does) and its gap to the
-    nearest wall (m, negative when one cuts in). walls: list of (p, q) segments."""
+    nearest wall (m, negative when one cuts in; inf beyond its bounding radius plus NEAR_WALL).
+    walls: list of (p, q) segments."""
     n = len(xy)
-    reach = np.zeros(n)
-    gap = np.full(n, np.inf)
-    if n == 0 or not walls:
-        return reach, gap
-    p = np.array([w[0] for w in walls], float)
-    q = np.array([w[1] for w in walls], float)
-    r = np.maximum(np.abs(a), np.abs(b)) + NEAR_WALL
-    # candidate pairs: bodies whose bounding circle (grown by NEAR_WALL) reaches the segment
-    rel = xy[:, None, :] - p[None, :, :]
-    d = q - p
-    len2 = np.maximum(np.einsum("ij,ij->i", d, d), 1e-18)
-    t = np.clip(np.einsum("nmj,mj->nm", rel, d) / len2[None, :], 0.0, 1.0)
-    dist = np.linalg.norm(rel - t[:, :, None] * d[None, :, :], axis=2)
-    bi, wi = np.nonzero(dist < r[:, None])
-    if len(bi) == 0:
-        return reach, gap
-    depth = segment_depth(xy[bi], a[bi], b[bi], phi[bi], p[wi], q[wi])
-    np.maximum.at(reach, bi, np.maximum(depth, 0.0))
-    np.minimum.at(gap, bi, -depth)
+    reach, gap = np.zeros(n), np.full(n, np.inf)
+    p = np.array([w[0] for w in walls], float).reshape(-1, 2)
+    q = np.array([w[1] for w in walls], float).reshape(-1, 2)
+    bi, wi = _candidate_walls(xy, a, b, p, q)
+    if len(bi):
+        depth = segment_depth(xy[bi], a[bi], b[bi], phi[bi], p[wi], q[wi])
+        np.maximum.at(reach, bi, np.maximum(depth, 0.0))
+        np.minimum.at(gap, bi, -depth)
     return reach, gap
 
 
@@ -137,25 +158,42 @@ def body_measures(traj, walls, select=None):
     they are measured, against each other and the walls. Returns a dict: person_frames, depths (the
     overlap depth of every overlapping pair-frame, m) and reaches (how deep walls cut into each body
     within NEAR_WALL of a wall, 0 where none does, one value per such person-frame, m); summary()
-    condenses it."""
+    condenses it. The pairs of all frames are evaluated together, in chunks."""
     times = traj.times()
-    depths, reaches = [], []
-    person_frames = 0
+    p = np.array([w[0] for w in walls], float).reshape(-1, 2)
+    q = np.array([w[1] for w in walls], float).reshape(-1, 2)
+    bodies_ = []          # per selected frame (xy, a, b, phi)
+    pair_idx, wall_idx = [], []
+    offset = 0
     for k, (ids, xy, a, b, phi) in enumerate(traj.frames):
         if len(ids) == 0:
             continue
         if select is not None:
             m = np.asarray(select(k, times[k], ids, xy), bool)
-            ids, xy, a, b, phi = ids[m], xy[m], a[m], b[m], phi[m]
-            if len(ids) == 0:
+            xy, a, b, phi = xy[m], a[m], b[m], phi[m]
+            if len(xy) == 0:
                 continue
-        person_frames += len(ids)
-        depths.append(frame_overlaps(xy, a, b, phi))
-        reach, gap = frame_wall_reach(xy, a, b, phi, walls)
-        reaches.append(reach[gap < NEAR_WALL])
-    return {"person_frames": person_frames,
-            "depths": np.concatenate(depths).astype(np.float32) if depths else np.zeros(0, np.float32),
-            "reaches": np.concatenate(reaches).astype(np.float32) if reaches else np.zeros(0, np.float32)}
+        bodies_.append((xy, a, b, phi))
+        pair_idx.append(_candidate_pairs(xy, a, b) + offset)
+        bi, wi = _candidate_walls(xy, a, b, p, q)
+        wall_idx.append(np.column_stack([bi + offset, wi]))
+        offset += len(xy)
+    if not bodies_:
+        return {"person_frames": 0, "depths": np.zeros(0, np.float32), "reaches": np.zeros(0, np.float32)}
+    xy = np.concatenate([x[0] for x in bodies_])
+    a, b, phi = (np.concatenate([x[c] for x in bodies_]) for c in (1, 2, 3))
+    pairs = np.concatenate(pair_idx).astype(int)
+    i, j = pairs[:, 0], pairs[:, 1]
+    depth = _chunked(ellipse_depth, len(i), xy[i], a[i], b[i], phi[i], xy[j], a[j], b[j], phi[j])
+    bw = np.concatenate(wall_idx).astype(int)
+    bi, wi = bw[:, 0], bw[:, 1]
+    reach, gap = np.zeros(len(xy)), np.full(len(xy), np.inf)
+    if len(bi):
+        wd = _chunked(segment_depth, len(bi), xy[bi], a[bi], b[bi], phi[bi], p[wi], q[wi])
+        np.maximum.at(reach, bi, np.maximum(wd, 0.0))
+        np.minimum.at(gap, bi, -wd)
+    return {"person_frames": len(xy), "depths": depth[depth > 0].astype(np.float32),
+            "reaches": reach[gap < NEAR_WALL].astype(np.float32)}
 
 
 def summary(measures):

@@ -88,14 +88,22 @@ def steady_window(t, rho, speed, window, rel_tol=0.10, speed_floor=0.05):
     return out
 
 
-def first_passages(events, door):
-    """Times of the first passage of each agent through door (an index into the doors of the events
-    list of measures.door_events), sorted."""
-    first = {}
-    for t, i, pid in events:
-        if i == door and pid not in first:
-            first[pid] = t
-    return sorted(first.values())
+def first_passages(traj, p, q):
+    """Times of the first passage of each agent across the line through p and q, from its left side
+    (seen from p towards q) to its right, interpolated linearly between the frames; sorted. The whole
+    line counts, not only the segment: use it where the only way across is the door p–q."""
+    p, q = np.asarray(p, float), np.asarray(q, float)
+    d = q - p
+    times = traj.times()
+    out = []
+    for _pid, (ks, ps, _vs) in traj.tracks().items():
+        side = d[0] * (ps[:, 1] - p[1]) - d[1] * (ps[:, 0] - p[0])     # > 0 left, <= 0 right
+        hit = np.nonzero((side[:-1] > 0) & (side[1:] <= 0) & (np.diff(ks) == 1))[0]
+        if len(hit):
+            k = hit[0]
+            f = side[k] / (side[k] - side[k + 1])
+            out.append(float(times[ks[k]] + f * (times[ks[k + 1]] - times[ks[k]])))
+    return sorted(out)
 
 
 def slope(x, y):
