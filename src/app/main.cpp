@@ -53,7 +53,7 @@ static int Run(int argc, char** argv)
     const double execTime = std::chrono::duration<double>(end - start).count();
 
     Log->Write("\nPedestrians not evacuated [%d] threads [%d]", sim->GetNotEvacuated(),
-               args->GetMaxOpenMPThreads());
+               sim->GetThreadsUsed());
     // Of them, those taken out of the run elsewhere than at an exit (each has its log line).
     const int removed = sim->GetBuilding() != nullptr ? sim->GetBuilding()->GetNumberRemovedWithoutExit() : 0;
     if (removed > 0)

@@ -72,6 +72,11 @@ Building* Simulation::GetBuilding() const
     return _building.get();
 }
 
+int Simulation::GetThreadsUsed() const
+{
+    return _model != nullptr ? _model->GetThreadsUsed() : 1;
+}
+
 int Simulation::FrameInterval(double fps, double dt)
 {
     const double steps = 1.0 / fps / dt + 0.5;
@@ -251,11 +256,13 @@ void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
                                              args->GetDistEffMaxPed(), args->GetDistEffMaxWall(),
                                              args->GetIntPWidthPed(), args->GetIntPWidthWall(),
                                              args->GetMaxFPed(), args->GetMaxFWall());
-    // -p: threads of the force step, 0 for every core.
+    // -p: threads of the force step, 0 for one per CPU this process may run on.
     model->SetNumberOfThreads(args->GetMaxOpenMPThreads());
+    const std::string threads = model->ThreadReport();
     _model = std::move(model);
     report += "\tModel: GCFMModel\n";
     report += _model->writeParameter();
+    report += threads;
 
     // Solver.
     const int solver = args->GetSolver();

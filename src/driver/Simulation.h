@@ -34,6 +34,8 @@ public:
     int GetNotEvacuated() const;
     void SetPedsNumber(int n);
     Building* GetBuilding() const;
+    // The most threads a step of the run used (at least 1).
+    int GetThreadsUsed() const;
 
     // Steps between two frames: round(1 / fps / dt), at least 1.
     // fps: frames per second (> 0); dt: seconds (> 0)

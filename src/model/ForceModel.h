@@ -18,6 +18,8 @@ public:
     virtual void CalculateForceLC(double t, double tNext, Building* building) const = 0;
     // The model's parameters as text for the log.
     virtual std::string writeParameter() const = 0;
+    // The most threads one step has run on so far (at least 1).
+    virtual int GetThreadsUsed() const { return 1; }
 };
 
 #endif

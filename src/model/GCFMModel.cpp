@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sched.h>
+#include <unistd.h>
+
 #ifdef _OPENMP
 #include <omp.h>
 #endif
@@ -40,7 +43,8 @@ GCFMModel::GCFMModel(DirectionStrategy* dir, double nuPed, double nuWall, double
       _maxFWall(maxFWall),
       _distEffMaxPed(distEffMaxPed),
       _distEffMaxWall(distEffMaxWall),
-      _threads(1)
+      _threads(1),
+      _requestedThreads(1)
 {
 }
 
@@ -64,38 +68,6 @@ void GCFMModel::CalculateForce(double /*time*/, std::vector<Point>& /*forces*/,
     throw FatalError("CalculateForce is not working");
 }
 
-void GCFMModel::SetNumberOfThreads(int threads)
-{
-#ifdef _OPENMP
-    if (threads >= 1) {
-        _threads = threads;
-        return;
-    }
-    // Every core that other processes do not keep busy: the threads meet several times per
-    // step, and one of them waiting for a core makes all of them wait (on a machine loaded to
-    // about twice its cores, all 15 cores ran a 2,000-person run 20 times slower than one).
-    const int cores = std::max(1, omp_get_num_procs());
-    double load[1] = {0.0};
-    const int busy = getloadavg(load, 1) == 1 && load[0] > 0.0
-                         ? static_cast<int>(std::min(load[0] + 0.5, static_cast<double>(cores)))
-                         : 0;
-    _threads = std::max(1, cores - busy);
-#else
-    _threads = 1;
-    (void)threads;
-#endif
-}
-
-void GCFMModel::CalculateForceLC(double t, double tNext, Building* building) const
-{
-    RemoveTooFast(t, building);
-    PrepareStep(building);
-    // Phase 1: every acceleration from the frozen state at t.
-    ComputeAccelerations(building);
-    // Phase 2: move every pedestrian.
-    Integrate(tNext - t, building);
-}
-
 namespace {
 // Fewest pedestrians per thread: a smaller crowd uses fewer threads, as the fork and join of the
 // threads would cost more than they save. Any count gives the same results.
@@ -116,6 +88,91 @@ int ThreadNumber()
 #endif
 }
 }
+
+void GCFMModel::SetNumberOfThreads(int threads)
+{
+    _requestedThreads = threads;
+#ifdef _OPENMP
+    // 0 or less: one thread per CPU this process may run on (its affinity mask, as taskset or a
+    // container's cpuset leave it). The load of other processes is not subtracted: it changes
+    // during a run, and a count taken from it at the start made a loaded machine run one thread.
+    _threads = threads >= 1 ? threads : AllowedCpuCount();
+#else
+    _threads = 1;
+#endif
+}
+
+int GCFMModel::AllowedCpuCount()
+{
+#ifdef _OPENMP
+    // With binding asked for, the OpenMP runtime has already pinned this thread to the first
+    // place, so its mask names one CPU: the places, made from the mask at start, hold them all.
+    if (omp_get_proc_bind() != omp_proc_bind_false && omp_get_num_places() > 0) {
+        std::vector<int> ids;
+        for (int place = 0; place < omp_get_num_places(); ++place) {
+            std::vector<int> procs(static_cast<size_t>(std::max(0, omp_get_place_num_procs(place))));
+            omp_get_place_proc_ids(place, procs.data());
+            ids.insert(ids.end(), procs.begin(), procs.end());
+        }
+        std::sort(ids.begin(), ids.end());
+        const long distinct = std::unique(ids.begin(), ids.end()) - ids.begin();
+        if (distinct > 0)
+            return static_cast<int>(distinct);
+    }
+#endif
+    // The mask is sized for the CPUs the kernel may report, not a fixed 1024.
+    const long configured = sysconf(_SC_NPROCESSORS_CONF);
+    const int cpus = static_cast<int>(std::max(1024L, configured > 0 ? configured : 1L));
+    cpu_set_t* mask = CPU_ALLOC(cpus);
+    if (mask == nullptr)
+        return 1;
+    const size_t size = CPU_ALLOC_SIZE(cpus);
+    CPU_ZERO_S(size, mask);
+    int count = 0;
+    if (sched_getaffinity(0, size, mask) == 0)
+        count = CPU_COUNT_S(size, mask);
+    CPU_FREE(mask);
+    return std::max(1, count);
+}
+
+std::string GCFMModel::ThreadReport() const
+{
+    const std::string given =
+        _requestedThreads >= 1 ? StringFormat("-p %d", _requestedThreads)
+                               : std::string("-p 0: the CPUs this process may run on");
+    std::string binding = "not pinned";
+#ifdef _OPENMP
+    // The OpenMP runtime pins only when OMP_PROC_BIND or OMP_PLACES ask for it.
+    switch (omp_get_proc_bind()) {
+    case omp_proc_bind_false:
+        break;
+    case omp_proc_bind_close:
+        binding = "pinned (close)";
+        break;
+    case omp_proc_bind_spread:
+        binding = "pinned (spread)";
+        break;
+    default:
+        binding = "pinned";
+        break;
+    }
+#endif
+    return StringFormat("	Threads of the force step: at most %d (%s), %s; fewer for a crowd of "
+                        "less than %d pedestrians per thread\n",
+                        _threads, given.c_str(), binding.c_str(),
+                        static_cast<int>(kMinPedestriansPerThread));
+}
+
+void GCFMModel::CalculateForceLC(double t, double tNext, Building* building) const
+{
+    RemoveTooFast(t, building);
+    PrepareStep(building);
+    // Phase 1: every acceleration from the frozen state at t.
+    ComputeAccelerations(building);
+    // Phase 2: move every pedestrian.
+    Integrate(tNext - t, building);
+}
+
 
 void GCFMModel::PrepareStep(Building* building) const
 {
@@ -149,6 +206,7 @@ void GCFMModel::ComputeAccelerations(Building* building) const
         return;
     const long n = static_cast<long>(_snapshot.Size());
     const int threads = ThreadsFor(_threads, peds.size());
+    _threadsUsed = std::max(_threadsUsed, threads);
     HandOver(&_snapshot);
 #pragma omp parallel num_threads(threads)
     {

@@ -1,6 +1,7 @@
 #ifndef ZEN_MODEL_GCFMMODEL_H
 #define ZEN_MODEL_GCFMMODEL_H
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -68,10 +69,17 @@ public:
     // Sum of the repulsions of p's grid neighbours in its own or a directly connected subroom.
     Point ForceRepPeds(Pedestrian* p, SubRoom* subroom, Building* building) const;
 
-    // Threads of the force step (>= 1; 0 or less: every core). Any count gives the same
-    // results: every pedestrian's sums are computed by one thread in a fixed order.
+    // Threads of the force step (>= 1; 0 or less: one per CPU of this process's affinity mask).
+    // Any count gives the same results: every pedestrian's sums are computed by one thread in a
+    // fixed order.
     void SetNumberOfThreads(int threads);
     int GetNumberOfThreads() const { return _threads; }
+    // The most threads a step of this model ran on so far (at least 1).
+    int GetThreadsUsed() const override { return std::max(1, _threadsUsed); }
+    // One line for the log: the thread count, where it came from and whether threads are pinned.
+    std::string ThreadReport() const;
+    // CPUs in this process's affinity mask (at least 1).
+    static int AllowedCpuCount();
 
 private:
     using Body = StepSnapshot::Body;
@@ -168,6 +176,8 @@ private:
     double _distEffMaxPed;   // metres
     double _distEffMaxWall;  // metres
     int _threads;            // threads of the step, >= 1
+    int _requestedThreads;   // the count as given (-p), 0 or less for one per allowed CPU
+    mutable int _threadsUsed = 0; // most threads a step ran on
 
     // Work space of the step, kept between steps so that a step allocates nothing once it has
     // seen its largest crowd. Mutable: it holds no state of the model, only the step's scratch;

@@ -147,7 +147,7 @@ TEST(GraphRouterRun, EveryExampleEvacuatesWithTheGraphRouter)
         EXPECT_EQ(run.output.find("DELETE"), std::string::npos);
         // Everybody leaves, the two pedestrians behind the building example's pillar included:
         // nobody is removed.
-        EXPECT_NE(run.output.find("\nPedestrians not evacuated [0] threads [0]\n"), std::string::npos);
+        EXPECT_NE(run.output.find("\nPedestrians not evacuated [0] threads [1]\n"), std::string::npos);
         EXPECT_EQ(run.output.find("Pedestrians removed"), std::string::npos);
         EXPECT_EQ(run.output.find("can't find a exit"), std::string::npos);
         EXPECT_EQ(run.output.find("not evacuated: pushed out"), std::string::npos);
@@ -177,7 +177,7 @@ TEST(GraphRouterRun, ClosedDoorExampleSpreadsTheNewsAndEverybodyTakesTheOpenExit
     const std::string args = "-q " + kExamples + "closed-door/ini.xml -R 4 -T " + trajectory + " -Q " + pathway;
     const RunResult run = RunZen(args);
     ASSERT_EQ(run.status, 0) << run.output.substr(run.output.size() > 3000 ? run.output.size() - 3000 : 0);
-    EXPECT_NE(run.output.find("\nPedestrians not evacuated [0] threads [0]\n"), std::string::npos);
+    EXPECT_NE(run.output.find("\nPedestrians not evacuated [0] threads [1]\n"), std::string::npos);
     EXPECT_EQ(run.output.find("DELETE"), std::string::npos);
 
     // One record per subroom a pedestrian routed in: the door it last chose there.

@@ -121,7 +121,7 @@ TEST(Progress, LeavesOutOnlyTheStepLinesAndReportsOnStandardError)
     for (const std::string& line : Lines(progress.out))
         EXPECT_FALSE(IsStepLine(line)) << line;
     EXPECT_EQ(Comparable(progress.out, false), Comparable(plain.out, true));
-    EXPECT_NE(progress.out.find("\nPedestrians not evacuated [0] threads [0]\n\nExec Time [s]     : "),
+    EXPECT_NE(progress.out.find("\nPedestrians not evacuated [0] threads [1]\n\nExec Time [s]     : "),
               std::string::npos);
     EXPECT_EQ(ReadFile(progressTrajectory), ReadFile(plainTrajectory));
 
@@ -243,6 +243,6 @@ TEST(Progress, OnATerminalOneLineIsRedrawnInPlace)
     EXPECT_NE(draws.back().find("| inside 0, evacuated 60 | "), std::string::npos) << draws.back();
     EXPECT_NE(draws.back().find(" | done in "), std::string::npos) << draws.back();
 
-    EXPECT_NE(log.find("\nPedestrians not evacuated [0] threads [0]\n"), std::string::npos);
+    EXPECT_NE(log.find("\nPedestrians not evacuated [0] threads [1]\n"), std::string::npos);
     EXPECT_EQ(log.find("\nt=0.000000\n"), std::string::npos);
 }

@@ -81,7 +81,9 @@ TEST(Zensim, GoodOptionsEndWith0)
                                   "-n simulation/persons_three.xml");
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("\nPedestrians not evacuated [0] threads [3]\n"), std::string::npos);
+    // -p 3.9 asks for 3 threads; three pedestrians use one.
+    EXPECT_NE(r.out.find("\tThreads of the force step: at most 3 (-p 3), "), std::string::npos);
+    EXPECT_NE(r.out.find("\nPedestrians not evacuated [0] threads [1]\n"), std::string::npos);
     EXPECT_EQ(r.err, "");
 }
 

@@ -187,7 +187,7 @@ TEST_P(ExampleRun, EvacuatesEverybodyAndWritesAWellFormedTrajectory)
     const LoopLog log = ParseLoop(run.output, ex.agents, Simulation::FrameInterval(8.0, kDt));
     ASSERT_TRUE(log.hasSummary);
     EXPECT_EQ(log.notEvacuated, 0);
-    EXPECT_NE(run.output.find("\nPedestrians not evacuated [0] threads [0]\n"), std::string::npos);
+    EXPECT_NE(run.output.find("\nPedestrians not evacuated [0] threads [1]\n"), std::string::npos);
     EXPECT_GT(log.lastStep, 0);
     EXPECT_EQ(log.evacTime, static_cast<int>((log.lastStep - 1) * kDt));
     EXPECT_TRUE(std::isfinite(log.realTimeFactor));

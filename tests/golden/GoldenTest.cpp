@@ -25,7 +25,8 @@
 #include "agent/RoutingEngine.h"
 
 // Golden outputs: whole runs of zensim on the bundled examples and a few scenarios, compared
-// byte for byte with the stored trajectories, pathway file, log and standard error.
+// byte for byte with the stored trajectories, pathway file, log and standard error. The runs
+// ask for 4 unpinned threads, so that the log's thread line does not depend on the machine.
 // tests/golden/update.sh rewrites the stored files after a deliberate change of behaviour.
 // Beside the comparison, every frame of every run is checked against whole-run invariants.
 namespace {
@@ -94,7 +95,7 @@ RunOutput Run(const Scenario& s)
     mkdir(dir.c_str(), 0755);
     const std::string traj = dir + "/trajectories.xml", path = dir + "/pathway.txt";
     const std::string out = dir + "/out.txt", err = dir + "/err.txt";
-    std::string command = "cd '" + kSource + "/" + s.folder + "' && '" ZENSIM_BIN "' -q ini.xml " + s.options +
+    std::string command = "cd '" + kSource + "/" + s.folder + "' && env -u OMP_PROC_BIND -u OMP_PLACES '" ZENSIM_BIN "' -q ini.xml -p 4 " + s.options +
                           " -T '" + traj + "'";
     if (s.pathway)
         command += " -Q '" + path + "'";
