@@ -15,6 +15,7 @@
 #include "base/XmlInput.h"
 #include "base/RoutingStrategies.h"
 
+using tinyxml2::XMLAttribute;
 using tinyxml2::XMLDocument;
 using tinyxml2::XMLElement;
 
@@ -153,6 +154,13 @@ const ValueRange NU = ValueRange::AtLeast(0).AtMost(1);
 const ValueRange MAXF = ValueRange::Above(0);
 const ValueRange FPS = ValueRange::Above(0).Unit("frames per second");
 const ValueRange TMAX = ValueRange::Above(0).Unit("s");
+// The collision-free speed model: a body of at most 1 m, a time gap of at most 10 s, repulsions
+// of at most 100 times the desired direction and ranges of at most 1 m (the neighbours are read
+// from the linked cells, so a longer range would be cut at the cell size).
+const ValueRange CFS_DIAMETER = ValueRange::Above(0).AtMost(1).Unit("m");
+const ValueRange CFS_TIME_GAP = ValueRange::Above(0).AtMost(10).Unit("s");
+const ValueRange CFS_STRENGTH = ValueRange::AtLeast(0).AtMost(100);
+const ValueRange CFS_RANGE = ValueRange::Above(0).AtMost(1).Unit("m");
 
 // Origin of a value given on the command line, e.g. "option -v/--v0mu".
 std::string OptionName(int c)
@@ -428,6 +436,7 @@ void ArgumentParser::ParseIniFile(std::string inifile)
     ReadIniRun(params, inifile);
     ReadIniDistributions(params, inifile);
     ReadIniForces(params, inifile);
+    ReadIniModel(params, inifile);
     ReadRouters();
     Log->Write("INFO: \tdone parsing ini");
 }
@@ -666,6 +675,65 @@ void ArgumentParser::ReadIniForces(const XMLElement* params, const std::string& 
                    ", disteff_max=" + distEffMax + ", interpolation_width=" + width);
     }
 
+}
+
+const char* ArgumentParser::ModelName(Model model)
+{
+    switch (model) {
+    case Model::GeneralizedCentrifugalForce:
+        return "gcfm";
+    case Model::CollisionFreeSpeed:
+        return "collision_free_speed";
+    }
+    return "unknown";
+}
+
+void ArgumentParser::ReadIniModel(const XMLElement* params, const std::string& inifile)
+{
+    if (const XMLElement* e = params->FirstChildElement("model")) {
+        const std::string text = RequiredText(e, inifile);
+        if (text == ModelName(Model::GeneralizedCentrifugalForce))
+            _model = Model::GeneralizedCentrifugalForce;
+        else if (text == ModelName(Model::CollisionFreeSpeed))
+            _model = Model::CollisionFreeSpeed;
+        else
+            Fatal("ERROR: \t<model> in file <%s>: <%s> is not gcfm or collision_free_speed", inifile.c_str(),
+                  text.c_str());
+        Log->Write("INFO: \tmodel <" + text + ">");
+    }
+    const XMLElement* e = params->FirstChildElement("collision_free_speed");
+    if (e == nullptr)
+        return;
+    // Each attribute is optional; a given one must lie in its range.
+    struct Attribute {
+        const char* name;
+        const char* what;
+        double* value;
+        const ValueRange& range;
+    };
+    const Attribute attributes[] = {
+        {"diameter", "the body diameter l", &_collisionFreeSpeed.diameter, CFS_DIAMETER},
+        {"time_gap", "the time gap T", &_collisionFreeSpeed.timeGap, CFS_TIME_GAP},
+        {"ped_strength", "the pedestrian repulsion strength a", &_collisionFreeSpeed.pedStrength, CFS_STRENGTH},
+        {"ped_range", "the pedestrian repulsion range D", &_collisionFreeSpeed.pedRange, CFS_RANGE},
+        {"wall_strength", "the wall repulsion strength a_wall", &_collisionFreeSpeed.wallStrength, CFS_STRENGTH},
+        {"wall_range", "the wall repulsion range D_wall", &_collisionFreeSpeed.wallRange, CFS_RANGE},
+    };
+    const std::string origin = "<collision_free_speed> in file <" + inifile + ">";
+    for (const Attribute& a : attributes) {
+        const char* text = ReadAttribute(e, {a.name}, inifile);
+        if (text == nullptr)
+            continue;
+        *a.value = a.range.Read(text, std::string(a.what) + " (" + a.name + ")", origin);
+        Log->Write("INFO: \tcollision_free_speed " + std::string(a.name) + "=" + text);
+    }
+    for (const XMLAttribute* a = e->FirstAttribute(); a != nullptr; a = a->Next()) {
+        bool known = false;
+        for (const Attribute& b : attributes)
+            known = known || std::string(a->Name()) == b.name;
+        if (!known)
+            Fatal("ERROR: \t%s: unknown attribute '%s'", origin.c_str(), a->Name());
+    }
 }
 
 void ArgumentParser::ReadRouters()

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Macros.h"
+#include "model/CollisionFreeSpeedModel.h"
 
 namespace tinyxml2 {
 class XMLElement;
@@ -16,6 +17,9 @@ class XMLElement;
 // (status 1 in main) after an "ERROR:" message on the log.
 class ArgumentParser {
 public:
+    // The operational model that moves the pedestrians (<model> of the initialisation file).
+    enum class Model { GeneralizedCentrifugalForce, CollisionFreeSpeed };
+
     ArgumentParser();
 
     // Parses the command line in order, applying each option at once. With no arguments at all
@@ -74,6 +78,11 @@ public:
     double GetDistEffMaxPed() const { return _distEffMaxPed; }
     double GetDistEffMaxWall() const { return _distEffMaxWall; }
 
+    Model GetModel() const { return _model; }
+    // The name of the model as the initialisation file writes it.
+    static const char* ModelName(Model model);
+    const CollisionFreeSpeedModel::Parameters& GetCollisionFreeSpeed() const { return _collisionFreeSpeed; }
+
     int GetSeed() const { return _seed; }
     int GetSolver() const { return _solver; }
     int GetExitStrategy() const { return _exitStrategy; }
@@ -102,6 +111,8 @@ private:
     void ReadIniRun(const tinyxml2::XMLElement* params, const std::string& inifile);
     void ReadIniDistributions(const tinyxml2::XMLElement* params, const std::string& inifile);
     void ReadIniForces(const tinyxml2::XMLElement* params, const std::string& inifile);
+    // <model> and the parameters of the collision-free speed model.
+    void ReadIniModel(const tinyxml2::XMLElement* params, const std::string& inifile);
     // The routers section of the persons file configured at this moment.
     void ReadRouters();
 
@@ -140,6 +151,8 @@ private:
     double _maxFWall;
     double _distEffMaxPed;                  // metres
     double _distEffMaxWall;                 // metres
+    Model _model = Model::GeneralizedCentrifugalForce;
+    CollisionFreeSpeedModel::Parameters _collisionFreeSpeed;
     int _seed;
     int _solver;                            // 1 euler, 2 verlet, 3 leapfrog
     int _exitStrategy;                      // 1 to 4

@@ -78,8 +78,18 @@ void SetupChecks::CheckParameters(const ArgumentParser& args)
     // The driving force moves the velocity dt/tau of the way to the desired one in a step: a
     // step longer than tau overshoots the desired speed (beyond 2 tau the speed grows without
     // bound), and a pedestrian would cross walls in one step.
+    // The collision-free speed model has no driving force: its bound is half its time gap
+    // (see CollisionFreeSpeedModel), beyond which two pedestrians walking towards each other at
+    // their bound speeds could meet within one step.
+    if (args.GetModel() == ArgumentParser::Model::CollisionFreeSpeed) {
+        const double maxDt = args.GetCollisionFreeSpeed().timeGap / 2.0;
+        if (args.Getdt() > maxDt)
+            Fatal("ERROR: \tthe time step dt <%g> s has to be at most half the time gap T of the collision-free "
+                  "speed model (T/2 = %g s): with a longer step pedestrians could overlap",
+                  args.Getdt(), maxDt);
+    }
     const double shortestTau = args.GetTauMu() - args.GetTauSigma();
-    if (args.Getdt() > shortestTau)
+    if (args.GetModel() == ArgumentParser::Model::GeneralizedCentrifugalForce && args.Getdt() > shortestTau)
         Fatal("ERROR: \tthe time step dt <%g> s has to be at most the shortest reaction time tau (mu - sigma = "
               "%g s): a longer step overshoots the desired speed",
               args.Getdt(), shortestTau);

@@ -23,6 +23,7 @@
 #include "building/Building.h"
 #include "building/BuildingCheck.h"
 #include "model/EulerSolverLC.h"
+#include "model/CollisionFreeSpeedModel.h"
 #include "model/GCFMModel.h"
 #include "model/LeapfrogSolver.h"
 #include "model/VelocityVerletSolver.h"
@@ -141,6 +142,8 @@ void Simulation::InitArgs(ArgumentParser* args)
     BuildingCheck::CheckGoals(*_building, args->GetPersonsFilename());
     _building->GetRoutingEngine()->Init(_building.get());
     _building->InitPhiAllPeds(_deltaT);
+    if (_speedModel != nullptr)
+        _speedModel->InitBodies(_building.get());
     _building->InitGrid(args->GetLinkedCells() ? args->GetLinkedCellSize() : -1.0);
 
     OpenOutputs(*args, files);
@@ -227,6 +230,8 @@ void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
         args->GetV0Mu(), args->GetV0Sigma(), args->GetBmaxMu(), args->GetBmaxSigma(), args->GetBminMu(),
         args->GetBminSigma(), args->GetAtauMu(), args->GetAtauSigma(), args->GetAminMu(),
         args->GetAminSigma(), args->GetTauMu(), args->GetTauSigma(), &_random);
+    if (args->GetModel() == ArgumentParser::Model::CollisionFreeSpeed)
+        _distribution->SetMinimalSpacing(args->GetCollisionFreeSpeed().diameter);
     report += _distribution->writeParameter();
     _distribution->InitDistributor(args->GetPersonsFilename());
 
@@ -251,16 +256,28 @@ void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
               exitStrategy);
     }
 
-    // Force model.
-    auto model = std::make_unique<GCFMModel>(_direction.get(), args->GetNuPed(), args->GetNuWall(),
-                                             args->GetDistEffMaxPed(), args->GetDistEffMaxWall(),
-                                             args->GetIntPWidthPed(), args->GetIntPWidthWall(),
-                                             args->GetMaxFPed(), args->GetMaxFWall());
-    // -p: threads of the force step, 0 for one per CPU this process may run on.
-    model->SetNumberOfThreads(args->GetMaxOpenMPThreads());
-    const std::string threads = model->ThreadReport();
-    _model = std::move(model);
-    report += "\tModel: GCFMModel\n";
+    std::string threads;
+    // Operational model.
+    if (args->GetModel() == ArgumentParser::Model::CollisionFreeSpeed) {
+        auto model = std::make_unique<CollisionFreeSpeedModel>(_direction.get(),
+                                                               args->GetCollisionFreeSpeed());
+        // -p: threads of the step, 0 for one per CPU this process may run on.
+        model->SetNumberOfThreads(args->GetMaxOpenMPThreads());
+        threads = model->ThreadReport();
+        _speedModel = model.get();
+        _model = std::move(model);
+        report += "\tModel: CollisionFreeSpeedModel\n";
+    } else {
+        auto model = std::make_unique<GCFMModel>(_direction.get(), args->GetNuPed(), args->GetNuWall(),
+                                                 args->GetDistEffMaxPed(), args->GetDistEffMaxWall(),
+                                                 args->GetIntPWidthPed(), args->GetIntPWidthWall(),
+                                                 args->GetMaxFPed(), args->GetMaxFWall());
+        // -p: threads of the force step, 0 for one per CPU this process may run on.
+        model->SetNumberOfThreads(args->GetMaxOpenMPThreads());
+        threads = model->ThreadReport();
+        _model = std::move(model);
+        report += "\tModel: GCFMModel\n";
+    }
     report += _model->writeParameter();
     report += threads;
 

@@ -7,6 +7,7 @@
 #include "agent/RandomSource.h"
 
 class ArgumentParser;
+class CollisionFreeSpeedModel;
 class Building;
 class DirectionStrategy;
 class ForceModel;
@@ -66,6 +67,7 @@ private:
     std::unique_ptr<DirectionStrategy> _direction; // owned
     std::unique_ptr<ForceModel> _model;            // owned
     std::unique_ptr<ODESolver> _solver;            // owned
+    CollisionFreeSpeedModel* _speedModel = nullptr; // _model when it is this model, else null
     std::unique_ptr<IODispatcher> _iod;            // owned
     RandomSource _random; // the run's random numbers, seeded by InitArgs
 };

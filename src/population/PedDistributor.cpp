@@ -254,8 +254,12 @@ std::vector<Point> PedDistributor::PossiblePositions(SubRoom* subroom) const
     if (poly.empty())
         return positions;
 
-    const double dx = kClearance + _amin->GetMean();
-    const double dy = kClearance + _bmax->GetMean();
+    double dx = kClearance + _amin->GetMean();
+    double dy = kClearance + _bmax->GetMean();
+    if (_minimalSpacing > 0.0) {
+        dx = std::max(dx, _minimalSpacing);
+        dy = std::max(dy, _minimalSpacing);
+    }
     // A step that does not advance would walk the grid forever.
     if (dx <= 0.0 || dy <= 0.0) {
         Fatal("ERROR: \tThe grid of start positions needs positive steps, got dx = %f and "

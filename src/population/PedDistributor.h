@@ -54,6 +54,10 @@ public:
     std::string writeParameter() const;
     // Reads the placement requests of the persons file and keeps its path for Distribute.
     void InitDistributor(const std::string& file);
+    // The start grid's step in x and y is at least spacing (metres, >= 0; 0 by default: the
+    // steps follow from the ellipse sizes alone). A model whose bodies are disks of a given
+    // diameter asks for that diameter, so that no two start positions overlap.
+    void SetMinimalSpacing(double spacing) { _minimalSpacing = spacing; }
     // Places all pedestrians in the loaded building and applies the file's settings; returns the
     // number of pedestrians distributed. The building's routing engine must be attached.
     int Distribute(Building* building) const;
@@ -95,6 +99,7 @@ private:
     void ApplyGroup(Building* building, const tinyxml2::XMLElement* group, int expected) const;
 
     RandomSource* _random; // not owned
+    double _minimalSpacing = 0.0; // metres
     Distribution* _v0;   // owned; desired speed (m/s)
     Distribution* _bmax; // owned; ellipse Bmax (m)
     Distribution* _bmin; // owned; ellipse Bmin (m)

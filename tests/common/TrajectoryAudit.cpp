@@ -129,6 +129,14 @@ double WalkableArea::DistanceToOpenExit(const Point& p) const
     return best;
 }
 
+double WalkableArea::DistanceToBarrier(const Point& p) const
+{
+    double best = HUGE_VAL;
+    for (const Segment& s : _barriers)
+        best = std::min(best, SegmentDistance(s.a, s.b, p));
+    return best;
+}
+
 bool WalkableArea::Crosses(const Point& a, const Point& b) const
 {
     for (const Segment& s : _barriers) {
@@ -170,6 +178,27 @@ std::string AuditResult::Summary() const
            std::to_string(vanishedAtExit.size()) + " left at an exit, " + std::to_string(lastFrame.size()) +
            " in the last frame, " + std::to_string(countRises) + " count rises, " +
            std::to_string(newAgents) + " new agents, " + std::to_string(unreadable) + " unreadable";
+}
+
+std::vector<std::map<int, Point>> FramePositions(const std::string& trajectories)
+{
+    std::vector<std::map<int, Point>> frames;
+    const char* text = trajectories.c_str();
+    const char* const textEnd = text + trajectories.size();
+    for (const char* at = Find(text, textEnd, "<frame ID="); at != nullptr;) {
+        const char* end = Find(at, textEnd, "</frame>");
+        if (end == nullptr)
+            end = textEnd;
+        std::map<int, Point>& current = frames.emplace_back();
+        for (const char* agent = Find(at, end, "<agent ID=\""); agent != nullptr;
+             agent = Find(agent + 1, end, "<agent ID=\"")) {
+            double x = 0, y = 0;
+            if (ReadAttribute(agent, end, "xPos=\"", x) && ReadAttribute(agent, end, "yPos=\"", y))
+                current[std::atoi(agent + std::strlen("<agent ID=\""))] = Point(x / 100, y / 100);
+        }
+        at = Find(end, textEnd, "<frame ID=");
+    }
+    return frames;
 }
 
 AuditResult AuditTrajectories(const WalkableArea& area, const std::string& trajectories,

@@ -24,6 +24,8 @@ public:
     // from them than the move is long (a path round an end is no crossing). Slow creeping across
     // counts as well as a jump.
     bool Crosses(const Point& a, const Point& b) const;
+    // Distance from p to the nearest barrier: wall, obstacle wall or closed transition (metres).
+    double DistanceToBarrier(const Point& p) const;
 
 private:
     struct Segment {
@@ -59,6 +61,9 @@ struct AuditResult {
 // Checks every frame of a trajectory file: positions within tolerance (metres) of the walkable
 // area, no move between two frames across a barrier, nobody disappearing farther than reach (metres) from an open
 // exit, no agent count rising, no agent appearing after the first frame.
+// The agents' positions (metres) in every frame of a trajectory file, by agent id.
+std::vector<std::map<int, Point>> FramePositions(const std::string& trajectories);
+
 AuditResult AuditTrajectories(const WalkableArea& area, const std::string& trajectories,
                               double tolerance, double reach);
 

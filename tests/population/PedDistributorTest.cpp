@@ -207,6 +207,25 @@ TEST(PedDistributor, GridColumnsOfDefaultSpacing)
     ExpectClear(Sub(*b, 0, 1), pos, 0.12, 0.12);
 }
 
+TEST(PedDistributor, GridStepsAreAtLeastTheMinimalSpacing)
+{
+    std::unique_ptr<Building> b = MakeBuilding();
+    PedDistributor d;
+    // Bodies 0.5 m wide: the steps of 0.30 and 0.37 m grow to 0.5 m. Subroom 6..8 x 0..5 less
+    // the column on the wall x = 8 and the row on the wall y = 5: 3 columns (x = 6.5, 7, 7.5) of
+    // 9 rows (y = 0.5 .. 4.5).
+    d.SetMinimalSpacing(0.5);
+    const std::vector<Point> pos = d.PossiblePositions(Sub(*b, 0, 1));
+    ASSERT_EQ(pos.size(), 27u);
+    for (size_t i = 0; i < pos.size(); ++i) {
+        EXPECT_NEAR(pos[i].GetX(), 6.5 + 0.5 * static_cast<double>(i / 9), 1e-9);
+        EXPECT_NEAR(pos[i].GetY(), 0.5 * static_cast<double>(i % 9 + 1), 1e-9);
+    }
+    // A spacing below the steps changes nothing.
+    d.SetMinimalSpacing(0.2);
+    EXPECT_EQ(d.PossiblePositions(Sub(*b, 0, 1)).size(), 78u);
+}
+
 TEST(PedDistributorErrors, GridStepMustAdvance)
 {
     std::unique_ptr<Building> b = MakeBuilding();

@@ -1,0 +1,116 @@
+"""Unit tests of the analysis on small hand-made trajectory and geometry files, and its command."""
+import os
+import subprocess
+import unittest
+
+import numpy as np
+
+from zen import runner
+from zen.analysis import measures
+
+from ..fixtures import Files, trajectory_text
+
+# The command as its launcher runs it.
+ZENANALYSE = [runner.python(), "-m", "zen.analysis"]
+
+
+class MeasuresTest(Files):
+    def test_crossing_and_leaving_events(self):
+        # agent 1 crosses the crossing at x = 5 between frames 1 and 2 and leaves after frame 3;
+        # agent 2 stays in subroom 0
+        frames = [[(1, 4.8, 2), (2, 1, 1)], [(1, 4.95, 2), (2, 1, 1)], [(1, 5.1, 2), (2, 1, 1)],
+                  [(1, 9.9, 2), (2, 1, 1)], [(2, 1, 1)]]
+        t = self.traj(frames)
+        events = measures.door_events(t, self.geo.doors)
+        names = [self.geo.doors[i].kind for _t, i, _p in events]
+        self.assertEqual(names, ["crossing", "transition"])
+        self.assertAlmostEqual(events[0][0], 0.2)
+        self.assertAlmostEqual(events[1][0], 0.4)
+        _t, inside, out = measures.evacuation_curve(t)
+        self.assertEqual(list(inside), [2, 2, 2, 2, 1])
+        self.assertEqual(list(out), [0, 0, 0, 0, 1])
+
+    def test_agents_of_the_last_frame_leave_when_the_run_emptied_the_building(self):
+        t = self.traj([[(1, 9.8, 2)], [(1, 9.9, 2)]])
+        self.assertEqual(measures.door_events(t, self.geo.doors), [])
+        events = measures.door_events(t, self.geo.doors, emptied=True)
+        self.assertEqual(len(events), 1)
+        self.assertAlmostEqual(events[0][0], 0.2)
+
+    def test_steady_flow_between_ten_and_ninety_percent(self):
+        self.assertAlmostEqual(measures.steady_flow(np.arange(100) * 0.5), 2.0)
+        self.assertIsNone(measures.steady_flow([1.0, 2.0]))
+
+    def test_rectangle_density_and_speed(self):
+        # four agents walking at 0.5 m/s, three of them inside a 2 m x 1 m rectangle
+        frames = [[(i + 1, 1.2 + 0.5 * i + 0.05 * k, 1.5) for i in range(4)] for k in range(3)]
+        t = self.traj(frames)
+        _t, rho, vel = measures.rectangle_series(t, (1.0, 1.0, 3.0, 2.0))
+        np.testing.assert_allclose(rho, 2.0)
+        np.testing.assert_allclose(vel, 0.5, atol=1e-6)
+
+    def test_overlaps_of_ellipses(self):
+        cases = [  # second ellipse (x, y, a, b, angle), overlapping
+            ((1.35, 1.0, 0.2, 0.2, 0.0), True),     # circles 0.35 apart, radii 0.2 + 0.2
+            ((1.45, 1.0, 0.2, 0.2, 0.0), False),
+            ((1.45, 1.0, 0.3, 0.2, 0.0), True),     # long axis towards the first one
+            ((1.45, 1.0, 0.3, 0.2, 90.0), False),   # long axis across
+        ]
+        for second, overlapping in cases:
+            with self.subTest(second=second):
+                t = self.traj([[(1, 1.0, 1.0, 0.2, 0.2, 0.0), (2,) + second]])
+                counts, _depth = measures.overlaps(t)
+                self.assertEqual(counts[0], int(overlapping))
+
+    def test_stalls_near_a_jamb(self):
+        # agent 1 stands 0.3 m from the jamb (10, 1.5) for 6 s, agent 2 for 4 s, agent 3 far away
+        n = 61
+        frames = [[(1, 9.7, 1.5), (2, 9.7, 2.5) if k < 41 else (2, 9.0 - 0.1 * (k - 41), 2.5), (3, 2, 1)]
+                  for k in range(n)]
+        t = self.traj(frames)
+        st = measures.stalls(t, self.geo.jambs())
+        self.assertEqual(sorted(st), [1])
+        self.assertAlmostEqual(st[1], 6.0)
+
+    def test_penetration_per_frame(self):
+        t = self.traj([[(1, 1, 1)], [(1, 1, -0.05)]])
+        frame_max, per_agent = measures.wall_penetration(t, self.geo)
+        np.testing.assert_allclose(frame_max, [0.0, 0.05], atol=1e-9)
+        self.assertEqual(list(per_agent), [1])
+
+
+class CommandLineTest(Files):
+    def test_writes_csv_and_plots(self):
+        frames = [[(1, 9.0 + 0.1 * k, 2)] for k in range(10)] + [[]]
+        traj = self.write("t.xml", trajectory_text(frames))
+        out = os.path.join(self.dir.name, "out")
+        proc = subprocess.run(ZENANALYSE + [traj, "-g", self.geo_path, "-a", "8", "1", "10", "3",
+                               "-o", out], capture_output=True, text=True)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertIn("door exit: 1 passages", proc.stdout)
+        for name in ["evacuation.csv", "door_flow.csv", "area_0.csv", "overlaps.csv", "penetration.csv",
+                     "evacuation.png", "door_flow.png", "area_0.png", "summary.json"]:
+            self.assertTrue(os.path.isfile(os.path.join(out, name)), name)
+
+    def test_a_log_of_an_emptied_run_counts_the_last_frame_as_leaving(self):
+        traj = self.write("t.xml", trajectory_text([[(1, 9.5, 2)], [(1, 9.9, 2)]]))
+        log = self.write("run.log", "INFO: \tx\nPedestrians not evacuated [0] threads [0]\n")
+        for extra, passages in (([], 0), (["-l", log], 1)):
+            with self.subTest(extra=extra):
+                out = os.path.join(self.dir.name, "out%d" % passages)
+                proc = subprocess.run(ZENANALYSE + [traj, "-g", self.geo_path, "--no-plots", "-o", out]
+                                      + extra, capture_output=True, text=True)
+                self.assertEqual(proc.returncode, 0, proc.stderr)
+                with open(os.path.join(out, "door_passages.csv")) as f:
+                    self.assertEqual(len(f.read().splitlines()) - 1, passages)
+
+    def test_refuses_a_missing_file_and_an_empty_area(self):
+        for args in (["nothere.xml"], [self.geo_path, "-a", "2", "2", "1", "3"]):
+            with self.subTest(args=args):
+                proc = subprocess.run(ZENANALYSE + args, capture_output=True, text=True)
+                self.assertEqual(proc.returncode, 1)
+                self.assertIn("ERROR:", proc.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()

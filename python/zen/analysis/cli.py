@@ -1,0 +1,69 @@
+"""Analyse one zensim run: evacuation curve, flow per door, density and speed in measurement areas,
+overlaps, and (with the geometry file) agents outside the walkable area and stalls at door jambs.
+
+    zenanalyse trajectories.xml -g geo.xml -a 2 4 4 6 -o out/
+"""
+import argparse
+import os
+import sys
+
+from ..frames import step_size
+from ..geometry import read_geometry
+from ..logsummary import read_log
+from ..trajectory import read_trajectory
+from .report import analyse
+
+
+class _Parser(argparse.ArgumentParser):
+    """Command-line errors end with status 1, like every other error of the tools."""
+
+    def error(self, message):
+        self.print_usage(sys.stderr)
+        print("ERROR: %s" % message, file=sys.stderr)
+        sys.exit(1)
+
+
+def main(argv=None):
+    ap = _Parser(prog="zenanalyse", description=__doc__.strip().splitlines()[0])
+    ap.add_argument("trajectory", help="trajectory file written by zensim (-T)")
+    ap.add_argument("-g", "--geometry", help="geometry file of the run (walkable area, doors, jambs)")
+    ap.add_argument("--traffic", help="traffic file of the run (closed doors)")
+    ap.add_argument("-Q", "--pathway", help="pathway file of the run (x_p0 for -Q x)")
+    ap.add_argument("--ini", help="initialisation file of the run (its time step; default 0.01 s)")
+    ap.add_argument("-l", "--log", help="log of the run: when it reports nobody left inside, the agents of the "
+                                        "last frame count as leaving too")
+    ap.add_argument("-a", "--area", nargs=4, type=float, action="append", default=[],
+                    metavar=("X1", "Y1", "X2", "Y2"), help="rectangular measurement area in metres; repeatable")
+    ap.add_argument("--bin", type=float, default=5.0, help="time bin of the door flow, seconds (default 5)")
+    ap.add_argument("--voronoi", action="store_true", help="also Voronoi density in the areas (needs -g)")
+    ap.add_argument("-o", "--out", default="analysis-out", help="output folder (default analysis-out)")
+    ap.add_argument("--no-plots", action="store_true", help="CSV files only")
+    args = ap.parse_args(argv)
+    for path in [args.trajectory, args.geometry, args.traffic, args.pathway, args.ini, args.log]:
+        if path and not os.path.isfile(path):
+            ap.error("no such file: %s" % path)
+    if args.bin <= 0:
+        ap.error("--bin must be above 0")
+    for x1, y1, x2, y2 in args.area:
+        if not (x2 > x1 and y2 > y1):
+            ap.error("an area needs X2 > X1 and Y2 > Y1")
+    traj = read_trajectory(args.trajectory, step_size(args.ini) if args.ini else 0.01)
+    if not traj.frames:
+        print("ERROR: no complete frame in %s" % args.trajectory, file=sys.stderr)
+        return 1
+    geo = read_geometry(args.geometry, args.traffic) if args.geometry else None
+    emptied = bool(args.log) and read_log(args.log).not_evacuated == 0
+    s = analyse(traj, args.out, geo=geo, areas=[tuple(a) for a in args.area], bin_width=args.bin,
+                voronoi=args.voronoi, pathway=args.pathway, plots=not args.no_plots, emptied=emptied)
+    print("agents: %d at start, %d at the end (t = %.2f s)" % (s["agents_start"], s["agents_end"], s["t_end_s"]))
+    for name, d in s["doors"].items():
+        if d["passages"]:
+            flow = "%.3f/s" % d["flow_10_90_per_s"] if d["flow_10_90_per_s"] else "-"
+            print("door %s: %d passages, flow 10-90 %% %s" % (name, d["passages"], flow))
+    print("overlapping pairs per person and frame: %.3f" % s["overlap_pairs_per_person_frame"])
+    if geo is not None:
+        print("deepest position outside the walkable area: %.3f m (%d agents > 1 cm)"
+              % (s["outside_deepest_m"], s["outside_agents_1cm"]))
+        print("standing > 5 s within 0.5 m of a jamb: %d (longest %.1f s)" % (s["jamb_stalls"], s["jamb_stall_longest_s"]))
+    print("results in %s" % args.out)
+    return 0

@@ -1,0 +1,91 @@
+"""Which criteria the CI quick subset gates on, per parameter set: the one place to tighten.
+
+Gated are the criteria today's engine meets that do not depend on calibration, for both sets, and for
+the recommended set (calibrated) also the sound calibration targets it meets in the quick subset: the
+bottleneck where people keep walking, the steady fundamental diagram, single file and the bodies.
+Report-only (measured and printed, never failing CI) are those the engine or the set still misses,
+those of the full run only, the reported extras and the calibration targets of the defaults;
+REPORT_ONLY says why.
+"""
+
+# The invariants of every case of the quick subset: inside the walls (≤ 1 cm), nobody lost through a wall,
+# no closed-door passage, nobody removed for speed or otherwise, no aborted run.
+_QUICK_INVARIANTS = ["%s.invariants" % c for c in
+                     ("rimea01", "imo01", "free_speed", "rimea06", "rimea07", "rimea09", "rimea10",
+                      "rimea13", "imo04")]
+# ... and of the sound cases, which the quick subset runs for the recommended set only
+_SOUND_INVARIANTS = ["walkon.invariants", "fds.invariants", "sfile.invariants"]
+
+# Criteria that do not depend on calibration: RiMEA 1, 6, 7, 9 (8/9) and 10.
+_ENGINE = [
+    "rimea01.travel_time",
+    "imo01.travel_time",
+    "rimea06.all_arrive",
+    "rimea07.speeds_in_range",
+    "rimea07.group_means",
+    "rimea09.all_out",
+    "rimea09.time_ratio",
+    "rimea09.closed_exits_unused",
+    "rimea10.assigned_exit",
+]
+
+CI_GATED = {
+    "defaults": _ENGINE + _QUICK_INVARIANTS + ["suite.walls"],
+    # and the sound targets the recommended set meets in the quick subset (one seed, N = 100)
+    "calibrated": _ENGINE + _QUICK_INVARIANTS + _SOUND_INVARIANTS + [
+        "suite.walls",
+        "rimea12.flow_rises_with_width",
+        "free_speed.mean",
+        "walkon.door_js_w0.8_n100",
+        "fds.speed_rho1.0",
+    ],
+}
+
+# Why the other criteria are report-only (a gated key above wins over a pattern here).
+REPORT_ONLY = {
+    "rimea11.*": "full run only; the local shortest router weighs distance only (reported for comparison)",
+    "rimea14.*": "the quickest router weighs queues only between exits of the pedestrian's own room and "
+                 "among a door's next hops, of which the global router keeps one per destination: a detour "
+                 "through another room is never offered",
+    "imo08.*": "full run only; with the defaults the counterflow runs jam in the corridor until tmax",
+    "walkon.*, fds.*, sfile.*, rimea12.* (defaults)": "the quick subset runs the sound cases for the "
+                                                      "recommended set only (run time); the full run measures both",
+    "walkon.*, fds.*, sfile.* (calibrated) not listed above": "missed by the recommended set: the report's "
+                                                              "Limits section lists each with its value",
+    "walkon.*_n180, walkon.* at 0.9–1.1 m, fds.speed_rho0.5, 1.5, 2.0, 4.0, 5.0, sfile.speed_lambda0.5, 1.5":
+        "full run only (three seeds, N = 180, every width and density)",
+    "fds.peak_flow": "needs at least four stationary densities: full run only",
+    "fds.speed_rho5.0": "beyond the target range (0.5–4 persons/m²)",
+    "bottleneck.*, fd.*": "reported extras, full run only: the door as the exit line (people deleted on "
+                          "passing) and the fundamental diagram on a transient, the biased measures the "
+                          "sound cases replace",
+    "imo04.mean_flow (calibrated)": "a set that matches the measured bottleneck flows (1.6–2 /(m·s)) "
+                                    "exceeds the IMO bound of 1.33 /s through 1 m",
+    "rimea13.*": "stairs do not slow people: the stair tests do not apply",
+}
+
+LIMITS_TEXT = [
+    "Known limits of the comparison itself: one random population per configuration and seed "
+    "(three seeds for the bottlenecks) instead of the 50 runs the IMO guideline asks for; the steady "
+    "fundamental diagram and single file come from one long crowd each (a window checked for "
+    "stationarity), not from a periodic corridor; overlap depths and wall reach are read from the "
+    "trajectory file (positions and axes rounded to 0.1 mm).",
+    "",
+]
+
+
+def is_gated(set_name, key):
+    return key in CI_GATED.get(set_name, [])
+
+
+def broken(summary, sets):
+    """The gated criteria of the sets run that failed or were not measured."""
+    out = []
+    for s in sets:
+        for key in CI_GATED.get(s, []):
+            e = summary.get(s, {}).get(key)
+            if e is None:
+                out.append("%s %s: not measured" % (s, key))
+            elif e["passed"] is not True:
+                out.append("%s %s: %s" % (s, key, e["value"]))
+    return out

@@ -1,0 +1,396 @@
+#include "model/CollisionFreeSpeedModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+#include "agent/Pedestrian.h"
+#include "base/FatalError.h"
+#include "base/OutputHandler.h"
+#include "building/Building.h"
+#include "building/LCGrid.h"
+#include "building/Room.h"
+#include "building/SubRoom.h"
+#include "building/Transition.h"
+#include "geometry/JEllipse.h"
+#include "geometry/Line.h"
+#include "geometry/NavLine.h"
+#include "geometry/Wall.h"
+#include "model/DirectionStrategy.h"
+#include "model/GCFMModel.h"
+#include "model/ThreadHandOver.h"
+#include "model/WallCollision.h"
+
+namespace {
+// Fewest pedestrians per thread: a smaller crowd uses fewer threads (the fork and join would
+// cost more than they save). Any count gives the same results.
+const size_t kMinPedestriansPerThread = 128;
+
+int ThreadsFor(int threads, size_t n)
+{
+    const size_t useful = std::max<size_t>(1, n / kMinPedestriansPerThread);
+    return static_cast<int>(std::min(static_cast<size_t>(threads), useful));
+}
+
+int ThreadNumber()
+{
+#ifdef _OPENMP
+    return omp_get_thread_num();
+#else
+    return 0;
+#endif
+}
+
+// exp(x) is below 1e-17 of its value at 0 for x < -40: such repulsions change no sum that has
+// a unit vector in it, and are left out.
+const double kNegligibleExponent = -40.0;
+} // namespace
+
+CollisionFreeSpeedModel::CollisionFreeSpeedModel(DirectionStrategy* dir,
+                                                 const Parameters& parameters)
+    : _direction(dir), _parameters(parameters), _threads(1), _requestedThreads(1)
+{
+}
+
+CollisionFreeSpeedModel::~CollisionFreeSpeedModel() = default;
+
+std::string CollisionFreeSpeedModel::writeParameter() const
+{
+    std::string text;
+    text += StringFormat("\t\tDiameter l: \t%f m\n", _parameters.diameter);
+    text += StringFormat("\t\tTime gap T: \t%f s\n", _parameters.timeGap);
+    text += StringFormat("\t\tRepulsion a, D: \tPed: %f, %f m \tWall: %f, %f m\n",
+                         _parameters.pedStrength, _parameters.pedRange, _parameters.wallStrength,
+                         _parameters.wallRange);
+    return text;
+}
+
+void CollisionFreeSpeedModel::CalculateForce(double /*time*/, std::vector<Point>& /*forces*/,
+                                             Building* /*building*/, int /*roomID*/,
+                                             int /*subroomID*/) const
+{
+    Fatal("ERROR: \tthe collision-free speed model runs only with the euler solver (1)");
+}
+
+void CollisionFreeSpeedModel::CalculateForceLC(double t, double tNext, Building* building) const
+{
+    Step(tNext - t, building);
+}
+
+void CollisionFreeSpeedModel::SetNumberOfThreads(int threads)
+{
+    _requestedThreads = threads;
+#ifdef _OPENMP
+    _threads = threads >= 1 ? threads : GCFMModel::AllowedCpuCount();
+#else
+    _threads = 1;
+#endif
+}
+
+std::string CollisionFreeSpeedModel::ThreadReport() const
+{
+    const std::string given =
+        _requestedThreads >= 1 ? StringFormat("-p %d", _requestedThreads)
+                               : std::string("-p 0: the CPUs this process may run on");
+    return StringFormat("\tThreads of the model step: at most %d (%s); fewer for a crowd of less "
+                        "than %d pedestrians per thread\n",
+                        _threads, given.c_str(), static_cast<int>(kMinPedestriansPerThread));
+}
+
+void CollisionFreeSpeedModel::InitBodies(Building* building) const
+{
+    const double radius = _parameters.diameter / 2.0;
+    for (Pedestrian* p : building->GetAllPedestrians()) {
+        JEllipse body = p->GetEllipse();
+        body.SetAmin(radius);
+        body.SetAv(0.0);
+        body.SetBmin(radius);
+        body.SetBmax(radius);
+        body.SetXp(0.0);
+        p->SetEllipse(body);
+    }
+}
+
+double CollisionFreeSpeedModel::Speed(double spacing, double v0) const
+{
+    return std::min(v0, std::max(0.0, (spacing - _parameters.diameter) / _parameters.timeGap));
+}
+
+Point CollisionFreeSpeedModel::WallRepulsion(const Point& at, const Point& a, const Point& b) const
+{
+    const Point ab = b - a;
+    const double length2 = ab.NormSquare();
+    // The nearest point of the segment (an end point beyond its ends: a door's jamb repels).
+    double u = length2 > 0.0 ? (at - a).ScalarP(ab) / length2 : 0.0;
+    u = std::min(1.0, std::max(0.0, u));
+    const Point away = at - (a + ab * u);
+    const double d = away.Norm();
+    const double exponent = (_parameters.diameter / 2.0 - d) / _parameters.wallRange;
+    if (exponent < kNegligibleExponent || d < 1e-9)
+        return Point(0.0, 0.0);
+    return away * (_parameters.wallStrength * std::exp(exponent) / d);
+}
+
+double CollisionFreeSpeedModel::FreeTravel(const Point& at, const Point& e, const Point& a,
+                                           const Point& b, double radius)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    const Point ab = b - a;
+    const double length2 = ab.NormSquare();
+    double u = length2 > 0.0 ? (at - a).ScalarP(ab) / length2 : 0.0;
+    u = std::min(1.0, std::max(0.0, u));
+    const Point fromWall = at - (a + ab * u);
+    if (fromWall.NormSquare() < radius * radius)
+        return fromWall.ScalarP(e) < 0.0 ? 0.0 : infinity;
+    double travel = infinity;
+    // The side of the segment: the body meets the line at distance radius.
+    if (length2 > 0.0) {
+        const double length = std::sqrt(length2);
+        Point normal(-ab.GetY() / length, ab.GetX() / length);
+        double h = (at - a).ScalarP(normal);
+        if (h < 0.0) {
+            normal = normal * -1.0;
+            h = -h;
+        }
+        const double towards = -e.ScalarP(normal);
+        // Closer to the segment's line than the radius without touching the segment: the body
+        // is beyond one of its ends, and meets it at that end first, if at all.
+        if (towards > 0.0 && h >= radius) {
+            const double t = (h - radius) / towards;
+            const double v = (at + e * t - a).ScalarP(ab) / length2;
+            if (v >= 0.0 && v <= 1.0)
+                travel = t;
+        }
+    }
+    // The ends of the segment: the body meets a circle of the radius around each.
+    for (const Point& end : {a, b}) {
+        const Point w = at - end;
+        const double half = w.ScalarP(e);
+        const double disc = half * half - (w.NormSquare() - radius * radius);
+        if (disc < 0.0)
+            continue;
+        const double t = -half - std::sqrt(disc);
+        if (t >= 0.0)
+            travel = std::min(travel, t);
+    }
+    return travel;
+}
+
+void CollisionFreeSpeedModel::Step(double dt, Building* building) const
+{
+    PrepareStep(building);
+    const std::vector<Pedestrian*>& peds = building->GetAllPedestrians();
+    if (peds.empty())
+        return;
+    const long n = static_cast<long>(peds.size());
+    const int threads = ThreadsFor(_threads, peds.size());
+    _threadsUsed = std::max(_threadsUsed, threads);
+    if (_neighbours.size() < static_cast<size_t>(threads))
+        _neighbours.resize(static_cast<size_t>(threads));
+    HandOver(&_snapshot);
+#pragma omp parallel num_threads(threads)
+    {
+        TakeOver(&_snapshot);
+        const size_t thread = static_cast<size_t>(ThreadNumber());
+        // Phase 1, in list order: what depends on one pedestrian alone (its snapshot entry and
+        // its desired direction). Writes only its own entry, direction and issue.
+#pragma omp for schedule(static)
+        for (long li = 0; li < n; ++li) {
+            const size_t i = static_cast<size_t>(li);
+            _snapshot.Copy(i, *peds[i], _table);
+            DesiredDirectionOf(i, peds[i]);
+        }
+        // (the implicit barrier above: every entry is known before any velocity is formed)
+        // Phase 2, in cell order: the velocities from the snapshot alone.
+#pragma omp for schedule(static) nowait
+        for (long k = 0; k < n; ++k)
+            VelocityOf(static_cast<size_t>(k), _neighbours[thread]);
+        HandOver(&_velocities);
+    }
+    TakeOver(&_velocities);
+    for (const StepIssue issue : _issues) {
+        if (issue != StepIssue::None) {
+            ReportIssues(building);
+            break;
+        }
+    }
+    // Phase 3: every move.
+    Move(dt, building);
+}
+
+void CollisionFreeSpeedModel::PrepareStep(Building* building) const
+{
+    const std::vector<Pedestrian*>& peds = building->GetAllPedestrians();
+    if (peds.empty())
+        return;
+    if (_direction == nullptr)
+        Fatal("ERROR: \tCollisionFreeSpeedModel: no direction strategy");
+    const LCGrid* grid = building->GetGrid();
+    if (grid == nullptr)
+        Fatal("ERROR: \tCollisionFreeSpeedModel: the neighbourhood grid is not initialised");
+    if (!_table.Matches(building))
+        _table.Build(building);
+    _snapshot.Sort(peds, *grid);
+    _desired.resize(peds.size());
+    _velocities.resize(peds.size());
+    _issues.assign(peds.size(), StepIssue::None);
+}
+
+void CollisionFreeSpeedModel::DesiredDirectionOf(size_t i, Pedestrian* p) const
+{
+    const int subroom = _snapshot.GetSubRoomOf(i);
+    if (subroom < 0) {
+        _issues[i] = StepIssue::UnknownSubRoom;
+        return;
+    }
+    const NavLine* exitLine = p->GetExitLine();
+    if (exitLine == nullptr) {
+        _issues[i] = StepIssue::NoExitLine;
+        return;
+    }
+    const Point pos = p->GetPos();
+    const Point towards = _direction->GetTarget(_table.GetRoom(subroom), p) - pos;
+    const double distance = towards.Norm();
+    // On the exit line (or on the target point) there is no direction towards it: the
+    // pedestrian keeps its heading and is carried through by it.
+    if (exitLine->DistTo(pos) > 0.005 && distance > 1e-9) {
+        _desired[i] = towards / distance;
+        return;
+    }
+    const JEllipse& body = p->GetEllipse();
+    _desired[i] = Point(body.GetCosPhi(), body.GetSinPhi());
+}
+
+void CollisionFreeSpeedModel::VelocityOf(size_t k, std::vector<unsigned>& neighbours) const
+{
+    using Body = StepSnapshot::Body;
+    const Body& own = _snapshot.GetBody(k);
+    const size_t i = _snapshot.GetOwnerIndex(k);
+    if (_issues[i] != StepIssue::None)
+        return;
+    const Point pos = own.ellipse.GetCenter();
+    const double l = _parameters.diameter;
+    const auto all = [](size_t, double, double) { return true; };
+    const size_t count = _snapshot.CollectNeighbours(k, all, neighbours);
+
+    // The direction: the desired one plus the repulsions, in the grid's neighbour order.
+    Point direction = _desired[i];
+    for (size_t m = 0; m < count; ++m) {
+        const Body& other = _snapshot.GetBody(neighbours[m]);
+        if (other.uniqueRoomID != own.uniqueRoomID) {
+            if (other.subroom < 0) {
+                _issues[i] = StepIssue::NeighbourUnknown;
+                return;
+            }
+            if (!_table.AreConnected(own.subroom, other.subroom))
+                continue;
+        }
+        const Point away = pos - other.ellipse.GetCenter();
+        const double d = away.Norm();
+        const double exponent = (l - d) / _parameters.pedRange;
+        if (exponent < kNegligibleExponent)
+            continue;
+        // Centres on top of each other: a fixed axis from the lower id to the higher one.
+        const Point n = d > 1e-9 ? away / d : (own.id <= other.id ? Point(-1.0, 0.0) : Point(1.0, 0.0));
+        direction = direction + n * (_parameters.pedStrength * std::exp(exponent));
+    }
+    direction = direction + WallsRepulsion(pos, own.subroom, own.exitLine);
+    const double norm = direction.Norm();
+    const Point e = norm > 1e-12 ? direction / norm : _desired[i];
+
+    // The spacing: the nearest centre ahead whose body lies across the line of motion.
+    double spacing = std::numeric_limits<double>::infinity();
+    for (size_t m = 0; m < count; ++m) {
+        const Body& other = _snapshot.GetBody(neighbours[m]);
+        if (other.uniqueRoomID != own.uniqueRoomID && !_table.AreConnected(own.subroom, other.subroom))
+            continue;
+        const Point d = other.ellipse.GetCenter() - pos;
+        const double ahead = d.ScalarP(e);
+        const double across = std::fabs(d.GetX() * e.GetY() - d.GetY() * e.GetX());
+        if (ahead > 0.0 && across < l)
+            spacing = std::min(spacing, d.Norm());
+    }
+    const double byWalls = WallsFreeTravel(pos, e, own.subroom) / _parameters.timeGap;
+    _velocities[i] = e * std::min(Speed(spacing, own.ellipse.GetV0()), byWalls);
+}
+
+double CollisionFreeSpeedModel::WallsFreeTravel(const Point& pos, const Point& e, int subroom) const
+{
+    const double radius = _parameters.diameter / 2.0;
+    double travel = std::numeric_limits<double>::infinity();
+    for (const Wall* wall = _table.WallsBegin(subroom); wall != _table.WallsEnd(subroom); ++wall)
+        travel = std::min(travel, FreeTravel(pos, e, wall->GetPoint1(), wall->GetPoint2(), radius));
+    for (const Transition* transition : _table.GetSubRoom(subroom)->GetAllTransitions()) {
+        if (!transition->IsOpen())
+            travel = std::min(travel, FreeTravel(pos, e, transition->GetPoint1(),
+                                                 transition->GetPoint2(), radius));
+    }
+    return travel;
+}
+
+Point CollisionFreeSpeedModel::WallsRepulsion(const Point& pos, int subroom,
+                                              const NavLine* exitLine) const
+{
+    Point sum(0.0, 0.0);
+    for (const Wall* wall = _table.WallsBegin(subroom); wall != _table.WallsEnd(subroom); ++wall)
+        sum = sum + WallRepulsion(pos, wall->GetPoint1(), wall->GetPoint2());
+    // Closed doors and open ones other than the own exit repel like walls.
+    for (const Transition* transition : _table.GetSubRoom(subroom)->GetAllTransitions()) {
+        const bool isOwnExit =
+            exitLine != nullptr && transition->GetUniqueID() == exitLine->GetUniqueID();
+        if (transition->IsOpen() && isOwnExit)
+            continue;
+        sum = sum + WallRepulsion(pos, transition->GetPoint1(), transition->GetPoint2());
+    }
+    return sum;
+}
+
+void CollisionFreeSpeedModel::ReportIssues(Building* building) const
+{
+    const std::vector<Pedestrian*>& peds = building->GetAllPedestrians();
+    for (size_t i = 0; i < peds.size(); ++i) {
+        switch (_issues[i]) {
+        case StepIssue::None:
+            break;
+        case StepIssue::UnknownSubRoom:
+        case StepIssue::NeighbourUnknown:
+            Fatal("ERROR: \tCollisionFreeSpeedModel: pedestrian %d %s in no known subroom",
+                  peds[i]->GetID(),
+                  _issues[i] == StepIssue::UnknownSubRoom ? "stands" : "has a neighbour standing");
+        case StepIssue::NoExitLine:
+            Fatal("ERROR: \tCollisionFreeSpeedModel: pedestrian %d has no exit line",
+                  peds[i]->GetID());
+        }
+    }
+}
+
+void CollisionFreeSpeedModel::Move(double dt, Building* building) const
+{
+    const std::vector<Pedestrian*>& peds = building->GetAllPedestrians();
+    const long n = static_cast<long>(peds.size());
+    HandOver(&_velocities);
+#pragma omp parallel for schedule(static) num_threads(ThreadsFor(_threads, peds.size()))
+    for (long li = 0; li < n; ++li) {
+        TakeOver(&_velocities);
+        const size_t i = static_cast<size_t>(li);
+        Pedestrian* p = peds[i];
+        Point v = _velocities[i];
+        const SubRoom& subroom = *_table.GetSubRoom(_snapshot.GetSubRoomOf(i));
+        const Point pos = WallCollision::Stop(subroom, p->GetPos(), p->GetPos() + v * dt, v);
+        if (v.Norm() < 0.1)
+            p->UpdateTimeInJam();
+        else
+            p->ResetTimeInJam();
+        p->SetPos(pos);
+        p->SetV(v);
+        p->SetPhiPed();
+        HandOver(&_snapshot);
+    }
+    TakeOver(&_snapshot);
+}

@@ -1,0 +1,127 @@
+#ifndef ZEN_MODEL_COLLISIONFREESPEEDMODEL_H
+#define ZEN_MODEL_COLLISIONFREESPEEDMODEL_H
+
+#include <string>
+#include <vector>
+
+#include "building/SubRoomTable.h"
+#include "geometry/Point.h"
+#include "model/ForceModel.h"
+#include "model/StepSnapshot.h"
+
+class Building;
+class DirectionStrategy;
+class NavLine;
+class Pedestrian;
+class Transition;
+class Wall;
+
+// The collision-free speed model (Tordeux, Chraibi, Seyfried 2016), a first-order model: every
+// pedestrian is a disk of diameter l that moves each step with the velocity v_i e_i, where
+//   e_i = normalised (e0_i + sum_j a exp((l - d_ij)/D) n_ji + sum_w a_w exp((l/2 - d_iw)/D_w) n_wi),
+//   v_i = min(v0_i, max(0, (s_i - l)/T)),
+// e0_i the unit vector towards the router's target point, n_ji the unit vector from j to i,
+// d_ij the distance of the centres, d_iw the distance of the centre to a wall segment, and s_i
+// the distance to the nearest pedestrian ahead (its centre in front of i along e_i and within l
+// of i's line of motion). Walls, obstacle walls and closed doors bound the speed in the same
+// way: v_i <= f_i / T, f_i the travel along e_i before the body touches one, so no body reaches
+// beyond a wall for dt <= T. Nobody runs into the pedestrian ahead: the step covers at most
+// (s_i - l) dt / T, which for dt <= T/2 leaves a gap of l to each pedestrian ahead even when that
+// one walks towards i at the same bound. There is no inertia, so the time step need not resolve
+// a relaxation time.
+class CollisionFreeSpeedModel : public ForceModel {
+public:
+    struct Parameters {
+        double diameter = 0.3;     // l: body diameter (metres, above 0 and at most 1)
+        double timeGap = 1.0;      // T: time gap to the pedestrian ahead (seconds, above 0, at most 10)
+        double pedStrength = 5.0;  // a: strength of the neighbours' repulsion (0 to 100)
+        double pedRange = 0.1;     // D: range of the neighbours' repulsion (metres, above 0, at most 1)
+        double wallStrength = 5.0; // a_w: strength of the walls' repulsion (0 to 100)
+        double wallRange = 0.02;   // D_w: range of the walls' repulsion (metres, above 0, at most 1)
+    };
+
+    // dir: target-point strategy (not owned, must outlive the model).
+    CollisionFreeSpeedModel(DirectionStrategy* dir, const Parameters& parameters);
+    ~CollisionFreeSpeedModel() override;
+
+    const Parameters& GetParameters() const { return _parameters; }
+    // The longest time step (seconds) the model accepts: half the time gap (see above).
+    double MaxTimeStep() const { return _parameters.timeGap / 2.0; }
+
+    std::string writeParameter() const override;
+    // Not supported by this model: is fatal (throws FatalError).
+    void CalculateForce(double time, std::vector<Point>& forces, Building* building, int roomID,
+                        int subroomID) const override;
+    // One step from t to tNext (s) for every pedestrian of the building.
+    void CalculateForceLC(double t, double tNext, Building* building) const override;
+    // The step of length dt (s > 0): every velocity from the state at the start of the step,
+    // then every move.
+    void Step(double dt, Building* building) const;
+
+    // Gives every pedestrian of the building the model's body: a disk of diameter l (both
+    // semi-axes l/2 whatever the speed). Called once the pedestrians are placed.
+    void InitBodies(Building* building) const;
+
+    // Threads of the step (>= 1; 0 or less: one per CPU of this process's affinity mask). Any
+    // count gives the same results: every pedestrian's sums are made by one thread in a fixed
+    // order.
+    void SetNumberOfThreads(int threads);
+    int GetNumberOfThreads() const { return _threads; }
+    // The most threads a step of this model ran on so far (at least 1).
+    int GetThreadsUsed() const override { return _threadsUsed > 1 ? _threadsUsed : 1; }
+    // One line for the log: the thread count and where it came from.
+    std::string ThreadReport() const;
+
+    // The parts of the law, for one pedestrian; exposed for the tests.
+    // Speed (m/s) for the spacing s (metres) to the pedestrian ahead and the desired speed v0.
+    double Speed(double spacing, double v0) const;
+    // Repulsion on a body at centre `at` (metres) from the segment (walls, obstacle walls,
+    // repelling doors).
+    Point WallRepulsion(const Point& at, const Point& a, const Point& b) const;
+    // How far (metres) a disk of the given radius at `at` can move along the unit vector e
+    // before it touches the segment from a to b: infinity when it never does (also when it
+    // already touches it and moves away), 0 when it touches it and moves into it.
+    static double FreeTravel(const Point& at, const Point& e, const Point& a, const Point& b,
+                             double radius);
+
+private:
+    enum class StepIssue : unsigned char {
+        None,
+        UnknownSubRoom, // the pedestrian's room and subroom name no subroom
+        NeighbourUnknown, // a neighbour stands in no known subroom
+        NoExitLine      // it has no exit line
+    };
+
+    // Makes the subroom table fit the building; sorts the snapshot.
+    void PrepareStep(Building* building) const;
+    // Phase 1, per pedestrian in list order: snapshot entry and desired direction.
+    void DesiredDirectionOf(size_t i, Pedestrian* p) const;
+    // Phase 2, per snapshot entry: the new velocity from the snapshot.
+    void VelocityOf(size_t k, std::vector<unsigned>& neighbours) const;
+    // The shortest free travel (metres) along e of the body at pos before it touches a wall,
+    // an obstacle wall or a closed door of subroom (dense index).
+    double WallsFreeTravel(const Point& pos, const Point& e, int subroom) const;
+    // Sum of the wall repulsions on the body at pos in subroom (dense index), exitLine (may be
+    // null) being its exit.
+    Point WallsRepulsion(const Point& pos, int subroom, const NavLine* exitLine) const;
+    // Reports the first issue in pedestrian order; ends the run.
+    void ReportIssues(Building* building) const;
+    // Phase 3, per pedestrian in list order: the move, stopped at walls.
+    void Move(double dt, Building* building) const;
+
+    DirectionStrategy* _direction; // not owned
+    Parameters _parameters;
+    int _threads;                  // threads of the step, >= 1
+    int _requestedThreads;         // the count as given (-p), 0 or less for one per allowed CPU
+    mutable int _threadsUsed = 0;  // most threads a step ran on
+
+    // Work space of the step, kept between steps (no state of the model, only its scratch).
+    mutable SubRoomTable _table;
+    mutable StepSnapshot _snapshot;
+    mutable std::vector<Point> _desired;    // e0 by index in the building's list
+    mutable std::vector<Point> _velocities; // new velocities by index in the building's list
+    mutable std::vector<StepIssue> _issues; // by index in the building's list
+    mutable std::vector<std::vector<unsigned>> _neighbours; // per thread: scratch of the scan
+};
+
+#endif

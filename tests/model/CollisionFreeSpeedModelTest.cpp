@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "model/CollisionFreeSpeedModel.h"
+
+namespace {
+
+CollisionFreeSpeedModel MakeModel()
+{
+    CollisionFreeSpeedModel::Parameters p;
+    p.diameter = 0.3;
+    p.timeGap = 1.0;
+    p.pedStrength = 5.0;
+    p.pedRange = 0.1;
+    p.wallStrength = 5.0;
+    p.wallRange = 0.02;
+    return CollisionFreeSpeedModel(nullptr, p);
+}
+
+struct SpeedCase {
+    double spacing; // metres
+    double v0;      // m/s
+    double speed;   // min(v0, max(0, (s - 0.3) / 1))
+};
+
+class SpeedLaw : public testing::TestWithParam<SpeedCase> {};
+
+struct TravelCase {
+    const char* name;
+    Point at, e;    // centre, unit direction
+    Point a, b;     // segment
+    double travel;  // expected, derived in the comment of the table
+};
+
+class FreeTravel : public testing::TestWithParam<TravelCase> {};
+
+} // namespace
+
+TEST_P(SpeedLaw, IsTheSpacingLessTheDiameterOverTheTimeGapCappedByTheDesiredSpeed)
+{
+    const SpeedCase& c = GetParam();
+    EXPECT_NEAR(MakeModel().Speed(c.spacing, c.v0), c.speed, 1e-12);
+}
+
+// l = 0.3 m, T = 1 s.
+INSTANTIATE_TEST_SUITE_P(Cases, SpeedLaw,
+                         testing::Values(SpeedCase{std::numeric_limits<double>::infinity(), 1.34, 1.34},
+                                         SpeedCase{2.0, 1.34, 1.34},  // (2 - 0.3) / 1 = 1.7 > v0
+                                         SpeedCase{1.0, 1.34, 0.7},   // (1 - 0.3) / 1
+                                         SpeedCase{0.3, 1.34, 0.0},   // touching
+                                         SpeedCase{0.2, 1.34, 0.0})); // overlapping: no negative speed
+
+TEST(CollisionFreeSpeedModelTest, TheTimeStepMayBeHalfTheTimeGap)
+{
+    EXPECT_DOUBLE_EQ(MakeModel().MaxTimeStep(), 0.5);
+}
+
+TEST_P(FreeTravel, IsHowFarTheBodyMovesBeforeItTouchesTheSegment)
+{
+    const TravelCase& c = GetParam();
+    const double travel = CollisionFreeSpeedModel::FreeTravel(c.at, c.e, c.a, c.b, 0.15);
+    if (std::isinf(c.travel))
+        EXPECT_TRUE(std::isinf(travel)) << travel;
+    else
+        EXPECT_NEAR(travel, c.travel, 1e-12);
+}
+
+// A disk of radius 0.15 m; the wall from (0, 0) to (0, 10) unless said otherwise.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FreeTravel,
+    testing::Values(
+        // 1 m from the wall, straight at it: 1 - 0.15.
+        TravelCase{"headOn", Point(1, 5), Point(-1, 0), Point(0, 0), Point(0, 10), 0.85},
+        // At 60 degrees to the wall's normal: (1 - 0.15) / cos 60 = 1.7.
+        TravelCase{"slanted", Point(1, 5), Point(-0.5, std::sqrt(0.75)), Point(0, 0), Point(0, 10), 1.7},
+        // Along it or away from it: never.
+        TravelCase{"along", Point(1, 5), Point(0, 1), Point(0, 0), Point(0, 10), HUGE_VAL},
+        TravelCase{"away", Point(1, 5), Point(1, 0), Point(0, 0), Point(0, 10), HUGE_VAL},
+        // Beyond the end (0, 10), moving across the wall's line 0.1 m above the end: the end
+        // cap, at x with x^2 + 0.1^2 = 0.15^2 on the near side: 1 - sqrt(0.0125).
+        TravelCase{"pastTheEnd", Point(1, 10.1), Point(-1, 0), Point(0, 0), Point(0, 10), 1 - std::sqrt(0.0125)},
+        // Beside the wall's line but beyond its end (a door's jamb), walking along the line
+        // towards the end: it meets the end's cap after 1 - sqrt(0.15^2 - 0.05^2), not the side.
+        TravelCase{"towardsTheJamb", Point(0.05, 11), Point(0, -1), Point(0, 0), Point(0, 10), 1 - std::sqrt(0.02)},
+        // Touching it: into it 0, out of it never.
+        TravelCase{"touchingInto", Point(0.1, 5), Point(-1, 0), Point(0, 0), Point(0, 10), 0.0},
+        TravelCase{"touchingOut", Point(0.1, 5), Point(1, 0), Point(0, 0), Point(0, 10), HUGE_VAL}),
+    [](const testing::TestParamInfo<TravelCase>& info) { return std::string(info.param.name); });
+
+TEST(CollisionFreeSpeedModelTest, AWallRepelsWithItsStrengthAtContactAndFadesWithItsRange)
+{
+    const CollisionFreeSpeedModel model = MakeModel();
+    // At contact (centre l/2 = 0.15 m from the wall): a_w = 5 away from the wall.
+    const Point contact = model.WallRepulsion(Point(0.15, 5), Point(0, 0), Point(0, 10));
+    EXPECT_NEAR(contact.GetX(), 5.0, 1e-12);
+    EXPECT_NEAR(contact.GetY(), 0.0, 1e-12);
+    // One range further: 5 / e.
+    const Point further = model.WallRepulsion(Point(0.17, 5), Point(0, 0), Point(0, 10));
+    EXPECT_NEAR(further.GetX(), 5.0 / std::exp(1.0), 1e-12);
+    // Beyond the end the end point repels, along the line from it.
+    const Point jamb = model.WallRepulsion(Point(0, 10.15), Point(0, 0), Point(0, 10));
+    EXPECT_NEAR(jamb.GetX(), 0.0, 1e-12);
+    EXPECT_NEAR(jamb.GetY(), 5.0, 1e-9);
+}

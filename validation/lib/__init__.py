@@ -1,1 +1,0 @@
-"""Shared pieces of the validation suite: scenario files, running zensim, empirical data."""
