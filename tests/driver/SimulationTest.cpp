@@ -276,6 +276,34 @@ TEST(WholeRun, HeaderSeedIsZeroWithoutInitialisationFile)
     CheckTrajectory(trajectory, log, 3, 0, 1.0);
 }
 
+TEST(WholeRun, BuiltInForceParametersAreNamedOnceInTheLog)
+{
+    const std::string room = "-g " + kData + "room.xml -n " + kData + "persons_three.xml -R 1 -t 1 ";
+    const std::string notice = "the recommended set is validation/calibrated.xml";
+    struct Case {
+        std::string args;
+        int notices; // lines naming the recommended set
+    };
+    const Case cases[] = {
+        {room, 1},                                       // every built-in value
+        {room + "-x 0.3 -e 3", 1},                       // other force strength and exit strategy only
+        {room + "-v 1.34", 0},                           // another desired speed
+        {room + "-a 0.25", 0},                           // another speed factor of the body
+        {room + "-y 0.19", 0},                           // another minimal body width
+        {room + "-c 0.4", 0},                            // another reaction time
+        {"-q " + kExamples + "calibrated/ini.xml -t 1 -T " + TempPath("t.xml"), 0}, // the recommended set
+    };
+    for (const Case& c : cases) {
+        const RunResult run = RunZen(c.args);
+        ASSERT_EQ(run.status, 0) << c.args << "\n" << run.output;
+        int count = 0;
+        for (size_t at = run.output.find(notice); at != std::string::npos; at = run.output.find(notice, at + 1))
+            count++;
+        EXPECT_EQ(count, c.notices) << c.args;
+    }
+    std::remove(TempPath("t.xml").c_str());
+}
+
 TEST(WholeRun, UnavailableSetUpsEndWithStatusOne)
 {
     const std::string room = "-g " + kData + "room.xml -n " + kData + "persons_three.xml ";
