@@ -142,6 +142,32 @@ class SuiteTest(unittest.TestCase):
             self.assertEqual(suite.source_commit(tmp), sha + " with uncommitted changes")
 
 
+class CalibrationTableTest(unittest.TestCase):
+    ROWS = {("calibrated", "a"): [{"key": "a.x", "table": [{"order": 2, "row": "later", "data": "d2", "cell": "c2"},
+                                                          {"order": 1, "row": "first", "data": "d1", "cell": "c1"}]}],
+            ("defaults", "a"): [{"key": "a.x", "table": [{"order": 1, "row": "first", "data": "d1", "cell": "e1"}]}],
+            ("defaults", None): [{"key": "suite.walls"}]}
+
+    def test_one_line_per_target_in_order_with_a_column_per_set(self):
+        lines = report.calibration_table(["calibrated", "defaults"], self.ROWS, "abc123")
+        self.assertEqual(lines[0], "| target | data | recommended (calibrated.xml) | built-in defaults |")
+        self.assertEqual(lines[2:4], ["| first | d1 | c1 | e1 |", "| later | d2 | c2 | – |"])
+        self.assertIn("abc123", lines[-1])
+        self.assertEqual(report.calibration_table(["defaults"], {("defaults", None): []}, "x"), [])
+
+    def test_readme_block_is_replaced_between_its_markers_only(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "README.md")
+            with open(path, "w") as f:
+                f.write("before\n%s\nold table\n%s\nafter\n" % (report.README_BEGIN, report.README_END))
+            self.assertTrue(report.update_readme(path, ["| new |"]))
+            with open(path) as f:
+                self.assertEqual(f.read(), "before\n%s\n| new |\n%s\nafter\n" % (report.README_BEGIN, report.README_END))
+            with open(path, "w") as f:
+                f.write("no markers\n")
+            self.assertFalse(report.update_readme(path, ["| new |"]))
+
+
 class GatingTest(unittest.TestCase):
     def test_gated_keys_are_unique(self):
         for name, keys in gating.CI_GATED.items():

@@ -108,6 +108,8 @@ def main(argv=None):
                     help="report folder (default validation-report/ of the source tree)")
     ap.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 1, help="parallel runs")
     ap.add_argument("--keep", action="store_true", help="keep the trajectory files of the runs")
+    ap.add_argument("--readme", action="store_true",
+                    help="write the calibration table into the README of the source tree (full run only)")
     args = ap.parse_args(argv)
 
     try:
@@ -172,6 +174,15 @@ def main(argv=None):
     commit = source_commit()
     summary = report.write(out, sets, cases, rows, runs, results, elapsed, args.quick, commit)
     print("report: %s" % os.path.join(out, "report.md"))
+    if args.readme:
+        if args.quick or args.cases:
+            print("ERROR: --readme needs the full run of every case", file=sys.stderr)
+            return 1
+        readme = os.path.join(str(runner.SOURCE_ROOT), "README.md")
+        if not report.update_readme(readme, report.calibration_table(sets, rows, commit)):
+            print("ERROR: %s has no calibration table markers" % readme, file=sys.stderr)
+            return 1
+        print("calibration table written into %s" % readme)
     per_run = {}
     for (s, cid, name), res in results.items():
         sm = res["summary"]

@@ -24,6 +24,7 @@ import numpy as np
 from ...analysis import bodies
 from ...analysis.steady import area_series, steady_window
 from ..data import reference_speed
+from ..criteria import body_rows
 from ..engine import Run
 from ..layouts import corridor, lattice
 from ..scenario import persons_xml
@@ -80,7 +81,7 @@ def measure(traj, geo, run):
 
 
 def evaluate(results, plots):
-    rows, points = [], []
+    rows, points, devs = [], [], {}
     for name in sorted(results, key=lambda n: results[n][0].info["rho"]):
         run, res = results[name]
         nominal = run.info["rho"]
@@ -98,11 +99,14 @@ def evaluate(results, plots):
                 "" if e["stationary"] else ": not stationary")
             if e["stationary"]:
                 points.append((e["density"], e["speed"]))
+        devs[nominal] = ("%+.0f" % (100 * dev) if dev is not None else "–") + ("" if e.get("stationary") else "*")
         where = "" if nominal in TARGET else " (beyond the target range)"
         rows.append({"key": "fds.speed_rho%.1f" % nominal,
                      "criterion": "steady speed at %.1f P/m² within ±15 %% of the reference%s" % (nominal, where),
                      "value": value,
-                     "passed": dev is not None and e.get("stationary", False) and abs(dev) <= TOLERANCE})
+                     "passed": dev is not None and e.get("stationary", False) and abs(dev) <= TOLERANCE,
+                     "group": "fundamental diagram" if nominal in TARGET else None,
+                     "score": dev / TOLERANCE if dev is not None and e.get("stationary", False) else None})
     if points:
         js = [r * v for r, v in points]
         k = int(np.argmax(js))
@@ -112,17 +116,19 @@ def evaluate(results, plots):
                      "value": "%.2f /(m·s) at %.2f P/m² (%+.0f %%)%s" % (
                          js[k], points[k][0], 100 * (js[k] / PEAK_JS - 1),
                          ", from %d densities only: reported" % len(points) if few else ""),
-                     "passed": None if few else abs(js[k] / PEAK_JS - 1) <= TOLERANCE})
+                     "passed": None if few else abs(js[k] / PEAK_JS - 1) <= TOLERANCE,
+                     "group": None if few else "peak flow", "score": (js[k] / PEAK_JS - 1) / TOLERANCE})
     else:
         rows.append({"key": "fds.peak_flow", "criterion": "peak specific flow within ±15 % of 1.22 /(m·s)",
                      "value": "no stationary point", "passed": False})
-    s = bodies.summary([res["extra"].get("bodies") for _r, res in results.values()])
-    if s is not None:
-        o = s["overlap"]
-        rows.append({"key": "fds.overlap_p99", "criterion": "ellipse overlap depth p99 ≤ 5 cm in the area (all densities)",
-                     "value": "%.2f pairs per person-frame; depth p50/p95/p99/max %.1f/%.1f/%.1f/%.1f cm" % (
-                         s["pairs_per_person_frame"], 100 * o["p50"], 100 * o["p95"], 100 * o["p99"], 100 * o["max"]),
-                     "passed": o["p99"] <= 0.05})
+    rows[-1]["table"] = [
+        {"order": 30, "row": "steady speed at %s P/m² (* not stationary)" % " / ".join("%g" % r for r in devs),
+         "data": "reference diagram at the measured density, ±15 % (0.5–4 P/m²)",
+         "cell": " / ".join(devs.values()) + " %"},
+        {"order": 40, "row": "peak specific flow", "data": "1.22 /(m·s) near 1.75 P/m², ±15 %",
+         "cell": rows[-1]["value"].split(",")[0] if points else "–"}]
+    rows += body_rows("fds", [res["extra"].get("bodies") for _r, res in results.values()],
+                      "fundamental diagram", walls=False)
     rows[-1]["plots"] = _plots(plots, points)
     return rows
 

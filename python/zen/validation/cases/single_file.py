@@ -26,6 +26,7 @@ import numpy as np
 
 from ...analysis import bodies
 from ...analysis.steady import frame_velocities
+from ..criteria import body_rows
 from ..engine import Run
 from ..layouts import corridor
 from ..scenario import persons_xml
@@ -64,12 +65,12 @@ def row(x1, x2, density, seed):
     return out
 
 
-def runs(quick):
+def runs(quick, densities=None):
     end = QUICK_END if quick else END
     reach = WAVE_SPEED * end + MARGIN
     geo = corridor(LENGTH, WIDTH).xml()
     out = []
-    for lam in QUICK_DENSITIES if quick else DENSITIES:
+    for lam in densities or (QUICK_DENSITIES if quick else DENSITIES):
         people = row(SECTION[0] - reach, SECTION[1] + reach, lam, seed=int(lam * 100))
         out.append(Run("lambda%.1f" % lam, {"geo.xml": geo, "persons.xml": persons_xml(len(people), persons=people)},
                        seed=1, tmax=end + 0.5, fps=FPS, info={"lambda": lam, "agents": len(people), "window": (START, end)}))
@@ -105,7 +106,7 @@ def measure(traj, geo, run):
 
 
 def evaluate(results, plots):
-    rows, points, pooled = [], [], []
+    rows, points, pooled, devs = [], [], [], {}
     for name in sorted(results, key=lambda n: results[n][0].info["lambda"]):
         run, res = results[name]
         lam = run.info["lambda"]
@@ -114,7 +115,7 @@ def evaluate(results, plots):
         s = res["extra"].get("samples", np.zeros((0, 4)))
         pooled.append(s)
         n = len(s)
-        passed, value = False, "%d person-frames" % n
+        passed, value, score = False, "%d person-frames" % n, None
         if n >= MIN_SAMPLES and res["status"] == 0:
             v = float(s[:, 2].mean())
             ref = float(reference_speed(s[:, 1]).mean())
@@ -126,22 +127,18 @@ def evaluate(results, plots):
                 float(s[:, 1].mean()), v, ref, 100 * dev, halves[0].mean(), halves[1].mean(),
                 float(s[:, 3].std()), "" if stationary else ": not stationary")
             passed = stationary and abs(dev) <= TOLERANCE
+            score = dev / TOLERANCE if stationary else None
+            devs[lam] = "%+.0f%s" % (100 * dev, "" if stationary else "*")
             points.append((float(s[:, 1].mean()), v))
         rows.append({"key": "sfile.speed_lambda%.1f" % lam,
                      "criterion": "single-file speed at %.1f /m within ±25 %% of the reference" % lam,
-                     "value": value, "passed": passed})
+                     "value": value, "passed": passed, "group": "single file", "score": score})
     s = np.concatenate(pooled) if pooled else np.zeros((0, 4))
-    summary = bodies.summary([res["extra"].get("bodies") for _r, res in results.values()])
-    if summary is not None:
-        o, b = summary["overlap"], summary["beyond"]
-        rows.append({"key": "sfile.overlap_p99", "criterion": "ellipse overlap depth p99 ≤ 5 cm in the section",
-                     "value": "%.2f pairs per person-frame; depth p50/p95/p99/max %.1f/%.1f/%.1f/%.1f cm" % (
-                         summary["pairs_per_person_frame"], 100 * o["p50"], 100 * o["p95"], 100 * o["p99"], 100 * o["max"]),
-                     "passed": o["p99"] <= 0.05})
-        rows.append({"key": "sfile.walls_p95", "criterion": "walls cut into bodies next to them: p95 ≤ 2 cm in the section",
-                     "value": "%.0f %% of %d person-frames > 1 mm; p95/p99/max %.1f/%.1f/%.1f cm" % (
-                         100 * summary["beyond_share"], summary["near_wall"], 100 * b["p95"], 100 * b["p99"], 100 * b["max"]),
-                     "passed": b["p95"] <= 0.02})
+    rows[-1]["table"] = [{"order": 50, "row": "single-file speed at %s /m (* not stationary)" % " / ".join(
+        "%g" % r for r in sorted({r.info["lambda"] for r, _res in results.values()})),
+        "data": "(1/ρ − 0.36)/1.06 m/s, at most 1.34; ±25 %", "cell": " / ".join(devs.get(lam, "–") for lam in sorted(
+            {r.info["lambda"] for r, _res in results.values()})) + " %"}]
+    rows += body_rows("sfile", [res["extra"].get("bodies") for _r, res in results.values()], "single file")
     rows[-1]["plots"] = [_plot(plots, s, points)]
     return rows
 

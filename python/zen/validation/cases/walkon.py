@@ -26,6 +26,7 @@ from ...analysis import bodies
 from ...analysis.measures import steady_flow
 from ...analysis.steady import first_passages, slope
 from ..data import BOTTLENECK_JS
+from ..criteria import body_rows
 from ..engine import Run
 from ..scenario import Building, persons_xml, rectangle_walls
 
@@ -36,8 +37,6 @@ QUICK_SETS = ("calibrated",)     # the quick subset gates the recommended set on
 WIDTHS = sorted(BOTTLENECK_JS)
 QUICK_WIDTHS = [0.8, 1.2]
 TOLERANCE = 0.15
-MAX_OVERLAP_P99 = 0.05      # m
-MAX_WALL_P95 = 0.02         # m
 HALL, BEYOND, CORRIDOR = 10.0, 12.0, 4.0
 GEOMETRIES = {"door": "door into a room", "corridor": "corridor-shaped bottleneck (4 m)"}
 
@@ -69,9 +68,9 @@ def geometry(kind, w):
     return b.xml()
 
 
-def runs(quick):
+def runs(quick, widths=None):
     out = []
-    widths = QUICK_WIDTHS if quick else WIDTHS
+    widths = widths or (QUICK_WIDTHS if quick else WIDTHS)
     seeds = [1] if quick else [1, 2, 3]
     counts = [100] if quick else [100, 180]
     for kind in GEOMETRIES:
@@ -123,7 +122,8 @@ def evaluate(results, plots):
                 rows.append({"key": "walkon.%s_js_w%.1f_n%d" % (kind, w, n),
                              "criterion": "%s w = %.1f m, N = %d: Js within ±15 %% of %.2f /(m·s)" % (label, w, n, ref),
                              "value": "%.2f (%+.0f %%)" % (m, 100 * (m / ref - 1)) if m is not None else "no steady flow",
-                             "passed": m is not None and abs(m / ref - 1) <= TOLERANCE})
+                             "passed": m is not None and abs(m / ref - 1) <= TOLERANCE,
+                             "group": "bottleneck Js", "score": (m / ref - 1) / TOLERANCE if m is not None else None})
         by_w = {w: _mean(sum((js.get((kind, w, n), []) for n in counts), [])) for w in widths}
         curves[kind] = by_w
         if all(v is not None for v in by_w.values()):
@@ -131,10 +131,20 @@ def evaluate(results, plots):
             value = " / ".join("%.2f" % by_w[w] for w in widths) + " at %s m: slope %+.2f /(m²·s) (data %+.2f)" % (
                 " / ".join("%.1f" % w for w in widths), s, data_slope)
             ok = s >= 0.0
+            score = max(0.0, data_slope - s) / data_slope   # 1 at a flat Js, 0 at the data's rise
         else:
-            value, ok = "a run without steady flow", False
+            value, ok, score = "a run without steady flow", False, None
         rows.append({"key": "walkon.%s_js_slope" % kind, "criterion": "%s: Js non-decreasing with width" % label,
-                     "value": value, "passed": ok})
+                     "value": value, "passed": ok, "group": "Js slope", "score": score})
+        order = 10 if kind == "door" else 20
+        rows[-1]["table"] = [
+            {"order": order, "row": "%s: Js at w %s m (mean of N and seeds)" % (label, " / ".join("%.1f" % w for w in widths)),
+             "data": " / ".join("%.2f" % BOTTLENECK_JS[w] for w in widths) + " /(m·s), ±15 %",
+             "cell": " / ".join("%.2f" % by_w[w] if by_w[w] is not None else "–" for w in widths) + " (%s)" % (
+                 ", ".join("%+.0f" % (100 * (by_w[w] / BOTTLENECK_JS[w] - 1)) if by_w[w] is not None else "–"
+                           for w in widths) + " %")},
+            {"order": order + 1, "row": "%s: slope of Js over w" % label, "data": "%+.2f /(m²·s), at least 0" % data_slope,
+             "cell": "%+.2f" % s if score is not None else "–"}]
     door = curves["door"]
     if all(v is not None for v in door.values()):
         j = {w: door[w] * w for w in widths}
@@ -144,30 +154,9 @@ def evaluate(results, plots):
         ok, value = False, "a run without steady flow"
     rows.append({"key": "rimea12.flow_rises_with_width",
                  "criterion": "RiMEA 12: flow J through the door into a room rises with width", "value": value, "passed": ok})
-    rows += body_rows("walkon", [res["extra"].get("bodies") for _r, res in results.values()])
+    rows += body_rows("walkon", [res["extra"].get("bodies") for _r, res in results.values()], "bottlenecks")
     rows[-1]["plots"] = [_plot(plots, curves)]
     return rows
-
-
-def body_rows(key, measured):
-    """The two body criteria over the pooled body measures of a case's runs."""
-    s = bodies.summary([m for m in measured if m])
-    if s is None:
-        return [{"key": key + ".overlap_p99", "criterion": "ellipse overlap depth p99 ≤ 5 cm", "value": "not measured",
-                 "passed": False},
-                {"key": key + ".walls_p95", "criterion": "walls cut into bodies next to them: p95 ≤ 2 cm",
-                 "value": "not measured", "passed": False}]
-    o, b = s["overlap"], s["beyond"]
-    return [{"key": key + ".overlap_p99",
-             "criterion": "ellipse overlap depth p99 ≤ %.0f cm (overlapping pair-frames)" % (100 * MAX_OVERLAP_P99),
-             "value": "%.2f pairs per person-frame; depth p50/p95/p99/max %.1f/%.1f/%.1f/%.1f cm" % (
-                 s["pairs_per_person_frame"], 100 * o["p50"], 100 * o["p95"], 100 * o["p99"], 100 * o["max"]),
-             "passed": o["p99"] <= MAX_OVERLAP_P99},
-            {"key": key + ".walls_p95",
-             "criterion": "walls cut into bodies next to them (within 0.25 m): p95 ≤ %.0f cm" % (100 * MAX_WALL_P95),
-             "value": "%.0f %% of %d person-frames > 1 mm; p95/p99/max %.1f/%.1f/%.1f cm" % (
-                 100 * s["beyond_share"], s["near_wall"], 100 * b["p95"], 100 * b["p99"], 100 * b["max"]),
-             "passed": b["p95"] <= MAX_WALL_P95}]
 
 
 def _plot(plots, curves):
