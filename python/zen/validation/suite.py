@@ -23,8 +23,12 @@ from .scenario import read_parameter_set
 
 # The parameter sets are files of the source tree's validation/ folder, where users find them.
 SET_DIR = os.path.join(str(runner.SOURCE_ROOT), "validation")
+# calibrated is the recommended configuration; gcfm_calibrated the written force model calibrated
+# against the same targets, shown beside it.
 PARAMETER_SETS = {"defaults": os.path.join(SET_DIR, "defaults.xml"),
-                  "calibrated": os.path.join(SET_DIR, "calibrated.xml")}
+                  "calibrated": os.path.join(SET_DIR, "calibrated.xml"),
+                  "gcfm_calibrated": os.path.join(SET_DIR, "gcfm-calibrated.xml")}
+QUICK_SETS = "defaults,calibrated"      # the sets of the quick subset (CI)
 
 
 def source_commit(root=None):
@@ -101,7 +105,7 @@ def main(argv=None):
     ap = ToolParser(prog="zenvalidate", description="Runs the validation suite and writes the report.")
     ap.add_argument("--quick", action="store_true", help="the quick subset that CI runs")
     ap.add_argument("--gate", action="store_true", help="end with status 1 when a gated criterion fails")
-    ap.add_argument("--sets", default="defaults,calibrated", help="parameter sets (default both)")
+    ap.add_argument("--sets", help="parameter sets (default all three; the quick subset: %s)" % QUICK_SETS)
     ap.add_argument("--cases", help="comma-separated case folders (default all)")
     ap.add_argument("--zensim", help="the simulator (default: the zensim next to this command)")
     ap.add_argument("--out", default=os.path.join(str(runner.SOURCE_ROOT), "validation-report"),
@@ -117,7 +121,7 @@ def main(argv=None):
     except runner.ZensimNotFound as error:
         print("ERROR: %s" % error, file=sys.stderr)
         return 1
-    sets = [s for s in args.sets.split(",") if s]
+    sets = [s for s in (args.sets or (QUICK_SETS if args.quick else ",".join(PARAMETER_SETS))).split(",") if s]
     for s in sets:
         if s not in PARAMETER_SETS:
             print("ERROR: unknown parameter set %s" % s, file=sys.stderr)

@@ -4,6 +4,7 @@ sweep.md.
 
     zensweep --grid gcfm      # the written force model, around validation/gcfm-calibrated.xml
     zensweep --grid cfsm      # the collision-free speed model, from the same desired speeds
+    zensweep --grid cfsm-refine   # second stage, around the best of cfsm
     zensweep --grid small     # two sets, to try the command
 
 The reduced validation of a set: the bottleneck where people keep walking (door into a room and the
@@ -21,6 +22,7 @@ import copy
 import csv
 import itertools
 import os
+import pickle
 import sys
 import xml.etree.ElementTree as ET
 
@@ -58,6 +60,17 @@ GRIDS = {
             "time_gap": [{"collision_free_speed.time_gap": v} for v in (0.5, 0.65, 0.8, 1.06)],
             "repulsion": [{"collision_free_speed.ped_strength": a, "collision_free_speed.ped_range": d}
                           for a, d in ((2, 0.1), (5, 0.1), (5, 0.2))],
+        },
+    },
+    # second stage, around the best sets of "cfsm"
+    "cfsm-refine": {
+        "base": "gcfm-calibrated.xml",
+        "axes": {
+            "model": [_CFSM],
+            "diameter": [{"collision_free_speed.diameter": v} for v in (0.3, 0.33, 0.36)],
+            "time_gap": [{"collision_free_speed.time_gap": v} for v in (0.7, 0.8, 0.9)],
+            "repulsion": [{"collision_free_speed.ped_strength": a, "collision_free_speed.ped_range": 0.1}
+                          for a in (5, 10)],
         },
     },
     "small": {
@@ -133,6 +146,7 @@ def main(argv=None):
     ap.add_argument("--zensim", help="the simulator (default: the zensim next to this command)")
     ap.add_argument("--out", default=os.path.join(str(runner.SOURCE_ROOT), "validation-report", "sweep"))
     ap.add_argument("-j", "--jobs", type=int, default=4, help="parallel runs (default 4)")
+    ap.add_argument("--reuse", action="store_true", help="evaluate the runs of the last sweep of the grid again")
     args = ap.parse_args(argv)
     try:
         zensim = str(runner.find_zensim(args.zensim))
@@ -159,14 +173,25 @@ def main(argv=None):
         for cid, run in runs:
             tasks.append((name, cid, run, os.path.join(out, "runs", name, cid, run.name), zensim, False))
     print("%d parameter sets, %d runs" % (len(sets), len(tasks)), flush=True)
-    results = suite.run_tasks(tasks, max(1, args.jobs), quiet=True)
+    stored = os.path.join(out, "results.pickle")
+    if args.reuse:
+        with open(stored, "rb") as f:
+            results = pickle.load(f)
+    else:
+        results = suite.run_tasks(tasks, max(1, args.jobs), quiet=True)
+        with open(stored, "wb") as f:
+            pickle.dump(results, f)
 
     table = []
     for name, labels in sets.items():
         rows = []
         for cid, case in cases.items():
             case_results = {run.name: (run, results[(name, c, run.name)]) for c, run in runs if c == cid}
-            rows += case.evaluate(case_results, _NoPlots())
+            try:
+                rows += case.evaluate(case_results, _NoPlots())
+            except Exception as exc:  # a broken evaluation scores as not measured, the sweep goes on
+                print("%s %s: evaluation failed: %s: %s" % (name, cid, type(exc).__name__, exc), file=sys.stderr)
+                rows.append({"key": cid + ".evaluation", "group": "evaluation", "score": None})
         cost, meets, scores = score(rows)
         table.append(dict(labels, set=name, cost=cost, meets=meets, **scores))
     table.sort(key=lambda r: r["cost"])

@@ -88,7 +88,7 @@ def evaluate(results, plots):
         e = res["extra"]
         dev = None
         if res["status"] != 0 or e.get("speed") is None:
-            err = res["log"]["errors"][0] if res["log"]["errors"] else "status %s" % res["status"]
+            err = res["log"].errors[0] if res["log"].errors else "status %s" % res["status"]
             value = "not measured (%s)" % err
         else:
             ref = float(reference_speed(e["density"]))
