@@ -92,6 +92,16 @@ class ScenarioTest(unittest.TestCase):
                 self.assertEqual(os.path.basename(os.path.dirname(path)), "validation")
                 self.assertTrue(scenario.read_parameter_set(path))
 
+    def test_the_calibrated_example_runs_the_recommended_set(self):
+        # examples/calibrated shows the recommended configuration: its parameters are those of
+        # validation/calibrated.xml (its own tmax aside)
+        def values(elements):
+            return sorted((e.tag, tuple(sorted(e.attrib.items())), (e.text or "").strip())
+                          for e in elements if e.tag != "tmax")
+        example = ET.parse(os.path.join(os.path.dirname(suite.SET_DIR), "examples", "calibrated", "ini.xml"))
+        self.assertEqual(values(example.getroot().find("parameters")),
+                         values(scenario.read_parameter_set(suite.PARAMETER_SETS["calibrated"])))
+
     def test_cases_load_by_name(self):
         cases = suite.load_cases()
         self.assertIn("bottleneck", cases)

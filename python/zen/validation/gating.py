@@ -37,7 +37,15 @@ CI_GATED = {
         "rimea12.flow_rises_with_width",
         "free_speed.mean",
         "walkon.door_js_w0.8_n100",
-        "fds.speed_rho1.0",
+        "walkon.door_js_w1.2_n100",
+        "walkon.door_js_slope",
+        "walkon.corridor_js_slope",
+        "walkon.overlap_p99",
+        "walkon.walls_p95",
+        "fds.speed_rho3.0",
+        "fds.overlap_p99",
+        "sfile.overlap_p99",
+        "sfile.walls_p95",
     ],
 }
 
@@ -59,8 +67,10 @@ REPORT_ONLY = {
     "bottleneck.*, fd.*": "reported extras, full run only: the door as the exit line (people deleted on "
                           "passing) and the fundamental diagram on a transient, the biased measures the "
                           "sound cases replace",
-    "imo04.mean_flow (calibrated)": "a set that matches the measured bottleneck flows (1.6–2 /(m·s)) "
-                                    "exceeds the IMO bound of 1.33 /s through 1 m",
+    "imo04.mean_flow (calibrated)": "the exit of IMO 4 is the door itself: people are taken out on passing, and "
+                                    "the collision-free speed model, whose speed follows the gap to the person "
+                                    "ahead, then carries far more than 1.33 /s (the walk-on bottleneck measures "
+                                    "the flow where people keep walking)",
     "rimea13.*": "stairs do not slow people: the stair tests do not apply",
 }
 
