@@ -34,8 +34,10 @@ class Trajectory:
     walls, doors: the geometry block.
     """
 
-    def __init__(self, header, frames, frame_ids, walls, doors, complete, step=frame_rule.DEFAULT_STEP):
-        self.header = header            # what the header gave: {"agents": int, "seed": int, "frameRate": float}
+    def __init__(self, header, frames, frame_ids, walls, doors, complete, step=frame_rule.DEFAULT_STEP,
+                 elevations=None):
+        # what the header gave: {"agents": int, "seed": int, "frameRate": float[, "floors": [m, ...]]}
+        self.header = header
         self.fps = header.get("frameRate", 1.0)
         self.step = step                # s, the run's time step
         self.period = frame_rule.period(self.fps, step)
@@ -46,7 +48,25 @@ class Trajectory:
         self.walls = walls              # list of (p1, p2) numpy pairs
         self.doors = doors              # list of Door
         self.complete = complete        # the file ends with its closing tag (the run wrote its footer)
+        # Per frame the elevation (m) of every agent, in the order of its ids; None when the file
+        # has no elevations (a building of one floor).
+        self.elevations = elevations
         self._tracks = None
+
+    # Two elevations closer than this (metres) are one floor, as zensim takes them.
+    SAME_FLOOR = 1.0
+
+    def floors(self):
+        """The floors of the building (elevations in m, ascending), as the header lists them for a
+        building of several floors; [0.0] for one floor."""
+        return list(self.header.get("floors", [0.0]))
+
+    def on_floor(self, k, floor):
+        """Mask of the agents of frame k standing within SAME_FLOOR of the elevation floor (m)."""
+        ids = self.frames[k][0]
+        if self.elevations is None:
+            return np.ones(len(ids), bool)
+        return np.abs(np.asarray(self.elevations[k], float) - floor) < self.SAME_FLOOR
 
     def consecutive(self):
         """True when the frames are numbered 0, 1, 2, ... as zensim writes them."""
@@ -117,6 +137,8 @@ def read_trajectory(path, step=frame_rule.DEFAULT_STEP):
     header = {}
     complete = False
     frames, frame_ids, walls, doors = [], [], [], []
+    elevations = []
+    has_z = False
     context = ET.iterparse(path, events=("end",))
     try:
         for _event, el in context:
@@ -129,6 +151,7 @@ def read_trajectory(path, step=frame_rule.DEFAULT_STEP):
                 a = np.empty(n)
                 b = np.empty(n)
                 phi = np.empty(n)
+                z = np.zeros(n)
                 for j, ag in enumerate(agents_el):
                     ids[j] = int(ag.get("ID"))
                     xy[j, 0] = float(ag.get("xPos")) / 100.0
@@ -136,13 +159,19 @@ def read_trajectory(path, step=frame_rule.DEFAULT_STEP):
                     a[j] = float(ag.get("radiusA")) / 100.0
                     b[j] = float(ag.get("radiusB")) / 100.0
                     phi[j] = np.radians(float(ag.get("ellipseOrientation")))
+                    if ag.get("zPos") is not None:
+                        z[j] = float(ag.get("zPos")) / 100.0
+                        has_z = True
                 frames.append((ids, xy, a, b, phi))
+                elevations.append(z)
                 frame_ids.append(int(el.get("ID")))
                 el.clear()
             elif tag == "frameRate":
                 header["frameRate"] = float(el.text)
             elif tag in ("agents", "seed"):
                 header[tag] = int(el.text)
+            elif tag == "floors":
+                header["floors"] = sorted(float(v) / 100.0 for v in (el.text or "").split())
             elif tag == "trajectoriesDataset":
                 complete = True
             elif tag == "wall":
@@ -159,4 +188,4 @@ def read_trajectory(path, step=frame_rule.DEFAULT_STEP):
                     doors.append(Door(int(el.get("ID")), name, pts[0], pts[1], is_transition))
     except ET.ParseError:
         pass  # the run ended before the footer: keep the complete frames
-    return Trajectory(header, frames, frame_ids, walls, doors, complete, step)
+    return Trajectory(header, frames, frame_ids, walls, doors, complete, step, elevations if has_z else None)

@@ -122,10 +122,26 @@ public:
     void MergeKnownClosedDoors(std::map<int, NavLineState>* doorStates);
     std::set<int> GetKnownClosedDoors() const;
 
-    // The simulated time of the run this pedestrian belongs to (s): its building's clock, 0
-    // before the pedestrian joins a building.
+    // The simulated time of the run this pedestrian belongs to (s): its population's clock, 0
+    // before the pedestrian joins a population.
     void SetClock(const Clock* clock) { _clock = clock; }
+    // Pre-movement (response) time (s, >= 0): the pedestrian stands until its clock reaches it.
+    void SetPremovementTime(double t) { _premovement = t; }
+    double GetPremovementTime() const { return _premovement; }
+    // Own desired speeds on stairs (m/s, > 0), up and down; -1 where none is given.
+    void SetStairSpeeds(double up, double down) { _stairUp = up; _stairDown = down; }
+    double GetStairUpSpeed() const { return _stairUp; }
+    double GetStairDownSpeed() const { return _stairDown; }
+    // The desired speed on the level (m/s) while a stair has replaced it; -1 on the level.
+    void SetLevelV0(double v0) { _levelV0 = v0; }
+    double GetLevelV0() const { return _levelV0; }
+    bool IsWaiting() const { return _premovement > 0.0 && GetGlobalTime() < _premovement; }
     double GetGlobalTime() const;
+
+    // Removal other than through an exit: whoever finds the reason marks the pedestrian, its
+    // population removes it at the end of the update (Population::RemoveScheduled).
+    void ScheduleRemoval() { _scheduledForRemoval = true; }
+    bool IsScheduledForRemoval() const { return _scheduledForRemoval; }
 
 private:
     int _id;
@@ -160,6 +176,11 @@ private:
     Router* _router; // not owned
     JEllipse _ellipse;
     const Clock* _clock = nullptr; // not owned
+    bool _scheduledForRemoval = false;
+    double _premovement = 0.0;     // s
+    double _stairUp = -1.0;        // m/s
+    double _stairDown = -1.0;      // m/s
+    double _levelV0 = -1.0;        // m/s
 };
 
 #endif

@@ -11,7 +11,7 @@
 #include "base/STDIOHandler.h"
 #include "driver/ArgumentParser.h"
 #include "driver/Simulation.h"
-#include "building/Building.h"
+#include "population/Population.h"
 
 // The end of a run that wrote outputs: standard output still holds buffered per-step lines, and
 // a file that could not be closed completely has been reported already.
@@ -35,6 +35,14 @@ static int Run(int argc, char** argv)
     }
 
     Simulation* sim = new Simulation();
+    if (args->GetCheckOnly()) {
+        // --check: every problem of the set-up is reported, nothing runs; 1 when any was found.
+        const int problems = sim->CheckSetup(args);
+        delete sim;
+        delete args;
+        SetLog(nullptr);
+        return problems == 0 ? 0 : 1;
+    }
     sim->InitArgs(args);
     if (!args->GetNavigationMesh().empty()) {
         // The set-up wrote the navigation mesh instead of preparing a run: no run, no summary.
@@ -55,11 +63,19 @@ static int Run(int argc, char** argv)
     Log->Write("\nPedestrians not evacuated [%d] threads [%d]", sim->GetNotEvacuated(),
                sim->GetThreadsUsed());
     // Of them, those taken out of the run elsewhere than at an exit (each has its log line).
-    const int removed = sim->GetBuilding() != nullptr ? sim->GetBuilding()->GetNumberRemovedWithoutExit() : 0;
+    const int removed = sim->GetPopulation()->GetNumberRemovedWithoutExit();
     if (removed > 0)
         Log->Write("Pedestrians removed [%d]", removed);
+    // Pedestrians that stood still in sight of their target, each warned of once in the log.
+    if (sim->GetStandStillWarnings() > 0)
+        Log->Write("Pedestrians standing still [%d]", sim->GetStandStillWarnings());
     Log->Write("\nExec Time [s]     : %.2f", execTime);
     Log->Write("Evac Time [s]     : %d", evacTime);
+    // With pre-movement times the evacuation time above includes them; the travel time alone is
+    // the longest walk from a person's start (the end of its pre-movement time) to its exit.
+    if (sim->HasPremovement())
+        Log->Write("Evac Time with pre-movement [s]: %.2f, travel time alone [s]: %.2f",
+                   sim->GetPopulation()->GetLastExitTime(), sim->GetPopulation()->GetLongestTravelTime());
     Log->Write("Real Time Factor  : %.2f X\n", evacTime / execTime);
 
     // The simulation goes first: its parts may still write to the log while being destroyed.

@@ -1,28 +1,28 @@
 #include "building/Building.h"
+#include "building/Floors.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/CheckReport.h"
 #include "base/FatalError.h"
 #include "base/OutputHandler.h"
 #include "building/BuildingLoader.h"
 #include "building/Crossing.h"
 #include "building/Hline.h"
-#include "building/LCGrid.h"
 #include "geometry/Line.h"
 #include "geometry/NavLine.h"
 #include "building/NormalSubRoom.h"
 #include "building/Obstacle.h"
-#include "building/Population.h"
+#include "building/OutlineDiagnosis.h"
 #include "building/Room.h"
 #include "building/Stair.h"
 #include "building/SubRoom.h"
 #include "building/Transition.h"
+#include "geometry/PolygonTools.h"
 #include "geometry/Wall.h"
-#include "agent/Pedestrian.h"
-#include "agent/RoutingEngine.h"
 
 namespace {
 
@@ -57,12 +57,10 @@ WallBounds BoundsOfWalls(const std::vector<Room*>& rooms)
 
 }
 
-Building::Building() : _caption("no_caption"), _population(std::make_unique<Population>(this)) {}
+Building::Building() : _caption("no_caption") {}
 
 Building::~Building()
 {
-    // The pedestrians go first: rooms and doors outlive everything that refers to them.
-    _population.reset();
     for (Room* room : _rooms)
         delete room;
     for (auto& entry : _crossings)
@@ -73,13 +71,24 @@ Building::~Building()
         delete entry.second;
 }
 
-void Building::SetRoutingEngine(RoutingEngine* engine) { _routingEngine.reset(engine); }
+void Building::LoadBuilding(const std::string& filename)
+{
+    _geometryFile = filename;
+    BuildingLoader(*this).LoadGeometry(filename);
+}
 
-void Building::LoadBuilding(const std::string& filename) { BuildingLoader(*this).LoadGeometry(filename); }
+int Building::GetSourceLine(const std::string& key) const
+{
+    const auto found = _sourceLines.find(key);
+    return found != _sourceLines.end() ? found->second : 0;
+}
 
 void Building::LoadTrafficInfo(const std::string& filename) { BuildingLoader(*this).LoadTraffic(filename); }
 
-void Building::LoadRoutingInfo(const std::string& filename) { BuildingLoader(*this).LoadRouting(filename); }
+void Building::LoadRoutingInfo(const std::string& filename, RoutingEngine* engine)
+{
+    BuildingLoader(*this).LoadRouting(filename, engine);
+}
 
 void Building::AddSurroundingRoom()
 {
@@ -110,7 +119,7 @@ void Building::AddSurroundingRoom()
     _rooms.push_back(outside);
 }
 
-void Building::InitGeometry()
+void Building::InitGeometry(CheckReport* report)
 {
     Log->Write("INFO: \tInit Geometry");
     for (Room* room : _rooms) {
@@ -120,13 +129,52 @@ void Building::InitGeometry()
                 goals.push_back(crossing);
             for (Transition* transition : subroom->GetAllTransitions())
                 goals.push_back(transition);
-            subroom->ConvertLineToPoly(goals);
+            try {
+                subroom->ConvertLineToPoly(goals);
+            } catch (const FatalError&) {
+                // The outline message names internal numbers; this names what keeps it open.
+                std::vector<const Line*> segments;
+                for (const Wall& wall : subroom->GetAllWalls())
+                    segments.push_back(&wall);
+                segments.insert(segments.end(), goals.begin(), goals.end());
+                std::vector<Point> chain;
+                const Point chainEnd = segments.empty() ? Point() : ChainSegments(segments, chain);
+                const std::string subroomKey = StringFormat("subroom %d %d", room->GetID(), subroom->GetSubRoomID());
+                for (const OutlineDiagnosis::Finding& f : OutlineDiagnosis::OpenOutline(*room, *subroom, chainEnd)) {
+                    SetupProblem problem;
+                    problem.file = _geometryFile;
+                    const bool door = f.element.rfind("subroom", 0) != 0;
+                    problem.line = GetSourceLine(door ? f.element : subroomKey);
+                    problem.element = f.element;
+                    problem.caption = f.caption;
+                    problem.what = f.what;
+                    problem.fix = f.fix;
+                    problem.hasPosition = true;
+                    problem.x = f.where.GetX();
+                    problem.y = f.where.GetY();
+                    if (report != nullptr && report->Collects())
+                        report->Add(problem);
+                    else
+                        Log->Write(problem.Format());
+                }
+                if (report == nullptr || !report->Collects())
+                    throw;
+            }
             subroom->CalculateArea();
-            for (Obstacle* obstacle : subroom->GetAllObstacles())
-                if (obstacle->GetClosed() == 1.0)
+            for (Obstacle* obstacle : subroom->GetAllObstacles()) {
+                if (obstacle->GetClosed() != 1.0)
+                    continue;
+                try {
                     obstacle->ConvertLineToPoly();
+                } catch (const FatalError& error) {
+                    if (report == nullptr || !report->Collects())
+                        throw;
+                    report->AddFatal(_geometryFile, error.what());
+                }
+            }
         }
     }
+    Floors::Assign(*this);
     Log->Write("INFO: \tInit Geometry successful!!!\n");
 }
 
@@ -225,51 +273,8 @@ void Building::AddHline(Hline* hline)
     _hlines[hline->GetID()] = hline;
 }
 
-Pedestrian* Building::GetPedestrian(int id) const
-{
-    for (const Room* room : _rooms)
-        for (const SubRoom* subroom : room->GetAllSubRooms())
-            for (Pedestrian* ped : subroom->GetAllPedestrians())
-                if (ped->GetID() == id)
-                    return ped;
-    return nullptr;
-}
-
-int Building::GetNumberOfPedestrians() const
-{
-    int count = 0;
-    for (const Room* room : _rooms)
-        count += room->GetNumberOfPedestrians();
-    return count;
-}
-
-// --- Pedestrians: delegated to the population. ---
-
-void Building::AddPedestrian(Pedestrian* ped) { _population->Add(ped); }
-
-int Building::GetNumberRemovedWithoutExit() const { return _population->GetNumberRemovedWithoutExit(); }
-
-const std::vector<Pedestrian*>& Building::GetAllPedestrians() const { return _population->GetAll(); }
-
-void Building::InitGrid(double cellSize)
+Building::Bounds Building::GetWallBounds() const
 {
     const WallBounds box = BoundsOfWalls(_rooms);
-    const double wallBox[4] = {box.xmin, box.xmax, box.ymin, box.ymax};
-    _population->InitGrid(wallBox, cellSize);
+    return Bounds{box.xmin, box.xmax, box.ymin, box.ymax};
 }
-
-void Building::UpdateGrid() { _population->UpdateGrid(); }
-
-LCGrid* Building::GetGrid() const { return _population->GetGrid(); }
-
-void Building::InitPhiAllPeds(double dt) { _population->InitPhiAllPeds(dt); }
-
-void Building::Update() { _population->Update(); }
-
-void Building::DeletePedestrian(Pedestrian* ped) { _population->DeletePedestrian(ped); }
-
-void Building::DeletePedFromSim(Pedestrian* ped) { _population->DeletePedFromSim(ped); }
-
-void Building::ScheduleRemoval(Pedestrian* ped) { _population->ScheduleRemoval(ped); }
-
-void Building::InitSavePedPathway(const std::string& filename) { _population->InitSavePedPathway(filename); }

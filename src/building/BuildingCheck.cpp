@@ -5,7 +5,10 @@
 #include <map>
 #include <vector>
 
+#include "base/CheckReport.h"
 #include "base/FatalError.h"
+#include "base/OutputHandler.h"
+#include "building/OutlineDiagnosis.h"
 #include "building/Building.h"
 #include "building/Crossing.h"
 #include "building/Hline.h"
@@ -125,56 +128,122 @@ std::string Where(const SubRoom* s)
 
 } // namespace
 
-void BuildingCheck::CheckGeometry(const Building& building, const std::string& file)
+namespace {
+
+SetupProblem Problem(const Building& building, const std::string& file, const std::string& key,
+                     const std::string& element, const std::string& caption)
 {
+    SetupProblem p;
+    p.file = file;
+    p.line = building.GetSourceLine(key);
+    p.element = element;
+    p.caption = caption;
+    return p;
+}
+
+void At(SetupProblem& p, const Point& where)
+{
+    p.hasPosition = true;
+    p.x = where.GetX();
+    p.y = where.GetY();
+}
+
+} // namespace
+
+void BuildingCheck::CheckGeometry(const Building& building, const std::string& file, CheckReport* report)
+{
+    CheckReport fatal;
+    CheckReport& r = report != nullptr ? *report : fatal;
     const std::vector<Room*>& rooms = building.GetAllRooms();
     std::map<std::string, int> captions;
     for (const Room* room : rooms) {
         const auto seen = captions.find(room->GetCaption());
-        if (seen != captions.end())
-            Fatal("ERROR: \tgeometry file <%s>: rooms %d and %d are both captioned <%s>: room captions have to be "
-                  "unique",
-                  file.c_str(), seen->second, room->GetID(), room->GetCaption().c_str());
+        if (seen != captions.end()) {
+            SetupProblem p = Problem(building, file, StringFormat("room %d", room->GetID()),
+                                     StringFormat("room %d", room->GetID()), room->GetCaption());
+            p.written = StringFormat("ERROR: \tgeometry file <%s>: rooms %d and %d are both captioned <%s>: room "
+                                     "captions have to be unique",
+                                     file.c_str(), seen->second, room->GetID(), room->GetCaption().c_str());
+            p.what = StringFormat("has the caption of room %d: persons are placed by room caption", seen->second);
+            p.fix = "give every room its own caption";
+            r.Add(p);
+        }
         captions[room->GetCaption()] = room->GetID();
     }
 
+    const auto noLength = [&](const Crossing& door) {
+        const std::string name = OutlineDiagnosis::DoorName(door);
+        SetupProblem p = Problem(building, file, name, name, door.GetCaption());
+        p.written = StringFormat("ERROR: \tgeometry file <%s>: %s has no length: its two vertices are the same point",
+                                 file.c_str(), name.c_str());
+        p.what = "has no length: its two vertices are the same point";
+        p.fix = "give the door the two ends of its gap in the wall";
+        At(p, door.GetPoint1());
+        r.Add(p);
+    };
     for (const auto& entry : building.GetAllCrossings())
         if (SamePoint(entry.second->GetPoint1(), entry.second->GetPoint2()))
-            Fatal("ERROR: \tgeometry file <%s>: crossing %d has no length: its two vertices are the same point",
-                  file.c_str(), entry.first);
+            noLength(*entry.second);
     for (const auto& entry : building.GetAllTransitions())
         if (SamePoint(entry.second->GetPoint1(), entry.second->GetPoint2()))
-            Fatal("ERROR: \tgeometry file <%s>: transition %d has no length: its two vertices are the same point",
-                  file.c_str(), entry.first);
+            noLength(*entry.second);
 
-    // The room "outside" (the last one, added around everything) is left out.
+    // The room "outside" (the last one, added around everything) is left out, and so is every
+    // subroom whose outline could not be built (reported already).
     std::vector<const SubRoom*> subrooms;
     std::vector<double> elevations;
-    for (size_t r = 0; r + 1 < rooms.size(); r++) {
-        for (const SubRoom* s : rooms[r]->GetAllSubRooms()) {
+    for (size_t r2 = 0; r2 + 1 < rooms.size(); r2++) {
+        for (const SubRoom* s : rooms[r2]->GetAllSubRooms()) {
+            if (s->GetPolygon().empty())
+                continue;
             subrooms.push_back(s);
-            elevations.push_back(rooms[r]->GetZPos());
+            elevations.push_back(rooms[r2]->GetZPos());
         }
     }
     for (const SubRoom* s : subrooms) {
         const std::vector<Point>& outline = s->GetPolygon();
-        const auto onOutline = [&outline](const NavLine& door) {
-            return DistanceToOutline(outline, door.GetPoint1()) <= kChainTolerance &&
-                   DistanceToOutline(outline, door.GetPoint2()) <= kChainTolerance;
+        const Room* room = building.GetAllRooms()[0];
+        for (const Room* candidate : rooms)
+            if (candidate->GetID() == s->GetRoomID())
+                room = candidate;
+        const auto offOutline = [&](const Crossing& door) {
+            const double d1 = DistanceToOutline(outline, door.GetPoint1());
+            const double d2 = DistanceToOutline(outline, door.GetPoint2());
+            if (d1 <= kChainTolerance && d2 <= kChainTolerance)
+                return;
+            const std::string name = OutlineDiagnosis::DoorName(door);
+            SetupProblem p = Problem(building, file, name, name, door.GetCaption());
+            p.written = StringFormat("ERROR: \tgeometry file <%s>: %s is not on the outline of %s", file.c_str(),
+                                     name.c_str(), Where(s).c_str());
+            const Point& far = d1 >= d2 ? door.GetPoint1() : door.GetPoint2();
+            p.what = StringFormat("lies on no outline of %s <%s>: its end (%.2f, %.2f) is %.3f m from the outline "
+                                  "(%.3f m from the nearest wall)",
+                                  Where(s).c_str(), room->GetCaption().c_str(), far.GetX(), far.GetY(),
+                                  std::max(d1, d2), OutlineDiagnosis::DistanceToWalls(*s, far));
+            p.fix = "put the door's vertices on the two wall ends of its gap, or name the subroom whose outline "
+                    "it lies on";
+            At(p, far);
+            r.Add(p);
         };
         for (const Crossing* c : s->GetAllCrossings())
-            if (!onOutline(*c))
-                Fatal("ERROR: \tgeometry file <%s>: crossing %d is not on the outline of %s", file.c_str(),
-                      c->GetID(), Where(s).c_str());
+            offOutline(*c);
         for (const Transition* t : s->GetAllTransitions())
-            if (!onOutline(*t))
-                Fatal("ERROR: \tgeometry file <%s>: transition %d is not on the outline of %s", file.c_str(),
-                      t->GetID(), Where(s).c_str());
-        for (const Obstacle* o : s->GetAllObstacles())
-            for (const Wall& w : o->GetAllWalls())
-                if (!InsideOrOn(outline, w.GetPoint1()) || !InsideOrOn(outline, w.GetPoint2()))
-                    Fatal("ERROR: \tgeometry file <%s>: obstacle %d <%s> is not inside %s", file.c_str(),
-                          o->GetId(), o->GetCaption().c_str(), Where(s).c_str());
+            offOutline(*t);
+        for (const Obstacle* o : s->GetAllObstacles()) {
+            for (const Wall& w : o->GetAllWalls()) {
+                if (InsideOrOn(outline, w.GetPoint1()) && InsideOrOn(outline, w.GetPoint2()))
+                    continue;
+                SetupProblem p = Problem(building, file, "", StringFormat("obstacle %d", o->GetId()), o->GetCaption());
+                p.line = building.GetSourceLine(StringFormat("subroom %d %d", s->GetRoomID(), s->GetSubRoomID()));
+                p.written = StringFormat("ERROR: \tgeometry file <%s>: obstacle %d <%s> is not inside %s", file.c_str(),
+                                         o->GetId(), o->GetCaption().c_str(), Where(s).c_str());
+                p.what = StringFormat("is not inside %s <%s>", Where(s).c_str(), room->GetCaption().c_str());
+                p.fix = "move the obstacle into its subroom, or into the subroom it stands in";
+                At(p, InsideOrOn(outline, w.GetPoint1()) ? w.GetPoint2() : w.GetPoint1());
+                r.Add(p);
+                break;
+            }
+        }
     }
     for (size_t i = 0; i < subrooms.size(); i++) {
         if (dynamic_cast<const Stair*>(subrooms[i]) != nullptr)
@@ -182,9 +251,88 @@ void BuildingCheck::CheckGeometry(const Building& building, const std::string& f
         for (size_t j = i + 1; j < subrooms.size(); j++) {
             if (dynamic_cast<const Stair*>(subrooms[j]) != nullptr || elevations[i] != elevations[j])
                 continue;
-            if (Overlap(subrooms[i]->GetPolygon(), subrooms[j]->GetPolygon()))
-                Fatal("ERROR: \tgeometry file <%s>: %s and %s overlap: subrooms of one floor may only touch",
-                      file.c_str(), Where(subrooms[i]).c_str(), Where(subrooms[j]).c_str());
+            if (!Overlap(subrooms[i]->GetPolygon(), subrooms[j]->GetPolygon()))
+                continue;
+            const std::string key = StringFormat("subroom %d %d", subrooms[j]->GetRoomID(), subrooms[j]->GetSubRoomID());
+            SetupProblem p = Problem(building, file, key, Where(subrooms[j]), "");
+            p.written = StringFormat("ERROR: \tgeometry file <%s>: %s and %s overlap: subrooms of one floor may only "
+                                     "touch",
+                                     file.c_str(), Where(subrooms[i]).c_str(), Where(subrooms[j]).c_str());
+            p.what = StringFormat("overlaps %s: subrooms of one floor may only touch", Where(subrooms[i]).c_str());
+            p.fix = "move the shared walls onto one line, or give the rooms different zpos if they are on "
+                    "different floors";
+            At(p, subrooms[j]->GetCentroid());
+            r.Add(p);
+        }
+    }
+}
+
+void BuildingCheck::CheckExits(const Building& building, const std::string& file,
+                               const std::set<std::pair<int, int>>& occupied, CheckReport* report)
+{
+    CheckReport fatal;
+    CheckReport& r = report != nullptr ? *report : fatal;
+    const std::vector<Room*>& rooms = building.GetAllRooms();
+    // Subrooms by (room id, subroom id), joined by crossings and open transitions; the
+    // search starts at every subroom with an open exit.
+    std::map<std::pair<int, int>, std::vector<std::pair<int, int>>> next;
+    std::vector<std::pair<int, int>> reached;
+    const auto key = [](const SubRoom* s) { return std::make_pair(s->GetRoomID(), s->GetSubRoomID()); };
+    for (const auto& entry : building.GetAllCrossings()) {
+        const Crossing* c = entry.second;
+        if (c->GetSubRoom1() != nullptr && c->GetSubRoom2() != nullptr) {
+            next[key(c->GetSubRoom1())].push_back(key(c->GetSubRoom2()));
+            next[key(c->GetSubRoom2())].push_back(key(c->GetSubRoom1()));
+        }
+    }
+    bool anyExit = false;
+    for (const auto& entry : building.GetAllTransitions()) {
+        const Transition* t = entry.second;
+        if (!t->IsOpen())
+            continue;
+        if (t->GetSubRoom1() != nullptr && t->GetSubRoom2() != nullptr) {
+            next[key(t->GetSubRoom1())].push_back(key(t->GetSubRoom2()));
+            next[key(t->GetSubRoom2())].push_back(key(t->GetSubRoom1()));
+        } else if (t->IsExit() && (t->GetSubRoom1() != nullptr || t->GetSubRoom2() != nullptr)) {
+            anyExit = true;
+            reached.push_back(key(t->GetSubRoom1() != nullptr ? t->GetSubRoom1() : t->GetSubRoom2()));
+        }
+    }
+    std::set<std::pair<int, int>> seen(reached.begin(), reached.end());
+    while (!reached.empty()) {
+        const std::pair<int, int> at = reached.back();
+        reached.pop_back();
+        for (const auto& other : next[at])
+            if (seen.insert(other).second)
+                reached.push_back(other);
+    }
+    if (!anyExit && !occupied.empty()) {
+        SetupProblem p;
+        p.file = file;
+        p.element = "geometry";
+        p.caption = building.GetCaption();
+        p.what = "has no open exit: nobody can leave the building";
+        p.fix = "add a transition to the outside (room2_id -1) in a gap of an outer wall, or open a closed one "
+                "in the traffic file";
+        r.Add(p);
+        return;
+    }
+    for (size_t i = 0; i + 1 < rooms.size(); i++) {
+        for (const SubRoom* s : rooms[i]->GetAllSubRooms()) {
+            if (seen.count(key(s)) != 0)
+                continue;
+            if (occupied.count(key(s)) == 0) {
+                Log->Write("WARNING: 	%s: %s <%s>: no exit can be reached from it (nobody starts there)",
+                           file.c_str(), Where(s).c_str(), rooms[i]->GetCaption().c_str());
+                continue;
+            }
+            SetupProblem p = Problem(building, file, StringFormat("subroom %d %d", s->GetRoomID(), s->GetSubRoomID()),
+                                     Where(s), rooms[i]->GetCaption());
+            p.what = "no exit can be reached from it, but pedestrians start there";
+            p.fix = "add a door (crossing or transition) towards a room that leads out, or an exit of its own";
+            if (!s->GetPolygon().empty())
+                At(p, s->GetCentroid());
+            r.Add(p);
         }
     }
 }

@@ -1,9 +1,12 @@
 #ifndef ZEN_BUILDING_BUILDINGCHECK_H
 #define ZEN_BUILDING_BUILDINGCHECK_H
 
+#include <set>
 #include <string>
+#include <utility>
 
 class Building;
+class CheckReport;
 
 // Consistency checks of a loaded scenario that the file formats cannot express: each failure
 // is fatal with an ERROR naming the element, its file and what it must satisfy.
@@ -12,8 +15,18 @@ public:
     // After InitGeometry: room captions are unique (persons are placed by caption); every door
     // (crossing, transition) has a length and lies on the outline of each subroom it belongs
     // to; no two subrooms of the same floor (same room elevation; stairs excepted) overlap;
-    // every obstacle lies inside its subroom. geometryFile names the file in the messages.
-    static void CheckGeometry(const Building& building, const std::string& geometryFile);
+    // every obstacle lies inside its subroom. geometryFile names the file in the messages. Each
+    // problem names the element by id and caption, with its line; the first is fatal unless
+    // report collects (then all are reported). Subrooms without an outline are left out.
+    static void CheckGeometry(const Building& building, const std::string& geometryFile,
+                              CheckReport* report = nullptr);
+
+    // After the traffic file: an open exit can be reached, through crossings and open
+    // transitions, from every subroom where pedestrians start (occupied: their room and
+    // subroom ids); from an empty one a warning. A building without an open exit is a problem
+    // when anybody starts in it.
+    static void CheckExits(const Building& building, const std::string& geometryFile,
+                           const std::set<std::pair<int, int>>& occupied, CheckReport* report = nullptr);
 
     // After LoadRoutingInfo: every help line has a length, lies inside its subroom (its end
     // points may touch the outline) and has an id that no door has.

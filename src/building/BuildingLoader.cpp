@@ -11,6 +11,7 @@
 
 #include "base/FatalError.h"
 #include "base/OutputHandler.h"
+#include "base/ValueRange.h"
 #include "base/XmlInput.h"
 #include "building/Building.h"
 #include "building/Crossing.h"
@@ -85,10 +86,19 @@ std::string AttrString(const XMLElement* e, const char* name, const std::string&
     return text.empty() ? fallback : text;
 }
 
-// A point from the px and py attributes; NaN or infinite coordinates would end up in every
-// outline, distance and trajectory, so they end the run.
-Point ReadPoint(const XMLElement* e)
+// A point from the px and py attributes, both required: a vertex without one (py typed as y)
+// would otherwise stand at 0 and show up far away as an overlap. NaN or infinite coordinates
+// would end up in every outline, distance and trajectory, so they end the run too. owner names
+// the user's element the point belongs to, for the message.
+Point ReadPoint(const XMLElement* e, const std::string& owner)
 {
+    for (const char* name : {"px", "py"}) {
+        if (AttrText(e, name).empty()) {
+            Fatal("ERROR: \t<%s> in line %d of %s: missing attribute '%s': every %s needs both px and py "
+                  "(metres)",
+                  e->Name(), e->GetLineNum(), owner.c_str(), name, e->Name());
+        }
+    }
     const Point p(AttrDouble(e, "px", 0.0), AttrDouble(e, "py", 0.0));
     if (!std::isfinite(p.GetX()) || !std::isfinite(p.GetY())) {
         Fatal("ERROR: \telement '%s' in line %d: px [%s] and py [%s] must be finite numbers",
@@ -98,7 +108,7 @@ Point ReadPoint(const XMLElement* e)
 }
 
 // Walls of every polygon child: one wall per pair of consecutive vertices, in document order.
-std::vector<Wall> ReadPolygonWalls(const XMLElement* parent)
+std::vector<Wall> ReadPolygonWalls(const XMLElement* parent, const std::string& owner)
 {
     std::vector<Wall> walls;
     for (const XMLElement* polygon = parent->FirstChildElement("polygon"); polygon != nullptr;
@@ -106,10 +116,10 @@ std::vector<Wall> ReadPolygonWalls(const XMLElement* parent)
         const XMLElement* vertex = polygon->FirstChildElement("vertex");
         if (vertex == nullptr)
             continue;
-        Point previous = ReadPoint(vertex);
+        Point previous = ReadPoint(vertex, owner);
         for (vertex = vertex->NextSiblingElement("vertex"); vertex != nullptr;
              vertex = vertex->NextSiblingElement("vertex")) {
-            const Point current = ReadPoint(vertex);
+            const Point current = ReadPoint(vertex, owner);
             walls.emplace_back(previous, current);
             previous = current;
         }
@@ -118,14 +128,14 @@ std::vector<Wall> ReadPolygonWalls(const XMLElement* parent)
 }
 
 // End points of a door or help line: the first and the last vertex child. False without any.
-bool ReadEndPoints(const XMLElement* e, Point& p1, Point& p2)
+bool ReadEndPoints(const XMLElement* e, Point& p1, Point& p2, const std::string& owner)
 {
     const XMLElement* first = e->FirstChildElement("vertex");
     const XMLElement* last = e->LastChildElement("vertex");
     if (first == nullptr || last == nullptr)
         return false;
-    p1 = ReadPoint(first);
-    p2 = ReadPoint(last);
+    p1 = ReadPoint(first, owner);
+    p2 = ReadPoint(last, owner);
     return true;
 }
 
@@ -172,6 +182,25 @@ std::vector<std::string> SplitTrip(const std::string& text)
     return tokens;
 }
 
+
+// A position in the file that names no room or subroom: the written message of the lookup, then
+// the user's element and the likely cause.
+[[noreturn]] void RefusePosition(const Building& building, const std::string& element, const XMLElement* e,
+                                 const char* attribute, int value, const Room* room)
+{
+    if (room == nullptr) {
+        Log->Write("ERROR: Wrong 'index' in CBuiling::GetRoom() index: %d size: %d", value,
+                   building.GetNumberOfRooms());
+        Fatal("ERROR: \t%s in line %d: %s %d names no room: rooms are named by their position in the file, "
+              "here 0 to %d (-1 for the outside)",
+              element.c_str(), e->GetLineNum(), attribute, value, building.GetNumberOfRooms() - 1);
+    }
+    Log->Write("ERROR: Room::GetSubRoom() Wrong subroom index [%d] for room index [%d] ", value, room->GetID());
+    Fatal("ERROR: \t%s in line %d: %s %d names no subroom of room %d <%s>: subrooms are named by their "
+          "position in their room, here 0 to %d",
+          element.c_str(), e->GetLineNum(), attribute, value, room->GetID(), room->GetCaption().c_str(),
+          room->GetNumberOfSubRooms() - 1);
+}
 
 } // namespace
 
@@ -221,6 +250,7 @@ int BuildingLoader::ReadRoom(const XMLElement* xRoom)
     if (zpos > 6.0)
         zpos += 50.0;
     room->SetZPos(zpos);
+    _building.SetSourceLine(StringFormat("room %d", room->GetID()), xRoom->GetLineNum());
 
     int subrooms = 0;
     for (const XMLElement* xSub = xRoom->FirstChildElement("subroom"); xSub != nullptr;
@@ -251,6 +281,8 @@ SubRoom* BuildingLoader::ReadSubRoom(const XMLElement* xSub, const Room* room)
               subroomId, room->GetID());
     }
     // Owned here until the room takes it: a fatal error in one of its parts deletes it.
+    const std::string owner = StringFormat("subroom %d of room %d <%s>", subroomId, room->GetID(),
+                                           room->GetCaption().c_str());
     std::unique_ptr<SubRoom> owned;
     if (AttrString(xSub, "class", "subroom") == "stair") {
         const XMLElement* up = xSub->FirstChildElement("up");
@@ -260,8 +292,24 @@ SubRoom* BuildingLoader::ReadSubRoom(const XMLElement* xSub, const Room* room)
                   up == nullptr ? "up" : "down");
         }
         auto stair = std::make_unique<Stair>();
-        stair->SetUp(ReadPoint(up));
-        stair->SetDown(ReadPoint(down));
+        stair->SetUp(ReadPoint(up, owner));
+        stair->SetDown(ReadPoint(down, owner));
+        // Optional: the elevation of the floor at either end (metres); else the floors its doors
+        // lead to.
+        if (up->Attribute("pz") != nullptr)
+            stair->SetGivenUpElevation(AttrDouble(up, "pz", 0.0));
+        if (down->Attribute("pz") != nullptr)
+            stair->SetGivenDownElevation(AttrDouble(down, "pz", 0.0));
+        // Optional: the stair slows walkers by these factors of their level speed.
+        if (xSub->Attribute("up_factor") != nullptr || xSub->Attribute("down_factor") != nullptr) {
+            const std::string origin = "stair " + std::to_string(subroomId) + " in room " + std::to_string(room->GetID());
+            const ValueRange factor = ValueRange::Above(0).AtMost(2);
+            const char* upText = xSub->Attribute("up_factor");
+            const char* downText = xSub->Attribute("down_factor");
+            stair->SetSpeedFactors(upText ? factor.Read(upText, "the speed factor up_factor", origin) : Stair::kDefaultUpFactor,
+                                   downText ? factor.Read(downText, "the speed factor down_factor", origin)
+                                            : Stair::kDefaultDownFactor);
+        }
         owned = std::move(stair);
     } else {
         owned = std::make_unique<NormalSubRoom>();
@@ -270,24 +318,27 @@ SubRoom* BuildingLoader::ReadSubRoom(const XMLElement* xSub, const Room* room)
     subroom->SetRoomID(room->GetID());
     subroom->SetSubRoomID(subroomId);
     subroom->SetUID(_building._nextSubRoomUID++);
-    for (Wall wall : ReadPolygonWalls(xSub)) {
+    _building.SetSourceLine(StringFormat("subroom %d %d", room->GetID(), subroomId), xSub->GetLineNum());
+    for (Wall wall : ReadPolygonWalls(xSub, owner)) {
         wall.SetUniqueID(_building._nextLineID++);
         subroom->AddWall(wall);
     }
     for (const XMLElement* xObs = xSub->FirstChildElement("obstacle"); xObs != nullptr;
          xObs = xObs->NextSiblingElement("obstacle"))
-        subroom->AddObstacle(ReadObstacle(xObs));
+        subroom->AddObstacle(ReadObstacle(xObs, owner));
     return owned.release();
 }
 
-Obstacle* BuildingLoader::ReadObstacle(const XMLElement* xObs)
+Obstacle* BuildingLoader::ReadObstacle(const XMLElement* xObs, const std::string& subroom)
 {
     auto obstacle = std::make_unique<Obstacle>(); // owned here until its subroom takes it
     obstacle->SetId(AttrTruncated(xObs, "id", -1));
     obstacle->SetCaption(AttrString(xObs, "caption", "-1"));
     obstacle->SetClosed(AttrDouble(xObs, "closed", 0.0));
     obstacle->SetHeight(AttrTruncated(xObs, "height", 0));
-    for (Wall wall : ReadPolygonWalls(xObs)) {
+    const std::string owner = StringFormat("obstacle %d <%s> in %s", obstacle->GetId(),
+                                           obstacle->GetCaption().c_str(), subroom.c_str());
+    for (Wall wall : ReadPolygonWalls(xObs, owner)) {
         wall.SetUniqueID(_building._nextLineID++);
         obstacle->AddWall(wall);
     }
@@ -297,13 +348,23 @@ Obstacle* BuildingLoader::ReadObstacle(const XMLElement* xObs)
 void BuildingLoader::ReadCrossing(const XMLElement* xCross, Room* room)
 {
     const int id = AttrInt(xCross, "id", -1);
+    const std::string name = StringFormat("crossing %d in room %d <%s>", id, room->GetID(), room->GetCaption().c_str());
     Point p1;
     Point p2;
-    if (!ReadEndPoints(xCross, p1, p2)) {
+    if (!ReadEndPoints(xCross, p1, p2, name)) {
         Fatal("ERROR: \tcrossing %d in room %d: no 'vertex' element", id, room->GetID());
     }
-    SubRoom* subroom1 = room->GetSubRoom(AttrInt(xCross, "subroom1_id", -1));
-    SubRoom* subroom2 = room->GetSubRoom(AttrInt(xCross, "subroom2_id", -1));
+    _building.SetSourceLine(StringFormat("crossing %d", id), xCross->GetLineNum());
+    SubRoom* sides[2] = {nullptr, nullptr};
+    for (int side = 0; side < 2; ++side) {
+        const char* attribute = side == 0 ? "subroom1_id" : "subroom2_id";
+        const int index = AttrInt(xCross, attribute, -1);
+        if (index < 0 || index >= room->GetNumberOfSubRooms())
+            RefusePosition(_building, name, xCross, attribute, index, room);
+        sides[side] = room->GetSubRoom(index);
+    }
+    SubRoom* subroom1 = sides[0];
+    SubRoom* subroom2 = sides[1];
     auto owned = std::make_unique<Crossing>(); // owned here until the building takes it
     Crossing* crossing = owned.get();
     crossing->SetUniqueID(_building._nextLineID++);
@@ -322,17 +383,20 @@ void BuildingLoader::ReadCrossing(const XMLElement* xCross, Room* room)
 void BuildingLoader::ReadTransition(const XMLElement* xTrans)
 {
     const int id = AttrInt(xTrans, "id", -1);
+    const std::string caption = AttrString(xTrans, "caption", StringFormat("door %d", id));
+    const std::string name = StringFormat("transition %d <%s>", id, caption.c_str());
     Point p1;
     Point p2;
-    if (!ReadEndPoints(xTrans, p1, p2)) {
+    if (!ReadEndPoints(xTrans, p1, p2, name)) {
         Fatal("ERROR: \ttransition %d: no 'vertex' element", id);
     }
+    _building.SetSourceLine(StringFormat("transition %d", id), xTrans->GetLineNum());
     // Owned here until the building takes it (subrooms only list it).
     auto owned = std::make_unique<Transition>();
     Transition* transition = owned.get();
     transition->SetUniqueID(_building._nextLineID++);
     transition->SetID(id);
-    transition->SetCaption(AttrString(xTrans, "caption", StringFormat("door %d", id)));
+    transition->SetCaption(caption);
     transition->SetPoint1(p1);
     transition->SetPoint2(p2);
     transition->SetType(AttrString(xTrans, "type", "normal"));
@@ -344,7 +408,11 @@ void BuildingLoader::ReadTransition(const XMLElement* xTrans)
         const int subroomIndex = AttrInt(xTrans, ("subroom" + suffix).c_str(), -1);
         if (roomIndex == -1 || subroomIndex == -1)
             continue;
+        if (roomIndex < 0 || roomIndex >= _building.GetNumberOfRooms())
+            RefusePosition(_building, name, xTrans, ("room" + suffix).c_str(), roomIndex, nullptr);
         Room* room = _building.GetRoom(roomIndex);
+        if (subroomIndex < 0 || subroomIndex >= room->GetNumberOfSubRooms())
+            RefusePosition(_building, name, xTrans, ("subroom" + suffix).c_str(), subroomIndex, room);
         SubRoom* subroom = room->GetSubRoom(subroomIndex);
         room->AddTransitionID(transition->GetUniqueID());
         if (side == 1) {
@@ -405,7 +473,7 @@ void BuildingLoader::LoadTraffic(const std::string& filename)
     Log->Write("INFO:\t done with loading traffic info file");
 }
 
-void BuildingLoader::LoadRouting(const std::string& filename)
+void BuildingLoader::LoadRouting(const std::string& filename, RoutingEngine* engine)
 {
     Log->Write("INFO:\tLoading extra routing information");
     if (filename.empty()) {
@@ -424,7 +492,7 @@ void BuildingLoader::LoadRouting(const std::string& filename)
             const int id = AttrTruncated(xHline, "id", -1);
             Point p1;
             Point p2;
-            if (!ReadEndPoints(xHline, p1, p2)) {
+            if (!ReadEndPoints(xHline, p1, p2, StringFormat("Hline %d", id))) {
                 Fatal("ERROR: \tHline %d: no 'vertex' element", id);
             }
             Room* room = _building.GetRoom(AttrInt(xHline, "room_id", -1));
@@ -457,11 +525,11 @@ void BuildingLoader::LoadRouting(const std::string& filename)
             if (tokens.empty()) {
                 Fatal("ERROR: \ttrip %s: no text (ids separated by ':')", idText.c_str());
             }
-            if (_building._routingEngine == nullptr) {
+            if (engine == nullptr) {
                 Fatal("ERROR: \ttrip %s: no routing engine to hand the trip to",
                       idText.c_str());
             }
-            _building._routingEngine->AddTrip(tokens);
+            engine->AddTrip(tokens);
         }
     }
     Log->Write("INFO:\tdone with loading extra routing information");

@@ -6,6 +6,7 @@
 class Building;
 class Obstacle;
 class Room;
+class RoutingEngine;
 class SubRoom;
 
 namespace tinyxml2 {
@@ -24,15 +25,17 @@ public:
     void LoadGeometry(const std::string& filename);
     // Traffic file (root "traffic"): room states and door states; an empty name means no file.
     void LoadTraffic(const std::string& filename);
-    // Routing file (root "routing"): help lines and trips; an empty name means no file.
-    void LoadRouting(const std::string& filename);
+    // Routing file (root "routing"): help lines, into the building, and trips, handed to the
+    // routing engine (not owned; a trip without one is fatal); an empty name means no file.
+    void LoadRouting(const std::string& filename, RoutingEngine* engine);
 
 private:
     // The parts of the geometry file, each in document order.
     // A room with its subrooms and crossings; returns the number of subrooms.
     int ReadRoom(const tinyxml2::XMLElement* xRoom);
     SubRoom* ReadSubRoom(const tinyxml2::XMLElement* xSub, const Room* room);
-    Obstacle* ReadObstacle(const tinyxml2::XMLElement* xObs);
+    // subroom: the subroom's name for the messages ("subroom 0 of room 1 <hall>").
+    Obstacle* ReadObstacle(const tinyxml2::XMLElement* xObs, const std::string& subroom);
     void ReadCrossing(const tinyxml2::XMLElement* xCross, Room* room);
     void ReadTransition(const tinyxml2::XMLElement* xTrans);
 

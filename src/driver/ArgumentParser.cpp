@@ -25,6 +25,8 @@ namespace {
 const int OPTION_STREAMING_PORT = 1000;
 // Value of getopt for --progress, which has no short form either.
 const int OPTION_PROGRESS = 1001;
+// Value of getopt for --check (no short form).
+const int OPTION_CHECK = 1002;
 
 // The leading '-' returns every word that is not an option (as option 1) where it stands.
 const char* const SHORT_OPTIONS = "-n:t:d:s:g:e:r:R:l:p:v:V:a:A:z:Z:b:B:y:Y:x:X:i:I:m:M:f:F:c:C:L:T:O:hq:D:Q:N:";
@@ -70,6 +72,7 @@ const struct option LONG_OPTIONS[] = {
     {"inifile", optional_argument, nullptr, 'q'},
     {"generate-mesh", required_argument, nullptr, 'N'},
     {"progress", no_argument, nullptr, OPTION_PROGRESS},
+    {"check", no_argument, nullptr, OPTION_CHECK},
     {nullptr, 0, nullptr, 0}};
 
 const char* const HELP_TEXT[] = {
@@ -123,6 +126,7 @@ const char* const HELP_TEXT[] = {
     "                                       0, 1: log output to stdout",
     "                                       2: log output to the file <logfile>.P0.dat (./Logfile.dat.P0.dat)",
     "  [--progress]                     one live progress line on standard error instead of the per-step lines",
+    "  [--check]                        check the set-up only: read every file, report every problem, write nothing",
     "  [-T/--output-file <string>]      file to write the trajectories (no trajectories are written if omitted)",
     "  [--streaming-port <int>]         stream the output to the specified port",
     "  [-O/--streaming-ip <string>]     stream the output to the specified address (localhost)",
@@ -157,6 +161,9 @@ const ValueRange TMAX = ValueRange::Above(0).Unit("s");
 // The collision-free speed model: a body of at most 1 m, a time gap of at most 10 s, repulsions
 // of at most 100 times the desired direction and ranges of at most 1 m (the neighbours are read
 // from the linked cells, so a longer range would be cut at the cell size).
+// The contact stiffness of the force model: at dt 0.01 s the explicit step of a stiffness k
+// stays stable for k dt^2 < 4 (k < 40,000); a quarter of that keeps it well damped.
+const ValueRange CONTACT = ValueRange::AtLeast(0).AtMost(10000).Unit("1/s^2");
 const ValueRange CFS_DIAMETER = ValueRange::Above(0).AtMost(1).Unit("m");
 const ValueRange CFS_TIME_GAP = ValueRange::Above(0).AtMost(10).Unit("s");
 const ValueRange CFS_STRENGTH = ValueRange::AtLeast(0).AtMost(100);
@@ -367,6 +374,7 @@ bool ArgumentParser::ParseArgs(int argc, char** argv)
         case 'O': _hostname = optarg; break;
         case 'N': _navigationMesh = optarg; break;
         case OPTION_PROGRESS: _progress = true; break;
+        case OPTION_CHECK: _checkOnly = true; break;
         case 'h':
             Usage();
             return false;
@@ -436,6 +444,7 @@ void ArgumentParser::ParseIniFile(std::string inifile)
     ReadIniRun(params, inifile);
     ReadIniDistributions(params, inifile);
     ReadIniForces(params, inifile);
+    ReadIniForceOptions(params, inifile);
     ReadIniModel(params, inifile);
     ReadRouters();
     Log->Write("INFO: \tdone parsing ini");
@@ -686,6 +695,34 @@ const char* ArgumentParser::ModelName(Model model)
         return "collision_free_speed";
     }
     return "unknown";
+}
+
+void ArgumentParser::ReadIniForceOptions(const XMLElement* params, const std::string& inifile)
+{
+    const XMLElement* e = params->FirstChildElement("force_options");
+    if (e == nullptr)
+        return;
+    const std::string origin = "<force_options> in file <" + inifile + ">";
+    const auto flag = [&](const char* name, bool& value) {
+        const char* text = ReadAttribute(e, {name}, inifile);
+        if (text == nullptr)
+            return;
+        const std::string t = text;
+        if (t != "true" && t != "false")
+            Fatal("ERROR: \t%s: %s <%s> is not true or false", origin.c_str(), name, text);
+        value = t == "true";
+        Log->Write("INFO: \tforce_options " + std::string(name) + "=" + t);
+    };
+    flag("wall_ends", _forceOptions.wallEnds);
+    if (const char* text = ReadAttribute(e, {"contact"}, inifile)) {
+        _forceOptions.contactStiffness = CONTACT.Read(text, "the contact stiffness (contact)", origin);
+        Log->Write("INFO: \tforce_options contact=" + std::string(text));
+    }
+    for (const XMLAttribute* a = e->FirstAttribute(); a != nullptr; a = a->Next()) {
+        const std::string name = a->Name();
+        if (name != "wall_ends" && name != "contact")
+            Fatal("ERROR: \t%s: unknown attribute '%s'", origin.c_str(), a->Name());
+    }
 }
 
 void ArgumentParser::ReadIniModel(const XMLElement* params, const std::string& inifile)

@@ -1,6 +1,7 @@
 #include "model/StepSnapshot.h"
 
-#include "building/LCGrid.h"
+#include "building/SubRoom.h"
+#include "population/LCGrid.h"
 #include "building/SubRoomTable.h"
 #include "model/ThreadHandOver.h"
 #include "agent/Pedestrian.h"
@@ -12,7 +13,16 @@ StepSnapshot::Body StepSnapshot::BodyOf(const Pedestrian& ped, int subroom)
                 subroom, ped.GetExitLine()};
 }
 
-void StepSnapshot::Sort(const std::vector<Pedestrian*>& peds, const LCGrid& grid)
+StepSnapshot::Hot StepSnapshot::HotOf(const Body& body)
+{
+    const JEllipse& e = body.ellipse;
+    return Hot{e.GetCenter().GetX(), e.GetCenter().GetY(), e.GetV().GetX(), e.GetV().GetY(),
+               e.GetCosPhi(), e.GetSinPhi(), body.shape.ref.GetX(), body.shape.ref.GetY(),
+               body.shape.ea, body.shape.eb, static_cast<double>(body.id), body.z,
+               body.uniqueRoomID, body.subroom};
+}
+
+void StepSnapshot::Sort(const std::vector<std::unique_ptr<Pedestrian>>& peds, const LCGrid& grid)
 {
     const size_t n = peds.size();
     _grid = &grid;
@@ -44,6 +54,7 @@ void StepSnapshot::Sort(const std::vector<Pedestrian*>& peds, const LCGrid& grid
         _entryOf[i] = --_fill[_entryOf[i]];
 
     _bodies.resize(n);
+    _hot.resize(n);
     _owner.resize(n);
     _subroomOf.resize(n);
     _x.resize(n);
@@ -58,6 +69,9 @@ void StepSnapshot::Copy(size_t i, const Pedestrian& ped, const SubRoomTable& tab
     const int subroom = table.IndexOf(ped.GetRoomID(), ped.GetSubRoomID());
     _subroomOf[i] = subroom;
     _bodies[k] = BodyOf(ped, subroom);
+    if (subroom >= 0)
+        _bodies[k].z = table.GetSubRoom(subroom)->GetFloorElevation(ped.GetPos());
+    _hot[k] = HotOf(_bodies[k]);
     _owner[k] = i;
     const Point& pos = ped.GetPos();
     _x[k] = pos.GetX();
@@ -66,7 +80,7 @@ void StepSnapshot::Copy(size_t i, const Pedestrian& ped, const SubRoomTable& tab
     _row[k] = _grid->GetRow(pos.GetY());
 }
 
-void StepSnapshot::Build(const std::vector<Pedestrian*>& peds, const LCGrid& grid,
+void StepSnapshot::Build(const std::vector<std::unique_ptr<Pedestrian>>& peds, const LCGrid& grid,
                          const SubRoomTable& table, int threads)
 {
     Sort(peds, grid);

@@ -1,6 +1,11 @@
 #include "population/PedDistributor.h"
 
+#include "building/Floors.h"
+#include "population/PreMovement.h"
+#include "population/StairSpeeds.h"
+
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +13,7 @@
 
 #include <tinyxml2.h>
 
+#include "base/CheckReport.h"
 #include "base/FatalError.h"
 #include "base/OutputHandler.h"
 #include "base/ValueRange.h"
@@ -25,6 +31,7 @@
 #include "agent/RandomSource.h"
 #include "agent/Router.h"
 #include "agent/RoutingEngine.h"
+#include "population/Population.h"
 
 namespace {
 
@@ -146,6 +153,26 @@ size_t RoomPosition(const Building* building, const Room* room)
 {
     const std::vector<Room*>& rooms = building->GetAllRooms();
     return static_cast<size_t>(std::find(rooms.begin(), rooms.end(), room) - rooms.begin());
+}
+
+// The pedestrian with that id standing in any subroom, or null.
+Pedestrian* PlacedPedestrian(const Building& building, int id)
+{
+    for (const Room* room : building.GetAllRooms())
+        for (const SubRoom* subroom : room->GetAllSubRooms())
+            for (Pedestrian* ped : subroom->GetAllPedestrians())
+                if (ped->GetID() == id)
+                    return ped;
+    return nullptr;
+}
+
+// Pedestrians standing in the subrooms.
+int PlacedCount(const Building& building)
+{
+    int count = 0;
+    for (const Room* room : building.GetAllRooms())
+        count += room->GetNumberOfPedestrians();
+    return count;
 }
 
 } // namespace
@@ -495,10 +522,9 @@ int PedDistributor::DistributeRoomRequests(Building* building, Candidates& posit
     return distributed;
 }
 
-int PedDistributor::Distribute(Building* building) const
+int PedDistributor::Distribute(Building* building, RoutingEngine* engine, Population& population) const
 {
     Log->Write("INFO: \tInit Distribute");
-    RoutingEngine* const engine = building->GetRoutingEngine();
     if (engine == nullptr) {
         Fatal("ERROR: \tThe building has no routing engine: cannot distribute the pedestrians");
     }
@@ -514,7 +540,7 @@ int PedDistributor::Distribute(Building* building) const
             positions[r].emplace_back(PossiblePositions(subroom));
     }
 
-    // Until the building takes them over below, the placed pedestrians are only listed by their
+    // Until the population takes them over below, the placed pedestrians are only listed by their
     // subrooms: a fatal error on the way deletes them, so that nothing is left behind for a
     // caller that goes on in the same process.
     struct PlacedUntilHandedOver {
@@ -566,7 +592,7 @@ int PedDistributor::Distribute(Building* building) const
                       "have to be unique",
                       _personsFile.c_str(), id);
         }
-        if (ApplyPerson(building, person, unplaced))
+        if (ApplyPerson(building, engine, person, unplaced))
             ++distributed;
     }
 
@@ -581,7 +607,7 @@ int PedDistributor::Distribute(Building* building) const
     if (groups != nullptr) {
         for (const tinyxml2::XMLElement* dist = groups->FirstChildElement("dist"); dist != nullptr;
              dist = dist->NextSiblingElement("dist"))
-            ApplyGroup(building, dist, expected);
+            ApplyGroup(building, engine, dist, expected);
     }
 
     if (distributed != expected) {
@@ -590,12 +616,12 @@ int PedDistributor::Distribute(Building* building) const
               distributed, expected);
     }
 
-    // From here on the building owns every placed pedestrian, in the order of its subrooms.
+    // From here on the population owns every placed pedestrian, in the order of the subrooms.
     placed.handedOver = true;
     for (Room* room : rooms)
         for (SubRoom* subroom : room->GetAllSubRooms())
             for (Pedestrian* ped : subroom->GetAllPedestrians())
-                building->AddPedestrian(ped);
+                population.Add(std::unique_ptr<Pedestrian>(ped));
 
     // A pedestrian without a router cannot be routed: no router with the default strategy
     // was configured and nothing else was given to it.
@@ -620,10 +646,13 @@ void PedDistributor::RefuseSharedStartPoints(const Building* building)
     // other in, and a start point is never meant to be shared: refuse them before the run.
     constexpr double kSame = 0.001;  // metres
     std::vector<const Pedestrian*> peds;
+    std::map<const Pedestrian*, double> floorOf; // metres: bodies on different floors do not meet
     for (const Room* room : building->GetAllRooms())
         for (const SubRoom* subroom : room->GetAllSubRooms())
-            for (const Pedestrian* ped : subroom->GetAllPedestrians())
+            for (const Pedestrian* ped : subroom->GetAllPedestrians()) {
                 peds.push_back(ped);
+                floorOf[ped] = subroom->GetFloorElevation(ped->GetPos());
+            }
     // Sorted by x (then by id, so the report does not depend on the rooms' order), each
     // pedestrian is compared only with those less than kSame further in x.
     std::sort(peds.begin(), peds.end(), [](const Pedestrian* a, const Pedestrian* b) {
@@ -634,7 +663,8 @@ void PedDistributor::RefuseSharedStartPoints(const Building* building)
     for (size_t i = 0; i < peds.size(); ++i) {
         const Point& a = peds[i]->GetPos();
         for (size_t j = i + 1; j < peds.size() && peds[j]->GetPos().GetX() - a.GetX() < kSame; ++j) {
-            if ((peds[j]->GetPos() - a).NormSquare() >= kSame * kSame)
+            if ((peds[j]->GetPos() - a).NormSquare() >= kSame * kSame ||
+                !Floors::SameFloor(floorOf[peds[i]], floorOf[peds[j]]))
                 continue;
             const int first = std::min(peds[i]->GetID(), peds[j]->GetID());
             const int second = std::max(peds[i]->GetID(), peds[j]->GetID());
@@ -645,10 +675,22 @@ void PedDistributor::RefuseSharedStartPoints(const Building* building)
     }
 }
 
-bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement* person,
+int PedDistributor::ApplyPreMovement(Population& population) const
+{
+    return PreMovement::Apply(_persons != nullptr ? _persons->RootElement() : nullptr, _personsFile, population,
+                              *_random);
+}
+
+bool PedDistributor::ApplyStairSpeeds(Building* building, Population& population) const
+{
+    return StairSpeeds::Read(_persons != nullptr ? _persons->RootElement() : nullptr, _personsFile, building,
+                             population);
+}
+
+bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
+                                 const tinyxml2::XMLElement* person,
                                  std::vector<std::unique_ptr<Pedestrian>>& unplaced) const
 {
-    RoutingEngine* const engine = building->GetRoutingEngine();
     const char* const idText = GivenAttribute(person, "id");
     const int id = idText != nullptr ? ParseInt(idText) : -1;
     if (id == -1) {
@@ -657,7 +699,7 @@ bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement*
     }
 
     bool created = false;
-    Pedestrian* ped = building->GetPedestrian(id);
+    Pedestrian* ped = PlacedPedestrian(*building, id);
     if (ped == nullptr) {
         Log->Write("WARNING: \t Ped [%d] does not not exit yet. I am creating a new one", id);
         ped = NewPedestrian(id);
@@ -762,10 +804,9 @@ bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement*
     return created;
 }
 
-void PedDistributor::ApplyGroup(Building* building, const tinyxml2::XMLElement* group,
-                                int expected) const
+void PedDistributor::ApplyGroup(Building* building, RoutingEngine* engine,
+                                const tinyxml2::XMLElement* group, int expected) const
 {
-    RoutingEngine* const engine = building->GetRoutingEngine();
     const char* const groupText = GivenAttribute(group, "id");
     const int groupID = groupText != nullptr ? ParseInt(groupText) : -1;
 
@@ -797,11 +838,11 @@ void PedDistributor::ApplyGroup(Building* building, const tinyxml2::XMLElement* 
             end = members.size();
         if (end > begin) {
             const int id = ParseInt(members.substr(begin, end - begin).c_str());
-            Pedestrian* const ped = building->GetPedestrian(id);
+            Pedestrian* const ped = PlacedPedestrian(*building, id);
             if (ped == nullptr) {
                 Log->Write("ERROR:\tID [%d] out of range. The largest allowed ID based on the current "
                            "distribution is [%d]",
-                           id, building->GetNumberOfPedestrians());
+                           id, PlacedCount(*building));
                 Fatal("ERROR:\tVerify that you have distributed all [%d] pedestrians", expected);
             }
             ped->SetGroup(groupID);
@@ -822,5 +863,87 @@ void PedDistributor::ApplyGroup(Building* building, const tinyxml2::XMLElement* 
             ped->SetRouter(ResolveRouter(engine, routerID, id));
         }
         begin = end + 1;
+    }
+}
+
+void PedDistributor::CheckRequests(const Building& building, CheckReport& report) const
+{
+    if (_persons == nullptr || _persons->RootElement() == nullptr)
+        return;
+    const tinyxml2::XMLElement* const distribution = _persons->RootElement()->FirstChildElement("distribution");
+    if (distribution == nullptr)
+        return;
+    const std::vector<Room*>& rooms = building.GetAllRooms();
+    std::string known;
+    for (size_t r = 0; r + 1 < rooms.size(); ++r)
+        known += (known.empty() ? "<" : ", <") + rooms[r]->GetCaption() + ">";
+    // Start positions asked for per room, against those it has.
+    std::map<const Room*, int> asked;
+    std::map<const Room*, int> line;
+    for (const tinyxml2::XMLElement* dist = distribution->FirstChildElement("dist"); dist != nullptr;
+         dist = dist->NextSiblingElement("dist")) {
+        const char* caption = dist->Attribute("room_caption");
+        const char* number = dist->Attribute("number");
+        if (caption == nullptr || number == nullptr)
+            continue;
+        SetupProblem p;
+        p.file = _personsFile;
+        p.line = dist->GetLineNum();
+        p.element = "dist";
+        p.caption = caption;
+        const Room* room = nullptr;
+        for (size_t r = 0; r + 1 < rooms.size() && room == nullptr; ++r)
+            if (rooms[r]->GetCaption() == caption)
+                room = rooms[r];
+        if (room == nullptr) {
+            p.written = std::string("Warning: Room not found with caption ") + caption;
+            p.what = "names no room: room_caption has to be the caption of a room of the geometry (" + known + ")";
+            p.fix = "write the room's caption exactly as in the geometry file (case and blanks count)";
+            report.Add(p);
+            continue;
+        }
+        if (const char* subroom = dist->Attribute("subroom_id")) {
+            const long index = std::strtol(subroom, nullptr, 10);
+            if (index < 0 || index >= room->GetNumberOfSubRooms()) {
+                p.what = StringFormat("names subroom_id %s, which is not a subroom of the room (it has %d)", subroom,
+                                      room->GetNumberOfSubRooms());
+                p.fix = StringFormat("use a subroom position from 0 to %d, or leave subroom_id out",
+                                     room->GetNumberOfSubRooms() - 1);
+                report.Add(p);
+                continue;
+            }
+        }
+        asked[room] += std::max(0, static_cast<int>(std::strtol(number, nullptr, 10)));
+        if (line.count(room) == 0)
+            line[room] = dist->GetLineNum();
+    }
+    for (const auto& entry : asked) {
+        const Room* room = entry.first;
+        int available = 0;
+        bool outlined = true;
+        for (SubRoom* subroom : room->GetAllSubRooms()) {
+            outlined = outlined && !subroom->GetPolygon().empty();
+            if (outlined)
+                available += static_cast<int>(PossiblePositions(subroom).size());
+        }
+        if (!outlined || entry.second <= available)
+            continue;
+        SetupProblem p;
+        p.file = _personsFile;
+        p.line = line[room];
+        p.element = "dist";
+        p.caption = room->GetCaption();
+        p.what = StringFormat("asks for %d pedestrians in room %d <%s>, which has start positions for %d (a grid "
+                              "of %.2f m by %.2f m at least %.2f m from walls and doors)",
+                              entry.second, room->GetID(), room->GetCaption().c_str(), available,
+                              kClearance + _amin->GetMean(), kClearance + _bmax->GetMean(), kClearance);
+        p.fix = "lower the number, or spread the pedestrians over more rooms";
+        if (!room->GetAllSubRooms().empty()) {
+            const Point c = room->GetAllSubRooms().front()->GetCentroid();
+            p.hasPosition = true;
+            p.x = c.GetX();
+            p.y = c.GetY();
+        }
+        report.Add(p);
     }
 }

@@ -2,12 +2,14 @@
 
 #include <cstdlib>
 
+#include "base/CheckReport.h"
 #include "base/FatalError.h"
 #include "base/OutputHandler.h"
 #include "building/Building.h"
 #include "building/Crossing.h"
 #include "building/Hline.h"
 #include "building/Obstacle.h"
+#include "building/OutlineDiagnosis.h"
 #include "building/Room.h"
 #include "building/SubRoom.h"
 #include "building/Transition.h"
@@ -33,6 +35,50 @@ std::string RoomCaptionOf(NavLine* line)
         room = crossing->GetRoom1();
     }
     return room ? room->GetCaption() : std::string("unknown");
+}
+
+// The line, which the messages above give by its internal number, as the user wrote it: the
+// door by its file id and caption, with the likely reason that no route leads from it.
+std::string UnreachableLineNamed(const Building* building, NavLine* line)
+{
+    SetupProblem p;
+    p.file = building != nullptr ? building->GetGeometryFile() : "";
+    if (Hline* hline = dynamic_cast<Hline*>(line)) {
+        p.element = StringFormat("help line %d", hline->GetID());
+        p.what = "no other door or help line of its subroom can be seen from it, so no route leads to an exit";
+        p.fix = "move it where a door of its subroom can be seen from it";
+    } else if (Crossing* door = dynamic_cast<Crossing*>(line)) {
+        p.element = OutlineDiagnosis::DoorName(*door);
+        p.caption = door->GetCaption();
+        if (building != nullptr)
+            p.line = building->GetSourceLine(p.element);
+        const SubRoom* along = nullptr;
+        for (const SubRoom* side : {door->GetSubRoom1(), door->GetSubRoom2()})
+            if (side != nullptr && along == nullptr && OutlineDiagnosis::AlongWall(*side, *door))
+                along = side;
+        if (along != nullptr) {
+            p.what = StringFormat("lies along a wall of %s <%s> instead of in a gap between two wall ends, so that "
+                                  "wall hides it from every other door",
+                                  OutlineDiagnosis::SubRoomName(*along).c_str(), RoomCaptionOf(line).c_str());
+            p.fix = "walls are open polylines with a gap at every door: end the wall at both ends of the door";
+        } else {
+            p.what = StringFormat("no other door of its subroom in room <%s> can be seen from it and it is no "
+                                  "exit, so no route leads out",
+                                  RoomCaptionOf(line).c_str());
+            p.fix = "give the subroom a second door that can be seen from this one (walls and obstacles block "
+                    "sight), or an exit";
+        }
+    } else {
+        p.element = StringFormat("navigation line %d", line != nullptr ? line->GetUniqueID() : -1);
+        p.what = "no route leads from it to an exit";
+    }
+    if (line != nullptr) {
+        const Point middle = (line->GetPoint1() + line->GetPoint2()) * 0.5;
+        p.hasPosition = true;
+        p.x = middle.GetX();
+        p.y = middle.GetY();
+    }
+    return p.Format();
 }
 
 int UIDOf(const SubRoom* sub)
@@ -65,6 +111,12 @@ int GlobalRouter::GetIndex(int uniqueID) const
 {
     const auto it = _map_id_to_index.find(uniqueID);
     return it == _map_id_to_index.end() ? -1 : it->second;
+}
+
+int GlobalRouter::GetUniqueIDOfIndex(int index) const
+{
+    const auto it = _map_index_to_id.find(index);
+    return it == _map_index_to_id.end() ? -1 : it->second;
 }
 
 double GlobalRouter::GetDistance(int fromIndex, int toIndex) const
@@ -231,9 +283,10 @@ void GlobalRouter::AddNearestExits()
             from->AddTransitAPsTo(-1, _accessPoints[_map_index_to_id[_tmpPedPath[1]]]);
         } else if (!from->isFinalDestination() && !from->IsClosed()) {
             from->Dump();
-            Fatal("ERROR: GlobalRouter: hline/crossing/transition [ %d ] in room [%s] is out of "
-                  "visibility range \n",
-                  from->GetID(), RoomCaptionOf(from->GetNavLine()).c_str());
+            Log->Write("ERROR: GlobalRouter: hline/crossing/transition [ %d ] in room [%s] is out of "
+                       "visibility range \n",
+                       from->GetID(), RoomCaptionOf(from->GetNavLine()).c_str());
+            Fatal("%s", UnreachableLineNamed(_building, from->GetNavLine()).c_str());
         }
         _tmpPedPath.clear();
     }

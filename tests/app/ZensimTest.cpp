@@ -52,7 +52,7 @@ TEST(Zensim, HelpPrintsTheHelpTextAndEndsWith0)
         ASSERT_TRUE(r.exited);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(CountLines(r.err), 56u);
+        EXPECT_EQ(CountLines(r.err), 57u);
         EXPECT_EQ(r.err.rfind("Usage: program options\n\nwith the following options", 0), 0u);
     }
 }

@@ -206,7 +206,8 @@ TEST_P(ExampleRun, EvacuatesEverybodyAndWritesAWellFormedTrajectory)
 const Example kExampleList[] = {{"corridor", 1, 1001},  {"bottleneck", 100, 2002},
                                  {"building", 60, 3003},  {"two-exits", 80, 4004},
                                  {"closed-door", 40, 4004},
-                                 {"calibrated", 100, 2002, 0.05, 4.0}}; // the collision-free speed model
+                                 {"calibrated", 100, 2002, 0.05, 4.0}, // the collision-free speed model
+                                 {"speed-model", 100, 1001, 0.05}};
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleRun, testing::ValuesIn(kExampleList),
                          [](const testing::TestParamInfo<Example>& info) {

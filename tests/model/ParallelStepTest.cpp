@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include <sched.h>
 #include <unistd.h>
 #include <memory>
 #include <string>
@@ -10,7 +11,7 @@
 #include "common/DynamicsWorld.h"
 #include "common/ExpectFatal.h"
 #include "building/Crossing.h"
-#include "building/LCGrid.h"
+#include "population/LCGrid.h"
 #include "building/SubRoomTable.h"
 #include "building/Transition.h"
 #include "model/GCFMModel.h"
@@ -41,6 +42,7 @@ private:
 struct Crowd {
     std::unique_ptr<Building> building;
     FixedRouter router;
+    Population population; // destroyed first: its pedestrians refer to the router and the rooms
 
     Crowd(double spacing, unsigned seed, double cellSize = 2.2)
     {
@@ -58,7 +60,7 @@ struct Crowd {
                 for (double y = 0.5; y < 9.6; y += spacing) {
                     const Point pos(sq.x0 + x + 0.1 * random.Next(), sq.y0 + y + 0.1 * random.Next());
                     const Point v(2.0 * random.Next() - 1.0, 2.0 * random.Next() - 1.0);
-                    Pedestrian* ped = AddPedestrian(building.get(), &router, id++, sq.room,
+                    Pedestrian* ped = AddPedestrian(building.get(), population, &router, id++, sq.room,
                                                     sq.subroom, pos, v * 0.3,
                                                     1.0 + 0.5 * random.Next());
                     ped->SetTau(0.4 + 0.2 * random.Next());
@@ -66,29 +68,41 @@ struct Crowd {
             }
         }
         testing::internal::CaptureStdout();
-        building->InitPhiAllPeds(0.01);
-        building->InitGrid(cellSize);
-        building->UpdateGrid();
+        population.InitPhiAllPeds(*building, 0.01);
+        population.InitGrid(*building, cellSize);
+        population.RebuildGrid();
         testing::internal::GetCapturedStdout();
     }
 
     // Steps, building updates and grid rebuilds as in a run.
-    void Run(const GCFMModel& model, int steps)
+    void Run(GCFMModel& model, int steps)
     {
         testing::internal::CaptureStdout();
         for (int n = 1; n <= steps; ++n) {
-            model.CalculateForceLC((n - 1) * 0.01, n * 0.01, building.get());
-            building->Update();
-            building->UpdateGrid();
+            clock.Advance();
+            model.Step(clock, *building, population);
+            UpdatePedestrians(*building, population);
+            population.RebuildGrid();
         }
         testing::internal::GetCapturedStdout();
     }
+
+    // The pedestrians in simulation order.
+    std::vector<Pedestrian*> Peds() const
+    {
+        std::vector<Pedestrian*> peds;
+        for (const std::unique_ptr<Pedestrian>& p : population.GetAll())
+            peds.push_back(p.get());
+        return peds;
+    }
+
+    Clock clock{0.01}; // advanced at the start of each step
 
     // Every pedestrian's id, position, velocity, orientation and desired direction as bytes.
     std::string State() const
     {
         std::string bytes;
-        for (const Pedestrian* p : building->GetAllPedestrians()) {
+        for (const std::unique_ptr<Pedestrian>& p : population.GetAll()) {
             const double values[] = {p->GetPos().GetX(), p->GetPos().GetY(), p->GetV().GetX(),
                                      p->GetV().GetY(), p->GetEllipse().GetCosPhi(),
                                      p->GetEllipse().GetSinPhi(), p->GetV0().GetX(),
@@ -117,15 +131,17 @@ class ParallelStep : public testing::TestWithParam<ThreadCase> {};
 
 } // namespace
 
-// 0 or less: the cores not kept busy by other processes, at least one and at most all.
-TEST(ParallelStep, ThreadCountZeroOrLessMeansTheFreeCores)
+// 0 or less: one thread per CPU of the affinity mask, whatever the load; a count is taken as given.
+TEST(ParallelStep, ThreadCountZeroOrLessMeansTheAllowedCpus)
 {
     DirectionMiddlePoint middle;
-    const int cores = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(mask), &mask), 0);
+    EXPECT_EQ(GCFMModel::AllowedCpuCount(), CPU_COUNT(&mask));
     for (const int p : {0, -3}) {
         SCOPED_TRACE(p);
-        EXPECT_GE(DefaultModel(&middle, p).GetNumberOfThreads(), 1);
-        EXPECT_LE(DefaultModel(&middle, p).GetNumberOfThreads(), cores);
+        EXPECT_EQ(DefaultModel(&middle, p).GetNumberOfThreads(), CPU_COUNT(&mask));
     }
     EXPECT_EQ(DefaultModel(&middle, 3).GetNumberOfThreads(), 3);
     EXPECT_EQ(DefaultModel(&middle, 64).GetNumberOfThreads(), 64);
@@ -136,11 +152,11 @@ TEST(ParallelStep, ThreadCountZeroOrLessMeansTheFreeCores)
 TEST_P(ParallelStep, EveryThreadCountGivesTheBitsOfOneThread)
 {
     DirectionMiddlePoint middle;
-    const GCFMModel single = DefaultModel(&middle, 1);
-    const GCFMModel parallel = DefaultModel(&middle, GetParam().threads);
+    GCFMModel single = DefaultModel(&middle, 1);
+    GCFMModel parallel = DefaultModel(&middle, GetParam().threads);
     Crowd reference(0.6, 11);
     Crowd crowd(0.6, 11);
-    ASSERT_GT(crowd.building->GetAllPedestrians().size(), 700u);
+    ASSERT_GT(crowd.population.GetAll().size(), 700u);
     ASSERT_EQ(reference.State(), crowd.State());
     for (int round = 0; round < 4; ++round) {
         reference.Run(single, 10);
@@ -158,14 +174,43 @@ INSTANTIATE_TEST_SUITE_P(Threads, ParallelStep,
                              return std::string(info.param.name);
                          });
 
+// The pair forces four at a time give the bits of one pair at a time, step after step: in the
+// crowd, in a dense one (deep overlaps, the inner band) and with coinciding centres.
+TEST(ParallelStep, FourPairsAtATimeGiveTheBitsOfOnePairAtATime)
+{
+    DirectionMiddlePoint middle;
+    GCFMModel onePair = DefaultModel(&middle, 1);
+    onePair.SetPairLanes(false);
+    GCFMModel lanes = DefaultModel(&middle, 3);
+    for (const double spacing : {0.6, 0.38}) {
+        SCOPED_TRACE(spacing);
+        Crowd reference(spacing, 12);
+        Crowd crowd(spacing, 12);
+        for (Crowd* c : {&reference, &crowd}) {
+            std::vector<Pedestrian*> peds = c->Peds();
+            peds[41]->SetPos(peds[40]->GetPos());
+            peds[40]->SetV(Point(0.5, 0.0));
+            testing::internal::CaptureStdout();
+            c->population.RebuildGrid();
+            testing::internal::GetCapturedStdout();
+        }
+        for (int round = 0; round < 3; ++round) {
+            reference.Run(onePair, 10);
+            crowd.Run(lanes, 10);
+            ASSERT_EQ(reference.State(), crowd.State()) << "after " << 10 * (round + 1) << " steps";
+        }
+        EXPECT_NE(Crowd(spacing, 12).State(), crowd.State());
+    }
+}
+
 // Of several pedestrians that end the run, the first in the building's list is the one
 // reported, whatever thread met it first.
 TEST(ParallelStepFatal, TheFirstPedestrianWithoutExitLineInListOrderEndsTheRun)
 {
     DirectionMiddlePoint middle;
-    const GCFMModel model = DefaultModel(&middle, 4);
+    GCFMModel model = DefaultModel(&middle, 4);
     Crowd crowd(0.6, 5);
-    std::vector<Pedestrian*> peds = crowd.building->GetAllPedestrians();
+    std::vector<Pedestrian*> peds = crowd.Peds();
     ASSERT_GT(peds.size(), 700u);
     // first: the northernmost, late in the snapshot's cell order (rows run south to north);
     // second: after it in the list but far south of it, so earlier in the cell order and on
@@ -182,35 +227,35 @@ TEST(ParallelStepFatal, TheFirstPedestrianWithoutExitLineInListOrderEndsTheRun)
     peds[second]->SetExitLine(nullptr);
     const std::string expected =
         "GCFMModel: pedestrian " + std::to_string(peds[first]->GetID()) + " has no exit line";
-    EXPECT_FATAL(model.CalculateForceLC(0.0, 0.01, crowd.building.get()), expected);
+    crowd.clock.Advance();
+    EXPECT_FATAL(model.Step(crowd.clock, *crowd.building, crowd.population), expected);
 }
 
 // Pedestrians on top of each other are pushed apart along the fixed axis, on threads as on one.
 TEST(ParallelStep, CoincidingCentresGiveTheBitsOfOneThread)
 {
     DirectionMiddlePoint middle;
-    const GCFMModel single = DefaultModel(&middle, 1);
-    const GCFMModel parallel = DefaultModel(&middle, 4);
+    GCFMModel single = DefaultModel(&middle, 1);
+    GCFMModel parallel = DefaultModel(&middle, 4);
     Crowd reference(0.6, 6);
     Crowd crowd(0.6, 6);
     for (Crowd* c : {&reference, &crowd}) {
-        std::vector<Pedestrian*> peds = c->building->GetAllPedestrians();
+        std::vector<Pedestrian*> peds = c->Peds();
         peds[31]->SetPos(peds[30]->GetPos());
         peds[30]->SetV(Point(0.5, 0.0));
         peds[600]->SetPos(peds[601]->GetPos());
         peds[600]->SetV(Point(0.0, -0.5));
         testing::internal::CaptureStdout();
-        c->building->UpdateGrid();
+        c->population.RebuildGrid();
         testing::internal::GetCapturedStdout();
     }
     ASSERT_EQ(reference.State(), crowd.State());
-    const Point before = crowd.building->GetAllPedestrians()[30]->GetPos();
+    const Point before = crowd.population.GetAll()[30]->GetPos();
     reference.Run(single, 5);
     crowd.Run(parallel, 5);
     EXPECT_EQ(reference.State(), crowd.State());
     // The pair did come apart.
-    const std::vector<Pedestrian*>& peds = crowd.building->GetAllPedestrians();
-    EXPECT_NE(peds[30]->GetPos().GetX(), before.GetX());
+    EXPECT_NE(crowd.population.GetAll()[30]->GetPos().GetX(), before.GetX());
 }
 
 // The snapshot's scan, with every neighbour kept, lists the grid's neighbours in the grid's
@@ -222,17 +267,17 @@ TEST(StepSnapshot, NeighboursComeInTheOrderOfTheGrid)
         Crowd crowd(0.6, 3, cellSize);
         SubRoomTable table;
         table.Build(crowd.building.get());
-        const std::vector<Pedestrian*>& peds = crowd.building->GetAllPedestrians();
+        const std::vector<std::unique_ptr<Pedestrian>>& peds = crowd.population.GetAll();
         StepSnapshot snapshot;
-        snapshot.Build(peds, *crowd.building->GetGrid(), table);
+        snapshot.Build(peds, *crowd.population.GetGrid(), table);
         ASSERT_EQ(snapshot.Size(), peds.size());
         std::vector<unsigned> found;
         size_t pairs = 0;
         for (size_t k = 0; k < snapshot.Size(); ++k) {
-            Pedestrian* p = peds[snapshot.GetOwnerIndex(k)];
+            Pedestrian* p = peds[snapshot.GetOwnerIndex(k)].get();
             ASSERT_EQ(snapshot.GetBody(k).id, p->GetID());
             std::vector<Pedestrian*> expected;
-            crowd.building->GetGrid()->GetNeighbourhood(p, expected);
+            crowd.population.GetGrid()->GetNeighbourhood(p, expected);
             const size_t count =
                 snapshot.CollectNeighbours(k, [](size_t, double, double) { return true; }, found);
             ASSERT_EQ(count, expected.size()) << "pedestrian " << p->GetID();
@@ -251,9 +296,9 @@ TEST(StepSnapshot, KeepSeesTheOffsetOfEachNeighbour)
     Crowd crowd(0.6, 4);
     SubRoomTable table;
     table.Build(crowd.building.get());
-    const std::vector<Pedestrian*>& peds = crowd.building->GetAllPedestrians();
+    const std::vector<std::unique_ptr<Pedestrian>>& peds = crowd.population.GetAll();
     StepSnapshot snapshot;
-    snapshot.Build(peds, *crowd.building->GetGrid(), table);
+    snapshot.Build(peds, *crowd.population.GetGrid(), table);
     const size_t k = snapshot.Size() / 2;
     const Point own = snapshot.GetBody(k).ellipse.GetCenter();
     std::vector<unsigned> east;
@@ -278,11 +323,11 @@ TEST(StepSnapshot, BuildOnThreadsGivesTheSameEntries)
     Crowd crowd(0.6, 8);
     SubRoomTable table;
     table.Build(crowd.building.get());
-    const std::vector<Pedestrian*>& peds = crowd.building->GetAllPedestrians();
+    const std::vector<std::unique_ptr<Pedestrian>>& peds = crowd.population.GetAll();
     StepSnapshot one;
     StepSnapshot four;
-    one.Build(peds, *crowd.building->GetGrid(), table, 1);
-    four.Build(peds, *crowd.building->GetGrid(), table, 4);
+    one.Build(peds, *crowd.population.GetGrid(), table, 1);
+    four.Build(peds, *crowd.population.GetGrid(), table, 4);
     ASSERT_EQ(one.Size(), four.Size());
     for (size_t k = 0; k < one.Size(); ++k) {
         EXPECT_EQ(one.GetOwnerIndex(k), four.GetOwnerIndex(k));
@@ -290,5 +335,39 @@ TEST(StepSnapshot, BuildOnThreadsGivesTheSameEntries)
         EXPECT_EQ(one.GetBody(k).subroom, four.GetBody(k).subroom);
         EXPECT_EQ(one.GetSubRoomOf(one.GetOwnerIndex(k)), one.GetBody(k).subroom);
         EXPECT_EQ(four.GetSubRoomOf(four.GetOwnerIndex(k)), four.GetBody(k).subroom);
+    }
+}
+
+// The scan two candidates at a time lists the entries of the one-at-a-time scan with the same
+// filter, in the same order, for every velocity direction and both reference-point layouts.
+TEST(StepSnapshot, CollectApproachedEqualsTheScanWithItsFilter)
+{
+    for (const double cellSize : {2.2, 0.7, -1.0}) {
+        SCOPED_TRACE(cellSize);
+        Crowd crowd(0.6, 9, cellSize);
+        SubRoomTable table;
+        table.Build(crowd.building.get());
+        StepSnapshot snapshot;
+        snapshot.Build(crowd.population.GetAll(), *crowd.population.GetGrid(), table);
+        std::vector<unsigned> fast, plain;
+        size_t kept = 0;
+        for (size_t k = 0; k < snapshot.Size(); ++k) {
+            const Point& v = snapshot.GetBody(k).ellipse.GetV();
+            for (const bool centred : {true, false}) {
+                const auto keep = [&](size_t, double dx, double dy) {
+                    const bool near = dx * dx + dy * dy < 1e-6;
+                    const bool away = centred & (v.GetX() * dx + v.GetY() * dy <= 0.0);
+                    return near | !away;
+                };
+                const size_t expected = snapshot.CollectNeighbours(k, keep, plain);
+                const size_t count =
+                    snapshot.CollectApproached(k, v.GetX(), v.GetY(), centred, fast);
+                ASSERT_EQ(count, expected) << "entry " << k;
+                for (size_t n = 0; n < count; ++n)
+                    ASSERT_EQ(fast[n], plain[n]) << "entry " << k << ", neighbour " << n;
+                kept += count;
+            }
+        }
+        EXPECT_GT(kept, snapshot.Size());
     }
 }

@@ -60,6 +60,8 @@ def main(argv=None):
         if d["passages"]:
             flow = "%.3f/s" % d["flow_10_90_per_s"] if d["flow_10_90_per_s"] else "-"
             print("door %s: %d passages, flow 10-90 %% %s" % (name, d["passages"], flow))
+    for name, d in s.get("floors", {}).items():
+        print("%s: %d at start, %d at the end" % (name, d["agents_start"], d["agents_end"]))
     print("overlapping pairs per person and frame: %.3f" % s["overlap_pairs_per_person_frame"])
     if geo is not None:
         print("deepest position outside the walkable area: %.3f m (%d agents > 1 cm)"

@@ -16,7 +16,7 @@ _QUICK_INVARIANTS = ["%s.invariants" % c for c in
 # ... and of the sound cases, which the quick subset runs for the recommended set only
 _SOUND_INVARIANTS = ["walkon.invariants", "fds.invariants", "sfile.invariants"]
 
-# Criteria that do not depend on calibration: RiMEA 1, 6, 7, 9 (8/9) and 10.
+# Criteria that do not depend on calibration: RiMEA 1, 6, 7, 9 (8/9), 10 and 13.
 _ENGINE = [
     "rimea01.travel_time",
     "imo01.travel_time",
@@ -27,6 +27,8 @@ _ENGINE = [
     "rimea09.time_ratio",
     "rimea09.closed_exits_unused",
     "rimea10.assigned_exit",
+    "rimea13.stair_speed",
+    "rimea13.jam",
 ]
 
 CI_GATED = {
@@ -52,9 +54,7 @@ CI_GATED = {
 # Why the other criteria are report-only (a gated key above wins over a pattern here).
 REPORT_ONLY = {
     "rimea11.*": "full run only; the local shortest router weighs distance only (reported for comparison)",
-    "rimea14.*": "the quickest router weighs queues only between exits of the pedestrian's own room and "
-                 "among a door's next hops, of which the global router keeps one per destination: a detour "
-                 "through another room is never offered",
+    "rimea14.*": "full run only (the quickest router's route choice by travel time across rooms)",
     "imo08.*": "full run only; with the defaults the counterflow runs jam in the corridor until tmax",
     "walkon.*, fds.*, sfile.*, rimea12.* (defaults)": "the quick subset runs the sound cases for the "
                                                       "recommended set only (run time); the full run measures both",
@@ -71,7 +71,6 @@ REPORT_ONLY = {
                                     "the collision-free speed model, whose speed follows the gap to the person "
                                     "ahead, then carries far more than 1.33 /s (the walk-on bottleneck measures "
                                     "the flow where people keep walking)",
-    "rimea13.*": "stairs do not slow people: the stair tests do not apply",
 }
 
 LIMITS_TEXT = [

@@ -7,6 +7,7 @@
   const DOOR_TOUCH = 3;     // cm: a door belongs to a subroom when both its ends meet wall ends
   const HEAT_CELL = 100;    // cm: side of a density cell (1 m², so counts are persons per m²)
   const HEAT_FULL = 4;      // persons per m² shown at full colour
+  const FLOOR_REACH = 100;  // cm: agents this close to a floor's elevation are shown on it
   const EXIT_COLOURS = ['#d62728', '#1f77b4', '#2ca02c', '#9467bd', '#ff7f0e', '#8c564b', '#e377c2', '#17becf'];
 
   const $ = (id) => document.getElementById(id);
@@ -169,6 +170,74 @@
     return { subrooms, obstacles, doors, exits, bounds };
   }
 
+  // A geometry file (root "geometry", metres) alone, as a preview: the same plan as a trajectory
+  // file's geometry block (centimetres), with every door's id and the room captions.
+  function parseGeometryFile(root) {
+    const cm = (v) => parseFloat(v.getAttribute('px')) * 100;
+    const cmY = (v) => parseFloat(v.getAttribute('py')) * 100;
+    const wallsOf = (element) => {
+      const walls = [];
+      for (const poly of element.children) {
+        if (poly.tagName !== 'polygon') continue;
+        const v = Array.from(poly.children).filter((c) => c.tagName === 'vertex');
+        for (let i = 0; i + 1 < v.length; i++) walls.push([cm(v[i]), cmY(v[i]), cm(v[i + 1]), cmY(v[i + 1])]);
+      }
+      return walls;
+    };
+    const doorOf = (element, transition) => {
+      const v = Array.from(element.children).filter((c) => c.tagName === 'vertex');
+      if (!v.length) return null;
+      const last = v[v.length - 1];
+      const id = element.getAttribute('id') || '-1';
+      const exit = transition && (element.getAttribute('room2_id') === '-1' || element.getAttribute('room1_id') === '-1');
+      return { id, seg: [cm(v[0]), cmY(v[0]), cm(last), cmY(last)], transition, exit,
+               caption: transition ? (element.getAttribute('caption') || 'door ' + id) : '',
+               label: (transition ? 'T' : 'C') + id };
+    };
+    const doors = [];
+    for (const c of root.getElementsByTagName('crossing')) { const d = doorOf(c, false); if (d) doors.push(d); }
+    for (const t of root.getElementsByTagName('transition')) { const d = doorOf(t, true); if (d) doors.push(d); }
+    const touching = (walls) => doors.map((d) => d.seg).filter((d) =>
+      walls.some((w) => near(w[0], w[1], d[0], d[1], DOOR_TOUCH) || near(w[2], w[3], d[0], d[1], DOOR_TOUCH)) &&
+      walls.some((w) => near(w[0], w[1], d[2], d[3], DOOR_TOUCH) || near(w[2], w[3], d[2], d[3], DOOR_TOUCH)));
+    const subrooms = [];
+    const obstacles = [];
+    const rooms = [];
+    for (const room of root.getElementsByTagName('room')) {
+      const caption = room.getAttribute('caption') || 'room ' + (room.getAttribute('id') || '-1');
+      let first = null;
+      for (const sub of room.children) {
+        if (sub.tagName !== 'subroom') continue;
+        const walls = wallsOf(sub);
+        const s = { walls, stair: sub.getAttribute('class') === 'stair', label: null };
+        s.outline = walls.concat(touching(walls));
+        s.polygon = chain(s.outline);
+        subrooms.push(s);
+        if (!first && s.polygon) first = s;
+        for (const o of sub.children) {
+          if (o.tagName !== 'obstacle') continue;
+          const ow = wallsOf(o);
+          const poly = chain(ow);
+          const c = poly ? poly.reduce((a, p) => [a[0] + p[0] / poly.length, a[1] + p[1] / poly.length], [0, 0]) : null;
+          obstacles.push({ walls: ow, polygon: poly,
+                           label: c ? { x: c[0], y: c[1], text: o.getAttribute('caption') || '' } : null });
+        }
+      }
+      if (first) {
+        const p = first.polygon;
+        rooms.push({ caption, x: p.reduce((a, q) => a + q[0], 0) / p.length, y: p.reduce((a, q) => a + q[1], 0) / p.length });
+      }
+    }
+    let exits = doors.filter((d) => d.exit);
+    exits.forEach((d, i) => { d.colour = EXIT_COLOURS[i % EXIT_COLOURS.length]; });
+    const all = subrooms.flatMap((s) => s.walls).concat(obstacles.flatMap((o) => o.walls), doors.map((d) => d.seg));
+    const xs = all.flatMap((s) => [s[0], s[2]]);
+    const ys = all.flatMap((s) => [s[1], s[3]]);
+    const bounds = xs.length ? { minX: Math.min(...xs), maxX: Math.max(...xs), minY: Math.min(...ys), maxY: Math.max(...ys) }
+                             : { minX: 0, maxX: 1000, minY: 0, maxY: 1000 };
+    return { subrooms, obstacles, doors, exits, bounds, rooms, preview: true };
+  }
+
   // ---- blocks ---------------------------------------------------------------------------------
 
   function onHeader(element) {
@@ -180,9 +249,36 @@
     run.header = { agents: number('agents', parseInt), seed: number('seed', parseInt),
                    frameRate: number('frameRate', parseFloat) };
     if (!(run.header.frameRate > 0)) run.header.frameRate = 1;
+    // A building of several floors lists their elevations (cm); the agents then carry zPos.
+    const floors = element.getElementsByTagName('floors')[0];
+    run.header.floors = floors ? floors.textContent.trim().split(/\s+/).map(parseFloat).filter((z) => !isNaN(z)) : [];
+    setFloors(run.header.floors);
     current = 0;
     carry = 0;
     follow = source === 'live';
+  }
+
+  // The floor selector: shown only for buildings of several floors (elevations in cm).
+  function setFloors(floors) {
+    const select = $('floor');
+    while (select.options.length > 1) select.remove(1);
+    for (const z of floors) {
+      const option = document.createElement('option');
+      option.value = String(z);
+      option.textContent = 'at ' + (z / 100).toFixed(2) + ' m';
+      select.appendChild(option);
+    }
+    select.value = 'all';
+    $('floor-box').hidden = floors.length < 2;
+  }
+
+  // Agents on the chosen floor: within 1 m of its elevation (people on a stair show on the floors
+  // it joins as they come near them); every agent with "all floors".
+  function onChosenFloor(agents) {
+    const chosen = $('floor').value;
+    if (chosen === 'all') return agents;
+    const z = parseFloat(chosen);
+    return agents.filter((a) => Math.abs(a.z - z) < FLOOR_REACH);
   }
 
   function onGeometry(element) {
@@ -197,6 +293,7 @@
       a: parseFloat(a.getAttribute('radiusA')), b: parseFloat(a.getAttribute('radiusB')),
       angle: parseFloat(a.getAttribute('ellipseOrientation')),
       color: parseFloat(a.getAttribute('ellipseColor')),
+      z: a.hasAttribute('zPos') ? parseFloat(a.getAttribute('zPos')) : 0,
     }));
     run.frames.push({ id: parseInt(element.getAttribute('ID'), 10), agents });
     run.nOfT.push(agents.length);
@@ -283,9 +380,26 @@
 
   function loadText(text, name) {
     const doc = new DOMParser().parseFromString(text, 'application/xml');
+    if (!doc.getElementsByTagName('parsererror').length && doc.documentElement &&
+        doc.documentElement.tagName === 'geometry') {
+      // A geometry file alone: its plan, without pedestrians.
+      if (events) { events.close(); events = null; }
+      source = 'file';
+      fileName = name;
+      run = emptyRun();
+      run.geometry = parseGeometryFile(doc.documentElement);
+      run.finished = true;
+      current = 0;
+      follow = false;
+      view = null;
+      setPlaying(false);
+      setStatus('geometry preview: ' + run.geometry.rooms.length + ' rooms, ' + run.geometry.doors.length + ' doors');
+      redraw = true;
+      return;
+    }
     if (doc.getElementsByTagName('parsererror').length || !doc.documentElement ||
         doc.documentElement.tagName !== 'trajectoriesDataset') {
-      setStatus(name + ' is not a trajectory file', true);
+      setStatus(name + ' is neither a trajectory file nor a geometry file', true);
       return;
     }
     if (events) { events.close(); events = null; }
@@ -367,9 +481,10 @@
     }
 
     const frame = run.frames[current];
+    const shown = frame ? onChosenFloor(frame.agents) : [];
     if (frame && $('heatmap').checked) {
       const cells = new Map();
-      for (const a of frame.agents) {
+      for (const a of shown) {
         const key = Math.floor(a.x / HEAT_CELL) + ',' + Math.floor(a.y / HEAT_CELL);
         cells.set(key, (cells.get(key) || 0) + 1);
       }
@@ -399,15 +514,28 @@
     ctx.font = '11px system-ui, sans-serif';
     ctx.textAlign = 'center';
     for (const o of g.obstacles) if (o.label) ctx.fillText(o.label.text, sx(o.label.x), sy(o.label.y) + 4);
-    for (const d of g.exits) {
-      ctx.fillStyle = d.colour;
-      ctx.fillText(d.caption, sx((d.seg[0] + d.seg[2]) / 2), sy((d.seg[1] + d.seg[3]) / 2) - 8);
+    if (g.preview) {
+      // A geometry preview: every door with its id (and caption), every room's caption.
+      for (const d of g.doors) {
+        ctx.fillStyle = d.exit ? d.colour : d.transition ? '#b07010' : '#3070a0';
+        ctx.fillText(d.label + (d.caption ? ' ' + d.caption : ''), sx((d.seg[0] + d.seg[2]) / 2),
+                     sy((d.seg[1] + d.seg[3]) / 2) - 8);
+      }
+      ctx.fillStyle = '#333';
+      ctx.font = 'bold 13px system-ui, sans-serif';
+      for (const r of g.rooms) ctx.fillText(r.caption, sx(r.x), sy(r.y));
+      ctx.font = '11px system-ui, sans-serif';
+    } else {
+      for (const d of g.exits) {
+        ctx.fillStyle = d.colour;
+        ctx.fillText(d.caption, sx((d.seg[0] + d.seg[2]) / 2), sy((d.seg[1] + d.seg[3]) / 2) - 8);
+      }
     }
 
     if (!frame) return;
     ctx.lineWidth = 0.7;
     ctx.strokeStyle = '#222';
-    for (const a of frame.agents) {
+    for (const a of shown) {
       ctx.beginPath();
       ctx.ellipse(sx(a.x), sy(a.y), Math.max(a.a * view.scale, 0.5), Math.max(a.b * view.scale, 0.5),
                   -a.angle * Math.PI / 180, 0, 2 * Math.PI);
@@ -529,6 +657,7 @@
     redraw = true;
   };
   $('heatmap').onchange = () => { redraw = true; };
+  $('floor').onchange = () => { redraw = true; };
   $('fit').onclick = () => { view = null; redraw = true; };
   $('live').onclick = startLive;
   $('file').onchange = (e) => openFile(e.target.files[0]);
@@ -577,8 +706,15 @@
       exits: run.geometry ? run.geometry.exits.map((d, i) => ({
         caption: d.caption, total: (run.exitTotals[i] || []).slice(-1)[0] || 0 })) : [],
       subrooms: run.geometry ? run.geometry.subrooms.length : 0,
+      preview: !!(run.geometry && run.geometry.preview),
+      doors: run.geometry ? run.geometry.doors.map((d) => d.label || d.id) : [],
+      rooms: run.geometry && run.geometry.rooms ? run.geometry.rooms.map((r) => r.caption) : [],
       obstacles: run.geometry ? run.geometry.obstacles.length : 0,
       current,
+      floors: run.header ? run.header.floors.slice() : [],
+      floorSelector: !$('floor-box').hidden,
+      // the agents of the frame shown that are drawn (on the chosen floor)
+      shown: run.frames[current] ? onChosenFloor(run.frames[current].agents).map((a) => a.id) : [],
     }),
     show: (index) => { current = Math.max(0, Math.min(index, run.frames.length - 1)); follow = false; redraw = true; },
     loadText,
