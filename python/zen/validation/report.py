@@ -108,6 +108,7 @@ def calibration_table(sets, rows, commit):
                 e["cells"][s] = t["cell"]
     if not entries:
         return []
+    sets = sorted(sets, key=lambda s: list(SET_TITLES).index(s) if s in SET_TITLES else len(SET_TITLES))
     lines = ["| target | data | " + " | ".join(SET_TITLES.get(s, s) for s in sets) + " |",
              "|---|---|" + "---|" * len(sets)]
     for name, e in sorted(entries.items(), key=lambda kv: (kv[1]["order"], kv[0])):

@@ -143,6 +143,7 @@ def main(argv=None):
         shutil.rmtree(os.path.join(out, "runs"))
     os.makedirs(out, exist_ok=True)
 
+    commit = source_commit()   # before the runs: the tree they measure
     tasks, runs = [], {}
     for s in sets:
         for cid, case in cases.items():
@@ -175,7 +176,6 @@ def main(argv=None):
             rows[(s, cid)] = crit
     for s in sets:
         rows[(s, None)] = [report.suite_walls({k: (runs[k], r) for k, r in results.items() if k[0] == s})]
-    commit = source_commit()
     summary = report.write(out, sets, cases, rows, runs, results, elapsed, args.quick, commit)
     print("report: %s" % os.path.join(out, "report.md"))
     if args.readme:

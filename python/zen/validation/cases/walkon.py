@@ -102,6 +102,7 @@ def _js(run, res):
 
 
 def _mean(values):
+    """The mean, None when there is no value or one is missing (a run without steady flow)."""
     return float(np.mean(values)) if values and all(v is not None for v in values) else None
 
 
@@ -121,15 +122,24 @@ def evaluate(results, plots):
                 ref = BOTTLENECK_JS[w]
                 rows.append({"key": "walkon.%s_js_w%.1f_n%d" % (kind, w, n),
                              "criterion": "%s w = %.1f m, N = %d: Js within ±15 %% of %.2f /(m·s)" % (label, w, n, ref),
-                             "value": "%.2f (%+.0f %%)" % (m, 100 * (m / ref - 1)) if m is not None else "no steady flow",
+                             "value": "%.2f (%+.0f %%)" % (m, 100 * (m / ref - 1)) if m is not None else
+                             "no steady flow in %d of %d runs" % (sum(1 for v in js.get((kind, w, n), []) if v is None),
+                                                                  len(js.get((kind, w, n), []))),
                              "passed": m is not None and abs(m / ref - 1) <= TOLERANCE,
                              "group": "bottleneck Js", "score": (m / ref - 1) / TOLERANCE if m is not None else None})
-        by_w = {w: _mean(sum((js.get((kind, w, n), []) for n in counts), [])) for w in widths}
+        # the mean over the runs with a steady flow; a clogged run (no steady flow) fails its width's
+        # criteria above and is counted here
+        runs_w = {w: sum((js.get((kind, w, n), []) for n in counts), []) for w in widths}
+        clogged = {w: sum(1 for v in runs_w[w] if v is None) for w in widths}
+        by_w = {w: _mean([v for v in runs_w[w] if v is not None]) for w in widths}
         curves[kind] = by_w
         if all(v is not None for v in by_w.values()):
             s = slope(widths, [by_w[w] for w in widths])
             value = " / ".join("%.2f" % by_w[w] for w in widths) + " at %s m: slope %+.2f /(m²·s) (data %+.2f)" % (
                 " / ".join("%.1f" % w for w in widths), s, data_slope)
+            if any(clogged.values()):
+                value += "; runs without steady flow left out: %s" % ", ".join(
+                    "%d at %.1f m" % (clogged[w], w) for w in widths if clogged[w])
             ok = s >= 0.0
             score = max(0.0, data_slope - s) / data_slope   # 1 at a flat Js, 0 at the data's rise
         else:
@@ -142,7 +152,9 @@ def evaluate(results, plots):
              "data": " / ".join("%.2f" % BOTTLENECK_JS[w] for w in widths) + " /(m·s), ±15 %",
              "cell": " / ".join("%.2f" % by_w[w] if by_w[w] is not None else "–" for w in widths) + " (%s)" % (
                  ", ".join("%+.0f" % (100 * (by_w[w] / BOTTLENECK_JS[w] - 1)) if by_w[w] is not None else "–"
-                           for w in widths) + " %")},
+                           for w in widths) + " %") + "".join(
+                 "; %d of %d runs at %.1f m without steady flow" % (clogged[w], len(runs_w[w]), w)
+                 for w in widths if clogged[w])},
             {"order": order + 1, "row": "%s: slope of Js over w" % label, "data": "%+.2f /(m²·s), at least 0" % data_slope,
              "cell": "%+.2f" % s if score is not None else "–"}]
     door = curves["door"]
