@@ -5,7 +5,7 @@
 #include <string>
 
 #include "agent/Clock.h"
-#include "agent/RandomSource.h"
+#include "base/RunContext.h"
 #include "driver/StandStillWatch.h"
 
 class ArgumentParser;
@@ -16,12 +16,17 @@ class IODispatcher;
 class OperationalModel;
 class OutputGuard;
 class PedDistributor;
+class Pedestrian;
 class Population;
 class RoutingEngine;
 
 // Builds a scenario from the configuration and runs the fixed-step time loop.
 class Simulation {
 public:
+    // context: the run's log, switches, outputs and random source (not owned, must outlive the
+    // simulation).
+    explicit Simulation(RunContext& context);
+    // On the run context installed now.
     Simulation();
     virtual ~Simulation();
 
@@ -35,6 +40,16 @@ public:
     int CheckSetup(ArgumentParser* args);
     // Runs the time loop; returns the evacuation time in whole seconds.
     int RunSimulation();
+
+    // How the time loop ended: the building emptied, tmax was reached with people inside, a
+    // stop signal ended it after a step, or a pedestrian without a finite position did.
+    enum class RunEnd { Evacuated, Tmax, Stopped, Failed };
+    RunEnd GetRunEnd() const;
+    // The signal of a stopped run (0 otherwise) and the start time of the last step (seconds).
+    int GetStopSignal() const;
+    double GetEndTime() const;
+    // The summary line of a run that did not finish, empty for an evacuated one.
+    std::string UnfinishedSummary() const;
     // One step of the run: its phases, top to bottom. move: false for the update before the
     // first step, which runs every phase but the model's.
     void Step(bool move);
@@ -59,6 +74,8 @@ public:
     // Steps between two frames: round(1 / fps / dt), at least 1.
     // fps: frames per second (> 0); dt: seconds (> 0)
     static int FrameInterval(double fps, double dt);
+    // The rate of the frames written: 1 / (FrameInterval(fps, dt) dt), frames per second.
+    static double WrittenFrameRate(double fps, double dt);
 
 private:
     // The phases of InitArgs, in order; report collects the parameter report that InitBuilding
@@ -74,6 +91,8 @@ private:
     // At the end of a successful set-up: probes every output, then opens the trajectory and
     // pathway files.
     void OpenOutputs(const ArgumentParser& args, const OutputGuard& files);
+    // The first pedestrian whose position is not finite, or null.
+    const Pedestrian* FirstWithoutFinitePosition() const;
 
     int _nPeds = 0;
     double _tmax = 0;   // seconds
@@ -93,7 +112,10 @@ private:
     std::unique_ptr<OperationalModel> _model;      // owned
     CollisionFreeSpeedModel* _speedModel = nullptr; // _model when it is this model, else null
     std::unique_ptr<IODispatcher> _iod;            // owned
-    RandomSource _random; // the run's random numbers, seeded by InitArgs
+    RunContext& _context; // not owned; its random source is seeded by InitArgs
+    RunEnd _runEnd = RunEnd::Evacuated;
+    int _stopSignal = 0;
+    double _endTime = 0; // seconds
 };
 
 #endif
