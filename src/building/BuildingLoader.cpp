@@ -192,8 +192,9 @@ std::vector<std::string> SplitTrip(const std::string& text)
         Log->Write("ERROR: Wrong 'index' in CBuiling::GetRoom() index: %d size: %d", value,
                    building.GetNumberOfRooms());
         Fatal("ERROR: \t%s in line %d: %s %d names no room: rooms are named by their position in the file, "
-              "here 0 to %d (-1 for the outside)",
-              element.c_str(), e->GetLineNum(), attribute, value, building.GetNumberOfRooms() - 1);
+              "here 0 to %d%s",
+              element.c_str(), e->GetLineNum(), attribute, value, building.GetNumberOfRooms() - 1,
+              element.rfind("transition", 0) == 0 ? " (-1 for the outside)" : "");
     }
     Log->Write("ERROR: Room::GetSubRoom() Wrong subroom index [%d] for room index [%d] ", value, room->GetID());
     Fatal("ERROR: \t%s in line %d: %s %d names no subroom of room %d <%s>: subrooms are named by their "
@@ -444,7 +445,11 @@ void BuildingLoader::LoadTraffic(const std::string& filename)
     if (xRooms != nullptr) {
         for (const XMLElement* xRoom = xRooms->FirstChildElement("room"); xRoom != nullptr;
              xRoom = xRoom->NextSiblingElement("room")) {
-            Room* room = _building.GetRoom(AttrTruncated(xRoom, "room_id", -1));
+            const int roomIndex = AttrTruncated(xRoom, "room_id", -1);
+            if (roomIndex < 0 || roomIndex >= _building.GetNumberOfRooms())
+                RefusePosition(_building, "room state in traffic file <" + filename + ">", xRoom, "room_id", roomIndex,
+                               nullptr);
+            Room* room = _building.GetRoom(roomIndex);
             const std::string state = AttrString(xRoom, "state", "good");
             room->SetState(state == "good" ? ROOM_CLEAN : ROOM_SMOKED);
         }
@@ -458,6 +463,17 @@ void BuildingLoader::LoadTraffic(const std::string& filename)
             const std::string state = AttrString(xDoor, "state", "open");
             const std::string caption = AttrString(xDoor, "caption", "-1");
             if (transId != -1) {
+                if (_building.GetAllTransitions().count(transId) == 0) {
+                    // The written message, then the door element and the ids there are.
+                    Log->Write("ERROR: Wrong 'index' [%d] > [%d] in Routing::GetTransition()", transId,
+                               static_cast<int>(_building.GetAllTransitions().size()));
+                    std::string ids;
+                    for (const auto& entry : _building.GetAllTransitions())
+                        ids += (ids.empty() ? "" : ", ") + std::to_string(entry.first);
+                    Fatal("ERROR: \tdoor in line %d of traffic file <%s>: trans_id %d names no transition of the "
+                          "geometry (their ids: %s)",
+                          xDoor->GetLineNum(), filename.c_str(), transId, ids.empty() ? "none" : ids.c_str());
+                }
                 Transition* transition = _building.GetTransition(transId);
                 if (state == "open")
                     transition->Open();
@@ -495,8 +511,15 @@ void BuildingLoader::LoadRouting(const std::string& filename, RoutingEngine* eng
             if (!ReadEndPoints(xHline, p1, p2, StringFormat("Hline %d", id))) {
                 Fatal("ERROR: \tHline %d: no 'vertex' element", id);
             }
-            Room* room = _building.GetRoom(AttrInt(xHline, "room_id", -1));
-            SubRoom* subroom = room->GetSubRoom(AttrInt(xHline, "subroom_id", -1));
+            const std::string name = StringFormat("Hline %d in routing file <%s>", id, filename.c_str());
+            const int roomIndex = AttrInt(xHline, "room_id", -1);
+            if (roomIndex < 0 || roomIndex >= _building.GetNumberOfRooms())
+                RefusePosition(_building, name, xHline, "room_id", roomIndex, nullptr);
+            Room* room = _building.GetRoom(roomIndex);
+            const int subroomIndex = AttrInt(xHline, "subroom_id", -1);
+            if (subroomIndex < 0 || subroomIndex >= room->GetNumberOfSubRooms())
+                RefusePosition(_building, name, xHline, "subroom_id", subroomIndex, room);
+            SubRoom* subroom = room->GetSubRoom(subroomIndex);
             // Owned here until the building takes it.
             auto owned = std::make_unique<Hline>();
             Hline* hline = owned.get();
