@@ -19,7 +19,12 @@ public:
     IODispatcher& operator=(const IODispatcher&) = delete;
     virtual ~IODispatcher();
 
+    // The time step (seconds, > 0) and the steps between two frames (>= 1) that the header
+    // states beside the frame rate; without it the header names the frame rate only.
+    void SetTiming(double dt, int frameInterval);
+
     // nPeds is not used: the agents count is the building's at the time of the call.
+    // fps: the rate of the frames written (frames per second).
     virtual void WriteHeader(int nPeds, double fps, Building* building, int seed);
     virtual void WriteGeometry(Building* building);
     virtual void WriteFrame(int frameNr, Building* building);
@@ -38,6 +43,8 @@ public:
 private:
     std::vector<std::unique_ptr<OutputHandler>> _owned; // owned, in the order added
     std::vector<OutputHandler*> _outputHandlers;        // the same sinks, not owning
+    double _dt = 0;         // seconds; 0: not stated
+    int _frameInterval = 0; // steps; 0: not stated
 };
 
 #endif
