@@ -332,6 +332,12 @@ Point GCFMModel::ContactOf(size_t k, std::vector<unsigned>& neighbours) const
         if (!transition->IsOpen())
             push(*transition);
     }
+    // At most kMaxContactKick of velocity change per step: a body caught between many others
+    // (or started deep in them) is not launched. The closing speeds of several contacts add up,
+    // and a kick as large as the desired speed would take a pedestrian beyond the speed check.
+    const double kick = std::sqrt(contact.NormSquare()) * _dt;
+    if (kick > kMaxContactKick)
+        contact = contact * (kMaxContactKick / kick);
     return contact;
 }
 
