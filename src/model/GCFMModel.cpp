@@ -1,4 +1,5 @@
 #include "model/GCFMModel.h"
+#include "base/RunContext.h"
 
 #include "building/Floors.h"
 
@@ -466,8 +467,7 @@ void GCFMModel::RemoveTooFast(double t, const Population& population)
         if (_tooFast[i] == 0)
             continue;
         Pedestrian* p = peds[i].get();
-        fprintf(stderr,
-                "GCFMModel::calculateForce() WARNING: actual velocity (%f) of iped %d is bigger than "
+        RunContext::Current().PrintError("GCFMModel::calculateForce() WARNING: actual velocity (%f) of iped %d is bigger than "
                 "desired velocity (%f) at time: %fs\n",
                 std::sqrt(p->GetV().NormSquare()), p->GetID(), SpeedBound(*p), t);
         Log->Write("\tCRITICAL: one ped was removed due to high velocity");
