@@ -31,7 +31,7 @@ public:
     virtual void WriteFooter();
 
     // Appends a sink and takes ownership.
-    void AddIO(OutputHandler* ioh);
+    void AddIO(std::unique_ptr<OutputHandler> ioh);
     const std::vector<OutputHandler*>& GetIOHandlers() const;
     // Passes one block of text to every sink, in the order they were added.
     void Write(const std::string& text);
