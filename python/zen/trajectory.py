@@ -35,10 +35,13 @@ class Trajectory:
     """
 
     def __init__(self, header, frames, frame_ids, walls, doors, complete, step=frame_rule.DEFAULT_STEP):
-        self.header = header            # what the header gave: {"agents": int, "seed": int, "frameRate": float}
+        self.header = header            # what the header gave: agents, seed, frameRate, timeStep, frameInterval
         self.fps = header.get("frameRate", 1.0)
-        self.step = step                # s, the run's time step
-        self.period = frame_rule.period(self.fps, step)
+        # A header that states the time step and the frame interval is taken at its word.
+        self.step = header["timeStep"] if header.get("timeStep", 0) > 0 else step   # s
+        self.interval = header["frameInterval"] if header.get("frameInterval", 0) >= 1 else \
+            frame_rule.interval(self.fps, self.step)
+        self.period = self.interval * self.step
         self.agents = header.get("agents", 0)
         self.seed = header.get("seed")
         self.frames = frames
@@ -63,7 +66,7 @@ class Trajectory:
 
     def times(self):
         """Time of every frame (s)."""
-        return np.asarray(frame_rule.frame_times(self.frame_ids, self.fps, self.step), float)
+        return np.asarray([round(int(i) * self.interval * self.step, 6) for i in self.frame_ids], float)
 
     def tracks(self):
         """Per agent: (frame indices, positions (n, 2), speeds (n,)), speeds by central differences."""
@@ -116,7 +119,7 @@ def read_trajectory(path, step=frame_rule.DEFAULT_STEP):
     frame and has complete False."""
     header = {}
     complete = False
-    frames, frame_ids, walls, doors = [], [], [], []
+    frames, frame_ids, walls, doors, elevations = [], [], [], [], []
     context = ET.iterparse(path, events=("end",))
     try:
         for _event, el in context:
@@ -129,7 +132,12 @@ def read_trajectory(path, step=frame_rule.DEFAULT_STEP):
                 a = np.empty(n)
                 b = np.empty(n)
                 phi = np.empty(n)
+                z = None
                 for j, ag in enumerate(agents_el):
+                    if ag.get("zPos") is not None:
+                        if z is None:
+                            z = np.zeros(n)
+                        z[j] = float(ag.get("zPos")) / 100.0
                     ids[j] = int(ag.get("ID"))
                     xy[j, 0] = float(ag.get("xPos")) / 100.0
                     xy[j, 1] = float(ag.get("yPos")) / 100.0
@@ -137,11 +145,12 @@ def read_trajectory(path, step=frame_rule.DEFAULT_STEP):
                     b[j] = float(ag.get("radiusB")) / 100.0
                     phi[j] = np.radians(float(ag.get("ellipseOrientation")))
                 frames.append((ids, xy, a, b, phi))
+                elevations.append(z)
                 frame_ids.append(int(el.get("ID")))
                 el.clear()
-            elif tag == "frameRate":
-                header["frameRate"] = float(el.text)
-            elif tag in ("agents", "seed"):
+            elif tag in ("frameRate", "timeStep"):
+                header[tag] = float(el.text)
+            elif tag in ("agents", "seed", "frameInterval"):
                 header[tag] = int(el.text)
             elif tag == "trajectoriesDataset":
                 complete = True
@@ -159,4 +168,6 @@ def read_trajectory(path, step=frame_rule.DEFAULT_STEP):
                     doors.append(Door(int(el.get("ID")), name, pts[0], pts[1], is_transition))
     except ET.ParseError:
         pass  # the run ended before the footer: keep the complete frames
-    return Trajectory(header, frames, frame_ids, walls, doors, complete, step)
+    traj = Trajectory(header, frames, frame_ids, walls, doors, complete, step)
+    traj.elevations = elevations    # per frame: elevations (m) of multi-floor buildings, else None
+    return traj
