@@ -119,7 +119,7 @@ def read_trajectory(path, step=frame_rule.DEFAULT_STEP):
     frame and has complete False."""
     header = {}
     complete = False
-    frames, frame_ids, walls, doors, elevations = [], [], [], [], []
+    frames, frame_ids, walls, doors, elevations, colours = [], [], [], [], [], []
     context = ET.iterparse(path, events=("end",))
     try:
         for _event, el in context:
@@ -133,6 +133,7 @@ def read_trajectory(path, step=frame_rule.DEFAULT_STEP):
                 b = np.empty(n)
                 phi = np.empty(n)
                 z = None
+                colour = np.empty(n)
                 for j, ag in enumerate(agents_el):
                     if ag.get("zPos") is not None:
                         if z is None:
@@ -144,8 +145,10 @@ def read_trajectory(path, step=frame_rule.DEFAULT_STEP):
                     a[j] = float(ag.get("radiusA")) / 100.0
                     b[j] = float(ag.get("radiusB")) / 100.0
                     phi[j] = np.radians(float(ag.get("ellipseOrientation")))
+                    colour[j] = float(ag.get("ellipseColor", "nan"))
                 frames.append((ids, xy, a, b, phi))
                 elevations.append(z)
+                colours.append(colour)
                 frame_ids.append(int(el.get("ID")))
                 el.clear()
             elif tag in ("frameRate", "timeStep"):
@@ -170,4 +173,5 @@ def read_trajectory(path, step=frame_rule.DEFAULT_STEP):
         pass  # the run ended before the footer: keep the complete frames
     traj = Trajectory(header, frames, frame_ids, walls, doors, complete, step)
     traj.elevations = elevations    # per frame: elevations (m) of multi-floor buildings, else None
+    traj.colours = colours          # per frame: ellipseColor, 255 x speed / desired speed (truncated)
     return traj
