@@ -125,6 +125,17 @@ public:
     // The simulated time of the run this pedestrian belongs to (s): its building's clock, 0
     // before the pedestrian joins a building.
     void SetClock(const Clock* clock) { _clock = clock; }
+    // Pre-movement (response) time (s, >= 0): the pedestrian stands until its clock reaches it.
+    void SetPremovementTime(double t) { _premovement = t; }
+    double GetPremovementTime() const { return _premovement; }
+    // Own desired speeds on stairs (m/s, > 0), up and down; -1 where none is given.
+    void SetStairSpeeds(double up, double down) { _stairUp = up; _stairDown = down; }
+    double GetStairUpSpeed() const { return _stairUp; }
+    double GetStairDownSpeed() const { return _stairDown; }
+    // The desired speed on the level (m/s) while a stair has replaced it; -1 on the level.
+    void SetLevelV0(double v0) { _levelV0 = v0; }
+    double GetLevelV0() const { return _levelV0; }
+    bool IsWaiting() const { return _premovement > 0.0 && GetGlobalTime() < _premovement; }
     double GetGlobalTime() const;
 
 private:
@@ -160,6 +171,10 @@ private:
     Router* _router; // not owned
     JEllipse _ellipse;
     const Clock* _clock = nullptr; // not owned
+    double _premovement = 0.0;     // s
+    double _stairUp = -1.0;        // m/s
+    double _stairDown = -1.0;      // m/s
+    double _levelV0 = -1.0;        // m/s
 };
 
 #endif

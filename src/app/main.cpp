@@ -66,8 +66,16 @@ static int Run(int argc, char** argv)
     const int removed = sim->GetBuilding() != nullptr ? sim->GetBuilding()->GetNumberRemovedWithoutExit() : 0;
     if (removed > 0)
         Log->Write("Pedestrians removed [%d]", removed);
+    // Pedestrians that stood still in sight of their target, each warned of once in the log.
+    if (sim->GetStandStillWarnings() > 0)
+        Log->Write("Pedestrians standing still [%d]", sim->GetStandStillWarnings());
     Log->Write("\nExec Time [s]     : %.2f", execTime);
     Log->Write("Evac Time [s]     : %d", evacTime);
+    // With pre-movement times the evacuation time above includes them; the travel time alone is
+    // the longest walk from a person's start (the end of its pre-movement time) to its exit.
+    if (sim->HasPremovement() && sim->GetBuilding() != nullptr)
+        Log->Write("Evac Time with pre-movement [s]: %.2f, travel time alone [s]: %.2f",
+                   sim->GetBuilding()->GetLastExitTime(), sim->GetBuilding()->GetLongestTravelTime());
     Log->Write("Real Time Factor  : %.2f X\n", evacTime / execTime);
 
     // The simulation goes first: its parts may still write to the log while being destroyed.

@@ -1,4 +1,5 @@
 #include "building/Building.h"
+#include "building/Floors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -178,6 +179,7 @@ void Building::InitGeometry(CheckReport* report)
             }
         }
     }
+    Floors::Assign(*this);
     Log->Write("INFO: \tInit Geometry successful!!!\n");
 }
 
@@ -299,6 +301,10 @@ int Building::GetNumberOfPedestrians() const
 void Building::AddPedestrian(Pedestrian* ped) { _population->Add(ped); }
 
 int Building::GetNumberRemovedWithoutExit() const { return _population->GetNumberRemovedWithoutExit(); }
+
+double Building::GetLastExitTime() const { return _population->GetLastExitTime(); }
+
+double Building::GetLongestTravelTime() const { return _population->GetLongestTravelTime(); }
 
 const std::vector<Pedestrian*>& Building::GetAllPedestrians() const { return _population->GetAll(); }
 

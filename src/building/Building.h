@@ -117,6 +117,9 @@ public:
     void ScheduleRemoval(Pedestrian* ped);
     // Pedestrians removed by ScheduleRemoval so far.
     int GetNumberRemovedWithoutExit() const;
+    // Population::GetLastExitTime and GetLongestTravelTime.
+    double GetLastExitTime() const;
+    double GetLongestTravelTime() const;
     // Opens the pathway file and writes its header.
     void InitSavePedPathway(const std::string& filename);
 

@@ -11,6 +11,7 @@
 
 #include "base/FatalError.h"
 #include "base/OutputHandler.h"
+#include "base/ValueRange.h"
 #include "base/XmlInput.h"
 #include "building/Building.h"
 #include "building/Crossing.h"
@@ -293,6 +294,22 @@ SubRoom* BuildingLoader::ReadSubRoom(const XMLElement* xSub, const Room* room)
         auto stair = std::make_unique<Stair>();
         stair->SetUp(ReadPoint(up, owner));
         stair->SetDown(ReadPoint(down, owner));
+        // Optional: the elevation of the floor at either end (metres); else the floors its doors
+        // lead to.
+        if (up->Attribute("pz") != nullptr)
+            stair->SetGivenUpElevation(AttrDouble(up, "pz", 0.0));
+        if (down->Attribute("pz") != nullptr)
+            stair->SetGivenDownElevation(AttrDouble(down, "pz", 0.0));
+        // Optional: the stair slows walkers by these factors of their level speed.
+        if (xSub->Attribute("up_factor") != nullptr || xSub->Attribute("down_factor") != nullptr) {
+            const std::string origin = "stair " + std::to_string(subroomId) + " in room " + std::to_string(room->GetID());
+            const ValueRange factor = ValueRange::Above(0).AtMost(2);
+            const char* upText = xSub->Attribute("up_factor");
+            const char* downText = xSub->Attribute("down_factor");
+            stair->SetSpeedFactors(upText ? factor.Read(upText, "the speed factor up_factor", origin) : Stair::kDefaultUpFactor,
+                                   downText ? factor.Read(downText, "the speed factor down_factor", origin)
+                                            : Stair::kDefaultDownFactor);
+        }
         owned = std::move(stair);
     } else {
         owned = std::make_unique<NormalSubRoom>();

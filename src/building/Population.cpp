@@ -196,6 +196,9 @@ void Population::Update()
                     ped->SetRoomID(other->GetRoomID(), otherRoom->GetCaption());
                     other->AddPedestrian(ped);
                 } else {
+                    const double now = ped->GetGlobalTime();
+                    _lastExitTime = std::max(_lastExitTime, now);
+                    _longestTravelTime = std::max(_longestTravelTime, now - ped->GetPremovementTime());
                     DeletePedestrian(ped); // left the building
                 }
             }

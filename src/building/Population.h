@@ -30,6 +30,10 @@ public:
     const std::vector<Pedestrian*>& GetAll() const { return _all; }
     // Pedestrians removed through ScheduleRemoval, which did not leave by an exit.
     int GetNumberRemovedWithoutExit() const { return _removedWithoutExit; }
+    // Of the pedestrians who left by an exit: the simulated time (s) the last one left, and the
+    // longest time (s) one walked from the end of its pre-movement time to its exit.
+    double GetLastExitTime() const { return _lastExitTime; }
+    double GetLongestTravelTime() const { return _longestTravelTime; }
 
     // The per-step operations of Building (see there).
     void InitPhiAllPeds(double dt);
@@ -61,6 +65,8 @@ private:
     std::unordered_set<const Pedestrian*> _owned;    // the same pedestrians, for lookups
     std::vector<Pedestrian*> _scheduled;             // not owned; removed at the end of Update
     int _removedWithoutExit = 0;
+    double _lastExitTime = 0.0;      // s
+    double _longestTravelTime = 0.0; // s
     std::unique_ptr<LCGrid> _grid;                   // owned; created by InitGrid
     bool _savePedPath = false;                       // whether the pathway file is written
     std::ofstream _pathwayStream;                    // the pathway file

@@ -148,3 +148,14 @@ bool Stair::IsInSubRoom(const Point& p) const
     }
     return passed == 4;
 }
+
+double Stair::GetFloorElevation(const Point& p) const
+{
+    const Point axis = _up - _down;
+    const double length2 = axis.NormSquare();
+    if (!(length2 > 0.0))
+        return _zDown;
+    double s = (p - _down).ScalarP(axis) / length2;
+    s = s < 0.0 ? 0.0 : (s > 1.0 ? 1.0 : s);
+    return _zDown + s * (_zUp - _zDown);
+}

@@ -83,6 +83,8 @@ double SubRoom::GetElevation(const Point& p) const
     return _planeEquation[0] * p.GetX() + _planeEquation[1] * p.GetY() + _planeEquation[2];
 }
 
+double SubRoom::GetFloorElevation(const Point&) const { return _floorZ; }
+
 void SubRoom::AddObstacle(Obstacle* obstacle) { _obstacles.push_back(obstacle); }
 
 void SubRoom::AddCrossing(Crossing* crossing)

@@ -50,6 +50,10 @@ public:
     void SetPlanEquation(double a, double b, double c);
     const double* GetPlanEquation() const { return _planeEquation; }
     double GetElevation(const Point& p) const;
+    // Elevation (metres) of the walkable floor at p: the room's floor for an ordinary subroom,
+    // rising along a stair from its foot to its head. Set by Floors::Assign; 0 until then.
+    void SetFloorElevation(double z) { _floorZ = z; }
+    virtual double GetFloorElevation(const Point& p) const;
 
     // Obstacles and doors
     // Takes ownership.
@@ -111,6 +115,7 @@ private:
     std::vector<int> _goalIDs;            // unique ids of doors and help lines, in order added
     double _area;                         // square metres, set by CalculateArea
     double _planeEquation[3];             // a, b, c of the floor plane
+    double _floorZ = 0.0;                 // metres, elevation of the floor
     std::vector<Obstacle*> _obstacles;    // owned
     std::vector<Crossing*> _crossings;    // not owned
     std::vector<Transition*> _transitions; // not owned

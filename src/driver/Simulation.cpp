@@ -24,12 +24,14 @@
 #include "driver/SetupChecks.h"
 #include "building/Building.h"
 #include "building/BuildingCheck.h"
+#include "building/Floors.h"
 #include "model/EulerSolverLC.h"
 #include "model/CollisionFreeSpeedModel.h"
 #include "model/GCFMModel.h"
 #include "model/LeapfrogSolver.h"
 #include "model/VelocityVerletSolver.h"
 #include "population/PedDistributor.h"
+#include "population/StairSpeeds.h"
 #include "agent/Pedestrian.h"
 #include "model/DirectionInRangeBottleneck.h"
 #include "model/DirectionMiddlePoint.h"
@@ -139,9 +141,13 @@ void Simulation::InitArgs(ArgumentParser* args)
         return;
     }
 
+    // A run needs every door where its two floors meet; the mesh above is geometry only.
+    Floors::CheckDoors(*_building, args->GetGeometryFilename());
     // Pedestrians, routes, orientations, grid.
     _nPeds = _distribution->Distribute(_building.get());
     BuildingCheck::CheckGoals(*_building, args->GetPersonsFilename());
+    _hasPremovement = _distribution->ApplyPreMovement(_building.get()) > 0;
+    _stairsSlow = _distribution->ApplyStairSpeeds(_building.get());
     std::set<std::pair<int, int>> occupied;
     for (const Pedestrian* ped : _building->GetAllPedestrians())
         occupied.insert({ped->GetRoomID(), ped->GetSubRoomID()});
@@ -463,6 +469,9 @@ int Simulation::RunSimulation()
         do {
             // By multiplication, so rounding does not accumulate over the run.
             t = (step - 1) * _deltaT;
+            // Desired speeds for where everybody stands: slower on stairs that slow walkers.
+            if (_stairsSlow)
+                StairSpeeds::Apply(*_building);
             _solver->solveODE(t, t + _deltaT, _building.get());
             StepLog::Print("t=%f\n", t);
             Update();
@@ -492,4 +501,5 @@ void Simulation::Update()
     Clock& clock = _building->GetClock();
     clock.Set(clock.Now() + _deltaT);
     _building->UpdateGrid();
+    _standStill.Check(*_building, clock.Now());
 }

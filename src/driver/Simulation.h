@@ -5,6 +5,7 @@
 #include <string>
 
 #include "agent/RandomSource.h"
+#include "driver/StandStillWatch.h"
 
 class ArgumentParser;
 class CollisionFreeSpeedModel;
@@ -41,6 +42,10 @@ public:
     int GetNotEvacuated() const;
     void SetPedsNumber(int n);
     Building* GetBuilding() const;
+    // True when the persons file gave some pedestrian a pre-movement time.
+    bool HasPremovement() const { return _hasPremovement; }
+    // Warnings of pedestrians standing still in sight of their target (StandStillWatch).
+    int GetStandStillWarnings() const { return _standStill.GetWarnings(); }
     // The most threads a step of the run used (at least 1).
     int GetThreadsUsed() const;
 
@@ -68,6 +73,9 @@ private:
     double _fps = 1.0;  // frames per second
     int _seed = 8091983;
     bool _progress = false; // a live progress line instead of the per-step lines
+    bool _hasPremovement = false;
+    bool _stairsSlow = false; // some stair or person slows walkers on stairs
+    StandStillWatch _standStill; // warns of pedestrians standing still in sight of their target
     std::unique_ptr<Building> _building;           // owned
     std::unique_ptr<PedDistributor> _distribution; // owned
     std::unique_ptr<DirectionStrategy> _direction; // owned

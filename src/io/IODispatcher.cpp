@@ -1,5 +1,7 @@
 #include "io/IODispatcher.h"
 
+#include "building/Floors.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -42,7 +44,7 @@ void IODispatcher::Write(const std::string& text)
         ioh->Write(text);
 }
 
-std::string IODispatcher::WritePed(Pedestrian* ped)
+std::string IODispatcher::WritePed(Pedestrian* ped, const double* elevation)
 {
     const double v0 = ped->GetV0Norm();
     if (v0 == 0.0) {
@@ -51,10 +53,13 @@ std::string IODispatcher::WritePed(Pedestrian* ped)
     const JEllipse& ellipse = ped->GetEllipse();
     const double angle = std::atan2(ellipse.GetSinPhi(), ellipse.GetCosPhi()) * RAD_TO_DEG;
     const int color = static_cast<int>(ped->GetV().Norm() / v0 * 255);
-    return StringFormat("<agent ID=\"%d\"\txPos=\"%.2f\"\tyPos=\"%.2f\"\tradiusA=\"%.2f\"\tradiusB=\"%.2f\""
-                        "\tellipseOrientation=\"%.2f\" ellipseColor=\"%d\"/>\n",
-                        ped->GetID(), ped->GetPos().GetX() * 100, ped->GetPos().GetY() * 100,
-                        ped->GetLargerAxis() * 100, ped->GetSmallerAxis() * 100, angle, color);
+    std::string line = StringFormat("<agent ID=\"%d\"\txPos=\"%.2f\"\tyPos=\"%.2f\"\tradiusA=\"%.2f\"\tradiusB=\"%.2f\""
+                                    "\tellipseOrientation=\"%.2f\" ellipseColor=\"%d\"",
+                                    ped->GetID(), ped->GetPos().GetX() * 100, ped->GetPos().GetY() * 100,
+                                    ped->GetLargerAxis() * 100, ped->GetSmallerAxis() * 100, angle, color);
+    if (elevation != nullptr)
+        line += StringFormat("\tzPos=\"%.2f\"", *elevation * 100);
+    return line + "/>\n";
 }
 
 void IODispatcher::WriteHeader(int /*nPeds*/, double fps, Building* building, int seed)
@@ -99,12 +104,17 @@ void IODispatcher::WriteGeometry(Building* building)
 void IODispatcher::WriteFrame(int frameNr, Building* building)
 {
     std::string text = StringFormat("<frame ID=\"%d\">\n", frameNr);
+    // The elevation tells the floors apart where there are several.
+    const bool floors = Floors::Count(*building) > 1;
     for (int i = 0; i < building->GetNumberOfRooms(); i++) {
         Room* room = building->GetRoom(i);
         for (int k = 0; k < room->GetNumberOfSubRooms(); k++) {
             SubRoom* sub = room->GetSubRoom(k);
-            for (int j = 0; j < sub->GetNumberOfPedestrians(); j++)
-                text += WritePed(sub->GetPedestrian(j));
+            for (int j = 0; j < sub->GetNumberOfPedestrians(); j++) {
+                Pedestrian* ped = sub->GetPedestrian(j);
+                const double z = sub->GetFloorElevation(ped->GetPos());
+                text += WritePed(ped, floors ? &z : nullptr);
+            }
         }
     }
     text += "</frame>\n";

@@ -31,7 +31,9 @@ public:
     // Passes one block of text to every sink, in the order they were added.
     void Write(const std::string& text);
     // The agent line of one pedestrian; a desired speed of 0 is fatal.
-    std::string WritePed(Pedestrian* ped);
+    // elevation: metres, written as the attribute zPos (centimetres) when not null; buildings of
+    // one floor leave it out.
+    std::string WritePed(Pedestrian* ped, const double* elevation = nullptr);
 
 private:
     std::vector<std::unique_ptr<OutputHandler>> _owned; // owned, in the order added

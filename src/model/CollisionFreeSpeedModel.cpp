@@ -1,5 +1,7 @@
 #include "model/CollisionFreeSpeedModel.h"
 
+#include "building/Floors.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -288,7 +290,8 @@ void CollisionFreeSpeedModel::VelocityOf(size_t k, std::vector<unsigned>& neighb
                 _issues[i] = StepIssue::NeighbourUnknown;
                 return;
             }
-            if (!_table.AreConnected(own.subroom, other.subroom))
+            // Only bodies on one floor meet (floors may overlap in plan).
+            if (!_table.AreConnected(own.subroom, other.subroom) || !Floors::SameFloor(own.z, other.z))
                 continue;
         }
         const Point away = pos - other.ellipse.GetCenter();
@@ -308,7 +311,8 @@ void CollisionFreeSpeedModel::VelocityOf(size_t k, std::vector<unsigned>& neighb
     double spacing = std::numeric_limits<double>::infinity();
     for (size_t m = 0; m < count; ++m) {
         const Body& other = _snapshot.GetBody(neighbours[m]);
-        if (other.uniqueRoomID != own.uniqueRoomID && !_table.AreConnected(own.subroom, other.subroom))
+        if (other.uniqueRoomID != own.uniqueRoomID &&
+            (!_table.AreConnected(own.subroom, other.subroom) || !Floors::SameFloor(own.z, other.z)))
             continue;
         const Point d = other.ellipse.GetCenter() - pos;
         const double ahead = d.ScalarP(e);
@@ -381,6 +385,12 @@ void CollisionFreeSpeedModel::Move(double dt, Building* building) const
         const size_t i = static_cast<size_t>(li);
         Pedestrian* p = peds[i];
         Point v = _velocities[i];
+        // Before its pre-movement time has passed a pedestrian stands (a body for the others).
+        if (p->IsWaiting()) {
+            p->SetV(Point(0.0, 0.0));
+            HandOver(&_snapshot);
+            continue;
+        }
         const SubRoom& subroom = *_table.GetSubRoom(_snapshot.GetSubRoomOf(i));
         const Point pos = WallCollision::Stop(subroom, p->GetPos(), p->GetPos() + v * dt, v);
         if (v.Norm() < 0.1)

@@ -1,5 +1,7 @@
 #include "model/GCFMModel.h"
 
+#include "building/Floors.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -351,6 +353,12 @@ void GCFMModel::Integrate(double dt, Building* building) const
 void GCFMModel::IntegrateOne(Pedestrian* p, const SubRoom& subroom, const Point& acceleration,
                              double dt)
 {
+    // Before its pre-movement time has passed a pedestrian stands where it is (a body for the
+    // others all the same).
+    if (p->IsWaiting()) {
+        p->SetV(Point(0.0, 0.0));
+        return;
+    }
     // Semi-implicit Euler: the new velocity moves the position.
     Point v = p->GetV() + acceleration * dt;
     const Point pos = StopAtWalls(p, subroom, p->GetPos() + v * dt, v);
@@ -371,7 +379,9 @@ Point GCFMModel::StopAtWalls(const Pedestrian* p, const SubRoom& subroom, const 
 void GCFMModel::RemoveTooFast(double t, Building* building) const
 {
     for (Pedestrian* p : building->GetAllPedestrians()) {
-        const double v0 = p->GetV0Norm();
+        // On a stair that slows walkers the bound is the level speed: one who has just stepped
+        // onto it still walks at that and slows down.
+        const double v0 = std::max(p->GetV0Norm(), p->GetLevelV0());
         const double speed2 = p->GetV().NormSquare();
         if (!(speed2 > (v0 + 0.5) * (v0 + 0.5) && v0 > 0.0))
             continue;
@@ -417,7 +427,9 @@ Point GCFMModel::ForceRepPeds(size_t k, std::vector<PairEvent>& events, size_t p
                 stop = true;
                 break;
             }
-            if (!_table.AreConnected(own.subroom, other.subroom))
+            // Connected subrooms may hold floors that overlap in plan (a stair and the hall
+            // above its foot): only bodies on one floor touch.
+            if (!_table.AreConnected(own.subroom, other.subroom) || !Floors::SameFloor(own.z, other.z))
                 continue;
         }
         PairOutcome outcome = PairOutcome::Force;
@@ -445,7 +457,8 @@ Point GCFMModel::ForceRepPeds(Pedestrian* p, SubRoom* subroom, Building* buildin
     for (Pedestrian* q : neighbours) {
         if (q->GetUniqueRoomID() != uid) {
             SubRoom* other = building->GetRoom(q->GetRoomID())->GetSubRoom(q->GetSubRoomID());
-            if (!subroom->IsDirectlyConnectedWith(other))
+            if (!subroom->IsDirectlyConnectedWith(other) ||
+                !Floors::SameFloor(subroom->GetFloorElevation(p->GetPos()), other->GetFloorElevation(q->GetPos())))
                 continue;
         }
         force = force + ForceRepPed(p, q);

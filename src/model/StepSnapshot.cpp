@@ -1,5 +1,7 @@
 #include "model/StepSnapshot.h"
 
+#include "building/SubRoom.h"
+
 #include "building/LCGrid.h"
 #include "building/SubRoomTable.h"
 #include "model/ThreadHandOver.h"
@@ -58,6 +60,8 @@ void StepSnapshot::Copy(size_t i, const Pedestrian& ped, const SubRoomTable& tab
     const int subroom = table.IndexOf(ped.GetRoomID(), ped.GetSubRoomID());
     _subroomOf[i] = subroom;
     _bodies[k] = BodyOf(ped, subroom);
+    if (subroom >= 0)
+        _bodies[k].z = table.GetSubRoom(subroom)->GetFloorElevation(ped.GetPos());
     _owner[k] = i;
     const Point& pos = ped.GetPos();
     _x[k] = pos.GetX();

@@ -27,6 +27,7 @@ public:
         int uniqueRoomID;      // Pedestrian::GetUniqueRoomID()
         int subroom;           // dense subroom index of the SubRoomTable, -1 when unknown
         const NavLine* exitLine; // the pedestrian's exit line (not owned), may be null
+        double z = 0.0;          // metres, elevation of the floor under the pedestrian
     };
 
     // The body of one pedestrian; subroom: its dense subroom index.

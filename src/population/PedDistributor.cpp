@@ -1,6 +1,11 @@
 #include "population/PedDistributor.h"
 
+#include "building/Floors.h"
+#include "population/PreMovement.h"
+#include "population/StairSpeeds.h"
+
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -621,10 +626,13 @@ void PedDistributor::RefuseSharedStartPoints(const Building* building)
     // other in, and a start point is never meant to be shared: refuse them before the run.
     constexpr double kSame = 0.001;  // metres
     std::vector<const Pedestrian*> peds;
+    std::map<const Pedestrian*, double> floorOf; // metres: bodies on different floors do not meet
     for (const Room* room : building->GetAllRooms())
         for (const SubRoom* subroom : room->GetAllSubRooms())
-            for (const Pedestrian* ped : subroom->GetAllPedestrians())
+            for (const Pedestrian* ped : subroom->GetAllPedestrians()) {
                 peds.push_back(ped);
+                floorOf[ped] = subroom->GetFloorElevation(ped->GetPos());
+            }
     // Sorted by x (then by id, so the report does not depend on the rooms' order), each
     // pedestrian is compared only with those less than kSame further in x.
     std::sort(peds.begin(), peds.end(), [](const Pedestrian* a, const Pedestrian* b) {
@@ -635,7 +643,8 @@ void PedDistributor::RefuseSharedStartPoints(const Building* building)
     for (size_t i = 0; i < peds.size(); ++i) {
         const Point& a = peds[i]->GetPos();
         for (size_t j = i + 1; j < peds.size() && peds[j]->GetPos().GetX() - a.GetX() < kSame; ++j) {
-            if ((peds[j]->GetPos() - a).NormSquare() >= kSame * kSame)
+            if ((peds[j]->GetPos() - a).NormSquare() >= kSame * kSame ||
+                !Floors::SameFloor(floorOf[peds[i]], floorOf[peds[j]]))
                 continue;
             const int first = std::min(peds[i]->GetID(), peds[j]->GetID());
             const int second = std::max(peds[i]->GetID(), peds[j]->GetID());
@@ -644,6 +653,17 @@ void PedDistributor::RefuseSharedStartPoints(const Building* building)
                   first, second, a.GetX(), a.GetY());
         }
     }
+}
+
+int PedDistributor::ApplyPreMovement(Building* building) const
+{
+    return PreMovement::Apply(_persons != nullptr ? _persons->RootElement() : nullptr, _personsFile, building,
+                              *_random);
+}
+
+bool PedDistributor::ApplyStairSpeeds(Building* building) const
+{
+    return StairSpeeds::Read(_persons != nullptr ? _persons->RootElement() : nullptr, _personsFile, building);
 }
 
 bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement* person,

@@ -82,6 +82,12 @@ public:
     // every pedestrian standing in a subroom to the building, which then owns it.
     void DistributeInSubRoom(SubRoom* subroom, int n, CandidatePositions& positions, int roomID,
                              int* nextID) const;
+    // After Distribute: the pre-movement times of the persons file (PreMovement::Apply), drawn
+    // after every other draw; returns how many pedestrians got one.
+    int ApplyPreMovement(Building* building) const;
+    // After Distribute: the stair speeds of the persons file (StairSpeeds::Read); true when some
+    // stair or person slows walkers on stairs.
+    bool ApplyStairSpeeds(Building* building) const;
     // Removes the first pedestrian with the same id from its subroom's list (without deleting it);
     // true if one was found.
     bool FindPedAndDeleteFromRoom(Building* building, Pedestrian* ped) const;

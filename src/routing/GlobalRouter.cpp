@@ -113,6 +113,12 @@ int GlobalRouter::GetIndex(int uniqueID) const
     return it == _map_id_to_index.end() ? -1 : it->second;
 }
 
+int GlobalRouter::GetUniqueIDOfIndex(int index) const
+{
+    const auto it = _map_index_to_id.find(index);
+    return it == _map_index_to_id.end() ? -1 : it->second;
+}
+
 double GlobalRouter::GetDistance(int fromIndex, int toIndex) const
 {
     return _distMatrix[fromIndex][toIndex];

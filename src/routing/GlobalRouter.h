@@ -38,6 +38,7 @@ public:
     const std::map<int, AccessPoint*>& GetAccessPoints() const;
     AccessPoint* GetAccessPoint(int uniqueID) const; // null when unknown
     int GetIndex(int uniqueID) const;                // -1 when unknown
+    int GetUniqueIDOfIndex(int index) const;         // -1 when unknown
     double GetDistance(int fromIndex, int toIndex) const;
     const std::vector<int>& GetScratchPath() const;
     void ClearScratchPath();
@@ -45,6 +46,18 @@ public:
 
     // Distance of unreachable pairs: the largest single-precision float.
     static constexpr double INFINITE_DISTANCE = 3.4028234663852886e38;
+
+protected:
+    // For the quickest path router: the line choice in sight and round the corners.
+    // The cheapest open line of the pedestrian's subroom in sight, else the first way point
+    // towards one, set as its exit; -1 (nothing set) when there is neither.
+    int ChooseInSight(Pedestrian* ped);
+    // True when `from` sees the centre of the access point's line within sub.
+    bool Sees(SubRoom* sub, const Point& from, const AccessPoint& ap) const;
+    // True when the unique id is that of a way point's help line.
+    bool IsWayPoint(int uniqueID) const;
+    // The way points of sub, built when first asked.
+    CornerWayPoints& WayPointsOf(SubRoom* sub);
 
 private:
     // The phases of Init, in order.
@@ -59,15 +72,6 @@ private:
     // The cheapest open line of sub in range that `from` sees (its unique id, -1 for none), and
     // its cost (metres): the line's distance to the destination plus the way to it.
     int CheapestVisibleGoal(SubRoom* sub, const Point& from, int destination, double& cost);
-    // The cheapest open line of the pedestrian's subroom in sight, else the first way point
-    // towards one, set as its exit; -1 (nothing set) when there is neither.
-    int ChooseInSight(Pedestrian* ped);
-    // True when `from` sees the centre of the access point's line within sub.
-    bool Sees(SubRoom* sub, const Point& from, const AccessPoint& ap) const;
-    // True when the unique id is that of a way point's help line.
-    bool IsWayPoint(int uniqueID) const;
-    // The way points of sub, built when first asked.
-    CornerWayPoints& WayPointsOf(SubRoom* sub);
     // The error message for a pedestrian at pos that can reach no door of sub: names the
     // subroom and what hides its nearest door.
     std::string WhatHidesTheDoors(SubRoom* sub, const Point& pos) const;

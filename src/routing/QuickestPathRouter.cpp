@@ -14,6 +14,7 @@
 #include "building/Transition.h"
 #include "agent/Pedestrian.h"
 #include "routing/AccessPoint.h"
+#include "routing/CornerWayPoints.h"
 
 namespace {
 
@@ -106,10 +107,166 @@ void QuickestPathRouter::Init(Building* building)
 {
     Log->Write("INFO:\tInit Quickest Path Router Engine");
     GlobalRouter::Init(building);
+    _exits.clear();
+    _choices.clear();
+    _queues.clear();
+    _queuesTime = -1.0;
+    for (const auto& entry : GetAccessPoints())
+        if (entry.second->isFinalDestination())
+            _exits.push_back(entry.first);
     Log->Write("INFO:\tDone with Quickest Path Router Engine!");
 }
 
 int QuickestPathRouter::FindExit(Pedestrian* ped)
+{
+    Building* building = GetBuilding();
+    SubRoom* sub = building->GetRoom(ped->GetRoomID())->GetSubRoom(ped->GetSubRoomID());
+    const double now = ped->GetGlobalTime();
+    Choice& choice = _choices[ped->GetID()];
+    const int current = ped->GetExitIndex();
+    AccessPoint* currentAp = current == -1 ? nullptr : GetAccessPoint(current);
+    const bool aroundCorner = current != -1 && IsWayPoint(current);
+    // Pushed out of sight of its line (behind a pillar): look again at once.
+    const bool lost = currentAp != nullptr && !aroundCorner && !WayPointsOf(sub).GetPoints().empty() &&
+                      !Sees(sub, ped->GetPos(), *currentAp);
+    // On a help line of this subroom: on to the next line.
+    const bool onHelpLine = currentAp != nullptr && dynamic_cast<const Crossing*>(currentAp->GetNavLine()) == nullptr &&
+                            !aroundCorner && currentAp->GetNavLine()->DistTo(ped->GetPos()) < 0.05;
+    const bool look = currentAp == nullptr || aroundCorner || lost || onHelpLine ||
+                      choice.subroomUID != sub->GetUID() || now >= choice.next;
+    if (!look)
+        return current;
+
+    const Route best = QuickestRoute(ped, sub, -1);
+    if (best.firstHop == -1) {
+        // No line in sight: round the corners, as the global router does.
+        const int around = ChooseInSight(ped);
+        if (around != -1)
+            return around;
+        return GetBestDefaultRandomExit(ped);
+    }
+    Route chosen = best;
+    if (choice.exit != -1 && best.exit != choice.exit) {
+        // The route kept unless the other one is clearly quicker: no flip-flopping in a crowd.
+        const Route kept = QuickestRoute(ped, sub, choice.exit);
+        if (kept.firstHop != -1 &&
+            !(best.time < kept.time * (1.0 - kSwitchShare) && best.time < kept.time - kSwitchTime))
+            chosen = kept;
+    }
+    choice.exit = chosen.exit;
+    choice.subroomUID = sub->GetUID();
+    choice.next = now + kInterval;
+    if (chosen.firstHop != current) {
+        ped->SetExitIndex(chosen.firstHop);
+        ped->SetExitLine(GetAccessPoint(chosen.firstHop)->GetNavLine());
+    }
+    return chosen.firstHop;
+}
+
+int QuickestPathRouter::GetChosenExit(const Pedestrian* ped) const
+{
+    const auto it = _choices.find(ped->GetID());
+    return it == _choices.end() ? -1 : it->second.exit;
+}
+
+QuickestPathRouter::Route QuickestPathRouter::QuickestRoute(Pedestrian* ped, SubRoom* sub, int onlyExit)
+{
+    CountQueues(ped->GetGlobalTime());
+    const Point& pos = ped->GetPos();
+    const int goal = ped->GetFinalDestination();
+    Route best;
+    for (const int line : sub->GetAllGoalIDs()) {
+        AccessPoint* ap = GetAccessPoint(line);
+        if (ap == nullptr || !ap->isInRange(sub->GetUID()) || ap->IsClosed() || !IsOpenLine(ap->GetNavLine()))
+            continue;
+        // A help line it stands on is behind it.
+        if (dynamic_cast<const Crossing*>(ap->GetNavLine()) == nullptr && ap->GetNavLine()->DistTo(pos) < 0.05)
+            continue;
+        if (!Sees(sub, pos, *ap))
+            continue;
+        for (const int exit : _exits) {
+            if (onlyExit != -1 && exit != onlyExit)
+                continue;
+            if (goal != -1) {
+                const Transition* door = dynamic_cast<const Transition*>(GetAccessPoint(exit)->GetNavLine());
+                if (door == nullptr || door->GetID() != goal)
+                    continue;
+            }
+            const double time = RouteTime(ped, pos, line, exit);
+            // Strictly quicker wins: ties go to the first line and exit met.
+            if (time < best.time) {
+                best.firstHop = line;
+                best.exit = exit;
+                best.time = time;
+            }
+        }
+    }
+    return best;
+}
+
+double QuickestPathRouter::RouteTime(Pedestrian* ped, const Point& pos, int firstHop, int exit)
+{
+    const int from = GetIndex(firstHop);
+    const int to = GetIndex(exit);
+    const double speed = ped->GetV0Norm();
+    if (from == -1 || to == -1 || !(speed > 0.0) || GetDistance(from, to) >= INF)
+        return INF;
+    CountQueues(ped->GetGlobalTime());
+    ClearScratchPath();
+    GetPath(from, to);
+    const std::vector<int> path = GetScratchPath();
+    ClearScratchPath();
+    double walked = (pos - GetAccessPoint(firstHop)->GetCentre()).Norm();
+    double wait = WaitAt(firstHop, walked);
+    for (size_t k = 1; k < path.size(); ++k) {
+        walked += GetDistance(path[k - 1], path[k]);
+        wait += WaitAt(GetUniqueIDOfIndex(path[k]), walked);
+    }
+    return Total(walked / speed, wait);
+}
+
+void QuickestPathRouter::CountQueues(double now)
+{
+    size_t count = 0;
+    for (const Room* room : GetBuilding()->GetAllRooms())
+        for (const SubRoom* sub : room->GetAllSubRooms())
+            count += sub->GetAllPedestrians().size();
+    if (now == _queuesTime && count == _queuesCount)
+        return;
+    _queuesTime = now;
+    _queuesCount = count;
+    for (auto& entry : _queues)
+        entry.second.clear();
+    for (const Room* room : GetBuilding()->GetAllRooms()) {
+        for (const SubRoom* sub : room->GetAllSubRooms()) {
+            for (const Pedestrian* other : sub->GetAllPedestrians()) {
+                const int line = other->GetExitIndex();
+                AccessPoint* ap = line == -1 ? nullptr : GetAccessPoint(line);
+                if (ap != nullptr)
+                    _queues[line].push_back((other->GetPos() - ap->GetCentre()).Norm());
+            }
+        }
+    }
+    for (auto& entry : _queues)
+        std::sort(entry.second.begin(), entry.second.end());
+}
+
+double QuickestPathRouter::WaitAt(int door, double distance) const
+{
+    AccessPoint* ap = GetAccessPoint(door);
+    // Help lines hold nobody up.
+    if (ap == nullptr || dynamic_cast<const Crossing*>(ap->GetNavLine()) == nullptr)
+        return 0.0;
+    const auto it = _queues.find(door);
+    if (it == _queues.end())
+        return 0.0;
+    const double before = static_cast<double>(
+        std::lower_bound(it->second.begin(), it->second.end(), distance) - it->second.begin());
+    const double capacity = kSpecificFlow * ap->GetNavLine()->Length();
+    return capacity > 0.0 ? before / capacity : INF;
+}
+
+int QuickestPathRouter::FindExitLineByLine(Pedestrian* ped)
 {
     const int next = FindNextExit(ped);
     if (next == -1)

@@ -1,6 +1,9 @@
 #ifndef ZEN_ROUTING_QUICKESTPATHROUTER_H
 #define ZEN_ROUTING_QUICKESTPATHROUTER_H
 
+#include <map>
+#include <vector>
+
 #include "routing/GlobalRouter.h"
 
 class AccessPoint;
@@ -17,12 +20,32 @@ class Point;
 // Help lines have no open state and lie in one subroom. Here a help line is always open, counts
 // as a line with the same subroom on both sides (on-line distance 0.012 m), is exempt from the
 // narrow-door rule, and its queue search and obstacle count look at its one subroom only.
+//
+// FindExit chooses by travel time across rooms: it compares the routes over the door graph to
+// every exit (walking time at the pedestrian's desired speed plus the expected wait at every
+// door of the route: the pedestrians heading for it that are nearer to it than this one, divided
+// by its flow capacity, kSpecificFlow per metre of width), through each open line of the
+// pedestrian's subroom in sight, takes the quickest, and looks again every kInterval seconds and
+// on entering a subroom, switching only for a route quicker by kSwitchShare and kSwitchTime.
+// A pedestrian that sees no line of its subroom walks round the corners by the global router's
+// way points. The methods below FindExit are the parts of the line-by-line quickest choice.
 class QuickestPathRouter : public GlobalRouter {
 public:
+    // Persons per second and metre of door width (IMO MSC.1/Circ.1533: 1.33).
+    static constexpr double kSpecificFlow = 1.33;
+    // Seconds between two looks at the routes of a pedestrian.
+    static constexpr double kInterval = 2.0;
+    // Least gain of a switch to another route: this share of the current route's time and this
+    // many seconds.
+    static constexpr double kSwitchShare = 0.10;
+    static constexpr double kSwitchTime = 1.0;
+
     QuickestPathRouter();
     ~QuickestPathRouter() override;
 
     int FindExit(Pedestrian* ped) override;
+    // The written line-by-line choice: FindNextExit, then a redirection in a jam or when due.
+    int FindExitLineByLine(Pedestrian* ped);
     void Init(Building* building) override;
     // Switches the pedestrian to a quicker visible exit of its room and subroom, if there is one;
     // a pedestrian with a goal only to that goal's exit.
@@ -52,6 +75,41 @@ public:
     // distance / speed (metres, m/s) as a time in seconds: 0 for no distance, infinite
     // (INFINITE_DISTANCE) for a zero or undefined speed, never NaN and never above infinity.
     static double TravelTime(double distance, double speed);
+
+    // Expected time (s) of the pedestrian at pos (metres) to the exit (unique line id) through
+    // the line firstHop of its subroom: walking at its desired speed plus the waits at the
+    // doors of the route; infinite when the exit cannot be reached that way.
+    double RouteTime(Pedestrian* ped, const Point& pos, int firstHop, int exit);
+    // The exit (unique line id) the pedestrian's route leads to, -1 before its first choice.
+    int GetChosenExit(const Pedestrian* ped) const;
+
+private:
+    // One route: the first line and the exit (unique ids), and its expected time (s).
+    struct Route {
+        int firstHop = -1;
+        int exit = -1;
+        double time = INFINITE_DISTANCE;
+    };
+    // What is kept of a pedestrian between two looks.
+    struct Choice {
+        int exit = -1;          // unique id of the exit
+        int subroomUID = -1;    // where it was chosen
+        double next = 0.0;      // s: the time of the next look
+    };
+    // The quickest route through each open line of sub that pos sees, to every exit the
+    // pedestrian may take (only its goal when it has one); onlyExit >= 0 limits it to that one.
+    Route QuickestRoute(Pedestrian* ped, SubRoom* sub, int onlyExit);
+    // The pedestrians heading for every line, by their distances to it (sorted), for the
+    // clock time now (rebuilt once per time).
+    void CountQueues(double now);
+    // Seconds of waiting at the door (unique id) for one that is distance metres from it.
+    double WaitAt(int door, double distance) const;
+
+    std::vector<int> _exits;                        // unique ids of the exits, in id order
+    std::map<int, Choice> _choices;                 // by pedestrian id
+    std::map<int, std::vector<double>> _queues;     // by line: sorted distances of those heading for it
+    double _queuesTime = -1.0;                      // s: the clock time of _queues
+    size_t _queuesCount = 0;                        // pedestrians in the building then
 };
 
 #endif

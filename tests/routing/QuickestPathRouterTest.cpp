@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "agent/Clock.h"
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -424,16 +426,16 @@ TEST_F(QuickestLHall, RedirectInAJamTakesTheQuickestVisibleExit)
     }
 }
 
-TEST_F(QuickestLHall, FindExitRedirectsAPedestrianThatFeelsJammed)
+TEST_F(QuickestLHall, TheLineByLineChoiceRedirectsAPedestrianThatFeelsJammed)
 {
     Pedestrian* ped = AddPed(building.get(), 1, Point(9.0, 3.5), Point(), 1.25, north);
     // Not on a line: the remembered exit, no jam yet.
-    EXPECT_EQ(router->FindExit(ped), north);
+    EXPECT_EQ(router->FindExitLineByLine(ped), north);
     for (int i = 0; i < 501; i++) // 5.01 s at speed zero, more than the 5 s of patience
         ped->UpdateTimeInJam();
     ASSERT_TRUE(ped->IsFeelingLikeInJam());
     // The result is the exit it now heads for.
-    EXPECT_EQ(router->FindExit(ped), east);
+    EXPECT_EQ(router->FindExitLineByLine(ped), east);
     EXPECT_EQ(ped->GetExitIndex(), east);
     EXPECT_FALSE(ped->IsFeelingLikeInJam());
 }
@@ -466,4 +468,95 @@ TEST(QuickestTwoSubrooms, RedirectKeepsToExitsOfTheOwnSubroom)
     router.Redirect(ped);
     EXPECT_EQ(ped->GetExitIndex(), east);
     EXPECT_EQ(ped->GetExitLine()->GetUniqueID(), east);
+}
+
+// Exit choice by travel time across rooms, in the hall of two subrooms: from (7.5, 2) in the
+// east subroom the east exit is 2.5 m away (2 s at 1.25 m/s), the west exit 7.5 m through the
+// crossing (6 s). Waiting at the east exit: those heading for it nearer to it, divided by its
+// capacity 1.33 persons/(m s) x 2 m.
+class QuickestTravelTime : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        building = LoadTestBuilding("quickest_twosubrooms.xml");
+        crossing = building->GetAllCrossings().at(1)->GetUniqueID();
+        east = building->GetAllTransitions().at(2)->GetUniqueID();
+        router = std::make_unique<QuickestPathRouter>();
+        router->Init(building.get());
+    }
+    Pedestrian* Add(int id, const Point& pos, int exit)
+    {
+        Pedestrian* ped = new Pedestrian();
+        ped->SetID(id);
+        ped->SetRoomID(0, "hall");
+        ped->SetSubRoomID(1);
+        ped->SetPos(pos);
+        ped->SetV0Norm(1.25);
+        ped->SetClock(&clock);
+        if (exit != -1) {
+            ped->SetExitIndex(exit);
+            ped->SetExitLine(building->GetAllTransitions().at(2));
+        }
+        building->GetRoom(0)->GetSubRoom(1)->AddPedestrian(ped);
+        return ped;
+    }
+    // n pedestrians heading for the east exit, within 1 m of it.
+    void Queue(int n, int firstID)
+    {
+        for (int k = 0; k < n; ++k)
+            Add(firstID + k, Point(9.1 + 0.2 * (k % 4), 1.3 + 0.35 * (k / 4)), east);
+    }
+    Clock clock;
+    std::unique_ptr<Building> building;
+    std::unique_ptr<QuickestPathRouter> router;
+    int crossing = -1;
+    int east = -1;
+};
+
+TEST_F(QuickestTravelTime, TheQueueAtTheNearExitSendsPedestriansToTheFarOneThroughTheOtherSubroom)
+{
+    const struct {
+        int queue;      // pedestrians heading for the east exit before this one
+        bool viaWest;   // expected: through the crossing to the west exit
+    } cases[] = {
+        {0, false},  // 2 s against 6 s
+        {8, false},  // 2 + 8 / 2.66 = 5.0 s against 6 s
+        {16, true},  // 2 + 16 / 2.66 = 8.0 s against 6 s
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        Pedestrian* ped = Add(1, Point(7.5, 2.0), -1);
+        Queue(c.queue, 10);
+        const double eastTime = router->RouteTime(ped, ped->GetPos(), east, east);
+        EXPECT_NEAR(eastTime, 2.0 + c.queue / 2.66, 1e-9) << c.queue;
+        EXPECT_NEAR(router->RouteTime(ped, ped->GetPos(), crossing, building->GetAllTransitions().at(1)->GetUniqueID()),
+                    6.0, 1e-9);
+        EXPECT_EQ(router->FindExit(ped), c.viaWest ? crossing : east) << c.queue;
+        EXPECT_EQ(ped->GetExitIndex(), c.viaWest ? crossing : east) << c.queue;
+        EXPECT_EQ(router->GetChosenExit(ped),
+                  building->GetAllTransitions().at(c.viaWest ? 1 : 2)->GetUniqueID()) << c.queue;
+    }
+}
+
+TEST_F(QuickestTravelTime, AChoiceIsLookedAtAgainOnlyAfterTheIntervalAndChangedOnlyForAClearGain)
+{
+    const struct {
+        int grown;         // the queue after the first choice (8 before it)
+        double later;      // s: the time of the second look
+        bool switched;     // expected: now through the crossing
+    } cases[] = {
+        {16, 1.0, false},  // before the interval of 2 s: not looked at
+        {16, 2.0, true},   // 8 s against 6 s: quicker by more than 10 % and 1 s
+        {12, 2.0, false},  // 6.5 s against 6 s: not enough
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        clock.Set(0.0);
+        Pedestrian* ped = Add(1, Point(7.5, 2.0), -1);
+        Queue(8, 10);
+        ASSERT_EQ(router->FindExit(ped), east);
+        Queue(c.grown - 8, 100);
+        clock.Set(c.later);
+        EXPECT_EQ(router->FindExit(ped), c.switched ? crossing : east) << c.grown << " at " << c.later << " s";
+    }
 }

@@ -1,0 +1,71 @@
+#include "driver/StandStillWatch.h"
+
+#include "agent/Pedestrian.h"
+#include "base/OutputHandler.h"
+#include "building/Building.h"
+#include "building/Room.h"
+#include "building/SubRoom.h"
+#include "geometry/Line.h"
+#include "geometry/NavLine.h"
+
+namespace {
+
+// A body closer than this (metres) to the sight line hides what lies behind it.
+constexpr double kBodyRadius = 0.3;
+
+bool HiddenByOthers(const SubRoom& sub, const Pedestrian& ped, const Point& aim)
+{
+    const Line sight(ped.GetPos(), aim);
+    for (const Pedestrian* other : sub.GetAllPedestrians())
+        if (other != &ped && sight.DistTo(other->GetPos()) < kBodyRadius)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void StandStillWatch::Check(const Building& building, double now)
+{
+    for (Pedestrian* ped : building.GetAllPedestrians()) {
+        const Point& pos = ped->GetPos();
+        auto found = _states.find(ped->GetID());
+        if (found == _states.end() || ped->IsWaiting()) {
+            State& fresh = _states[ped->GetID()];
+            fresh.anchor = pos;
+            fresh.since = now;
+            continue;
+        }
+        State& state = found->second;
+        if ((pos - state.anchor).Norm() > kBodyLength) {
+            state.anchor = pos;
+            state.since = now;
+            continue;
+        }
+        if (state.warned || now - state.since < kTime)
+            continue;
+        const NavLine* target = ped->GetExitLine();
+        if (target == nullptr || ped->GetRoomID() < 0 || ped->GetRoomID() >= building.GetNumberOfRooms())
+            continue;
+        const Room* room = building.GetRoom(ped->GetRoomID());
+        if (ped->GetSubRoomID() < 0 || ped->GetSubRoomID() >= room->GetNumberOfSubRooms())
+            continue;
+        // 1 mm short of the target's centre, so the line itself does not hide it.
+        const Point towards = target->GetCentre() - pos;
+        const Point aim = pos + towards.Normalized() * (towards.Norm() - 0.001);
+        const SubRoom* sub = room->GetSubRoom(ped->GetSubRoomID());
+        if (towards.Norm() > 0.001 && !sub->IsVisible(pos, aim, true))
+            continue;
+        // Looked at once a second: a pedestrian queueing behind others does not see its target
+        // past their bodies, and waits for them.
+        if (now - state.lastLook < 1.0)
+            continue;
+        state.lastLook = now;
+        if (HiddenByOthers(*sub, *ped, aim))
+            continue;
+        state.warned = true;
+        ++_warnings;
+        Log->Write("WARNING: \tpedestrian [%d] has not moved more than %.2f m in %.0f s at (%.2f, %.2f) "
+                   "while its target [%d] is in sight",
+                   ped->GetID(), kBodyLength, now - state.since, pos.GetX(), pos.GetY(), ped->GetExitIndex());
+    }
+}
