@@ -120,6 +120,7 @@ def read_trajectory(path, step=frame_rule.DEFAULT_STEP):
     header = {}
     complete = False
     frames, frame_ids, walls, doors, elevations, colours = [], [], [], [], [], []
+    run_end = None
     context = ET.iterparse(path, events=("end",))
     try:
         for _event, el in context:
@@ -155,6 +156,8 @@ def read_trajectory(path, step=frame_rule.DEFAULT_STEP):
                 header[tag] = float(el.text)
             elif tag in ("agents", "seed", "frameInterval"):
                 header[tag] = int(el.text)
+            elif tag == "runEnd":
+                run_end = {"time": float(el.get("time", "nan")), "agents": int(el.get("agents", "-1"))}
             elif tag == "trajectoriesDataset":
                 complete = True
             elif tag == "wall":
@@ -173,5 +176,6 @@ def read_trajectory(path, step=frame_rule.DEFAULT_STEP):
         pass  # the run ended before the footer: keep the complete frames
     traj = Trajectory(header, frames, frame_ids, walls, doors, complete, step)
     traj.elevations = elevations    # per frame: elevations (m) of multi-floor buildings, else None
+    traj.run_end = run_end          # {"time": s, "agents": inside at the end} from <runEnd>, else None
     traj.colours = colours          # per frame: ellipseColor, 255 x speed / desired speed (truncated)
     return traj

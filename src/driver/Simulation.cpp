@@ -464,6 +464,7 @@ int Simulation::RunSimulation()
     int frames = 1;
 
     double t = 0.0;
+    double end = 0.0; // s, end of the last step simulated
     if (_tmax > 0 && _nPeds > 0) {
         int step = 1;
         do {
@@ -473,6 +474,7 @@ int Simulation::RunSimulation()
             if (_stairsSlow)
                 StairSpeeds::Apply(*_building);
             _solver->solveODE(t, t + _deltaT, _building.get());
+            end = step * _deltaT;
             StepLog::Print("t=%f\n", t);
             Update();
             if (step % frameInterval == 0) {
@@ -488,6 +490,8 @@ int Simulation::RunSimulation()
     if (progress)
         progress->Finish(_nPeds, frames);
 
+    // The end of the last step: everybody gone by then, also those who left after the last frame.
+    _iod->SetRunEnd(end, _nPeds);
     _iod->WriteFooter();
     return static_cast<int>(t);
 }

@@ -69,7 +69,9 @@ def main(argv=None):
         print("ERROR: no complete frame in %s" % args.trajectory, file=sys.stderr)
         return 1
     geo = read_geometry(args.geometry, args.traffic) if args.geometry else None
-    emptied = bool(args.log) and read_log(args.log).not_evacuated == 0
+    # Nobody inside at the end (the footer's runEnd, else the log): the last frame's agents left too.
+    run_end = getattr(traj, "run_end", None)
+    emptied = (run_end["agents"] == 0) if run_end else (bool(args.log) and read_log(args.log).not_evacuated == 0)
     s = analyse(traj, args.out, geo=geo, areas=[tuple(a) for a in args.area], bin_width=args.bin,
                 voronoi=args.voronoi, pathway=args.pathway, plots=not args.no_plots, emptied=emptied,
                 maps_cell=args.cell if args.maps else None, maps_window=args.window)
