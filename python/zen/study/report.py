@@ -367,7 +367,7 @@ def _report_texts(study, results, variants, exit_table, files, context):
     h += ["<!DOCTYPE html>", "<html><head><meta charset=\"utf-8\">", f"<title>Study {e(study.name)}</title>",
           "<style>body{font-family:sans-serif;max-width:60em;margin:1em auto;padding:0 1em}"
           "table{border-collapse:collapse;margin:0.5em 0}td,th{border:1px solid #bbb;padding:2px 8px;text-align:right}"
-          "td:first-child,th:first-child{text-align:left;white-space:nowrap}table.text td{text-align:left}"
+          "td:first-child,th:first-child{text-align:left;white-space:nowrap}table.text td,table.text th{text-align:left}"
           "td{overflow-wrap:anywhere}code{font-family:monospace;font-size:90%}.warning{border:2px solid #c60;background:#fff3e0;"
           "padding:6px 10px;margin:0.8em 0}img{max-width:100%}@media print{body{font-size:9pt;max-width:none}img{max-width:80%;max-height:9cm}h2{break-after:avoid}td,th{padding:1px 4px}}"
           "</style></head><body>"]
