@@ -1,4 +1,4 @@
-// One complete force step (CalculateForceLC) for crowds of 100, 1,000 and 10,000 pedestrians at
+// One complete force step (GCFMModel::Step) for crowds of 100, 1,000 and 10,000 pedestrians at
 // about 2 persons/m^2 in a square room, with linked cells of 2.2 m and with the brute-force
 // layout (one cell over the whole building, up to 1,000 pedestrians). The counter "per_ped" is
 // the cost of one step per pedestrian.
@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "base/OutputHandler.h"
+#include "agent/Clock.h"
 #include "building/Building.h"
+#include "population/Population.h"
 #include "geometry/NavLine.h"
 #include "building/Room.h"
 #include "building/SubRoom.h"
@@ -85,7 +87,8 @@ struct Scene {
         SubRoom* hall = building->GetRoom(0)->GetSubRoom(0);
         srand(1234);
         for (int i = 0; i < n; ++i) {
-            Pedestrian* ped = new Pedestrian();
+            auto owned = std::make_unique<Pedestrian>();
+            Pedestrian* ped = owned.get();
             ped->SetID(i + 1);
             ped->SetRoomID(0, "hall");
             ped->SetSubRoomID(0);
@@ -98,12 +101,13 @@ struct Scene {
             ped->SetV0Norm(1.34);
             ped->SetRouter(router.get());
             hall->AddPedestrian(ped);
+            population.Add(std::move(owned));
         }
         std::fflush(stdout);
-        building->InitPhiAllPeds(0.01);
-        building->InitGrid(cellSize);
-        building->UpdateGrid();
-        for (Pedestrian* p : building->GetAllPedestrians()) {
+        population.InitPhiAllPeds(*building, 0.01);
+        population.InitGrid(*building, cellSize);
+        population.RebuildGrid();
+        for (const std::unique_ptr<Pedestrian>& p : population.GetAll()) {
             positions.push_back(p->GetPos());
             velocities.push_back(p->GetV());
         }
@@ -111,7 +115,7 @@ struct Scene {
     // Puts every pedestrian back to the starting state, so each step sees the same crowd.
     void Restore()
     {
-        const std::vector<Pedestrian*>& peds = building->GetAllPedestrians();
+        const std::vector<std::unique_ptr<Pedestrian>>& peds = population.GetAll();
         for (size_t i = 0; i < peds.size(); ++i) {
             peds[i]->SetPos(positions[i]);
             peds[i]->SetV(velocities[i]);
@@ -121,6 +125,8 @@ struct Scene {
     QuietLog quiet;
     std::unique_ptr<ExitRouter> router;
     std::unique_ptr<Building> building; // destroyed before the router
+    Population population;              // destroyed first
+    Clock clock{0.01};                  // at the start of the first step
     std::vector<Point> positions;
     std::vector<Point> velocities;
 };
@@ -130,9 +136,10 @@ void RunStep(benchmark::State& state, double cellSize)
     const int n = static_cast<int>(state.range(0));
     Scene scene(n, cellSize);
     DirectionMinSeperation direction;
-    const GCFMModel model(&direction, 0.4, 0.2, 2.0, 2.0, 0.1, 0.1, 3.0, 3.0);
+    GCFMModel model(&direction, 0.4, 0.2, 2.0, 2.0, 0.1, 0.1, 3.0, 3.0);
+    scene.clock.Advance();
     for (auto _ : state) {
-        model.CalculateForceLC(0.0, 0.01, scene.building.get());
+        model.Step(scene.clock, *scene.building, scene.population);
         state.PauseTiming();
         scene.Restore();
         state.ResumeTiming();

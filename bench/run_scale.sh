@@ -11,13 +11,15 @@
 # smallest, setup at the largest N / setup at the next smaller), and per N the ratio of each
 # binary's single-thread step to the first binary's.
 #
-# usage: bench/run_scale.sh [-b ZENSIM]... [-n "1000 10000 100000"] [-p "1 0"] [-s STEPS]
+# usage: bench/run_scale.sh [-b ZENSIM]... [-n "1000 10000 100000"] [-p "1 0"] [-s STEPS] [-m MODEL]
 #   -b ZENSIM  simulator binary; repeat to compare builds side by side (default build-rel/zensim,
 #              else build/zensim). The first one is the reference of the ratios.
 #   -n LIST    numbers of pedestrians (default "1000 10000 100000")
 #   -p LIST    thread counts passed as -p (0: every core; default "1 0"); a binary that only
 #              reports -p gives the same time for each
 #   -s STEPS   steps of the difference run; default 2,000,000 / N, at least 20
+#   -m MODEL   operational model of the initialisation file: gcfm (default) or
+#              collision_free_speed (run at the same dt, so the step costs compare)
 # A Release build is the one to time:
 #   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build-rel
 set -euo pipefail
@@ -27,13 +29,15 @@ bins=()
 sizes="1000 10000 100000"
 threads="1 0"
 steps=""
-while getopts "b:n:p:s:" opt; do
+model=gcfm
+while getopts "b:n:p:s:m:" opt; do
     case $opt in
         b) bins+=("$OPTARG") ;;
         n) sizes=$OPTARG ;;
         p) threads=$OPTARG ;;
         s) steps=$OPTARG ;;
-        *) sed -n '2,22p' "$0" >&2; exit 2 ;;
+        m) model=$OPTARG ;;
+        *) sed -n '2,24p' "$0" >&2; exit 2 ;;
     esac
 done
 if [ ${#bins[@]} -eq 0 ]; then
@@ -113,6 +117,7 @@ EOF
     <file location="trajectories.xml"/>
   </trajectories>
   <parameters>
+    <model>$model</model>
     <tmax unit="s">1</tmax>
     <solver>euler</solver>
     <stepsize>0.01</stepsize>
@@ -135,6 +140,7 @@ run_once() {
         'BEGIN { printf "%.3f %s %s\n", e - s, m, st }'
 }
 
+echo "model: $model"
 printf "%-8s %-6s %-8s %10s %10s %10s  %-12s %s\n" N build threads "setup [s]" "step [us]" \
     "peak [MB]" hash binary
 results=$work/results.txt

@@ -9,7 +9,7 @@ from zen import runner
 
 BUILD = Path(os.environ.get("ZEN_BUILD_DIR", runner.SOURCE_ROOT / "build"))
 CMAKE = os.environ.get("CMAKE_COMMAND", "cmake")
-TOOLS = ["zenanalyse", "zenstudy", "zenview", "zenvalidate", "zensweep"]
+TOOLS = ["zenanalyse", "zenstudy", "zenview", "zenvalidate", "zensweep", "zengeo"]
 # Run from a neutral folder with a neutral environment, so only the path under test finds the package.
 CLEAN_ENV = {k: v for k, v in os.environ.items() if k not in ("PYTHONPATH", "ZEN_BIN_DIR")}
 
@@ -60,6 +60,13 @@ class InstallTest(unittest.TestCase):
                                    "v/seed-1"], env=CLEAN_ENV, capture_output=True, text=True, timeout=60)
             self.assertEqual(done.returncode, 1)
             self.assertIn("is not planned", done.stderr)
+            # The installed zengeo checks against the installed schemas with the installed zensim.
+            example = Path(runner.SOURCE_ROOT) / "examples" / "bottleneck"
+            done = subprocess.run([str(prefix / "bin" / "zengeo"), "check", str(example / "geo.xml"),
+                                   str(example / "persons.xml")], env=CLEAN_ENV, capture_output=True, text=True,
+                                  cwd=self.scratch.name, timeout=60)
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+            self.assertTrue((prefix / "share" / "zen" / "schema" / "geometry.xsd").is_file())
             done = subprocess.run([runner.python(), "-c", "from zen import runner; print(runner.find_zensim())"],
                                   env=dict(CLEAN_ENV, PYTHONPATH=str(package), ZEN_BIN_DIR=str(prefix / "bin")),
                                   capture_output=True, text=True, cwd=self.scratch.name)

@@ -122,8 +122,8 @@ public:
     void MergeKnownClosedDoors(std::map<int, NavLineState>* doorStates);
     std::set<int> GetKnownClosedDoors() const;
 
-    // The simulated time of the run this pedestrian belongs to (s): its building's clock, 0
-    // before the pedestrian joins a building.
+    // The simulated time of the run this pedestrian belongs to (s): its population's clock, 0
+    // before the pedestrian joins a population.
     void SetClock(const Clock* clock) { _clock = clock; }
     // Pre-movement (response) time (s, >= 0): the pedestrian stands until its clock reaches it.
     void SetPremovementTime(double t) { _premovement = t; }
@@ -137,6 +137,11 @@ public:
     double GetLevelV0() const { return _levelV0; }
     bool IsWaiting() const { return _premovement > 0.0 && GetGlobalTime() < _premovement; }
     double GetGlobalTime() const;
+
+    // Removal other than through an exit: whoever finds the reason marks the pedestrian, its
+    // population removes it at the end of the update (Population::RemoveScheduled).
+    void ScheduleRemoval() { _scheduledForRemoval = true; }
+    bool IsScheduledForRemoval() const { return _scheduledForRemoval; }
 
 private:
     int _id;
@@ -171,6 +176,7 @@ private:
     Router* _router; // not owned
     JEllipse _ellipse;
     const Clock* _clock = nullptr; // not owned
+    bool _scheduledForRemoval = false;
     double _premovement = 0.0;     // s
     double _stairUp = -1.0;        // m/s
     double _stairDown = -1.0;      // m/s

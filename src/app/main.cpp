@@ -11,7 +11,7 @@
 #include "base/STDIOHandler.h"
 #include "driver/ArgumentParser.h"
 #include "driver/Simulation.h"
-#include "building/Building.h"
+#include "population/Population.h"
 
 // The end of a run that wrote outputs: standard output still holds buffered per-step lines, and
 // a file that could not be closed completely has been reported already.
@@ -63,7 +63,7 @@ static int Run(int argc, char** argv)
     Log->Write("\nPedestrians not evacuated [%d] threads [%d]", sim->GetNotEvacuated(),
                sim->GetThreadsUsed());
     // Of them, those taken out of the run elsewhere than at an exit (each has its log line).
-    const int removed = sim->GetBuilding() != nullptr ? sim->GetBuilding()->GetNumberRemovedWithoutExit() : 0;
+    const int removed = sim->GetPopulation()->GetNumberRemovedWithoutExit();
     if (removed > 0)
         Log->Write("Pedestrians removed [%d]", removed);
     // Pedestrians that stood still in sight of their target, each warned of once in the log.
@@ -73,9 +73,9 @@ static int Run(int argc, char** argv)
     Log->Write("Evac Time [s]     : %d", evacTime);
     // With pre-movement times the evacuation time above includes them; the travel time alone is
     // the longest walk from a person's start (the end of its pre-movement time) to its exit.
-    if (sim->HasPremovement() && sim->GetBuilding() != nullptr)
+    if (sim->HasPremovement())
         Log->Write("Evac Time with pre-movement [s]: %.2f, travel time alone [s]: %.2f",
-                   sim->GetBuilding()->GetLastExitTime(), sim->GetBuilding()->GetLongestTravelTime());
+                   sim->GetPopulation()->GetLastExitTime(), sim->GetPopulation()->GetLongestTravelTime());
     Log->Write("Real Time Factor  : %.2f X\n", evacTime / execTime);
 
     // The simulation goes first: its parts may still write to the log while being destroyed.

@@ -19,6 +19,33 @@ std::string SetupProblem::Format() const
     return text;
 }
 
+std::string SetupProblem::Describe() const
+{
+    std::string text;
+    if (element.empty()) {
+        text = what;
+        for (const char* prefix : {"ERROR: \t", "ERROR:\t", "ERROR: "})
+            if (text.rfind(prefix, 0) == 0)
+                text = text.substr(std::string(prefix).size());
+        if (!file.empty() && text.rfind(file + ":", 0) != 0)
+            text = file + ": " + text;
+    } else {
+        text = Format().substr(std::string("ERROR: \t").size());
+    }
+    std::string line;
+    for (const char c : text) {
+        if (c == '\n' || c == '\t') {
+            if (!line.empty() && line.back() != ' ')
+                line += ' ';
+        } else {
+            line += c;
+        }
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
+}
+
 void CheckReport::Add(const SetupProblem& problem)
 {
     if (!problem.written.empty())

@@ -23,6 +23,9 @@ struct SetupProblem {
 
     // "ERROR: \t<file>:<line>: <element> <caption>: <what>; fix: <fix> [at (x, y)]"
     std::string Format() const;
+    // The same without the "ERROR: \t" prefix, on one line; for a fatal error caught by the
+    // check (no element): "<file>: <its message>".
+    std::string Describe() const;
 };
 
 // Where the checks of a scenario put their problems. In a run (Collect false) the first

@@ -12,21 +12,17 @@
 #include "building/BuildingLoader.h"
 #include "building/Crossing.h"
 #include "building/Hline.h"
-#include "building/LCGrid.h"
 #include "geometry/Line.h"
 #include "geometry/NavLine.h"
 #include "building/NormalSubRoom.h"
 #include "building/Obstacle.h"
 #include "building/OutlineDiagnosis.h"
-#include "building/Population.h"
 #include "building/Room.h"
 #include "building/Stair.h"
 #include "building/SubRoom.h"
 #include "building/Transition.h"
 #include "geometry/PolygonTools.h"
 #include "geometry/Wall.h"
-#include "agent/Pedestrian.h"
-#include "agent/RoutingEngine.h"
 
 namespace {
 
@@ -61,12 +57,10 @@ WallBounds BoundsOfWalls(const std::vector<Room*>& rooms)
 
 }
 
-Building::Building() : _caption("no_caption"), _population(std::make_unique<Population>(this)) {}
+Building::Building() : _caption("no_caption") {}
 
 Building::~Building()
 {
-    // The pedestrians go first: rooms and doors outlive everything that refers to them.
-    _population.reset();
     for (Room* room : _rooms)
         delete room;
     for (auto& entry : _crossings)
@@ -76,8 +70,6 @@ Building::~Building()
     for (auto& entry : _hlines)
         delete entry.second;
 }
-
-void Building::SetRoutingEngine(RoutingEngine* engine) { _routingEngine.reset(engine); }
 
 void Building::LoadBuilding(const std::string& filename)
 {
@@ -93,7 +85,10 @@ int Building::GetSourceLine(const std::string& key) const
 
 void Building::LoadTrafficInfo(const std::string& filename) { BuildingLoader(*this).LoadTraffic(filename); }
 
-void Building::LoadRoutingInfo(const std::string& filename) { BuildingLoader(*this).LoadRouting(filename); }
+void Building::LoadRoutingInfo(const std::string& filename, RoutingEngine* engine)
+{
+    BuildingLoader(*this).LoadRouting(filename, engine);
+}
 
 void Building::AddSurroundingRoom()
 {
@@ -278,55 +273,8 @@ void Building::AddHline(Hline* hline)
     _hlines[hline->GetID()] = hline;
 }
 
-Pedestrian* Building::GetPedestrian(int id) const
-{
-    for (const Room* room : _rooms)
-        for (const SubRoom* subroom : room->GetAllSubRooms())
-            for (Pedestrian* ped : subroom->GetAllPedestrians())
-                if (ped->GetID() == id)
-                    return ped;
-    return nullptr;
-}
-
-int Building::GetNumberOfPedestrians() const
-{
-    int count = 0;
-    for (const Room* room : _rooms)
-        count += room->GetNumberOfPedestrians();
-    return count;
-}
-
-// --- Pedestrians: delegated to the population. ---
-
-void Building::AddPedestrian(Pedestrian* ped) { _population->Add(ped); }
-
-int Building::GetNumberRemovedWithoutExit() const { return _population->GetNumberRemovedWithoutExit(); }
-
-double Building::GetLastExitTime() const { return _population->GetLastExitTime(); }
-
-double Building::GetLongestTravelTime() const { return _population->GetLongestTravelTime(); }
-
-const std::vector<Pedestrian*>& Building::GetAllPedestrians() const { return _population->GetAll(); }
-
-void Building::InitGrid(double cellSize)
+Building::Bounds Building::GetWallBounds() const
 {
     const WallBounds box = BoundsOfWalls(_rooms);
-    const double wallBox[4] = {box.xmin, box.xmax, box.ymin, box.ymax};
-    _population->InitGrid(wallBox, cellSize);
+    return Bounds{box.xmin, box.xmax, box.ymin, box.ymax};
 }
-
-void Building::UpdateGrid() { _population->UpdateGrid(); }
-
-LCGrid* Building::GetGrid() const { return _population->GetGrid(); }
-
-void Building::InitPhiAllPeds(double dt) { _population->InitPhiAllPeds(dt); }
-
-void Building::Update() { _population->Update(); }
-
-void Building::DeletePedestrian(Pedestrian* ped) { _population->DeletePedestrian(ped); }
-
-void Building::DeletePedFromSim(Pedestrian* ped) { _population->DeletePedFromSim(ped); }
-
-void Building::ScheduleRemoval(Pedestrian* ped) { _population->ScheduleRemoval(ped); }
-
-void Building::InitSavePedPathway(const std::string& filename) { _population->InitSavePedPathway(filename); }

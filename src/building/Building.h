@@ -6,33 +6,24 @@
 #include <string>
 #include <vector>
 
-#include "agent/Clock.h"
-
 class Room;
 class Crossing;
 class Transition;
 class Hline;
-class Pedestrian;
 class RoutingEngine;
-class LCGrid;
-class Population;
 class CheckReport;
 
-// Root of the building model: owns the rooms, all doors and help lines and the routing engine,
-// and answers the lookups. The pedestrians, their per-step relocation, the pathway file and the
-// linked-cell grid belong to its population, to which the pedestrian methods delegate.
+// Root of the building model, the static geometry: owns the rooms, all doors and help lines,
+// and answers the lookups. The pedestrians are the population's (Population), which stands beside
+// it in the simulation.
 class Building {
 public:
     Building();
-    // Deletes the population (pedestrians, grid, pathway stream), the rooms (with subrooms and
-    // obstacles), the routing engine and every crossing, transition and help line.
+    // Deletes the rooms (with subrooms and obstacles) and every crossing, transition and help
+    // line.
     virtual ~Building();
     Building(const Building&) = delete;
     Building& operator=(const Building&) = delete;
-
-    // Takes ownership of the engine.
-    void SetRoutingEngine(RoutingEngine* engine);
-    RoutingEngine* GetRoutingEngine() const { return _routingEngine.get(); }
 
     // Loading and initialisation, in this order.
     // Reads the geometry file; every file error is fatal (throws FatalError) (status 1).
@@ -46,12 +37,9 @@ public:
     void InitGeometry(CheckReport* report = nullptr);
     // Reads the traffic file (door and room states); an empty name means no file.
     void LoadTrafficInfo(const std::string& filename);
-    // Reads the routing file (help lines, trips); an empty name means no file.
-    void LoadRoutingInfo(const std::string& filename);
-
-    // Simulated time of the run (s); the time loop advances it, pedestrians read it.
-    Clock& GetClock() { return _clock; }
-    const Clock& GetClock() const { return _clock; }
+    // Reads the routing file: help lines into the building, trips handed to the routing engine
+    // (not owned; may be null when the file has no trips); an empty name means no file.
+    void LoadRoutingInfo(const std::string& filename, RoutingEngine* engine);
 
     // The next unique line id of this building, for a segment added after loading (the way
     // points' help lines of a router).
@@ -88,47 +76,14 @@ public:
     void AddTransition(Transition* transition);
     void AddHline(Hline* hline);
 
-    // The pedestrian with that id in any subroom, or null.
-    Pedestrian* GetPedestrian(int id) const;
-    // Sum over the rooms.
-    int GetNumberOfPedestrians() const;
-    // Every pedestrian still in the simulation, in simulation order.
-    const std::vector<Pedestrian*>& GetAllPedestrians() const;
-    // Takes ownership of the pedestrian and appends it to the simulation order. It is put into no
-    // subroom: whoever places it lists it in its subroom (SubRoom::AddPedestrian).
-    void AddPedestrian(Pedestrian* ped);
-
-    // Building update.
-    // dt: time step in seconds (> 0). Gives every pedestrian its time step, first route and
-    // orientation towards its first door.
-    void InitPhiAllPeds(double dt);
-    // After every step: relocate pedestrians that crossed a door, remove those that left,
-    // reroute everybody.
-    void Update();
-    // Removes a pedestrian (already out of its subroom) from the simulation, writes its doors
-    // to the pathway file and deletes it. A pedestrian the building does not own is only
-    // reported (" Ped not found").
-    void DeletePedestrian(Pedestrian* ped);
-    // Takes a pedestrian out of its subroom, then DeletePedestrian.
-    void DeletePedFromSim(Pedestrian* ped);
-    // Removes the pedestrian at the end of the next Update (after its loop over the pedestrians),
-    // safe to call while that loop runs: out of its subroom and the simulation, deleted, counted
-    // among the pedestrians not evacuated and not written to the pathway file.
-    void ScheduleRemoval(Pedestrian* ped);
-    // Pedestrians removed by ScheduleRemoval so far.
-    int GetNumberRemovedWithoutExit() const;
-    // Population::GetLastExitTime and GetLongestTravelTime.
-    double GetLastExitTime() const;
-    double GetLongestTravelTime() const;
-    // Opens the pathway file and writes its header.
-    void InitSavePedPathway(const std::string& filename);
-
-    // Linked-cell grid.
-    // cellSize: metres (> 0), or -1 for one cell over the whole building (brute force).
-    void InitGrid(double cellSize);
-    // Refills the grid from the pedestrians still in the simulation.
-    void UpdateGrid();
-    LCGrid* GetGrid() const;
+    // Bounding box of the end points of every subroom wall (obstacles not included), metres.
+    struct Bounds {
+        double xmin;
+        double xmax;
+        double ymin;
+        double ymax;
+    };
+    Bounds GetWallBounds() const;
 
 private:
     friend class BuildingLoader; // fills the rooms, doors and help lines and numbers them
@@ -136,10 +91,7 @@ private:
     std::string _caption;                   // building name
     std::string _geometryFile;              // the file LoadBuilding read
     std::map<std::string, int> _sourceLines; // element key -> line in the geometry file
-    std::unique_ptr<RoutingEngine> _routingEngine; // owned
-    std::unique_ptr<Population> _population; // owned; the pedestrians and the grid
     std::vector<Room*> _rooms;              // owned; file order, then "outside"
-    Clock _clock;            // simulated time of the run
     int _nextLineID = 0;     // next unique id of a wall, door or help line of this building
     int _nextSubRoomUID = 0; // next subroom uid of this building
     std::map<int, Crossing*> _crossings;    // owned, by file id

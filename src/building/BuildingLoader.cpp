@@ -473,7 +473,7 @@ void BuildingLoader::LoadTraffic(const std::string& filename)
     Log->Write("INFO:\t done with loading traffic info file");
 }
 
-void BuildingLoader::LoadRouting(const std::string& filename)
+void BuildingLoader::LoadRouting(const std::string& filename, RoutingEngine* engine)
 {
     Log->Write("INFO:\tLoading extra routing information");
     if (filename.empty()) {
@@ -525,11 +525,11 @@ void BuildingLoader::LoadRouting(const std::string& filename)
             if (tokens.empty()) {
                 Fatal("ERROR: \ttrip %s: no text (ids separated by ':')", idText.c_str());
             }
-            if (_building._routingEngine == nullptr) {
+            if (engine == nullptr) {
                 Fatal("ERROR: \ttrip %s: no routing engine to hand the trip to",
                       idText.c_str());
             }
-            _building._routingEngine->AddTrip(tokens);
+            engine->AddTrip(tokens);
         }
     }
     Log->Write("INFO:\tdone with loading extra routing information");

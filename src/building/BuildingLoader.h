@@ -6,6 +6,7 @@
 class Building;
 class Obstacle;
 class Room;
+class RoutingEngine;
 class SubRoom;
 
 namespace tinyxml2 {
@@ -24,8 +25,9 @@ public:
     void LoadGeometry(const std::string& filename);
     // Traffic file (root "traffic"): room states and door states; an empty name means no file.
     void LoadTraffic(const std::string& filename);
-    // Routing file (root "routing"): help lines and trips; an empty name means no file.
-    void LoadRouting(const std::string& filename);
+    // Routing file (root "routing"): help lines, into the building, and trips, handed to the
+    // routing engine (not owned; a trip without one is fatal); an empty name means no file.
+    void LoadRouting(const std::string& filename, RoutingEngine* engine);
 
 private:
     // The parts of the geometry file, each in document order.

@@ -161,6 +161,9 @@ const ValueRange TMAX = ValueRange::Above(0).Unit("s");
 // The collision-free speed model: a body of at most 1 m, a time gap of at most 10 s, repulsions
 // of at most 100 times the desired direction and ranges of at most 1 m (the neighbours are read
 // from the linked cells, so a longer range would be cut at the cell size).
+// The contact stiffness of the force model: at dt 0.01 s the explicit step of a stiffness k
+// stays stable for k dt^2 < 4 (k < 40,000); a quarter of that keeps it well damped.
+const ValueRange CONTACT = ValueRange::AtLeast(0).AtMost(10000).Unit("1/s^2");
 const ValueRange CFS_DIAMETER = ValueRange::Above(0).AtMost(1).Unit("m");
 const ValueRange CFS_TIME_GAP = ValueRange::Above(0).AtMost(10).Unit("s");
 const ValueRange CFS_STRENGTH = ValueRange::AtLeast(0).AtMost(100);
@@ -441,6 +444,7 @@ void ArgumentParser::ParseIniFile(std::string inifile)
     ReadIniRun(params, inifile);
     ReadIniDistributions(params, inifile);
     ReadIniForces(params, inifile);
+    ReadIniForceOptions(params, inifile);
     ReadIniModel(params, inifile);
     ReadRouters();
     Log->Write("INFO: \tdone parsing ini");
@@ -691,6 +695,34 @@ const char* ArgumentParser::ModelName(Model model)
         return "collision_free_speed";
     }
     return "unknown";
+}
+
+void ArgumentParser::ReadIniForceOptions(const XMLElement* params, const std::string& inifile)
+{
+    const XMLElement* e = params->FirstChildElement("force_options");
+    if (e == nullptr)
+        return;
+    const std::string origin = "<force_options> in file <" + inifile + ">";
+    const auto flag = [&](const char* name, bool& value) {
+        const char* text = ReadAttribute(e, {name}, inifile);
+        if (text == nullptr)
+            return;
+        const std::string t = text;
+        if (t != "true" && t != "false")
+            Fatal("ERROR: \t%s: %s <%s> is not true or false", origin.c_str(), name, text);
+        value = t == "true";
+        Log->Write("INFO: \tforce_options " + std::string(name) + "=" + t);
+    };
+    flag("wall_ends", _forceOptions.wallEnds);
+    if (const char* text = ReadAttribute(e, {"contact"}, inifile)) {
+        _forceOptions.contactStiffness = CONTACT.Read(text, "the contact stiffness (contact)", origin);
+        Log->Write("INFO: \tforce_options contact=" + std::string(text));
+    }
+    for (const XMLAttribute* a = e->FirstAttribute(); a != nullptr; a = a->Next()) {
+        const std::string name = a->Name();
+        if (name != "wall_ends" && name != "contact")
+            Fatal("ERROR: \t%s: unknown attribute '%s'", origin.c_str(), a->Name());
+    }
 }
 
 void ArgumentParser::ReadIniModel(const XMLElement* params, const std::string& inifile)

@@ -7,6 +7,7 @@
 
 #include "base/Macros.h"
 #include "model/CollisionFreeSpeedModel.h"
+#include "model/GCFMModel.h"
 
 namespace tinyxml2 {
 class XMLElement;
@@ -79,6 +80,8 @@ public:
     double GetDistEffMaxWall() const { return _distEffMaxWall; }
 
     Model GetModel() const { return _model; }
+    // The mends of the force model (<force_options>), all off by default.
+    const GCFMModel::Options& GetForceOptions() const { return _forceOptions; }
     // The name of the model as the initialisation file writes it.
     static const char* ModelName(Model model);
     const CollisionFreeSpeedModel::Parameters& GetCollisionFreeSpeed() const { return _collisionFreeSpeed; }
@@ -114,6 +117,8 @@ private:
     void ReadIniRun(const tinyxml2::XMLElement* params, const std::string& inifile);
     void ReadIniDistributions(const tinyxml2::XMLElement* params, const std::string& inifile);
     void ReadIniForces(const tinyxml2::XMLElement* params, const std::string& inifile);
+    // <force_options>: the mends of the force model.
+    void ReadIniForceOptions(const tinyxml2::XMLElement* params, const std::string& inifile);
     // <model> and the parameters of the collision-free speed model.
     void ReadIniModel(const tinyxml2::XMLElement* params, const std::string& inifile);
     // The routers section of the persons file configured at this moment.
@@ -156,6 +161,7 @@ private:
     double _distEffMaxWall;                 // metres
     Model _model = Model::GeneralizedCentrifugalForce;
     CollisionFreeSpeedModel::Parameters _collisionFreeSpeed;
+    GCFMModel::Options _forceOptions;
     int _seed;
     int _solver;                            // 1 euler, 2 verlet, 3 leapfrog
     int _exitStrategy;                      // 1 to 4

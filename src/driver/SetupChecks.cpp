@@ -88,6 +88,13 @@ void SetupChecks::CheckParameters(const ArgumentParser& args)
                   "speed model (T/2 = %g s): with a longer step pedestrians could overlap",
                   args.Getdt(), maxDt);
     }
+    // The contact term is integrated explicitly: k dt^2 above 4 grows without bound; at most 1
+    // keeps it damped.
+    const double stiffness = args.GetForceOptions().contactStiffness;
+    if (args.GetModel() == ArgumentParser::Model::GeneralizedCentrifugalForce && stiffness * args.Getdt() * args.Getdt() > 1)
+        Fatal("ERROR: \tthe contact stiffness <%g> 1/s^2 times the squared time step dt <%g> s has to be at most 1: "
+              "a stiffer contact makes the step unstable",
+              stiffness, args.Getdt());
     const double shortestTau = args.GetTauMu() - args.GetTauSigma();
     if (args.GetModel() == ArgumentParser::Model::GeneralizedCentrifugalForce && args.Getdt() > shortestTau)
         Fatal("ERROR: \tthe time step dt <%g> s has to be at most the shortest reaction time tau (mu - sigma = "

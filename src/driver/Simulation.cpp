@@ -25,12 +25,10 @@
 #include "building/Building.h"
 #include "building/BuildingCheck.h"
 #include "building/Floors.h"
-#include "model/EulerSolverLC.h"
 #include "model/CollisionFreeSpeedModel.h"
 #include "model/GCFMModel.h"
-#include "model/LeapfrogSolver.h"
-#include "model/VelocityVerletSolver.h"
 #include "population/PedDistributor.h"
+#include "population/Population.h"
 #include "population/StairSpeeds.h"
 #include "agent/Pedestrian.h"
 #include "model/DirectionInRangeBottleneck.h"
@@ -42,18 +40,24 @@
 #include "routing/GraphRouter.h"
 #include "routing/NavMesh.h"
 #include "routing/QuickestPathRouter.h"
+#include "routing/Rerouting.h"
 #include "agent/RoutingEngine.h"
 
-Simulation::Simulation() : _iod(std::make_unique<IODispatcher>()) {}
+Simulation::Simulation()
+    : _population(std::make_unique<Population>(&_clock)), _iod(std::make_unique<IODispatcher>())
+{
+}
 
 Simulation::~Simulation()
 {
-    // The building first: its pedestrians refer to the routers it owns, nothing to the rest.
+    // The pedestrians first: they refer to the routers and the rooms; then the routers, which
+    // refer to the building.
+    _population.reset();
+    _routing.reset();
     _building.reset();
     _distribution.reset();
     _direction.reset();
     _model.reset();
-    _solver.reset();
     _iod.reset();
 }
 
@@ -64,7 +68,7 @@ int Simulation::GetPedsNumber() const
 
 int Simulation::GetNotEvacuated() const
 {
-    return _nPeds + (_building != nullptr ? _building->GetNumberRemovedWithoutExit() : 0);
+    return _nPeds + _population->GetNumberRemovedWithoutExit();
 }
 
 void Simulation::SetPedsNumber(int n)
@@ -75,6 +79,16 @@ void Simulation::SetPedsNumber(int n)
 Building* Simulation::GetBuilding() const
 {
     return _building.get();
+}
+
+Population* Simulation::GetPopulation() const
+{
+    return _population.get();
+}
+
+RoutingEngine* Simulation::GetRoutingEngine() const
+{
+    return _routing.get();
 }
 
 int Simulation::GetThreadsUsed() const
@@ -128,7 +142,8 @@ void Simulation::InitArgs(ArgumentParser* args)
     Log->Write("INFO: \tOptionen an Simulation geben\n");
     InitTrajectoryOutput(args, report);
     InitDynamics(args, report);
-    InitBuilding(args, InitRouters(args, report), report);
+    InitRouters(args, report);
+    InitBuilding(args, report);
 
     // Navigation mesh: written instead of a run (main then ends with status 0).
     if (!args->GetNavigationMesh().empty()) {
@@ -144,19 +159,19 @@ void Simulation::InitArgs(ArgumentParser* args)
     // A run needs every door where its two floors meet; the mesh above is geometry only.
     Floors::CheckDoors(*_building, args->GetGeometryFilename());
     // Pedestrians, routes, orientations, grid.
-    _nPeds = _distribution->Distribute(_building.get());
+    _nPeds = _distribution->Distribute(_building.get(), _routing.get(), *_population);
     BuildingCheck::CheckGoals(*_building, args->GetPersonsFilename());
-    _hasPremovement = _distribution->ApplyPreMovement(_building.get()) > 0;
-    _stairsSlow = _distribution->ApplyStairSpeeds(_building.get());
+    _hasPremovement = _distribution->ApplyPreMovement(*_population) > 0;
+    _stairsSlow = _distribution->ApplyStairSpeeds(_building.get(), *_population);
     std::set<std::pair<int, int>> occupied;
-    for (const Pedestrian* ped : _building->GetAllPedestrians())
+    for (const std::unique_ptr<Pedestrian>& ped : _population->GetAll())
         occupied.insert({ped->GetRoomID(), ped->GetSubRoomID()});
     BuildingCheck::CheckExits(*_building, args->GetGeometryFilename(), occupied);
-    _building->GetRoutingEngine()->Init(_building.get());
-    _building->InitPhiAllPeds(_deltaT);
+    _routing->Init(_building.get());
+    _population->InitPhiAllPeds(*_building, _deltaT);
     if (_speedModel != nullptr)
-        _speedModel->InitBodies(_building.get());
-    _building->InitGrid(args->GetLinkedCells() ? args->GetLinkedCellSize() : -1.0);
+        _speedModel->InitBodies(*_population);
+    _population->InitGrid(*_building, args->GetLinkedCells() ? args->GetLinkedCellSize() : -1.0);
 
     OpenOutputs(*args, files);
 
@@ -187,11 +202,11 @@ int Simulation::CheckSetup(ArgumentParser* args)
     stage("", [&] { SetupChecks::RunFiles(*args).Check(); });
     std::string text;
     const bool dynamics = stage(persons, [&] { InitDynamics(args, text); });
-    std::unique_ptr<RoutingEngine> engine;
-    stage("", [&] { engine = InitRouters(args, text); });
+    // A router that cannot be made leaves no routing engine, as in a run that stops there.
+    if (!stage("", [&] { InitRouters(args, text); }))
+        _routing.reset();
 
     _building = std::make_unique<Building>();
-    _building->SetRoutingEngine(engine.release());
     bool loaded = stage(geometry, [&] {
         _building->LoadBuilding(geometry);
         _building->AddSurroundingRoom();
@@ -201,7 +216,7 @@ int Simulation::CheckSetup(ArgumentParser* args)
         _building->InitGeometry(&report);
         BuildingCheck::CheckGeometry(*_building, geometry, &report);
         loaded = stage(args->GetTrafficFile(), [&] { _building->LoadTrafficInfo(args->GetTrafficFile()); }) &&
-                 stage(args->GetRoutingFile(), [&] { _building->LoadRoutingInfo(args->GetRoutingFile()); });
+                 stage(args->GetRoutingFile(), [&] { _building->LoadRoutingInfo(args->GetRoutingFile(), _routing.get()); });
     }
     const bool soundGeometry = loaded && report.Count() == before;
     if (soundGeometry)
@@ -219,26 +234,33 @@ int Simulation::CheckSetup(ArgumentParser* args)
             NavMesh mesh(&meshBuilding);
             mesh.BuildNavMesh();
         });
-        // The pedestrians and their routes, as a run would start.
-        stage(persons, [&] {
-            _nPeds = _distribution->Distribute(_building.get());
+        // The pedestrians and their routes, as a run would start (whatever the mesh builder said:
+        // the routers work on the building itself).
+        const size_t beforeRun = report.Count();
+        stage(geometry, [&] { Floors::CheckDoors(*_building, geometry); });
+        const bool placed = report.Count() == beforeRun && stage(persons, [&] {
+            _nPeds = _distribution->Distribute(_building.get(), _routing.get(), *_population);
             BuildingCheck::CheckGoals(*_building, persons);
         });
-        if (report.Count() == 0) {
+        if (placed) {
             std::set<std::pair<int, int>> occupied;
-            for (const Pedestrian* ped : _building->GetAllPedestrians())
+            for (const std::unique_ptr<Pedestrian>& ped : _population->GetAll())
                 occupied.insert({ped->GetRoomID(), ped->GetSubRoomID()});
             BuildingCheck::CheckExits(*_building, geometry, occupied, &report);
         }
-        if (report.Count() == 0)
-            stage(geometry, [&] { _building->GetRoutingEngine()->Init(_building.get()); });
+        if (report.Count() == beforeRun && _routing != nullptr)
+            stage(geometry, [&] { _routing->Init(_building.get()); });
     }
 
-    if (report.Count() == 0)
+    if (report.Count() == 0) {
         Log->Write("INFO: \tcheck: no problem found: the scenario would run");
-    else
+    } else {
         Log->Write("ERROR: \tcheck: %zu problem%s found: the scenario would not run", report.Count(),
                    report.Count() == 1 ? "" : "s");
+        // Once more, one line each, for a reader of the whole list (zengeo check).
+        for (size_t i = 0; i < report.Count(); i++)
+            Log->Write("ERROR: \tproblem %zu: %s", i + 1, report.Problems()[i].Describe().c_str());
+    }
     return static_cast<int>(report.Count());
 }
 
@@ -307,7 +329,7 @@ void Simulation::OpenOutputs(const ArgumentParser& args, const OutputGuard& file
     }
 
     if (!args.GetPathwayFile().empty())
-        _building->InitSavePedPathway(args.GetPathwayFile() + "_p0");
+        _population->InitSavePedPathway(args.GetPathwayFile() + "_p0");
 }
 
 void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
@@ -359,6 +381,7 @@ void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
                                                  args->GetDistEffMaxPed(), args->GetDistEffMaxWall(),
                                                  args->GetIntPWidthPed(), args->GetIntPWidthWall(),
                                                  args->GetMaxFPed(), args->GetMaxFWall());
+        model->SetOptions(args->GetForceOptions());
         // -p: threads of the force step, 0 for one per CPU this process may run on.
         model->SetNumberOfThreads(args->GetMaxOpenMPThreads());
         threads = model->ThreadReport();
@@ -368,22 +391,12 @@ void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
     report += _model->writeParameter();
     report += threads;
 
-    // Solver.
+    // Solver: the model integrates its own step (semi-implicit Euler); the set-up checks refuse
+    // every other solver.
     const int solver = args->GetSolver();
     report += StringFormat("\tODE Loeser: %d\n", solver);
-    switch (solver) {
-    case 1:
-        _solver = std::make_unique<EulerSolverLC>(_model.get());
-        break;
-    case 2:
-        _solver = std::make_unique<VelocityVerletSolver>(_model.get());
-        break;
-    case 3:
-        _solver = std::make_unique<LeapfrogSolver>(_model.get());
-        break;
-    default:
+    if (solver != 1)
         Fatal("ERROR: \tin Simulation::InitArgs() wrong value for solver type [%d]!!!", solver);
-    }
 
     // Time; the options refuse a time step that is not positive and finite.
     _tmax = args->GetTmax();
@@ -392,12 +405,12 @@ void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
     report += StringFormat("\tt_max: %f\n", _tmax);
     report += StringFormat("\tdt: %f\n", _deltaT);
     report += StringFormat("\tfps: %f\n", _fps);
+    _clock = Clock(_deltaT);
 }
 
-std::unique_ptr<RoutingEngine> Simulation::InitRouters(ArgumentParser* args, std::string& report)
+void Simulation::InitRouters(ArgumentParser* args, std::string& report)
 {
-    // Owned here until the building takes it.
-    auto engine = std::make_unique<RoutingEngine>();
+    _routing = std::make_unique<RoutingEngine>();
     for (const auto& entry : args->GetRoutingStrategy()) {
         const int id = entry.first;
         const RoutingStrategy strategy = entry.second;
@@ -425,17 +438,14 @@ std::unique_ptr<RoutingEngine> Simulation::InitRouters(ArgumentParser* args, std
         report += StringFormat("\tRouting Strategy %s added\n", names->name);
         router->SetID(id);
         router->SetStrategy(strategy);
-        engine->AddRouter(router);
+        _routing->AddRouter(router);
     }
-    return engine;
 }
 
-void Simulation::InitBuilding(ArgumentParser* args, std::unique_ptr<RoutingEngine> engine,
-                              std::string& report)
+void Simulation::InitBuilding(ArgumentParser* args, std::string& report)
 {
     report += "\n";
     _building = std::make_unique<Building>();
-    _building->SetRoutingEngine(engine.release());
     report += StringFormat("\tGeometrie: [%s]\n", args->GetGeometryFilename().c_str());
     Log->Write("INFO: \t" + report);
 
@@ -444,7 +454,7 @@ void Simulation::InitBuilding(ArgumentParser* args, std::unique_ptr<RoutingEngin
     _building->InitGeometry();
     BuildingCheck::CheckGeometry(*_building, args->GetGeometryFilename());
     _building->LoadTrafficInfo(args->GetTrafficFile());
-    _building->LoadRoutingInfo(args->GetRoutingFile());
+    _building->LoadRoutingInfo(args->GetRoutingFile(), _routing.get());
     BuildingCheck::CheckHelpLines(*_building, args->GetRoutingFile());
 }
 
@@ -468,15 +478,9 @@ int Simulation::RunSimulation()
     if (_tmax > 0 && _nPeds > 0) {
         int step = 1;
         do {
-            // By multiplication, so rounding does not accumulate over the run.
-            t = (step - 1) * _deltaT;
-            // Desired speeds for where everybody stands: slower on stairs that slow walkers.
-            if (_stairsSlow)
-                StairSpeeds::Apply(*_building);
-            _solver->solveODE(t, t + _deltaT, _building.get());
+            t = _clock.StepStart();
+            Step(true);
             end = step * _deltaT;
-            StepLog::Print("t=%f\n", t);
-            Update();
             if (step % frameInterval == 0) {
                 _iod->WriteFrame(step / frameInterval, _building.get());
                 frames++;
@@ -496,14 +500,29 @@ int Simulation::RunSimulation()
     return static_cast<int>(t);
 }
 
+void Simulation::Step(bool move)
+{
+    if (move) {
+        // Desired speeds for where everybody stands: slower on stairs that slow walkers.
+        if (_stairsSlow)
+            StairSpeeds::Apply(*_building, *_population);
+        _model->Step(_clock, *_building, *_population);
+        StepLog::Print("t=%f\n", _clock.StepStart());
+    }
+    StepLog::Print("update building\n");
+    StepLog::Print("enter Building::update\n");
+    _population->CrossDoors(*_building);
+    Rerouting::Reroute(*_population);
+    _population->RemoveScheduled(*_building);
+    std::fflush(stdout);
+    StepLog::Print("update building. OK\n");
+    _nPeds = _population->Size();
+    _clock.Advance();
+    _population->RebuildGrid();
+    _standStill.Check(*_building, *_population, _clock.Now());
+}
+
 void Simulation::Update()
 {
-    StepLog::Print("update building\n");
-    _building->Update();
-    StepLog::Print("update building. OK\n");
-    _nPeds = static_cast<int>(_building->GetAllPedestrians().size());
-    Clock& clock = _building->GetClock();
-    clock.Set(clock.Now() + _deltaT);
-    _building->UpdateGrid();
-    _standStill.Check(*_building, clock.Now());
+    Step(false);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "agent/Clock.h"
 #include "agent/RandomSource.h"
 #include "driver/StandStillWatch.h"
 
@@ -11,11 +12,11 @@ class ArgumentParser;
 class CollisionFreeSpeedModel;
 class Building;
 class DirectionStrategy;
-class ForceModel;
 class IODispatcher;
-class ODESolver;
+class OperationalModel;
 class OutputGuard;
 class PedDistributor;
+class Population;
 class RoutingEngine;
 
 // Builds a scenario from the configuration and runs the fixed-step time loop.
@@ -34,7 +35,10 @@ public:
     int CheckSetup(ArgumentParser* args);
     // Runs the time loop; returns the evacuation time in whole seconds.
     int RunSimulation();
-    // One building update after a step.
+    // One step of the run: its phases, top to bottom. move: false for the update before the
+    // first step, which runs every phase but the model's.
+    void Step(bool move);
+    // The update before the first step: Step(false).
     void Update();
 
     int GetPedsNumber() const;
@@ -42,6 +46,9 @@ public:
     int GetNotEvacuated() const;
     void SetPedsNumber(int n);
     Building* GetBuilding() const;
+    Population* GetPopulation() const;
+    RoutingEngine* GetRoutingEngine() const;
+    const Clock& GetClock() const { return _clock; }
     // True when the persons file gave some pedestrian a pre-movement time.
     bool HasPremovement() const { return _hasPremovement; }
     // Warnings of pedestrians standing still in sight of their target (StandStillWatch).
@@ -58,11 +65,12 @@ private:
     // writes to the log.
     void InitLog(ArgumentParser* args);
     void InitTrajectoryOutput(ArgumentParser* args, std::string& report);
-    // Distributor, direction strategy, force model, solver and time step.
+    // Distributor, direction strategy, operational model and time step (the clock).
     void InitDynamics(ArgumentParser* args, std::string& report);
-    std::unique_ptr<RoutingEngine> InitRouters(ArgumentParser* args, std::string& report);
-    // The building with its files; it takes the routing engine.
-    void InitBuilding(ArgumentParser* args, std::unique_ptr<RoutingEngine> engine, std::string& report);
+    // The routing engine with its routers.
+    void InitRouters(ArgumentParser* args, std::string& report);
+    // The building with its files; the trips of the routing file go to the routing engine.
+    void InitBuilding(ArgumentParser* args, std::string& report);
     // At the end of a successful set-up: probes every output, then opens the trajectory and
     // pathway files.
     void OpenOutputs(const ArgumentParser& args, const OutputGuard& files);
@@ -76,11 +84,13 @@ private:
     bool _hasPremovement = false;
     bool _stairsSlow = false; // some stair or person slows walkers on stairs
     StandStillWatch _standStill; // warns of pedestrians standing still in sight of their target
-    std::unique_ptr<Building> _building;           // owned
+    Clock _clock;                                  // the run's simulated time
+    std::unique_ptr<Building> _building;           // owned; the static geometry
+    std::unique_ptr<Population> _population;       // owned; the pedestrians, beside the building
+    std::unique_ptr<RoutingEngine> _routing;       // owned; the routers
     std::unique_ptr<PedDistributor> _distribution; // owned
     std::unique_ptr<DirectionStrategy> _direction; // owned
-    std::unique_ptr<ForceModel> _model;            // owned
-    std::unique_ptr<ODESolver> _solver;            // owned
+    std::unique_ptr<OperationalModel> _model;      // owned
     CollisionFreeSpeedModel* _speedModel = nullptr; // _model when it is this model, else null
     std::unique_ptr<IODispatcher> _iod;            // owned
     RandomSource _random; // the run's random numbers, seeded by InitArgs

@@ -5,6 +5,7 @@
 #include "building/Building.h"
 #include "building/Room.h"
 #include "building/SubRoom.h"
+#include "population/Population.h"
 #include "geometry/Line.h"
 #include "geometry/NavLine.h"
 
@@ -24,9 +25,10 @@ bool HiddenByOthers(const SubRoom& sub, const Pedestrian& ped, const Point& aim)
 
 } // namespace
 
-void StandStillWatch::Check(const Building& building, double now)
+void StandStillWatch::Check(const Building& building, const Population& population, double now)
 {
-    for (Pedestrian* ped : building.GetAllPedestrians()) {
+    for (const std::unique_ptr<Pedestrian>& owned : population.GetAll()) {
+        Pedestrian* ped = owned.get();
         const Point& pos = ped->GetPos();
         auto found = _states.find(ped->GetID());
         if (found == _states.end() || ped->IsWaiting()) {

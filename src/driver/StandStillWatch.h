@@ -6,6 +6,7 @@
 #include "geometry/Point.h"
 
 class Building;
+class Population;
 
 // Notices pedestrians that stand still with their target in sight: one that has not moved more
 // than kBodyLength in kTime while it sees the centre of its exit line (no wall, obstacle or other
@@ -16,8 +17,8 @@ public:
     static constexpr double kBodyLength = 0.5; // metres
     static constexpr double kTime = 30.0;      // seconds
 
-    // Looks at every pedestrian of the building at simulated time now (s).
-    void Check(const Building& building, double now);
+    // Looks at every pedestrian of the population in the building at simulated time now (s).
+    void Check(const Building& building, const Population& population, double now);
     // Warnings written so far.
     int GetWarnings() const { return _warnings; }
 

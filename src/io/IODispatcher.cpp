@@ -66,7 +66,10 @@ void IODispatcher::WriteHeader(int /*nPeds*/, double fps, Building* building, in
 {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<trajectoriesDataset>\n";
     text += "\t<header formatVersion = \"1.0\">\n";
-    text += StringFormat("\t\t<agents>%d</agents>\n", building->GetNumberOfPedestrians());
+    int agents = 0;
+    for (const Room* room : building->GetAllRooms())
+        agents += room->GetNumberOfPedestrians();
+    text += StringFormat("\t\t<agents>%d</agents>\n", agents);
     text += StringFormat("\t\t<seed>%d</seed>\n", seed);
     text += StringFormat("\t\t<frameRate>%f</frameRate>\n", fps);
     text += "\t</header>\n";

@@ -15,8 +15,10 @@
 #include "agent/Pedestrian.h"
 #include "base/FatalError.h"
 #include "base/OutputHandler.h"
+#include "agent/Clock.h"
 #include "building/Building.h"
-#include "building/LCGrid.h"
+#include "population/Population.h"
+#include "population/LCGrid.h"
 #include "building/Room.h"
 #include "building/SubRoom.h"
 #include "building/Transition.h"
@@ -73,18 +75,6 @@ std::string CollisionFreeSpeedModel::writeParameter() const
     return text;
 }
 
-void CollisionFreeSpeedModel::CalculateForce(double /*time*/, std::vector<Point>& /*forces*/,
-                                             Building* /*building*/, int /*roomID*/,
-                                             int /*subroomID*/) const
-{
-    Fatal("ERROR: \tthe collision-free speed model runs only with the euler solver (1)");
-}
-
-void CollisionFreeSpeedModel::CalculateForceLC(double t, double tNext, Building* building) const
-{
-    Step(tNext - t, building);
-}
-
 void CollisionFreeSpeedModel::SetNumberOfThreads(int threads)
 {
     _requestedThreads = threads;
@@ -105,10 +95,10 @@ std::string CollisionFreeSpeedModel::ThreadReport() const
                         _threads, given.c_str(), static_cast<int>(kMinPedestriansPerThread));
 }
 
-void CollisionFreeSpeedModel::InitBodies(Building* building) const
+void CollisionFreeSpeedModel::InitBodies(Population& population) const
 {
     const double radius = _parameters.diameter / 2.0;
-    for (Pedestrian* p : building->GetAllPedestrians()) {
+    for (const std::unique_ptr<Pedestrian>& p : population.GetAll()) {
         JEllipse body = p->GetEllipse();
         body.SetAmin(radius);
         body.SetAv(0.0);
@@ -184,10 +174,14 @@ double CollisionFreeSpeedModel::FreeTravel(const Point& at, const Point& e, cons
     return travel;
 }
 
-void CollisionFreeSpeedModel::Step(double dt, Building* building) const
+void CollisionFreeSpeedModel::Step(const Clock& clock, const Building& building,
+                                   Population& population)
 {
-    PrepareStep(building);
-    const std::vector<Pedestrian*>& peds = building->GetAllPedestrians();
+    // The step's length as the difference of its end and its start.
+    const double t = clock.StepStart();
+    const double dt = (t + clock.GetDt()) - t;
+    PrepareStep(building, population);
+    const std::vector<std::unique_ptr<Pedestrian>>& peds = population.GetAll();
     if (peds.empty())
         return;
     const long n = static_cast<long>(peds.size());
@@ -206,7 +200,7 @@ void CollisionFreeSpeedModel::Step(double dt, Building* building) const
         for (long li = 0; li < n; ++li) {
             const size_t i = static_cast<size_t>(li);
             _snapshot.Copy(i, *peds[i], _table);
-            DesiredDirectionOf(i, peds[i]);
+            DesiredDirectionOf(i, peds[i].get());
         }
         // (the implicit barrier above: every entry is known before any velocity is formed)
         // Phase 2, in cell order: the velocities from the snapshot alone.
@@ -218,33 +212,33 @@ void CollisionFreeSpeedModel::Step(double dt, Building* building) const
     TakeOver(&_velocities);
     for (const StepIssue issue : _issues) {
         if (issue != StepIssue::None) {
-            ReportIssues(building);
+            ReportIssues(population);
             break;
         }
     }
     // Phase 3: every move.
-    Move(dt, building);
+    Move(dt, population);
 }
 
-void CollisionFreeSpeedModel::PrepareStep(Building* building) const
+void CollisionFreeSpeedModel::PrepareStep(const Building& building, const Population& population)
 {
-    const std::vector<Pedestrian*>& peds = building->GetAllPedestrians();
+    const std::vector<std::unique_ptr<Pedestrian>>& peds = population.GetAll();
     if (peds.empty())
         return;
     if (_direction == nullptr)
         Fatal("ERROR: \tCollisionFreeSpeedModel: no direction strategy");
-    const LCGrid* grid = building->GetGrid();
+    const LCGrid* grid = population.GetGrid();
     if (grid == nullptr)
         Fatal("ERROR: \tCollisionFreeSpeedModel: the neighbourhood grid is not initialised");
-    if (!_table.Matches(building))
-        _table.Build(building);
+    if (!_table.Matches(&building))
+        _table.Build(&building);
     _snapshot.Sort(peds, *grid);
     _desired.resize(peds.size());
     _velocities.resize(peds.size());
     _issues.assign(peds.size(), StepIssue::None);
 }
 
-void CollisionFreeSpeedModel::DesiredDirectionOf(size_t i, Pedestrian* p) const
+void CollisionFreeSpeedModel::DesiredDirectionOf(size_t i, Pedestrian* p)
 {
     const int subroom = _snapshot.GetSubRoomOf(i);
     if (subroom < 0) {
@@ -269,7 +263,7 @@ void CollisionFreeSpeedModel::DesiredDirectionOf(size_t i, Pedestrian* p) const
     _desired[i] = Point(body.GetCosPhi(), body.GetSinPhi());
 }
 
-void CollisionFreeSpeedModel::VelocityOf(size_t k, std::vector<unsigned>& neighbours) const
+void CollisionFreeSpeedModel::VelocityOf(size_t k, std::vector<unsigned>& neighbours)
 {
     using Body = StepSnapshot::Body;
     const Body& own = _snapshot.GetBody(k);
@@ -355,9 +349,9 @@ Point CollisionFreeSpeedModel::WallsRepulsion(const Point& pos, int subroom,
     return sum;
 }
 
-void CollisionFreeSpeedModel::ReportIssues(Building* building) const
+void CollisionFreeSpeedModel::ReportIssues(const Population& population) const
 {
-    const std::vector<Pedestrian*>& peds = building->GetAllPedestrians();
+    const std::vector<std::unique_ptr<Pedestrian>>& peds = population.GetAll();
     for (size_t i = 0; i < peds.size(); ++i) {
         switch (_issues[i]) {
         case StepIssue::None:
@@ -374,16 +368,16 @@ void CollisionFreeSpeedModel::ReportIssues(Building* building) const
     }
 }
 
-void CollisionFreeSpeedModel::Move(double dt, Building* building) const
+void CollisionFreeSpeedModel::Move(double dt, const Population& population)
 {
-    const std::vector<Pedestrian*>& peds = building->GetAllPedestrians();
+    const std::vector<std::unique_ptr<Pedestrian>>& peds = population.GetAll();
     const long n = static_cast<long>(peds.size());
     HandOver(&_velocities);
 #pragma omp parallel for schedule(static) num_threads(ThreadsFor(_threads, peds.size()))
     for (long li = 0; li < n; ++li) {
         TakeOver(&_velocities);
         const size_t i = static_cast<size_t>(li);
-        Pedestrian* p = peds[i];
+        Pedestrian* p = peds[i].get();
         Point v = _velocities[i];
         // Before its pre-movement time has passed a pedestrian stands (a body for the others).
         if (p->IsWaiting()) {

@@ -6,10 +6,12 @@
 
 #include "building/SubRoomTable.h"
 #include "geometry/Point.h"
-#include "model/ForceModel.h"
+#include "model/OperationalModel.h"
 #include "model/StepSnapshot.h"
 
 class Building;
+class Clock;
+class Population;
 class DirectionStrategy;
 class NavLine;
 class Pedestrian;
@@ -29,7 +31,7 @@ class Wall;
 // (s_i - l) dt / T, which for dt <= T/2 leaves a gap of l to each pedestrian ahead even when that
 // one walks towards i at the same bound. There is no inertia, so the time step need not resolve
 // a relaxation time.
-class CollisionFreeSpeedModel : public ForceModel {
+class CollisionFreeSpeedModel : public OperationalModel {
 public:
     struct Parameters {
         double diameter = 0.3;     // l: body diameter (metres, above 0 and at most 1)
@@ -49,18 +51,13 @@ public:
     double MaxTimeStep() const { return _parameters.timeGap / 2.0; }
 
     std::string writeParameter() const override;
-    // Not supported by this model: is fatal (throws FatalError).
-    void CalculateForce(double time, std::vector<Point>& forces, Building* building, int roomID,
-                        int subroomID) const override;
-    // One step from t to tNext (s) for every pedestrian of the building.
-    void CalculateForceLC(double t, double tNext, Building* building) const override;
-    // The step of length dt (s > 0): every velocity from the state at the start of the step,
-    // then every move.
-    void Step(double dt, Building* building) const;
+    // One step of the clock for every pedestrian of the population: every velocity from the
+    // state at the start of the step, then every move.
+    void Step(const Clock& clock, const Building& building, Population& population) override;
 
-    // Gives every pedestrian of the building the model's body: a disk of diameter l (both
-    // semi-axes l/2 whatever the speed). Called once the pedestrians are placed.
-    void InitBodies(Building* building) const;
+    // Gives every pedestrian the model's body: a disk of diameter l (both semi-axes l/2
+    // whatever the speed). Called once the pedestrians are placed.
+    void InitBodies(Population& population) const;
 
     // Threads of the step (>= 1; 0 or less: one per CPU of this process's affinity mask). Any
     // count gives the same results: every pedestrian's sums are made by one thread in a fixed
@@ -93,11 +90,11 @@ private:
     };
 
     // Makes the subroom table fit the building; sorts the snapshot.
-    void PrepareStep(Building* building) const;
+    void PrepareStep(const Building& building, const Population& population);
     // Phase 1, per pedestrian in list order: snapshot entry and desired direction.
-    void DesiredDirectionOf(size_t i, Pedestrian* p) const;
+    void DesiredDirectionOf(size_t i, Pedestrian* p);
     // Phase 2, per snapshot entry: the new velocity from the snapshot.
-    void VelocityOf(size_t k, std::vector<unsigned>& neighbours) const;
+    void VelocityOf(size_t k, std::vector<unsigned>& neighbours);
     // The shortest free travel (metres) along e of the body at pos before it touches a wall,
     // an obstacle wall or a closed door of subroom (dense index).
     double WallsFreeTravel(const Point& pos, const Point& e, int subroom) const;
@@ -105,23 +102,23 @@ private:
     // null) being its exit.
     Point WallsRepulsion(const Point& pos, int subroom, const NavLine* exitLine) const;
     // Reports the first issue in pedestrian order; ends the run.
-    void ReportIssues(Building* building) const;
+    void ReportIssues(const Population& population) const;
     // Phase 3, per pedestrian in list order: the move, stopped at walls.
-    void Move(double dt, Building* building) const;
+    void Move(double dt, const Population& population);
 
     DirectionStrategy* _direction; // not owned
     Parameters _parameters;
     int _threads;                  // threads of the step, >= 1
     int _requestedThreads;         // the count as given (-p), 0 or less for one per allowed CPU
-    mutable int _threadsUsed = 0;  // most threads a step ran on
+    int _threadsUsed = 0;  // most threads a step ran on
 
     // Work space of the step, kept between steps (no state of the model, only its scratch).
-    mutable SubRoomTable _table;
-    mutable StepSnapshot _snapshot;
-    mutable std::vector<Point> _desired;    // e0 by index in the building's list
-    mutable std::vector<Point> _velocities; // new velocities by index in the building's list
-    mutable std::vector<StepIssue> _issues; // by index in the building's list
-    mutable std::vector<std::vector<unsigned>> _neighbours; // per thread: scratch of the scan
+    SubRoomTable _table;
+    StepSnapshot _snapshot;
+    std::vector<Point> _desired;    // e0 by index in the population
+    std::vector<Point> _velocities; // new velocities by index in the population
+    std::vector<StepIssue> _issues; // by index in the population
+    std::vector<std::vector<unsigned>> _neighbours; // per thread: scratch of the scan
 };
 
 #endif

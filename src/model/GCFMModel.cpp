@@ -16,13 +16,15 @@
 
 #include "base/FatalError.h"
 #include "base/OutputHandler.h"
+#include "agent/Clock.h"
 #include "building/Building.h"
+#include "population/Population.h"
 #include "geometry/JEllipse.h"
-#include "building/LCGrid.h"
+#include "population/LCGrid.h"
 #include "geometry/Line.h"
 #include "building/Obstacle.h"
 #include "geometry/Point.h"
-#include "building/Removal.h"
+#include "agent/Removal.h"
 #include "building/Room.h"
 #include "building/SubRoom.h"
 #include "building/Transition.h"
@@ -59,15 +61,25 @@ std::string GCFMModel::writeParameter() const
     text += StringFormat("\t\tInterp. Width: \tPed: %f \tWall: %f\n", _intpWidthPed, _intpWidthWall);
     text += StringFormat("\t\tMaxF: \t\tPed: %f \tWall: %f\n", _maxFPed, _maxFWall);
     text += StringFormat("\t\tDistEffMax: \tPed: %f \tWall: %f\n", _distEffMaxPed, _distEffMaxWall);
+    if (_options.Any())
+        text += StringFormat("\t\tOptions: \twall_ends %s, contact %f\n",
+                             _options.wallEnds ? "true" : "false", _options.contactStiffness);
     return text;
 }
 
-void GCFMModel::CalculateForce(double /*time*/, std::vector<Point>& /*forces*/,
-                               Building* /*building*/, int /*roomID*/, int /*subroomID*/) const
+void GCFMModel::Step(const Clock& clock, const Building& building, Population& population)
 {
-    printf("CalculateForce is not working: ");
-    fflush(stdout);
-    throw FatalError("CalculateForce is not working");
+    const double t = clock.StepStart();
+    // The step's length as the difference of its end and its start, which may differ from dt in
+    // the last bit: the stored outputs rest on it.
+    const double tNext = t + clock.GetDt();
+    RemoveTooFast(t, population);
+    PrepareStep(building, population);
+    // Phase 1: every acceleration from the frozen state at t.
+    _dt = tNext - t;
+    ComputeAccelerations(building, population);
+    // Phase 2: move every pedestrian.
+    Integrate(tNext - t, population);
 }
 
 namespace {
@@ -165,31 +177,20 @@ std::string GCFMModel::ThreadReport() const
                         static_cast<int>(kMinPedestriansPerThread));
 }
 
-void GCFMModel::CalculateForceLC(double t, double tNext, Building* building) const
+void GCFMModel::PrepareStep(const Building& building, const Population& population)
 {
-    RemoveTooFast(t, building);
-    PrepareStep(building);
-    // Phase 1: every acceleration from the frozen state at t.
-    ComputeAccelerations(building);
-    // Phase 2: move every pedestrian.
-    Integrate(tNext - t, building);
-}
-
-
-void GCFMModel::PrepareStep(Building* building) const
-{
-    const std::vector<Pedestrian*>& peds = building->GetAllPedestrians();
+    const std::vector<std::unique_ptr<Pedestrian>>& peds = population.GetAll();
     if (_direction == nullptr && !peds.empty()) {
         Fatal("ERROR: \tGCFMModel: no direction strategy");
     }
-    const LCGrid* grid = building->GetGrid();
+    const LCGrid* grid = population.GetGrid();
     if (grid == nullptr) {
         if (peds.empty())
             return;
         Fatal("ERROR: \tGCFMModel: the neighbourhood grid is not initialised");
     }
-    if (!_table.Matches(building))
-        _table.Build(building);
+    if (!_table.Matches(&building))
+        _table.Build(&building);
     // The entries are filled by the first loop of ComputeAccelerations.
     _snapshot.Sort(peds, *grid);
     _accelerations.resize(peds.size());
@@ -201,9 +202,9 @@ void GCFMModel::PrepareStep(Building* building) const
         list.clear();
 }
 
-void GCFMModel::ComputeAccelerations(Building* building) const
+void GCFMModel::ComputeAccelerations(const Building& building, const Population& population)
 {
-    const std::vector<Pedestrian*>& peds = building->GetAllPedestrians();
+    const std::vector<std::unique_ptr<Pedestrian>>& peds = population.GetAll();
     if (peds.empty())
         return;
     const long n = static_cast<long>(_snapshot.Size());
@@ -221,7 +222,7 @@ void GCFMModel::ComputeAccelerations(Building* building) const
         for (long li = 0; li < n; ++li) {
             const size_t i = static_cast<size_t>(li);
             _snapshot.Copy(i, *peds[i], _table);
-            DriveOf(i, peds[i]);
+            DriveOf(i, peds[i].get());
         }
         // Every entry and driving force is known before any acceleration is formed.
         HandOver(&_drive);
@@ -242,10 +243,10 @@ void GCFMModel::ComputeAccelerations(Building* building) const
     for (size_t i = 0; i < _issues.size() && !anyIssue; ++i)
         anyIssue = _issues[i] != StepIssue::None;
     if (anyIssue)
-        ReportIssues(building);
+        ReportIssues(building, population);
 }
 
-void GCFMModel::DriveOf(size_t i, Pedestrian* p) const
+void GCFMModel::DriveOf(size_t i, Pedestrian* p)
 {
     const int subroom = _snapshot.GetSubRoomOf(i);
     if (subroom < 0)
@@ -262,7 +263,7 @@ void GCFMModel::DriveOf(size_t i, Pedestrian* p) const
 }
 
 void GCFMModel::AccelerationOf(size_t k, std::vector<PairEvent>& events,
-                               std::vector<unsigned>& neighbours) const
+                               std::vector<unsigned>& neighbours)
 {
     const Body& body = _snapshot.GetBody(k);
     const size_t i = _snapshot.GetOwnerIndex(k);
@@ -285,11 +286,63 @@ void GCFMModel::AccelerationOf(size_t k, std::vector<PairEvent>& events,
     if (_issues[i] == StepIssue::NoExitLine)
         return;
     _accelerations[i] = (_drive[i] + repPed + repWall) / body.mass;
+    if (_options.contactStiffness > 0.0)
+        _accelerations[i] = _accelerations[i] + ContactOf(k, neighbours);
 }
 
-void GCFMModel::ReportIssues(Building* building) const
+Point GCFMModel::ContactOf(size_t k, std::vector<unsigned>& neighbours) const
 {
-    const std::vector<Pedestrian*>& peds = building->GetAllPedestrians();
+    const Body& own = _snapshot.GetBody(k);
+    const JEllipse& E = own.ellipse;
+    const double stiffness = _options.contactStiffness;
+    Point contact(0.0, 0.0);
+    const auto all = [](size_t, double, double) { return true; };
+    const size_t count = _snapshot.CollectNeighbours(k, all, neighbours);
+    for (size_t n = 0; n < count; ++n) {
+        const Body& other = _snapshot.GetBody(neighbours[n]);
+        if (other.uniqueRoomID != own.uniqueRoomID
+            && (other.subroom < 0 || !_table.AreConnected(own.subroom, other.subroom)))
+            continue;
+        const double deff = E.EffectiveDistanceToEllipse(own.shape, other.ellipse, other.shape, nullptr);
+        if (!(deff < 0.0))
+            continue;
+        const double distCentres = (own.shape.ref - other.shape.ref).Norm();
+        const Point towards = RepulsionDirection(own, other, distCentres);
+        // The spring, and half of the closing speed taken out in this step (the other body
+        // takes out the other half): the overlap stops deepening.
+        const double closing = std::max(0.0, (E.GetV() - other.ellipse.GetV()).ScalarP(towards));
+        contact = contact - towards * (stiffness * -deff + 0.5 * closing / _dt);
+    }
+    // The barriers: the body's radius towards the nearest point of each beyond its distance.
+    const Point pos = E.GetCenter();
+    const auto push = [&](const Line& line) {
+        const Point S = line.ShortestPoint(pos);
+        const Point away = pos - S;
+        const double d = away.Norm();
+        if (d < 1e-9)
+            return;
+        const Point onEllipse = E.PointOnEllipse(
+            S.CoordTransToEllipse(pos, E.GetCosPhi(), E.GetSinPhi()), own.shape.ea, own.shape.eb);
+        const double r = (onEllipse - pos).Norm();
+        if (!(r > d))
+            return;
+        // The spring, and the whole speed into the barrier taken out in this step.
+        const Point n = away / d;
+        const double closing = std::max(0.0, -E.GetV().ScalarP(n));
+        contact = contact + n * (stiffness * (r - d) + closing / _dt);
+    };
+    for (const Wall* wall = _table.WallsBegin(own.subroom); wall != _table.WallsEnd(own.subroom); ++wall)
+        push(*wall);
+    for (const Transition* transition : _table.GetSubRoom(own.subroom)->GetAllTransitions()) {
+        if (!transition->IsOpen())
+            push(*transition);
+    }
+    return contact;
+}
+
+void GCFMModel::ReportIssues(const Building& building, const Population& population) const
+{
+    const std::vector<std::unique_ptr<Pedestrian>>& peds = population.GetAll();
     // Each pedestrian's events were recorded by one thread in order: a stable sort by
     // pedestrian keeps that order.
     std::vector<PairEvent> events;
@@ -299,11 +352,11 @@ void GCFMModel::ReportIssues(Building* building) const
                      [](const PairEvent& a, const PairEvent& b) { return a.ped < b.ped; });
     size_t next = 0;
     for (size_t i = 0; i < peds.size(); ++i) {
-        Pedestrian* p = peds[i];
+        const Pedestrian* p = peds[i].get();
         const StepIssue issue = _issues[i];
         if (issue == StepIssue::UnknownSubRoom) {
             // The lookup ends the run.
-            building->GetRoom(p->GetRoomID())->GetSubRoom(p->GetSubRoomID());
+            building.GetRoom(p->GetRoomID())->GetSubRoom(p->GetSubRoomID());
             Fatal("ERROR: \tGCFMModel: pedestrian %d stands in no known subroom", p->GetID());
         }
         for (; next < events.size() && events[next].ped == i; ++next) {
@@ -317,9 +370,9 @@ void GCFMModel::ReportIssues(Building* building) const
                 break;
             case PairEventKind::UnknownSubRoom: {
                 // The lookup of the neighbour's subroom ends the run.
-                Pedestrian* q = building->GetPedestrian(other.id);
+                const Pedestrian* q = population.Find(other.id);
                 if (q != nullptr)
-                    building->GetRoom(q->GetRoomID())->GetSubRoom(q->GetSubRoomID());
+                    building.GetRoom(q->GetRoomID())->GetSubRoom(q->GetSubRoomID());
                 Fatal("ERROR: \tGCFMModel: pedestrian %d stands in no known subroom",
                            other.id);
             }
@@ -331,9 +384,9 @@ void GCFMModel::ReportIssues(Building* building) const
     }
 }
 
-void GCFMModel::Integrate(double dt, Building* building) const
+void GCFMModel::Integrate(double dt, const Population& population)
 {
-    const std::vector<Pedestrian*>& peds = building->GetAllPedestrians();
+    const std::vector<std::unique_ptr<Pedestrian>>& peds = population.GetAll();
     const long n = static_cast<long>(peds.size());
     HandOver(&_accelerations);
 #pragma omp parallel num_threads(ThreadsFor(_threads, peds.size()))
@@ -342,7 +395,7 @@ void GCFMModel::Integrate(double dt, Building* building) const
 #pragma omp for schedule(static) nowait
         for (long li = 0; li < n; ++li) {
             const size_t i = static_cast<size_t>(li);
-            IntegrateOne(peds[i], *_table.GetSubRoom(_snapshot.GetSubRoomOf(i)), _accelerations[i],
+            IntegrateOne(peds[i].get(), *_table.GetSubRoom(_snapshot.GetSubRoomOf(i)), _accelerations[i],
                          dt);
         }
         HandOver(&_snapshot);
@@ -376,9 +429,10 @@ Point GCFMModel::StopAtWalls(const Pedestrian* p, const SubRoom& subroom, const 
     return WallCollision::Stop(subroom, p->GetPos(), to, v);
 }
 
-void GCFMModel::RemoveTooFast(double t, Building* building) const
+void GCFMModel::RemoveTooFast(double t, const Population& population) const
 {
-    for (Pedestrian* p : building->GetAllPedestrians()) {
+    for (const std::unique_ptr<Pedestrian>& owned : population.GetAll()) {
+        Pedestrian* p = owned.get();
         // On a stair that slows walkers the bound is the level speed: one who has just stepped
         // onto it still walks at that and slows down.
         const double v0 = std::max(p->GetV0Norm(), p->GetLevelV0());
@@ -391,7 +445,7 @@ void GCFMModel::RemoveTooFast(double t, Building* building) const
                 std::sqrt(speed2), p->GetID(), v0, t);
         Log->Write("\tCRITICAL: one ped was removed due to high velocity");
         // It still takes part in this step and leaves with the next building update.
-        Removal::WithoutExit(building, p, "faster than its desired speed + 0.5 m/s");
+        Removal::WithoutExit(p, "faster than its desired speed + 0.5 m/s");
     }
 }
 
@@ -440,43 +494,6 @@ Point GCFMModel::ForceRepPeds(size_t k, std::vector<PairEvent>& events, size_t p
             continue;
         }
         events.push_back({ped, static_cast<int>(j), rejected, PairEventKind::NotANumber});
-    }
-    return force;
-}
-
-Point GCFMModel::ForceRepPeds(Pedestrian* p, SubRoom* subroom, Building* building) const
-{
-    Point force(0.0, 0.0);
-    const LCGrid* grid = building->GetGrid();
-    if (grid == nullptr) {
-        Fatal("ERROR: \tGCFMModel: the neighbourhood grid is not initialised");
-    }
-    std::vector<Pedestrian*> neighbours;
-    grid->GetNeighbourhood(p, neighbours);
-    const int uid = p->GetUniqueRoomID();
-    for (Pedestrian* q : neighbours) {
-        if (q->GetUniqueRoomID() != uid) {
-            SubRoom* other = building->GetRoom(q->GetRoomID())->GetSubRoom(q->GetSubRoomID());
-            if (!subroom->IsDirectlyConnectedWith(other) ||
-                !Floors::SameFloor(subroom->GetFloorElevation(p->GetPos()), other->GetFloorElevation(q->GetPos())))
-                continue;
-        }
-        force = force + ForceRepPed(p, q);
-    }
-    return force;
-}
-
-Point GCFMModel::ForceRepPed(Pedestrian* p1, Pedestrian* p2) const
-{
-    const Body b1 = StepSnapshot::BodyOf(*p1, -1);
-    const Body b2 = StepSnapshot::BodyOf(*p2, -1);
-    PairOutcome outcome = PairOutcome::Force;
-    Point rejected;
-    const Point force = ForceRepPed(b1, b2, outcome, rejected);
-    if (outcome == PairOutcome::NotANumber) {
-        Log->Write("\nNAN return ----> p1=%d p2=%d Frepx=%f, Frepy=%f\n", p1->GetID(),
-                   p2->GetID(), rejected.GetX(), rejected.GetY());
-        Log->Write("ERROR:\t fix this as soon as possible");
     }
     return force;
 }
@@ -571,16 +588,6 @@ Point GCFMModel::RepulsionDirection(const Body& b1, const Body& b2, double distC
     return b1.id <= b2.id ? Point(1.0, 0.0) : Point(-1.0, 0.0);
 }
 
-Point GCFMModel::ForceRepRoom(Pedestrian* p, SubRoom* subroom) const
-{
-    std::vector<Wall> walls = subroom->GetAllWalls();
-    for (Obstacle* obstacle : subroom->GetAllObstacles())
-        walls.insert(walls.end(), obstacle->GetAllWalls().begin(), obstacle->GetAllWalls().end());
-    const JEllipse& E = p->GetEllipse();
-    return ForceRepRoom(E, E.GetShape(), walls.data(), walls.data() + walls.size(),
-                        subroom->GetAllTransitions(), p->GetExitLine());
-}
-
 Point GCFMModel::ForceRepRoom(const JEllipse& E, const JEllipse::Shape& ownShape,
                               const Wall* begin, const Wall* end,
                               const std::vector<Transition*>& transitions,
@@ -602,13 +609,6 @@ Point GCFMModel::ForceRepRoom(const JEllipse& E, const JEllipse::Shape& ownShape
     return force;
 }
 
-Point GCFMModel::ForceRepWall(Pedestrian* p, const Line& l) const
-{
-    const JEllipse& E = p->GetEllipse();
-    const JEllipse::Shape shape = E.GetShape();
-    return ForceRepWall(E, shape, RadiusBound(E, shape), l);
-}
-
 Point GCFMModel::ForceRepWall(const JEllipse& E, const JEllipse::Shape& ownShape, double reach,
                               const Line& l) const
 {
@@ -617,8 +617,9 @@ Point GCFMModel::ForceRepWall(const JEllipse& E, const JEllipse::Shape& ownShape
     const Point S = l.ShortestPoint(pos);
     if (l.LengthSquare() < 0.01)
         return zero;
-    // Only the interior of a segment repels, where pos - S is perpendicular to it.
-    if (std::fabs((l.GetPoint1() - l.GetPoint2()).ScalarP(pos - S)) > 0.001)
+    // Only the interior of a segment repels, where pos - S is perpendicular to it (with the
+    // option wallEnds the end points too).
+    if (!_options.wallEnds && std::fabs((l.GetPoint1() - l.GetPoint2()).ScalarP(pos - S)) > 0.001)
         return zero;
     Point e;
     double K = 0.0;
@@ -635,15 +636,14 @@ Point GCFMModel::ForceRepWall(const JEllipse& E, const JEllipse::Shape& ownShape
     return ForceInterpolation(E.GetV0(), K, e, vn, d, r, lcorr);
 }
 
-Point GCFMModel::ForceRepStatPoint(Pedestrian* p, const Point& x, double l, double vn) const
+Point GCFMModel::ForceRepStatPoint(const JEllipse& E, const JEllipse::Shape& ownShape,
+                                   const Point& x, double l, double vn) const
 {
-    const JEllipse& E = p->GetEllipse();
-    const JEllipse::Shape shape = E.GetShape();
     Point e;
     double K = 0.0;
     double d = 0.0;
     double r = 0.0;
-    if (!StatPointGeometry(E, shape, RadiusBound(E, shape), x, e, K, d, r))
+    if (!StatPointGeometry(E, ownShape, RadiusBound(E, ownShape), x, e, K, d, r))
         return Point(0.0, 0.0);
     return ForceInterpolation(E.GetV0(), K, e, vn, d, r, l);
 }

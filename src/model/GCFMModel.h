@@ -10,19 +10,21 @@
 #include "building/SubRoomTable.h"
 #include "geometry/Wall.h"
 #include "model/StepSnapshot.h"
-#include "model/ForceModel.h"
+#include "model/OperationalModel.h"
 
 class Building;
+class Clock;
 class DirectionStrategy;
 class Line;
 class NavLine;
 class Pedestrian;
+class Population;
 class SubRoom;
 class Transition;
 
 // Generalized centrifugal force model: velocity-dependent ellipses driven towards their target
 // and repelled by nearby pedestrians, walls, obstacle walls and closed or foreign transitions.
-class GCFMModel : public ForceModel {
+class GCFMModel : public OperationalModel {
 public:
     // dir: target-point strategy (not owned, must outlive the model); nuPed, nuWall: repulsion
     // strengths (>= 0); distEffMaxPed, distEffMaxWall: interaction cut-offs of the effective
@@ -33,6 +35,23 @@ public:
               double distEffMaxWall, double intpWidthPed, double intpWidthWall, double maxFPed,
               double maxFWall);
     ~GCFMModel() override;
+
+    // Mends of the written model, each off by default (the default is the written model, bit
+    // for bit).
+    struct Options {
+        // The end points of wall segments repel as well: a body whose centre is beyond the end
+        // of a segment (at a door's jamb) is pushed off it instead of getting nothing from it.
+        bool wallEnds = false;
+        // Hard-core contact (1/s^2, >= 0; 0 off): overlapping bodies, and a body reaching beyond
+        // a wall, obstacle wall or closed door, are pushed apart with the acceleration
+        // contactStiffness times the overlap depth, whatever their velocities, and their
+        // closing speed is taken out within the step (an inelastic contact: the overlap stops
+        // deepening, without the bounce a stiff spring alone gives).
+        double contactStiffness = 0.0;
+        bool Any() const { return wallEnds || contactStiffness > 0.0; }
+    };
+    void SetOptions(const Options& options) { _options = options; }
+    const Options& GetOptions() const { return _options; }
 
     DirectionStrategy* GetDirection() const { return _direction; }
     double GetNuPed() const { return _nuPed; }
@@ -45,29 +64,43 @@ public:
     double GetDistEffMaxWall() const { return _distEffMaxWall; }
 
     std::string writeParameter() const override;
-    // Not supported by this model: is fatal (throws FatalError).
-    void CalculateForce(double time, std::vector<Point>& forces, Building* building, int roomID,
-                        int subroomID) const override;
-    // Forces from the state at t for all pedestrians, then the semi-implicit Euler update.
-    void CalculateForceLC(double t, double tNext, Building* building) const override;
+    // One step: forces from the state at the step's start for all pedestrians, then the
+    // semi-implicit Euler update.
+    void Step(const Clock& clock, const Building& building, Population& population) override;
 
-    // Repulsion on p1 from p2 (carries p1's mass).
-    Point ForceRepPed(Pedestrian* p1, Pedestrian* p2) const;
-    // Repulsion on p from the fixed wall point x; l: boundary correction of the ellipse (metres);
-    // vn: velocity component across the wall (m/s, >= 0).
-    Point ForceRepStatPoint(Pedestrian* p, const Point& x, double l, double vn) const;
+    using Body = StepSnapshot::Body;
+    // How a pair force came out.
+    enum class PairOutcome {
+        Force,            // the returned force (possibly zero)
+        NotANumber        // a component was NaN: zero is returned, the NaN force in rejected
+    };
+
+    // The forces, pure functions of the model's parameters and the bodies of a step's snapshot
+    // (StepSnapshot::BodyOf).
+    // The pair kernel: repulsion on b1 from b2 (N, carries b1's mass).
+    Point ForceRepPed(const Body& b1, const Body& b2, PairOutcome& outcome, Point& rejected) const;
+    // Wall forces on the body from the walls begin..end (walls, then obstacle walls) and from
+    // the repelling transitions (closed ones, and open ones other than exitLine, which may be
+    // null).
+    Point ForceRepRoom(const JEllipse& E, const JEllipse::Shape& ownShape, const Wall* begin,
+                       const Wall* end, const std::vector<Transition*>& transitions,
+                       const NavLine* exitLine) const;
+    // Repulsion on the body from one wall segment; reach: RadiusBound of the body.
+    Point ForceRepWall(const JEllipse& E, const JEllipse::Shape& ownShape, double reach,
+                       const Line& l) const;
+    // Repulsion on the body from the fixed point x; l: boundary correction of the ellipse
+    // (metres); vn: velocity component across the wall (m/s, >= 0).
+    Point ForceRepStatPoint(const JEllipse& E, const JEllipse::Shape& ownShape, const Point& x,
+                            double l, double vn) const;
     // Magnitude law of the wall repulsion along the unit vector e. v0: desired speed (m/s);
     // K: cosine of the angle between velocity and e (0..1); vn: normal speed (m/s); d: distance
     // centre to wall point (metres); r: ellipse radius towards the point (metres); l: boundary
     // correction (metres).
     Point ForceInterpolation(double v0, double K, const Point& e, double vn, double d, double r,
                              double l) const;
-    // Repulsion on p from one wall segment (walls, obstacle walls and transitions).
-    Point ForceRepWall(Pedestrian* p, const Line& l) const;
-    // Sum of the segment forces of the subroom's walls, obstacle walls and repelling transitions.
-    Point ForceRepRoom(Pedestrian* p, SubRoom* subroom) const;
-    // Sum of the repulsions of p's grid neighbours in its own or a directly connected subroom.
-    Point ForceRepPeds(Pedestrian* p, SubRoom* subroom, Building* building) const;
+    // An upper bound (metres) of every radius r that StatPointGeometry computes for E, rounding
+    // included; NaN or infinite when the ellipse is not finite.
+    static double RadiusBound(const JEllipse& E, const JEllipse::Shape& ownShape);
 
     // Threads of the force step (>= 1; 0 or less: one per CPU of this process's affinity mask).
     // Any count gives the same results: every pedestrian's sums are computed by one thread in a
@@ -82,12 +115,6 @@ public:
     static int AllowedCpuCount();
 
 private:
-    using Body = StepSnapshot::Body;
-    // How a pair force came out.
-    enum class PairOutcome {
-        Force,            // the returned force (possibly zero)
-        NotANumber        // a component was NaN: zero is returned, the NaN force in rejected
-    };
     // What phase 1 found for a pedestrian that must be reported in pedestrian order after it.
     enum class StepIssue : unsigned char {
         None,
@@ -101,7 +128,7 @@ private:
     };
     // What phase 1 met in a pair, reported after it in pedestrian order.
     struct PairEvent {
-        size_t ped;         // index in the building's list
+        size_t ped;         // index in the population
         int otherEntry;     // snapshot entry of the other pedestrian
         Point rejected;     // the NaN force
         PairEventKind kind;
@@ -109,20 +136,17 @@ private:
 
     // First phase of the step: the accelerations (m/s^2) of all pedestrians from the snapshot,
     // in parallel; then the issues found, in pedestrian order.
-    void ComputeAccelerations(Building* building) const;
+    void ComputeAccelerations(const Building& building, const Population& population);
     // The driving force of pedestrian p, at index i of the building's list (N); notes a missing
     // exit line instead of reporting it.
-    void DriveOf(size_t i, Pedestrian* p) const;
+    void DriveOf(size_t i, Pedestrian* p);
     // The acceleration of snapshot entry k from its driving force and the snapshot; records
     // issues and events instead of reporting them. neighbours: the thread's scratch list.
     void AccelerationOf(size_t k, std::vector<PairEvent>& events,
-                        std::vector<unsigned>& neighbours) const;
+                        std::vector<unsigned>& neighbours);
     // Reports what phase 1 recorded, pedestrian by pedestrian; ends the run at the first fatal
     // issue, as the sequential step would have.
-    void ReportIssues(Building* building) const;
-    // The pair kernel: repulsion on b1 from b2 from their snapshot bodies.
-    Point ForceRepPed(const Body& b1, const Body& b2, PairOutcome& outcome,
-                      Point& rejected) const;
+    void ReportIssues(const Building& building, const Population& population) const;
     // The repulsion on b1 at deep overlaps (negative: away from the other), for the approach
     // factor K and the outer end smax (metres) of the inner band: maxFPed times the force at
     // smax without the relative speed.
@@ -131,27 +155,17 @@ private:
     // than a micrometre, the x axis from the lower id towards the higher one.
     static Point RepulsionDirection(const Body& b1, const Body& b2, double distCentres);
     // Sum of the pair forces on entry k from its neighbours in its own or a connected subroom;
-    // events of pedestrian ped (its index in the building's list) are appended to events; stop
+    // events of pedestrian ped (its index in the population) are appended to events; stop
     // is set at an event that ends the run; neighbours: scratch list (its contents are replaced).
     Point ForceRepPeds(size_t k, std::vector<PairEvent>& events, size_t ped, bool& stop,
                        std::vector<unsigned>& neighbours) const;
-    // Wall forces on the body from the walls begin..end (walls, then obstacle walls) and from
-    // the repelling transitions; exitLine may be null.
-    Point ForceRepRoom(const JEllipse& E, const JEllipse::Shape& ownShape, const Wall* begin,
-                       const Wall* end, const std::vector<Transition*>& transitions,
-                       const NavLine* exitLine) const;
-    Point ForceRepWall(const JEllipse& E, const JEllipse::Shape& ownShape, double reach,
-                       const Line& l) const;
-    // An upper bound (metres) of every radius r that StatPointGeometry computes for E, rounding
-    // included; NaN or infinite when the ellipse is not finite.
-    static double RadiusBound(const JEllipse& E, const JEllipse::Shape& ownShape);
     // The part of ForceRepStatPoint that does not depend on l and vn: false when the force is
     // zero (also when the point is beyond the cut-off even for the largest radius, reach);
     // otherwise e (unit vector towards x), K, d (metres) and r (metres) for ForceInterpolation.
     bool StatPointGeometry(const JEllipse& E, const JEllipse::Shape& ownShape, double reach,
                            const Point& x, Point& e, double& K, double& d, double& r) const;
     // Second phase: move every pedestrian with its acceleration over dt (s), in parallel.
-    void Integrate(double dt, Building* building) const;
+    void Integrate(double dt, const Population& population);
     // The integration of one pedestrian standing in subroom.
     static void IntegrateOne(Pedestrian* p, const SubRoom& subroom, const Point& acceleration,
                              double dt);
@@ -162,9 +176,12 @@ private:
                              Point& v);
     // Before the step: every pedestrian faster than its desired speed + 0.5 m/s is reported and
     // scheduled for removal (not evacuated); the run goes on. Serial, before both phases.
-    void RemoveTooFast(double t, Building* building) const;
+    void RemoveTooFast(double t, const Population& population) const;
+    // The contact acceleration (m/s^2) of entry k from the bodies it overlaps and from the
+    // barriers (walls, obstacle walls, closed transitions) of its subroom it reaches beyond.
+    Point ContactOf(size_t k, std::vector<unsigned>& neighbours) const;
     // Makes the subroom table fit the building; rebuilds the snapshot.
-    void PrepareStep(Building* building) const;
+    void PrepareStep(const Building& building, const Population& population);
 
     DirectionStrategy* _direction;  // not owned
     double _nuPed;
@@ -176,19 +193,20 @@ private:
     double _distEffMaxPed;   // metres
     double _distEffMaxWall;  // metres
     int _threads;            // threads of the step, >= 1
+    Options _options;        // all off: the written model
+    double _dt = 0.0; // seconds: the length of the current step (for the contact)
     int _requestedThreads;   // the count as given (-p), 0 or less for one per allowed CPU
-    mutable int _threadsUsed = 0; // most threads a step ran on
+    int _threadsUsed = 0; // most threads a step ran on
 
     // Work space of the step, kept between steps so that a step allocates nothing once it has
-    // seen its largest crowd. Mutable: it holds no state of the model, only the step's scratch;
-    // so a model runs one step at a time.
-    mutable SubRoomTable _table;                   // the geometry, computed once per building
-    mutable StepSnapshot _snapshot;                // the pedestrians at the start of the step
-    mutable std::vector<Point> _drive;             // driving forces (N), by index in the list
-    mutable std::vector<Point> _accelerations;     // by index in the building's list
-    mutable std::vector<StepIssue> _issues;        // by index in the building's list
-    mutable std::vector<std::vector<PairEvent>> _events; // per thread
-    mutable std::vector<std::vector<unsigned>> _neighbours; // per thread: scratch of the scan
+    // seen its largest crowd; so a model runs one step at a time.
+    SubRoomTable _table;                   // the geometry, computed once per building
+    StepSnapshot _snapshot;                // the pedestrians at the start of the step
+    std::vector<Point> _drive;             // driving forces (N), by index in the population
+    std::vector<Point> _accelerations;     // by index in the population
+    std::vector<StepIssue> _issues;        // by index in the population
+    std::vector<std::vector<PairEvent>> _events; // per thread
+    std::vector<std::vector<unsigned>> _neighbours; // per thread: scratch of the scan
 };
 
 #endif

@@ -1,8 +1,7 @@
 #include "model/StepSnapshot.h"
 
 #include "building/SubRoom.h"
-
-#include "building/LCGrid.h"
+#include "population/LCGrid.h"
 #include "building/SubRoomTable.h"
 #include "model/ThreadHandOver.h"
 #include "agent/Pedestrian.h"
@@ -14,7 +13,7 @@ StepSnapshot::Body StepSnapshot::BodyOf(const Pedestrian& ped, int subroom)
                 subroom, ped.GetExitLine()};
 }
 
-void StepSnapshot::Sort(const std::vector<Pedestrian*>& peds, const LCGrid& grid)
+void StepSnapshot::Sort(const std::vector<std::unique_ptr<Pedestrian>>& peds, const LCGrid& grid)
 {
     const size_t n = peds.size();
     _grid = &grid;
@@ -70,7 +69,7 @@ void StepSnapshot::Copy(size_t i, const Pedestrian& ped, const SubRoomTable& tab
     _row[k] = _grid->GetRow(pos.GetY());
 }
 
-void StepSnapshot::Build(const std::vector<Pedestrian*>& peds, const LCGrid& grid,
+void StepSnapshot::Build(const std::vector<std::unique_ptr<Pedestrian>>& peds, const LCGrid& grid,
                          const SubRoomTable& table, int threads)
 {
     Sort(peds, grid);

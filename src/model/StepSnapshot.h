@@ -2,6 +2,7 @@
 #define ZEN_MODEL_STEPSNAPSHOT_H
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "geometry/JEllipse.h"
@@ -37,13 +38,13 @@ public:
     // list, not owned) in the cell order of grid (not owned, must outlive the use of the
     // snapshot); then Copy for every index i of peds (any order, also from several threads at
     // once for different i) fills the entry of peds[i] with the subroom indices of table.
-    void Sort(const std::vector<Pedestrian*>& peds, const LCGrid& grid);
+    void Sort(const std::vector<std::unique_ptr<Pedestrian>>& peds, const LCGrid& grid);
     void Copy(size_t i, const Pedestrian& ped, const SubRoomTable& table);
 
     // Rebuilds the snapshot from peds (the building's list, not owned) with the cells of grid
     // and the subroom indices of table, copying on up to threads threads (>= 1; the result is
     // the same for any count). Reuses its arrays: no allocation once they are large enough.
-    void Build(const std::vector<Pedestrian*>& peds, const LCGrid& grid,
+    void Build(const std::vector<std::unique_ptr<Pedestrian>>& peds, const LCGrid& grid,
                const SubRoomTable& table, int threads = 1);
 
     size_t Size() const { return _bodies.size(); }

@@ -31,6 +31,7 @@
 #include "agent/RandomSource.h"
 #include "agent/Router.h"
 #include "agent/RoutingEngine.h"
+#include "population/Population.h"
 
 namespace {
 
@@ -152,6 +153,26 @@ size_t RoomPosition(const Building* building, const Room* room)
 {
     const std::vector<Room*>& rooms = building->GetAllRooms();
     return static_cast<size_t>(std::find(rooms.begin(), rooms.end(), room) - rooms.begin());
+}
+
+// The pedestrian with that id standing in any subroom, or null.
+Pedestrian* PlacedPedestrian(const Building& building, int id)
+{
+    for (const Room* room : building.GetAllRooms())
+        for (const SubRoom* subroom : room->GetAllSubRooms())
+            for (Pedestrian* ped : subroom->GetAllPedestrians())
+                if (ped->GetID() == id)
+                    return ped;
+    return nullptr;
+}
+
+// Pedestrians standing in the subrooms.
+int PlacedCount(const Building& building)
+{
+    int count = 0;
+    for (const Room* room : building.GetAllRooms())
+        count += room->GetNumberOfPedestrians();
+    return count;
 }
 
 } // namespace
@@ -501,10 +522,9 @@ int PedDistributor::DistributeRoomRequests(Building* building, Candidates& posit
     return distributed;
 }
 
-int PedDistributor::Distribute(Building* building) const
+int PedDistributor::Distribute(Building* building, RoutingEngine* engine, Population& population) const
 {
     Log->Write("INFO: \tInit Distribute");
-    RoutingEngine* const engine = building->GetRoutingEngine();
     if (engine == nullptr) {
         Fatal("ERROR: \tThe building has no routing engine: cannot distribute the pedestrians");
     }
@@ -520,7 +540,7 @@ int PedDistributor::Distribute(Building* building) const
             positions[r].emplace_back(PossiblePositions(subroom));
     }
 
-    // Until the building takes them over below, the placed pedestrians are only listed by their
+    // Until the population takes them over below, the placed pedestrians are only listed by their
     // subrooms: a fatal error on the way deletes them, so that nothing is left behind for a
     // caller that goes on in the same process.
     struct PlacedUntilHandedOver {
@@ -572,7 +592,7 @@ int PedDistributor::Distribute(Building* building) const
                       "have to be unique",
                       _personsFile.c_str(), id);
         }
-        if (ApplyPerson(building, person, unplaced))
+        if (ApplyPerson(building, engine, person, unplaced))
             ++distributed;
     }
 
@@ -587,7 +607,7 @@ int PedDistributor::Distribute(Building* building) const
     if (groups != nullptr) {
         for (const tinyxml2::XMLElement* dist = groups->FirstChildElement("dist"); dist != nullptr;
              dist = dist->NextSiblingElement("dist"))
-            ApplyGroup(building, dist, expected);
+            ApplyGroup(building, engine, dist, expected);
     }
 
     if (distributed != expected) {
@@ -596,12 +616,12 @@ int PedDistributor::Distribute(Building* building) const
               distributed, expected);
     }
 
-    // From here on the building owns every placed pedestrian, in the order of its subrooms.
+    // From here on the population owns every placed pedestrian, in the order of the subrooms.
     placed.handedOver = true;
     for (Room* room : rooms)
         for (SubRoom* subroom : room->GetAllSubRooms())
             for (Pedestrian* ped : subroom->GetAllPedestrians())
-                building->AddPedestrian(ped);
+                population.Add(std::unique_ptr<Pedestrian>(ped));
 
     // A pedestrian without a router cannot be routed: no router with the default strategy
     // was configured and nothing else was given to it.
@@ -655,21 +675,22 @@ void PedDistributor::RefuseSharedStartPoints(const Building* building)
     }
 }
 
-int PedDistributor::ApplyPreMovement(Building* building) const
+int PedDistributor::ApplyPreMovement(Population& population) const
 {
-    return PreMovement::Apply(_persons != nullptr ? _persons->RootElement() : nullptr, _personsFile, building,
+    return PreMovement::Apply(_persons != nullptr ? _persons->RootElement() : nullptr, _personsFile, population,
                               *_random);
 }
 
-bool PedDistributor::ApplyStairSpeeds(Building* building) const
+bool PedDistributor::ApplyStairSpeeds(Building* building, Population& population) const
 {
-    return StairSpeeds::Read(_persons != nullptr ? _persons->RootElement() : nullptr, _personsFile, building);
+    return StairSpeeds::Read(_persons != nullptr ? _persons->RootElement() : nullptr, _personsFile, building,
+                             population);
 }
 
-bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement* person,
+bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
+                                 const tinyxml2::XMLElement* person,
                                  std::vector<std::unique_ptr<Pedestrian>>& unplaced) const
 {
-    RoutingEngine* const engine = building->GetRoutingEngine();
     const char* const idText = GivenAttribute(person, "id");
     const int id = idText != nullptr ? ParseInt(idText) : -1;
     if (id == -1) {
@@ -678,7 +699,7 @@ bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement*
     }
 
     bool created = false;
-    Pedestrian* ped = building->GetPedestrian(id);
+    Pedestrian* ped = PlacedPedestrian(*building, id);
     if (ped == nullptr) {
         Log->Write("WARNING: \t Ped [%d] does not not exit yet. I am creating a new one", id);
         ped = NewPedestrian(id);
@@ -783,10 +804,9 @@ bool PedDistributor::ApplyPerson(Building* building, const tinyxml2::XMLElement*
     return created;
 }
 
-void PedDistributor::ApplyGroup(Building* building, const tinyxml2::XMLElement* group,
-                                int expected) const
+void PedDistributor::ApplyGroup(Building* building, RoutingEngine* engine,
+                                const tinyxml2::XMLElement* group, int expected) const
 {
-    RoutingEngine* const engine = building->GetRoutingEngine();
     const char* const groupText = GivenAttribute(group, "id");
     const int groupID = groupText != nullptr ? ParseInt(groupText) : -1;
 
@@ -818,11 +838,11 @@ void PedDistributor::ApplyGroup(Building* building, const tinyxml2::XMLElement* 
             end = members.size();
         if (end > begin) {
             const int id = ParseInt(members.substr(begin, end - begin).c_str());
-            Pedestrian* const ped = building->GetPedestrian(id);
+            Pedestrian* const ped = PlacedPedestrian(*building, id);
             if (ped == nullptr) {
                 Log->Write("ERROR:\tID [%d] out of range. The largest allowed ID based on the current "
                            "distribution is [%d]",
-                           id, building->GetNumberOfPedestrians());
+                           id, PlacedCount(*building));
                 Fatal("ERROR:\tVerify that you have distributed all [%d] pedestrians", expected);
             }
             ped->SetGroup(groupID);

@@ -14,6 +14,8 @@
 class RandomSource;
 
 class Building;
+class Population;
+class RoutingEngine;
 class CheckReport;
 class Pedestrian;
 class SubRoom;
@@ -59,9 +61,10 @@ public:
     // steps follow from the ellipse sizes alone). A model whose bodies are disks of a given
     // diameter asks for that diameter, so that no two start positions overlap.
     void SetMinimalSpacing(double spacing) { _minimalSpacing = spacing; }
-    // Places all pedestrians in the loaded building and applies the file's settings; returns the
-    // number of pedestrians distributed. The building's routing engine must be attached.
-    int Distribute(Building* building) const;
+    // Places all pedestrians in the loaded building, applies the file's settings with the routers
+    // of the engine (not owned; null is fatal) and hands every placed pedestrian to the
+    // population, in the order of the subrooms; returns the number of pedestrians distributed.
+    int Distribute(Building* building, RoutingEngine* engine, Population& population) const;
     // For a check of the set-up: every 'dist' of the persons file names a room caption of the
     // building and one of its subrooms, and, where the outlines are built, asks for no more
     // pedestrians than its room or subroom has start positions. Each problem goes to report
@@ -79,15 +82,15 @@ public:
                                        SubRoom* subroom, double d1, double d2, double step) const;
     // Creates n pedestrians at random entries of positions (taken entries are removed), numbered
     // from *nextID on (incremented per pedestrian), and lists them in the subroom. Distribute hands
-    // every pedestrian standing in a subroom to the building, which then owns it.
+    // every pedestrian standing in a subroom to the population, which then owns it.
     void DistributeInSubRoom(SubRoom* subroom, int n, CandidatePositions& positions, int roomID,
                              int* nextID) const;
     // After Distribute: the pre-movement times of the persons file (PreMovement::Apply), drawn
     // after every other draw; returns how many pedestrians got one.
-    int ApplyPreMovement(Building* building) const;
+    int ApplyPreMovement(Population& population) const;
     // After Distribute: the stair speeds of the persons file (StairSpeeds::Read); true when some
     // stair or person slows walkers on stairs.
-    bool ApplyStairSpeeds(Building* building) const;
+    bool ApplyStairSpeeds(Building* building, Population& population) const;
     // Removes the first pedestrian with the same id from its subroom's list (without deleting it);
     // true if one was found.
     bool FindPedAndDeleteFromRoom(Building* building, Pedestrian* ped) const;
@@ -103,12 +106,13 @@ private:
     Pedestrian* NewPedestrian(int id) const;
     // Applies one "person" element; true when it created a new pedestrian. A created pedestrian
     // without a start position is counted but stands in no subroom: it goes to unplaced.
-    bool ApplyPerson(Building* building, const tinyxml2::XMLElement* person,
+    bool ApplyPerson(Building* building, RoutingEngine* engine, const tinyxml2::XMLElement* person,
                      std::vector<std::unique_ptr<Pedestrian>>& unplaced) const;
     // Ends the run when two pedestrians of the building stand within 1 mm of each other.
     static void RefuseSharedStartPoints(const Building* building);
     // Applies one group "dist" element; expected: the header's total, for the messages.
-    void ApplyGroup(Building* building, const tinyxml2::XMLElement* group, int expected) const;
+    void ApplyGroup(Building* building, RoutingEngine* engine, const tinyxml2::XMLElement* group,
+                    int expected) const;
 
     RandomSource* _random; // not owned
     double _minimalSpacing = 0.0; // metres

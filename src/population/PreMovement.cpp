@@ -13,7 +13,7 @@
 #include "base/FatalError.h"
 #include "base/OutputHandler.h"
 #include "base/ValueRange.h"
-#include "building/Building.h"
+#include "population/Population.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ double PreMovement::Draw(const tinyxml2::XMLElement* e, const std::string& origi
     return std::min(std::max(t, lo), hi);
 }
 
-int PreMovement::Apply(const tinyxml2::XMLElement* root, const std::string& file, Building* building,
+int PreMovement::Apply(const tinyxml2::XMLElement* root, const std::string& file, Population& population,
                        RandomSource& random)
 {
     if (root == nullptr)
@@ -118,7 +118,7 @@ int PreMovement::Apply(const tinyxml2::XMLElement* root, const std::string& file
 
     int count = 0;
     for (const auto& entry : elements) {
-        Pedestrian* ped = building->GetPedestrian(entry.first);
+        Pedestrian* ped = population.Find(entry.first);
         if (ped == nullptr)
             Fatal("ERROR: \t%s: there is no pedestrian %d", origins[entry.first].c_str(), entry.first);
         const double t = Draw(entry.second, origins[entry.first], random);

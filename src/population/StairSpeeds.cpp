@@ -6,12 +6,14 @@
 #include "base/FatalError.h"
 #include "base/ValueRange.h"
 #include "building/Building.h"
+#include "population/Population.h"
 #include "building/Room.h"
 #include "building/Stair.h"
 #include "building/SubRoom.h"
 #include "geometry/NavLine.h"
 
-bool StairSpeeds::Read(const tinyxml2::XMLElement* root, const std::string& file, Building* building)
+bool StairSpeeds::Read(const tinyxml2::XMLElement* root, const std::string& file, Building* building,
+                       Population& population)
 {
     if (root == nullptr)
         return false;
@@ -44,7 +46,7 @@ bool StairSpeeds::Read(const tinyxml2::XMLElement* root, const std::string& file
             continue;
         const int id = person->IntAttribute("id", -1);
         const std::string origin = "<person id=\"" + std::to_string(id) + "\"> in file <" + file + ">";
-        Pedestrian* ped = building->GetPedestrian(id);
+        Pedestrian* ped = population.Find(id);
         if (ped == nullptr)
             Fatal("ERROR: \t%s: there is no pedestrian %d for its stair speeds", origin.c_str(), id);
         ped->SetStairSpeeds(upText ? speed.Read(upText, "the stair speed stair_up", origin) : -1.0,
@@ -54,9 +56,10 @@ bool StairSpeeds::Read(const tinyxml2::XMLElement* root, const std::string& file
     return slows;
 }
 
-void StairSpeeds::Apply(Building& building)
+void StairSpeeds::Apply(const Building& building, Population& population)
 {
-    for (Pedestrian* ped : building.GetAllPedestrians()) {
+    for (const std::unique_ptr<Pedestrian>& owned : population.GetAll()) {
+        Pedestrian* ped = owned.get();
         const Stair* stair = nullptr;
         if (ped->GetRoomID() >= 0 && ped->GetRoomID() < building.GetNumberOfRooms()) {
             const Room* room = building.GetRoom(ped->GetRoomID());

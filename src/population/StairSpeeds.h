@@ -4,6 +4,7 @@
 #include <string>
 
 class Building;
+class Population;
 
 namespace tinyxml2 {
 class XMLElement;
@@ -22,9 +23,10 @@ public:
     // Reads the persons file (root; file for the messages) after the distribution: the run's
     // factors go to every stair without its own, the person speeds to their pedestrians. Fatal
     // on a value out of range. Returns true when some stair or person slows walkers.
-    static bool Read(const tinyxml2::XMLElement* root, const std::string& file, Building* building);
+    static bool Read(const tinyxml2::XMLElement* root, const std::string& file, Building* building,
+                     Population& population);
     // Once per step, before the motion: sets every pedestrian's desired speed for where it is.
-    static void Apply(Building& building);
+    static void Apply(const Building& building, Population& population);
 };
 
 #endif

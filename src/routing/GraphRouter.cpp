@@ -8,7 +8,7 @@
 #include "base/OutputHandler.h"
 #include "building/Building.h"
 #include "building/Hline.h"
-#include "building/Removal.h"
+#include "agent/Removal.h"
 #include "building/Room.h"
 #include "building/SubRoom.h"
 #include "building/Transition.h"
@@ -237,5 +237,5 @@ void GraphRouter::Remove(Pedestrian* p)
 {
     Removal::Report(p, "no route in the graph router");
     _removed.insert(p->GetID());
-    _building->ScheduleRemoval(p);
+    p->ScheduleRemoval();
 }

@@ -233,6 +233,9 @@ INSTANTIATE_TEST_SUITE_P(
         // T = 1 s: the time step may be at most 0.5 s.
         RefusedCase{"stepAboveHalfTheTimeGap", "", "", "0.6", "half the time gap T"},
         RefusedCase{"stepAboveHalfAShortTimeGap", "time_gap=\"0.1\"", "", "0.06", "(T/2 = 0.05 s)"},
+        // The force model's contact term: 10,000 / s^2 * (0.05 s)^2 = 25 > 1.
+        RefusedCase{"contactTooStiffForTheStep", "", "    <force_options contact=\"10000\"/>\n", "0.05",
+                    "the contact stiffness <10000> 1/s^2 times the squared time step", "gcfm"},
         RefusedCase{"unknownModel", "", "", "0.05", "<social_force> is not gcfm or collision_free_speed",
                     "social_force"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });

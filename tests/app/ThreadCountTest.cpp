@@ -65,6 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Scenario{"bottleneck", "bottleneck/ini.xml", "-t 30"},
                     Scenario{"building", "building/ini.xml", ""},
                     Scenario{"twoExits", "two-exits/ini.xml", "-R 3"},
+                    Scenario{"speedModel", "speed-model/ini.xml", ""},
                     Scenario{"largeRoom", "../bench/largeroom/ini.xml", "-t 0.5"}),
     [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 

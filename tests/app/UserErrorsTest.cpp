@@ -199,4 +199,18 @@ TEST(SetupCheck, ReportsThreeProblemsOfOneFileAtOnce)
     for (const std::string& text : problems)
         EXPECT_TRUE(testing::internal::RE::PartialMatch(check.output, testing::internal::RE(text)))
             << "no match of " << text << " in:\n" << check.output;
+
+    // The README's section "Write a geometry" quotes two of these lines as they are.
+    const std::string readme = ReadFile(std::string(ZEN_SOURCE_DIR) + "/README.md");
+    size_t quoted = 0;
+    for (size_t at = readme.find("\n    ERROR: \t"); at != std::string::npos; at = readme.find("\n    ERROR: \t", at + 1)) {
+        const size_t start = at + 5;
+        const std::string line = readme.substr(start, readme.find('\n', start) - start);
+        if (line.find("geo.xml:") == std::string::npos && line.find("persons.xml:") == std::string::npos)
+            continue;
+        ++quoted;
+        EXPECT_NE(check.output.find(line + "\n"), std::string::npos) << "README quotes\n" << line << "\nbut the check says\n"
+                                                                    << check.output;
+    }
+    EXPECT_EQ(quoted, 2u);
 }

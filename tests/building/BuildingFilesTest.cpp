@@ -24,21 +24,19 @@ class BuildingFilesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        engine = new RoutingEngine();
-        building.SetRoutingEngine(engine);
         building.LoadBuilding(kBuilding);
         building.AddSurroundingRoom();
         building.InitGeometry();
         TheTestLog().Clear();
     }
     Building building;
-    RoutingEngine* engine = nullptr; // owned by building
+    RoutingEngine engine; // receives the trips
 };
 
 TEST_F(BuildingFilesTest, NoFilesChangeNothing)
 {
     building.LoadTrafficInfo("");
-    building.LoadRoutingInfo("");
+    building.LoadRoutingInfo("", &engine);
     EXPECT_EQ(TheTestLog().Text(),
               "INFO:\tLoading  the traffic info file\nINFO:\t No file supplied !\n"
               "INFO:\tdone with loading traffic info file\n"
@@ -51,7 +49,7 @@ TEST_F(BuildingFilesTest, NoFilesChangeNothing)
 
 TEST_F(BuildingFilesTest, RoutingFileAddsHelpLinesAndTrips)
 {
-    building.LoadRoutingInfo(Data("routing.xml"));
+    building.LoadRoutingInfo(Data("routing.xml"), &engine);
     const auto& hlines = building.GetAllHlines();
     ASSERT_EQ(hlines.size(), 4u);
     // 2 crossings + 3 transitions + 4 help lines.
@@ -70,16 +68,16 @@ TEST_F(BuildingFilesTest, RoutingFileAddsHelpLinesAndTrips)
     EXPECT_EQ(hall->GetPolygon().size(), 8u); // 6 walls, a crossing, an exit
 
     const std::vector<std::vector<std::string>> trips{{"1", "4", "7"}, {"0"}};
-    EXPECT_EQ(engine->GetTrips(), trips);
+    EXPECT_EQ(engine.GetTrips(), trips);
     EXPECT_NE(TheTestLog().Text().find("INFO:\tdone with loading extra routing information\n"),
               std::string::npos);
 }
 
 TEST_F(BuildingFilesTest, RoutingFileWithHelpLinesOnly)
 {
-    building.LoadRoutingInfo(Data("routing_hlines_only.xml"));
+    building.LoadRoutingInfo(Data("routing_hlines_only.xml"), &engine);
     EXPECT_EQ(building.GetAllHlines().size(), 1u);
-    EXPECT_TRUE(engine->GetTrips().empty());
+    EXPECT_TRUE(engine.GetTrips().empty());
     EXPECT_NE(TheTestLog().Text().find("INFO:\tdone with loading extra routing information"),
               std::string::npos);
 }
@@ -101,7 +99,7 @@ TEST(BuildingFilesEngineTest, TripWithoutRoutingEngineIsFatal)
 {
     Building building;
     building.LoadBuilding(kBuilding);
-    EXPECT_FATAL(building.LoadRoutingInfo(Data("routing.xml")),
+    EXPECT_FATAL(building.LoadRoutingInfo(Data("routing.xml"), nullptr),
                 "ERROR: \ttrip 1: no routing engine");
 }
 
@@ -130,12 +128,12 @@ void Load(const BrokenCase& c)
         building.InitGeometry();
         return;
     }
-    building.SetRoutingEngine(new RoutingEngine());
+    RoutingEngine engine;
     building.LoadBuilding(kBuilding);
     building.AddSurroundingRoom();
     building.InitGeometry();
     if (c.loader == Loader::Routing)
-        building.LoadRoutingInfo(file);
+        building.LoadRoutingInfo(file, &engine);
     else
         building.LoadTrafficInfo(file);
 }

@@ -7,6 +7,7 @@
 #include "common/ExpectFatal.h"
 #include "common/TestLog.h"
 #include "building/Building.h"
+#include "population/Population.h"
 #include "building/Crossing.h"
 #include "building/Hline.h"
 #include "building/Obstacle.h"
@@ -143,18 +144,19 @@ TEST_F(DefaultsTest, DuplicateIdsAreFatal)
     delete transition;
 }
 
-TEST_F(DefaultsTest, PedestriansAreFoundInTheirSubrooms)
+TEST_F(DefaultsTest, PedestriansAreListedInTheirSubroomsAndFoundInThePopulation)
 {
+    Population population; // destroyed before the building
     for (int id = 1; id <= 3; ++id) {
-        Pedestrian* ped = new Pedestrian();
+        auto ped = std::make_unique<Pedestrian>();
         ped->SetID(id);
-        building.GetRoom(id - 1)->GetSubRoom(0)->AddPedestrian(ped);
-        building.AddPedestrian(ped);
+        building.GetRoom(id - 1)->GetSubRoom(0)->AddPedestrian(ped.get());
+        population.Add(std::move(ped));
     }
-    EXPECT_EQ(building.GetNumberOfPedestrians(), 3);
+    EXPECT_EQ(population.Size(), 3);
     EXPECT_EQ(building.GetRoom(1)->GetNumberOfPedestrians(), 1);
-    EXPECT_EQ(building.GetPedestrian(2), building.GetRoom(1)->GetSubRoom(0)->GetPedestrian(0));
-    EXPECT_EQ(building.GetPedestrian(4), nullptr);
+    EXPECT_EQ(population.Find(2), building.GetRoom(1)->GetSubRoom(0)->GetPedestrian(0));
+    EXPECT_EQ(population.Find(4), nullptr);
 }
 
 // --- The example geometries that the runs use ---

@@ -63,7 +63,9 @@ std::string Edited(const std::string& from, const std::string& to)
     EXPECT_NE(at, std::string::npos) << from;
     if (at != std::string::npos)
         text.replace(at, from.size(), to);
-    const std::string file = testing::TempDir() + "floors_edited.xml";
+    // One file per test: ctest runs the tests of this file at the same time.
+    const std::string file = testing::TempDir() + "floors_edited_" +
+                             testing::UnitTest::GetInstance()->current_test_info()->name() + ".xml";
     std::ofstream(file) << text;
     return file;
 }

@@ -9,7 +9,10 @@
 #include <set>
 #include <string>
 
+#include "agent/Clock.h"
 #include "building/Building.h"
+#include "population/Population.h"
+#include "routing/Rerouting.h"
 #include "geometry/NavLine.h"
 #include "geometry/Point.h"
 #include "building/Room.h"
@@ -50,12 +53,13 @@ inline std::unique_ptr<Building> LoadDynamicsBuilding(const std::string& name)
 }
 
 // A pedestrian standing at pos with velocity v in the subroom at the given positions (the
-// building owns it); desired speed v0 (m/s).
-inline Pedestrian* AddPedestrian(Building* building, Router* router, int id, int room,
-                                 int subroom, const Point& pos, const Point& v = Point(),
-                                 double v0 = 1.34)
+// population owns it); desired speed v0 (m/s).
+inline Pedestrian* AddPedestrian(Building* building, Population& population, Router* router,
+                                 int id, int room, int subroom, const Point& pos,
+                                 const Point& v = Point(), double v0 = 1.34)
 {
-    Pedestrian* ped = new Pedestrian();
+    auto owned = std::make_unique<Pedestrian>();
+    Pedestrian* ped = owned.get();
     ped->SetID(id);
     ped->SetRoomID(room, building->GetRoom(room)->GetCaption());
     ped->SetSubRoomID(subroom);
@@ -64,8 +68,25 @@ inline Pedestrian* AddPedestrian(Building* building, Router* router, int id, int
     ped->SetV0Norm(v0);
     ped->SetRouter(router);
     building->GetRoom(room)->GetSubRoom(subroom)->AddPedestrian(ped);
-    building->AddPedestrian(ped);
+    population.Add(std::move(owned));
     return ped;
+}
+
+// The update of the pedestrians after a step, as the simulation runs it: door crossings,
+// rerouting, scheduled removals.
+inline void UpdatePedestrians(const Building& building, Population& population)
+{
+    population.CrossDoors(building);
+    Rerouting::Reroute(population);
+    population.RemoveScheduled(building);
+}
+
+// A clock of time step dt (seconds) at the start of its first step.
+inline Clock FirstStepClock(double dt)
+{
+    Clock clock(dt);
+    clock.Advance();
+    return clock;
 }
 
 // Turns a pedestrian's body into a circle of the given radius (metres) at every speed.

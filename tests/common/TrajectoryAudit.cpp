@@ -83,7 +83,6 @@ bool ReadAttribute(const char* at, const char* end, const char* name, double& va
 WalkableArea::WalkableArea(const std::string& geometry, const std::string& traffic)
 {
     Building building;
-    building.SetRoutingEngine(new RoutingEngine());
     building.LoadBuilding(geometry);
     building.InitGeometry();
     if (!traffic.empty())

@@ -612,6 +612,38 @@ TEST_F(IniFileTest, EmptyParametersStillReadTheRouters)
     EXPECT_EQ(p.Getdt(), 0.01);
 }
 
+TEST_F(IniFileTest, ModelAndItsParametersAndTheForceOptions)
+{
+    ArgumentParser defaults;
+    defaults.ParseIniFile(Ini("<parameters/>"));
+    EXPECT_EQ(defaults.GetModel(), ArgumentParser::Model::GeneralizedCentrifugalForce);
+    EXPECT_FALSE(defaults.GetForceOptions().Any());
+
+    ArgumentParser p;
+    p.ParseIniFile(Ini(Params("<model>collision_free_speed</model>"
+                              "<collision_free_speed diameter=\"0.4\" time_gap=\"0.8\" ped_strength=\"3\" "
+                              "ped_range=\"0.2\" wall_strength=\"2\" wall_range=\"0.05\"/>"
+                              "<force_options wall_ends=\"true\" contact=\"20\"/>")));
+    EXPECT_EQ(p.GetModel(), ArgumentParser::Model::CollisionFreeSpeed);
+    const CollisionFreeSpeedModel::Parameters& c = p.GetCollisionFreeSpeed();
+    EXPECT_EQ(c.diameter, 0.4);
+    EXPECT_EQ(c.timeGap, 0.8);
+    EXPECT_EQ(c.pedStrength, 3.0);
+    EXPECT_EQ(c.pedRange, 0.2);
+    EXPECT_EQ(c.wallStrength, 2.0);
+    EXPECT_EQ(c.wallRange, 0.05);
+    EXPECT_TRUE(p.GetForceOptions().wallEnds);
+    EXPECT_EQ(p.GetForceOptions().contactStiffness, 20.0);
+
+    // An attribute left out keeps its default.
+    ArgumentParser q;
+    q.ParseIniFile(Ini(Params("<collision_free_speed time_gap=\"2\"/><force_options contact=\"5\"/>")));
+    EXPECT_EQ(q.GetModel(), ArgumentParser::Model::GeneralizedCentrifugalForce);
+    EXPECT_EQ(q.GetCollisionFreeSpeed().diameter, 0.3);
+    EXPECT_EQ(q.GetCollisionFreeSpeed().timeGap, 2.0);
+    EXPECT_FALSE(q.GetForceOptions().wallEnds);
+}
+
 TEST_F(IniFileTest, TrajectoryFormats)
 {
     const std::vector<std::pair<std::string, FileFormat>> cases = {
@@ -747,6 +779,16 @@ TEST_F(IniFileErrors, BrokenIniFilesEndWithStatus1)
          "<exitCrossingStrategy> .*<5> is not 1, 2, 3 or 4"},
         {"strategy huge", "<ZENgcfm>" + Params("<exitCrossingStrategy>4294967298</exitCrossingStrategy>") + "</ZENgcfm>",
          "<exitCrossingStrategy> .* is not 1, 2, 3 or 4"},
+        {"model", "<ZENgcfm>" + Params("<model>GCFM</model>") + "</ZENgcfm>",
+         "ERROR: \t<model> in file <.*ini.xml>: <GCFM> is not gcfm or collision_free_speed"},
+        {"wall ends", "<ZENgcfm>" + Params("<force_options wall_ends=\"yes\"/>") + "</ZENgcfm>",
+         "ERROR: \t<force_options> in file <.*ini.xml>: wall_ends <yes> is not true or false"},
+        {"contact negative", "<ZENgcfm>" + Params("<force_options contact=\"-1\"/>") + "</ZENgcfm>",
+         "the contact stiffness \\(contact\\) <-1> .* is out of range"},
+        {"contact too stiff", "<ZENgcfm>" + Params("<force_options contact=\"20000\"/>") + "</ZENgcfm>",
+         "the contact stiffness \\(contact\\) <20000> .* is out of range"},
+        {"unknown option", "<ZENgcfm>" + Params("<force_options door_spread=\"true\"/>") + "</ZENgcfm>",
+         "ERROR: \t<force_options> in file <.*ini.xml>: unknown attribute 'door_spread'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -114,9 +114,10 @@ LoopLog ParseLoop(const std::string& output, int agents, int frameInterval)
 }
 
 // Parses the trajectory file and checks header, frame ids and agents per frame against the log.
-void CheckTrajectory(const std::string& path, const LoopLog& log, int agents, int seed, double fps)
+void CheckTrajectory(const std::string& path, const LoopLog& log, int agents, int seed, double fps,
+                     double dt = kDt)
 {
-    const int k = Simulation::FrameInterval(fps, kDt);
+    const int k = Simulation::FrameInterval(fps, dt);
     tinyxml2::XMLDocument doc;
     ASSERT_EQ(doc.LoadFile(path.c_str()), tinyxml2::XML_SUCCESS) << path;
     const tinyxml2::XMLElement* root = doc.RootElement();
@@ -157,6 +158,7 @@ struct Example {
     const char* name;
     int agents;
     int seed;
+    double dt = kDt; // the example's time step, seconds
 };
 
 void PrintTo(const Example& example, std::ostream* os)
@@ -189,14 +191,14 @@ TEST_P(ExampleRun, EvacuatesEverybodyAndWritesAWellFormedTrajectory)
     const RunResult run = RunZen("-q " + kExamples + ex.name + "/ini.xml -T " + trajectory);
     ASSERT_EQ(run.status, 0) << run.output.substr(run.output.size() > 3000 ? run.output.size() - 3000 : 0);
 
-    const LoopLog log = ParseLoop(run.output, ex.agents, Simulation::FrameInterval(8.0, kDt));
+    const LoopLog log = ParseLoop(run.output, ex.agents, Simulation::FrameInterval(8.0, ex.dt));
     ASSERT_TRUE(log.hasSummary);
     EXPECT_EQ(log.notEvacuated, 0);
     EXPECT_NE(run.output.find("\nPedestrians not evacuated [0] threads [1]\n"), std::string::npos);
     EXPECT_GT(log.lastStep, 0);
-    EXPECT_EQ(log.evacTime, static_cast<int>((log.lastStep - 1) * kDt));
+    EXPECT_EQ(log.evacTime, static_cast<int>((log.lastStep - 1) * ex.dt));
     EXPECT_TRUE(std::isfinite(log.realTimeFactor));
-    CheckTrajectory(trajectory, log, ex.agents, ex.seed, 8.0);
+    CheckTrajectory(trajectory, log, ex.agents, ex.seed, 8.0, ex.dt);
     if (std::string(ex.name) == "corridor") {
         // One pedestrian at 1.33 m/s along 39.5 m of corridor.
         EXPECT_GE(log.evacTime, 26);
@@ -207,7 +209,8 @@ TEST_P(ExampleRun, EvacuatesEverybodyAndWritesAWellFormedTrajectory)
 
 const Example kExampleList[] = {{"corridor", 1, 1001},  {"bottleneck", 100, 2002},
                                  {"building", 60, 3003},  {"two-exits", 80, 4004},
-                                 {"closed-door", 40, 4004}, {"calibrated", 100, 2002}};
+                                 {"closed-door", 40, 4004}, {"calibrated", 100, 2002},
+                                 {"speed-model", 100, 1001, 0.05}};
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleRun, testing::ValuesIn(kExampleList),
                          [](const testing::TestParamInfo<Example>& info) {

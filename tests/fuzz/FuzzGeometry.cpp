@@ -1,20 +1,20 @@
 // Fuzz target: the geometry file, loaded and turned into outlines.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "FuzzSupport.h"
 #include "base/FatalError.h"
 #include "building/Building.h"
 #include "building/BuildingCheck.h"
-#include "agent/RoutingEngine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInit();
     const std::string file = FuzzInputFile(data, size);
-    Building* building = new Building();
+    auto owned = std::make_unique<Building>();
+    Building* building = owned.get();
     try {
-        building->SetRoutingEngine(new RoutingEngine());
         building->LoadBuilding(file);
         building->AddSurroundingRoom();
         building->InitGeometry();
@@ -22,6 +22,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const FatalError&) {
         // Refused with a message: the expected end of a broken file.
     }
-    delete building;
     return 0;
 }

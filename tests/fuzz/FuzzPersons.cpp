@@ -12,15 +12,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInit();
     const std::string file = FuzzInputFile(data, size);
-    Building* building = FuzzBuilding();
+    FuzzScene scene = FuzzBuilding();
+    Building* building = scene.building.get();
     PedDistributor distributor;
     try {
         distributor.InitDistributor(file);
-        distributor.Distribute(building);
+        distributor.Distribute(building, scene.engine.get(), *scene.population);
         BuildingCheck::CheckGoals(*building, file);
     } catch (const FatalError&) {
         // Refused with a message: the expected end of a broken file.
     }
-    delete building;
     return 0;
 }

@@ -67,17 +67,18 @@ std::string FuzzInputFile(const uint8_t* data, size_t size, const char* name)
     return path;
 }
 
-Building* FuzzBuilding()
+FuzzScene FuzzBuilding()
 {
-    RoutingEngine* engine = new RoutingEngine();
+    FuzzScene scene;
+    scene.engine = std::make_unique<RoutingEngine>();
     Router* router = new GlobalRouter();
     router->SetID(1);
     router->SetStrategy(ROUTING_LOCAL_SHORTEST);
-    engine->AddRouter(router);
-    Building* building = new Building();
-    building->SetRoutingEngine(engine);
-    building->LoadBuilding(ZEN_FUZZ_GEOMETRY);
-    building->AddSurroundingRoom();
-    building->InitGeometry();
-    return building;
+    scene.engine->AddRouter(router);
+    scene.building = std::make_unique<Building>();
+    scene.building->LoadBuilding(ZEN_FUZZ_GEOMETRY);
+    scene.building->AddSurroundingRoom();
+    scene.building->InitGeometry();
+    scene.population = std::make_unique<Population>();
+    return scene;
 }

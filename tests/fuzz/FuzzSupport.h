@@ -3,9 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
-class Building;
+#include "agent/RoutingEngine.h"
+#include "building/Building.h"
+#include "population/Population.h"
 
 // Shared set-up of the fuzz targets: the loaders read files, so every input is written to a
 // scratch file of this process first; the log and standard output are silenced, since a
@@ -17,8 +20,13 @@ void FuzzInit();
 // Writes the input to the file `name` of this process's scratch folder and returns its path.
 std::string FuzzInputFile(const uint8_t* data, size_t size, const char* name = "input.xml");
 
-// A fresh building loaded from the example geometry (two halls, two exits), with a routing
-// engine holding one local shortest-path router; owned by the caller.
-Building* FuzzBuilding();
+// A fresh building loaded from the example geometry (two halls, two exits), beside a routing
+// engine holding one local shortest-path router and an empty population.
+struct FuzzScene {
+    std::unique_ptr<Building> building;
+    std::unique_ptr<RoutingEngine> engine;
+    std::unique_ptr<Population> population; // destroyed first
+};
+FuzzScene FuzzBuilding();
 
 #endif

@@ -10,12 +10,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInit();
     const std::string file = FuzzInputFile(data, size);
-    Building* building = FuzzBuilding();
+    FuzzScene scene = FuzzBuilding();
+    Building* building = scene.building.get();
     try {
         building->LoadTrafficInfo(file);
     } catch (const FatalError&) {
         // Refused with a message: the expected end of a broken file.
     }
-    delete building;
     return 0;
 }

@@ -31,12 +31,11 @@ std::unique_ptr<Building> LoadTwoRooms()
 {
     const std::string data = std::string(ZEN_TEST_DATA) + "/routing/";
     auto building = std::make_unique<Building>();
-    building->SetRoutingEngine(new RoutingEngine());
     building->LoadBuilding(data + "tworooms.xml");
     building->AddSurroundingRoom();
     building->InitGeometry();
     building->LoadTrafficInfo("");
-    building->LoadRoutingInfo("");
+    building->LoadRoutingInfo("", nullptr);
     return building;
 }
 

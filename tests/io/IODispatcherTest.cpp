@@ -13,7 +13,7 @@
 #include "building/SubRoom.h"
 #include "building/Transition.h"
 #include "agent/Pedestrian.h"
-#include "agent/RoutingEngine.h"
+#include "population/Population.h"
 
 namespace {
 
@@ -34,12 +34,11 @@ std::unique_ptr<Building> LoadTwoRooms(bool withHelpLine)
 {
     const std::string data = std::string(ZEN_TEST_DATA) + "/routing/";
     auto building = std::make_unique<Building>();
-    building->SetRoutingEngine(new RoutingEngine());
     building->LoadBuilding(data + "tworooms.xml");
     building->AddSurroundingRoom();
     building->InitGeometry();
     building->LoadTrafficInfo("");
-    building->LoadRoutingInfo(withHelpLine ? data + "tworooms_routing.xml" : "");
+    building->LoadRoutingInfo(withHelpLine ? data + "tworooms_routing.xml" : "", nullptr);
     return building;
 }
 
@@ -52,11 +51,11 @@ Pedestrian* MakePed(int id, double x, double y, double v0)
     return ped;
 }
 
-// Lists the pedestrian in the subroom at those positions; the building owns it.
-void Place(Building& building, int room, int subroom, Pedestrian* ped)
+// Lists the pedestrian in the subroom at those positions; the population owns it.
+void Place(Building& building, Population& population, int room, int subroom, Pedestrian* ped)
 {
     building.GetRoom(room)->GetSubRoom(subroom)->AddPedestrian(ped);
-    building.AddPedestrian(ped);
+    population.Add(std::unique_ptr<Pedestrian>(ped));
 }
 
 int Count(const std::string& text, const std::string& what)
@@ -83,7 +82,8 @@ protected:
 TEST_F(Dispatcher, HeaderUsesTheBuildingsCountAndTheSeed)
 {
     auto building = LoadTwoRooms(false);
-    Place(*building, 0, 0, MakePed(1, 2.0, 2.0, 1.2));
+    Population population;
+    Place(*building, population, 0, 0, MakePed(1, 2.0, 2.0, 1.2));
     iod.WriteHeader(42, 1.0, building.get(), 4711);
     ASSERT_EQ(sink->blocks.size(), 1u);
     EXPECT_EQ(sink->blocks[0], "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<trajectoriesDataset>\n"
@@ -135,9 +135,10 @@ TEST_F(Dispatcher, EmptyFrameAndFooter)
 TEST_F(Dispatcher, FrameListsPedestriansRoomBySubroomInListOrder)
 {
     auto building = LoadTwoRooms(false);
-    Place(*building, 1, 0, MakePed(3, 12.0, 2.0, 1.2));
-    Place(*building, 0, 1, MakePed(5, 7.0, 2.0, 1.2));
-    Place(*building, 0, 1, MakePed(4, 8.0, 2.0, 1.2));
+    Population population;
+    Place(*building, population, 1, 0, MakePed(3, 12.0, 2.0, 1.2));
+    Place(*building, population, 0, 1, MakePed(5, 7.0, 2.0, 1.2));
+    Place(*building, population, 0, 1, MakePed(4, 8.0, 2.0, 1.2));
     iod.WriteFrame(0, building.get());
     const std::string& text = sink->blocks.at(0);
     const size_t p5 = text.find("<agent ID=\"5\"");

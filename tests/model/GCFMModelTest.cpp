@@ -45,6 +45,55 @@ void ExpectPoint(const Point& actual, double x, double y, double tolerance = 1e-
     EXPECT_NEAR(actual.GetY(), y, tolerance);
 }
 
+// The forces of the model on pedestrians, from their snapshot bodies as the step takes them.
+GCFMModel::Body BodyOf(const Pedestrian& ped)
+{
+    return StepSnapshot::BodyOf(ped, -1);
+}
+
+// The pair force on p1 from p2; a NaN force comes back as zero.
+Point PairForce(const GCFMModel& model, const Pedestrian* p1, const Pedestrian* p2)
+{
+    GCFMModel::PairOutcome outcome = GCFMModel::PairOutcome::Force;
+    Point rejected;
+    return model.ForceRepPed(BodyOf(*p1), BodyOf(*p2), outcome, rejected);
+}
+
+Point WallForce(const GCFMModel& model, const Pedestrian* ped, const Line& wall)
+{
+    const JEllipse& E = ped->GetEllipse();
+    const JEllipse::Shape shape = E.GetShape();
+    return model.ForceRepWall(E, shape, GCFMModel::RadiusBound(E, shape), wall);
+}
+
+// Walls, obstacle walls and repelling transitions of the subroom on the pedestrian.
+Point RoomForce(const GCFMModel& model, const Pedestrian* ped, const SubRoom& subroom)
+{
+    std::vector<Wall> walls = subroom.GetAllWalls();
+    for (const Obstacle* obstacle : subroom.GetAllObstacles())
+        walls.insert(walls.end(), obstacle->GetAllWalls().begin(), obstacle->GetAllWalls().end());
+    const JEllipse& E = ped->GetEllipse();
+    return model.ForceRepRoom(E, E.GetShape(), walls.data(), walls.data() + walls.size(),
+                              subroom.GetAllTransitions(), ped->GetExitLine());
+}
+
+Point StatPointForce(const GCFMModel& model, const Pedestrian* ped, const Point& x, double l,
+                     double vn)
+{
+    const JEllipse& E = ped->GetEllipse();
+    return model.ForceRepStatPoint(E, E.GetShape(), x, l, vn);
+}
+
+// A clock at the start of the step that begins at t (seconds, a whole number of steps dt).
+Clock ClockAt(double t, double dt)
+{
+    Clock clock(dt);
+    const long steps = std::lround(t / dt);
+    for (long i = 0; i <= steps; ++i)
+        clock.Advance();
+    return clock;
+}
+
 class GCFM : public testing::Test {
 protected:
     DirectionMiddlePoint middle;
@@ -89,7 +138,7 @@ TEST_F(GCFM, PedestrianRepulsionByEffectiveDistance)
     for (const Case& c : cases) {
         const auto p1 = Circle(1, Point(0.0, 0.0), Point(1.0, 0.0));
         const auto p2 = Circle(2, Point(c.centreDistance, 0.0), Point(0.0, 0.0));
-        const Point F = model.ForceRepPed(p1.get(), p2.get());
+        const Point F = PairForce(model, p1.get(), p2.get());
         EXPECT_NEAR(F.GetX(), c.forceX, 1e-9) << "distance " << c.centreDistance;
         EXPECT_DOUBLE_EQ(F.GetY(), 0.0);
     }
@@ -99,18 +148,18 @@ TEST_F(GCFM, NoPedestrianRepulsionWhenStandingWalkingApartOrPassingBy)
 {
     const auto standing = Circle(1, Point(0.0, 0.0), Point(0.0005, 0.0));
     const auto other = Circle(2, Point(0.8, 0.0), Point(-1.0, 0.0));
-    ExpectPoint(model.ForceRepPed(standing.get(), other.get()), 0.0, 0.0, 0.0);
+    ExpectPoint(PairForce(model, standing.get(), other.get()), 0.0, 0.0, 0.0);
 
     const auto west = Circle(3, Point(0.0, 0.0), Point(-1.0, 0.0));
     const auto east = Circle(4, Point(0.8, 0.0), Point(1.0, 0.0));
-    ExpectPoint(model.ForceRepPed(west.get(), east.get()), 0.0, 0.0, 0.0);
-    ExpectPoint(model.ForceRepPed(east.get(), west.get()), 0.0, 0.0, 0.0);
+    ExpectPoint(PairForce(model, west.get(), east.get()), 0.0, 0.0, 0.0);
+    ExpectPoint(PairForce(model, east.get(), west.get()), 0.0, 0.0, 0.0);
 
     const auto passing = Circle(5, Point(0.0, 0.0), Point(0.0, 1.0));
-    ExpectPoint(model.ForceRepPed(passing.get(), east.get()), 0.0, 0.0, 0.0);
+    ExpectPoint(PairForce(model, passing.get(), east.get()), 0.0, 0.0, 0.0);
 
     // The pushed pedestrian feels the one walking at it.
-    EXPECT_GT(model.ForceRepPed(other.get(), standing.get()).GetX(), 0.0);
+    EXPECT_GT(PairForce(model, other.get(), standing.get()).GetX(), 0.0);
 }
 
 TEST_F(GCFM, CoincidingCentresGiveAFiniteForceAlongTheXAxisFromTheLowerId)
@@ -121,8 +170,8 @@ TEST_F(GCFM, CoincidingCentresGiveAFiniteForceAlongTheXAxisFromTheLowerId)
         const auto p1 = Circle(1, Point(1.0, 1.0), Point(1.0, 0.0));
         const auto p2 = Circle(2, Point(1.0 + dx, 1.0), Point(-1.0, 0.0));
         // Each walks towards the other along x: p1 is pushed to -x, p2 to +x, by the same amount.
-        const Point on1 = model.ForceRepPed(p1.get(), p2.get());
-        const Point on2 = model.ForceRepPed(p2.get(), p1.get());
+        const Point on1 = PairForce(model, p1.get(), p2.get());
+        const Point on2 = PairForce(model, p2.get(), p1.get());
         ASSERT_TRUE(std::isfinite(on1.GetX()) && std::isfinite(on1.GetY()));
         EXPECT_LT(on1.GetX(), 0.0);
         EXPECT_EQ(on1.GetY(), 0.0);
@@ -142,7 +191,7 @@ TEST_F(GCFM, CoincidingCentresGiveAFiniteForceAlongTheXAxisFromTheLowerId)
     for (const Point& v : {Point(0.0, 0.0), Point(0.0, 1.0), Point(-1.0, 0.0)}) {
         const auto p1 = Circle(1, Point(1.0, 1.0), v);
         const auto p2 = Circle(2, Point(1.0, 1.0), Point(0.0, 0.0));
-        ExpectPoint(model.ForceRepPed(p1.get(), p2.get()), 0.0, 0.0, 0.0);
+        ExpectPoint(PairForce(model, p1.get(), p2.get()), 0.0, 0.0, 0.0);
     }
 }
 
@@ -151,19 +200,19 @@ TEST_F(GCFM, PedestrianRepulsionCarriesTheMass)
     const auto p1 = Circle(1, Point(0.0, 0.0), Point(1.0, 0.0));
     const auto p2 = Circle(2, Point(1.0, 0.0), Point(0.0, 0.0));
     p1->SetMass(80.0);
-    EXPECT_NEAR(model.ForceRepPed(p1.get(), p2.get()).GetX(), 80.0 * -4.718592, 1e-7);
+    EXPECT_NEAR(PairForce(model, p1.get(), p2.get()).GetX(), 80.0 * -4.718592, 1e-7);
 }
 
-TEST_F(GCFM, NanRepulsionIsReportedAndIgnored)
+TEST_F(GCFM, NanRepulsionIsRejectedAsZero)
 {
     const GCFMModel broken(&middle, NAN, 0.2, 2.0, 2.0, 0.1, 0.1, 3.0, 3.0);
     const auto p1 = Circle(1, Point(0.0, 0.0), Point(1.0, 0.0));
     const auto p2 = Circle(2, Point(1.0, 0.0), Point(0.0, 0.0));
-    TheTestLog().Clear();
-    ExpectPoint(broken.ForceRepPed(p1.get(), p2.get()), 0.0, 0.0, 0.0);
-    EXPECT_NE(TheTestLog().Text().find("\nNAN return ----> p1=1 p2=2 Frepx=nan, Frepy=nan\n"),
-              std::string::npos);
-    EXPECT_NE(TheTestLog().Text().find("ERROR:\t fix this as soon as possible"), std::string::npos);
+    GCFMModel::PairOutcome outcome = GCFMModel::PairOutcome::Force;
+    Point rejected;
+    ExpectPoint(broken.ForceRepPed(BodyOf(*p1), BodyOf(*p2), outcome, rejected), 0.0, 0.0, 0.0);
+    EXPECT_EQ(outcome, GCFMModel::PairOutcome::NotANumber);
+    EXPECT_TRUE(std::isnan(rejected.GetX()) && std::isnan(rejected.GetY()));
 }
 
 // --- Wall repulsion ---
@@ -173,21 +222,38 @@ TEST_F(GCFM, WallRepulsionActsOnTheInteriorOfLongWallsOnly)
     const Wall wall(Point(-5.0, 0.0), Point(5.0, 0.0));
     // 0.5 m above the wall, walking at it: deff = 0.25, Q = (0.2 * 1.34 + 1)^2, F = Q / deff.
     const auto above = Circle(1, Point(0.0, 0.5), Point(0.0, -1.0));
-    ExpectPoint(model.ForceRepWall(above.get(), wall), 0.0, 6.431296);
+    ExpectPoint(WallForce(model, above.get(), wall), 0.0, 6.431296);
 
     const auto beyondEnd = Circle(2, Point(6.0, 0.5), Point(-0.5, -1.0));
-    ExpectPoint(model.ForceRepWall(beyondEnd.get(), wall), 0.0, 0.0, 0.0);
+    ExpectPoint(WallForce(model, beyondEnd.get(), wall), 0.0, 0.0, 0.0);
 
     const auto standing = Circle(3, Point(0.0, 0.5), Point(0.0, 0.0));
-    ExpectPoint(model.ForceRepWall(standing.get(), wall), 0.0, 0.0, 0.0);
+    ExpectPoint(WallForce(model, standing.get(), wall), 0.0, 0.0, 0.0);
 
     const auto leaving = Circle(4, Point(0.0, 0.5), Point(0.0, 1.0));
-    ExpectPoint(model.ForceRepWall(leaving.get(), wall), 0.0, 0.0, 0.0);
+    ExpectPoint(WallForce(model, leaving.get(), wall), 0.0, 0.0, 0.0);
 
     const Wall shortWall(Point(-0.045, 0.0), Point(0.045, 0.0)); // shorter than 0.1 m
-    ExpectPoint(model.ForceRepWall(above.get(), shortWall), 0.0, 0.0, 0.0);
+    ExpectPoint(WallForce(model, above.get(), shortWall), 0.0, 0.0, 0.0);
     const Wall halfMetre(Point(-0.25, 0.0), Point(0.25, 0.0));
-    ExpectPoint(model.ForceRepWall(above.get(), halfMetre), 0.0, 6.431296);
+    ExpectPoint(WallForce(model, above.get(), halfMetre), 0.0, 6.431296);
+}
+
+TEST_F(GCFM, WithWallEndsTheEndPointOfASegmentRepelsTooAndAwayFromIt)
+{
+    const Wall wall(Point(-5.0, 0.0), Point(5.0, 0.0));
+    const auto beyondEnd = Circle(2, Point(6.0, 0.5), Point(-0.5, -1.0));
+    ExpectPoint(WallForce(model, beyondEnd.get(), wall), 0.0, 0.0, 0.0);
+    GCFMModel::Options options;
+    options.wallEnds = true;
+    model.SetOptions(options);
+    // Along the line from the end (5, 0) to the centre (6, 0.5), pushing the centre away.
+    const Point f = WallForce(model, beyondEnd.get(), wall);
+    EXPECT_GT(f.GetX(), 0.0);
+    EXPECT_NEAR(f.GetX() * 0.5 - f.GetY() * 1.0, 0.0, 1e-12);
+    // The interior is unchanged.
+    const auto above = Circle(1, Point(0.0, 0.5), Point(0.0, -1.0));
+    ExpectPoint(WallForce(model, above.get(), wall), 0.0, 6.431296);
 }
 
 TEST_F(GCFM, WallInterpolationBands)
@@ -243,7 +309,7 @@ TEST_F(GCFM, WallForceAtTheCutOffFollowsTheMagnitudeLawExactly)
              - E.GetCenter()).Norm();
         const Point expected = model.ForceInterpolation(
             1.34, K, e, wall.NormalComp(ped->GetV()), d, rHere, E.MinimumDistanceToLine(wall));
-        const Point F = model.ForceRepWall(ped.get(), wall);
+        const Point F = WallForce(model, ped.get(), wall);
         EXPECT_EQ(F.GetX(), expected.GetX()) << offset;
         EXPECT_EQ(F.GetY(), expected.GetY()) << offset;
         if (offset < 0.0) {
@@ -257,9 +323,9 @@ TEST_F(GCFM, WallForceAtTheCutOffFollowsTheMagnitudeLawExactly)
 TEST_F(GCFM, ForceRepStatPointNeedsMotionTowardsThePoint)
 {
     const auto ped = Circle(1, Point(0.0, 0.5), Point(0.0, -1.0));
-    ExpectPoint(model.ForceRepStatPoint(ped.get(), Point(0.0, 0.0), 0.0, 1.0), 0.0, 6.431296);
-    ExpectPoint(model.ForceRepStatPoint(ped.get(), Point(0.0, 0.5005), 0.0, 1.0), 0.0, 0.0, 0.0);
-    ExpectPoint(model.ForceRepStatPoint(ped.get(), Point(0.0, 1.0), 0.0, 1.0), 0.0, 0.0, 0.0);
+    ExpectPoint(StatPointForce(model, ped.get(), Point(0.0, 0.0), 0.0, 1.0), 0.0, 6.431296);
+    ExpectPoint(StatPointForce(model, ped.get(), Point(0.0, 0.5005), 0.0, 1.0), 0.0, 0.0, 0.0);
+    ExpectPoint(StatPointForce(model, ped.get(), Point(0.0, 1.0), 0.0, 1.0), 0.0, 0.0, 0.0);
 }
 
 TEST_F(GCFM, OpenExitDoesNotRepelItsOwnPedestriansButAClosedOneDoes)
@@ -277,14 +343,14 @@ TEST_F(GCFM, OpenExitDoesNotRepelItsOwnPedestriansButAClosedOneDoes)
 
     const auto ped = Circle(1, Point(19.5, 0.0), Point(1.0, 0.0));
     ped->SetExitLine(&exit);
-    ExpectPoint(model.ForceRepRoom(ped.get(), &subroom), 0.0, 0.0, 0.0);
+    ExpectPoint(RoomForce(model, ped.get(), subroom), 0.0, 0.0, 0.0);
 
     exit.Close();
-    ExpectPoint(model.ForceRepRoom(ped.get(), &subroom), -6.431296, 0.0);
+    ExpectPoint(RoomForce(model, ped.get(), subroom), -6.431296, 0.0);
 
     exit.Open();
     ped->SetExitLine(&elsewhere); // an open transition that is not the exit acts like a wall
-    ExpectPoint(model.ForceRepRoom(ped.get(), &subroom), -6.431296, 0.0);
+    ExpectPoint(RoomForce(model, ped.get(), subroom), -6.431296, 0.0);
 }
 
 TEST_F(GCFM, WallsOfObstaclesRepel)
@@ -295,7 +361,7 @@ TEST_F(GCFM, WallsOfObstaclesRepel)
     pillar->AddWall(Wall(Point(-1.0, 0.0), Point(1.0, 0.0)));
     subroom.AddObstacle(pillar);
     const auto ped = Circle(1, Point(0.0, 0.5), Point(0.0, -1.0));
-    ExpectPoint(model.ForceRepRoom(ped.get(), &subroom), 0.0, 6.431296);
+    ExpectPoint(RoomForce(model, ped.get(), subroom), 0.0, 6.431296);
 }
 
 // --- Elliptical bodies ---
@@ -348,7 +414,7 @@ TEST_F(GCFM, PedestrianRepulsionOfObliqueEllipsesInEveryBand)
             const double newCap = 3.0 * -std::sqrt(K) * 0.48 * 0.48 / 0.1;
             expected = expected + ep12 * ((2 * s * s * s - 3 * s * s + 1) * (newCap - oldCap));
         }
-        ExpectPoint(model.ForceRepPed(p1.get(), p2.get()), expected.GetX(), expected.GetY(), 1e-9);
+        ExpectPoint(PairForce(model, p1.get(), p2.get()), expected.GetX(), expected.GetY(), 1e-9);
     }
 }
 
@@ -370,7 +436,7 @@ TEST_F(GCFM, WallRepulsionOfAnObliqueEllipseInEveryBand)
     };
     for (const Case& c : cases) {
         const auto ped = Walker(1, Point(0.3, c.y), Point(0.5, -0.6), 1.34);
-        ExpectPoint(model.ForceRepWall(ped.get(), wall), c.forceX, c.forceY, 1e-9);
+        ExpectPoint(WallForce(model, ped.get(), wall), c.forceX, c.forceY, 1e-9);
     }
 }
 
@@ -385,25 +451,32 @@ protected:
     void Start()
     {
         testing::internal::CaptureStdout();
-        building->InitPhiAllPeds(0.01);
-        building->InitGrid(2.2);
-        building->UpdateGrid();
+        population.InitPhiAllPeds(*building, 0.01);
+        population.InitGrid(*building, 2.2);
+        population.RebuildGrid();
         testing::internal::GetCapturedStdout();
+    }
+    // One step of the model from t (seconds) by 0.01 s.
+    void StepAt(double t)
+    {
+        const Clock clock = ClockAt(t, 0.01);
+        model.Step(clock, *building, population);
     }
 
     DirectionMiddlePoint middle;
     GCFMModel model = DefaultModel(&middle);
     std::unique_ptr<Building> building;
     FixedRouter router;
+    Population population; // destroyed first: its pedestrians refer to the router and the rooms
 };
 
 TEST_F(GCFMStep, SinglePedestrianAcceleratesTowardsItsTarget)
 {
     Load("corridor.xml");
     router.SetRoute(0, building->GetTransition(0));
-    Pedestrian* ped = AddPedestrian(building.get(), &router, 1, 0, 0, Point(5.0, 0.0));
+    Pedestrian* ped = AddPedestrian(building.get(), population, &router, 1, 0, 0, Point(5.0, 0.0));
     Start();
-    model.CalculateForceLC(0.0, 0.01, building.get());
+    StepAt(0.0);
     EXPECT_NEAR(ped->GetV().Norm(), 0.0268, 1e-12);
     ExpectPoint(ped->GetV(), 0.0268, 0.0, 1e-12);
     ExpectPoint(ped->GetPos(), 5.000268, 0.0, 1e-12);
@@ -415,13 +488,13 @@ TEST_F(GCFMStep, AllAccelerationsComeFromTheStateBeforeTheStep)
 {
     Load("corridor.xml");
     router.SetRoute(0, building->GetTransition(0));
-    Pedestrian* a = AddPedestrian(building.get(), &router, 1, 0, 0, Point(5.0, 0.0), Point(1.0, 0.0));
-    Pedestrian* b = AddPedestrian(building.get(), &router, 2, 0, 0, Point(6.2, 0.0), Point(-0.5, 0.0));
+    Pedestrian* a = AddPedestrian(building.get(), population, &router, 1, 0, 0, Point(5.0, 0.0), Point(1.0, 0.0));
+    Pedestrian* b = AddPedestrian(building.get(), population, &router, 2, 0, 0, Point(6.2, 0.0), Point(-0.5, 0.0));
     Start();
     // Expected from the frozen state: driving force towards (20, 0) plus the mutual repulsion
     // (the walls do not act: the pedestrians walk along them or beyond their ends).
-    const Point repA = model.ForceRepPed(a, b);
-    const Point repB = model.ForceRepPed(b, a);
+    const Point repA = PairForce(model, a, b);
+    const Point repB = PairForce(model, b, a);
     ASSERT_LT(repA.GetX(), 0.0);
     ASSERT_GT(repB.GetX(), 0.0);
     const Point accA = (Point(1.34, 0.0) - a->GetV()) / 0.5 + repA;
@@ -431,7 +504,7 @@ TEST_F(GCFMStep, AllAccelerationsComeFromTheStateBeforeTheStep)
     const Point xA = a->GetPos() + vA * 0.01;
     const Point xB = b->GetPos() + vB * 0.01;
 
-    model.CalculateForceLC(1.0, 1.01, building.get());
+    StepAt(1.0);
     ExpectPoint(a->GetV(), vA.GetX(), vA.GetY(), 1e-12);
     ExpectPoint(b->GetV(), vB.GetX(), vB.GetY(), 1e-12);
     ExpectPoint(a->GetPos(), xA.GetX(), xA.GetY(), 1e-12);
@@ -439,20 +512,40 @@ TEST_F(GCFMStep, AllAccelerationsComeFromTheStateBeforeTheStep)
     EXPECT_DOUBLE_EQ(a->GetTimeInJam(), 0.0); // faster than 0.1 m/s
 }
 
+TEST_F(GCFMStep, ContactPushesOverlappingStandingBodiesApart)
+{
+    Load("corridor.xml");
+    router.SetRoute(0, building->GetTransition(0));
+    Pedestrian* a = AddPedestrian(building.get(), population, &router, 1, 0, 0, Point(5.0, 0.0));
+    Pedestrian* b = AddPedestrian(building.get(), population, &router, 2, 0, 0, Point(5.2, 0.0));
+    Start();
+    const double depth = -a->GetEllipse().EffectiveDistanceToEllipse(b->GetEllipse(), nullptr);
+    ASSERT_GT(depth, 0.0);
+    GCFMModel::Options options;
+    options.contactStiffness = 20.0;
+    model.SetOptions(options);
+    StepAt(0.0);
+    // Standing, so no pair force: the driving force (1.34 / 0.5 m/s^2 along x) and the contact
+    // 20 * depth, away from the other body, over 0.01 s.
+    EXPECT_NEAR(a->GetV().GetX(), (1.34 / 0.5 - 20.0 * depth) * 0.01, 1e-12);
+    EXPECT_NEAR(b->GetV().GetX(), (1.34 / 0.5 + 20.0 * depth) * 0.01, 1e-12);
+    EXPECT_NE(model.writeParameter().find("Options: \twall_ends false, contact 20.000000"), std::string::npos);
+}
+
 TEST_F(GCFMStep, OnItsExitLineAPedestrianKeepsItsStoredDirection)
 {
     Load("corridor.xml");
     router.SetRoute(0, building->GetTransition(0)); // (20, -1)-(20, 1), middle (20, 0)
-    Pedestrian* ped = AddPedestrian(building.get(), &router, 1, 0, 0, Point(10.0, 0.5));
+    Pedestrian* ped = AddPedestrian(building.get(), population, &router, 1, 0, 0, Point(10.0, 0.5));
     Start();
-    model.CalculateForceLC(0.0, 0.01, building.get());
+    StepAt(0.0);
     const Point stored = Point(10.0, -0.5).Normalized();
     ExpectPoint(ped->GetV0(), stored.GetX(), stored.GetY(), 1e-12);
 
     // 0.002 m from the exit line: the target (almost straight down) is not consulted.
     ped->SetPos(Point(19.998, 0.5));
     ped->SetV(Point(1.0, 0.0));
-    model.CalculateForceLC(0.01, 0.02, building.get());
+    StepAt(0.01);
     const Point v = Point(1.0, 0.0) + (stored * 1.34 - Point(1.0, 0.0)) / 0.5 * 0.01;
     ExpectPoint(ped->GetV(), v.GetX(), v.GetY(), 1e-12);
     ExpectPoint(ped->GetV0(), stored.GetX(), stored.GetY(), 1e-12);
@@ -460,33 +553,54 @@ TEST_F(GCFMStep, OnItsExitLineAPedestrianKeepsItsStoredDirection)
 
 TEST_F(GCFMStep, OnlyPedestriansOfTheSameOrAConnectedSubroomInteract)
 {
-    Load("three_subrooms.xml");
-    // Room 0 subroom 1 and room 1 touch only at the corner (10, 10): no shared door.
-    Pedestrian* south = AddPedestrian(building.get(), &router, 1, 0, 1, Point(10.2, 9.8),
-                                      Point(-0.7, 0.7));
-    AddPedestrian(building.get(), &router, 2, 1, 0, Point(9.8, 10.2), Point(0.7, -0.7));
-    // Room 0 subrooms 0 and 1 share the crossing.
-    Pedestrian* west = AddPedestrian(building.get(), &router, 3, 0, 0, Point(9.8, 5.0),
-                                     Point(1.0, 0.0));
-    AddPedestrian(building.get(), &router, 4, 0, 1, Point(10.2, 5.0), Point(-1.0, 0.0));
-    building->InitGrid(2.2);
-    building->UpdateGrid();
-    ExpectPoint(model.ForceRepPeds(south, building->GetRoom(0)->GetSubRoom(1), building.get()),
-                0.0, 0.0, 0.0);
-    EXPECT_LT(model.ForceRepPeds(west, building->GetRoom(0)->GetSubRoom(0), building.get()).GetX(),
-              0.0);
+    // The same step with and without the neighbours 2 and 4: pedestrian 1 moves the same,
+    // pedestrian 3 is pushed back.
+    struct Outcome {
+        Point south;
+        Point west;
+    };
+    const auto run = [this](bool neighbours) {
+        Load("three_subrooms.xml");
+        Population crowd;
+        router.SetRoute(0, building->GetAllCrossings().at(0));
+        router.SetRoute(1, building->GetTransition(1));
+        router.SetRoute(1000, building->GetTransition(2));
+        // Room 0 subroom 1 and room 1 touch only at the corner (10, 10): no shared door.
+        Pedestrian* south = AddPedestrian(building.get(), crowd, &router, 1, 0, 1,
+                                          Point(10.2, 9.8), Point(-0.7, 0.7));
+        if (neighbours)
+            AddPedestrian(building.get(), crowd, &router, 2, 1, 0, Point(9.8, 10.2), Point(0.7, -0.7));
+        // Room 0 subrooms 0 and 1 share the crossing.
+        Pedestrian* west = AddPedestrian(building.get(), crowd, &router, 3, 0, 0, Point(9.8, 5.0),
+                                         Point(1.0, 0.0));
+        if (neighbours)
+            AddPedestrian(building.get(), crowd, &router, 4, 0, 1, Point(10.2, 5.0), Point(-1.0, 0.0));
+        testing::internal::CaptureStdout();
+        crowd.InitPhiAllPeds(*building, 0.01);
+        testing::internal::GetCapturedStdout();
+        crowd.InitGrid(*building, 2.2);
+        crowd.RebuildGrid();
+        const Clock clock = ClockAt(0.0, 0.01);
+        model.Step(clock, *building, crowd);
+        return Outcome{south->GetV(), west->GetV()};
+    };
+    const Outcome alone = run(false);
+    const Outcome together = run(true);
+    EXPECT_EQ(together.south.GetX(), alone.south.GetX());
+    EXPECT_EQ(together.south.GetY(), alone.south.GetY());
+    EXPECT_LT(together.west.GetX(), alone.west.GetX());
 }
 
 TEST_F(GCFMStep, PedestrianFasterThanDesiredLeavesWithTheNextUpdateNotEvacuated)
 {
     Load("corridor.xml");
     router.SetRoute(0, building->GetTransition(0));
-    AddPedestrian(building.get(), &router, 1, 0, 0, Point(5.0, 0.0), Point(1.34 + 0.6, 0.0));
-    Pedestrian* other = AddPedestrian(building.get(), &router, 2, 0, 0, Point(2.0, 3.0));
+    AddPedestrian(building.get(), population, &router, 1, 0, 0, Point(5.0, 0.0), Point(1.34 + 0.6, 0.0));
+    Pedestrian* other = AddPedestrian(building.get(), population, &router, 2, 0, 0, Point(2.0, 3.0));
     Start();
     TheTestLog().Clear();
     testing::internal::CaptureStderr();
-    model.CalculateForceLC(3.0, 3.01, building.get());
+    StepAt(3.0);
     EXPECT_EQ(testing::internal::GetCapturedStderr().rfind(
                   "GCFMModel::calculateForce() WARNING: actual velocity (1.940000) of iped 1 is bigger than "
                   "desired velocity (1.340000) at time: 3.000000s\n",
@@ -496,46 +610,35 @@ TEST_F(GCFMStep, PedestrianFasterThanDesiredLeavesWithTheNextUpdateNotEvacuated)
     EXPECT_NE(TheTestLog().Text().find("pedestrian [1] removed at t="), std::string::npos);
     EXPECT_NE(TheTestLog().Text().find("not evacuated: faster than its desired speed + 0.5 m/s"), std::string::npos);
     // The step goes on for everybody; the building update takes it out, counted.
-    ASSERT_EQ(building->GetAllPedestrians().size(), 2u);
+    ASSERT_EQ(population.GetAll().size(), 2u);
     testing::internal::CaptureStdout();
-    building->Update();
+    UpdatePedestrians(*building, population);
     testing::internal::GetCapturedStdout();
-    ASSERT_EQ(building->GetAllPedestrians().size(), 1u);
-    EXPECT_EQ(building->GetAllPedestrians()[0], other);
+    ASSERT_EQ(population.GetAll().size(), 1u);
+    EXPECT_EQ(population.GetAll()[0].get(), other);
     EXPECT_EQ(building->GetRoom(0)->GetSubRoom(0)->GetNumberOfPedestrians(), 1);
-    EXPECT_EQ(building->GetNumberRemovedWithoutExit(), 1);
+    EXPECT_EQ(population.GetNumberRemovedWithoutExit(), 1);
 }
 
 TEST_F(GCFMStep, SlightlyFastPedestrianIsNotStopped)
 {
     Load("corridor.xml");
     router.SetRoute(0, building->GetTransition(0));
-    Pedestrian* ped = AddPedestrian(building.get(), &router, 1, 0, 0, Point(5.0, 0.0),
+    Pedestrian* ped = AddPedestrian(building.get(), population, &router, 1, 0, 0, Point(5.0, 0.0),
                                     Point(1.34 + 0.4, 0.0));
     Start();
-    model.CalculateForceLC(0.0, 0.01, building.get());
+    StepAt(0.0);
     EXPECT_LT(ped->GetV().GetX(), 1.74); // slowed down by the driving force
-}
-
-TEST_F(GCFMStep, CalculateForceIsNotSupported)
-{
-    Load("corridor.xml");
-    std::vector<Point> forces;
-    // The message goes to standard output: route it to the checked stream.
-    EXPECT_FATAL(
-        {
-            model.CalculateForce(0.0, forces, building.get(), 0, 0);
-        }, "CalculateForce is not working: ");
 }
 
 TEST_F(GCFMStep, PedestrianWithoutExitLineEndsTheRun)
 {
     Load("corridor.xml");
     router.SetRoute(0, building->GetTransition(0));
-    Pedestrian* ped = AddPedestrian(building.get(), &router, 1, 0, 0, Point(5.0, 0.0));
+    Pedestrian* ped = AddPedestrian(building.get(), population, &router, 1, 0, 0, Point(5.0, 0.0));
     Start();
     ped->SetExitLine(nullptr);
-    EXPECT_FATAL(model.CalculateForceLC(0.0, 0.01, building.get()),
+    EXPECT_FATAL(StepAt(0.0),
                 "ERROR: \tGCFMModel: pedestrian 1 has no exit line");
 }
 
@@ -547,19 +650,21 @@ TEST_F(GCFMStep, CrowdWalksOutOfTheCorridor)
     int id = 1;
     for (int column = 0; column < 5; ++column)
         for (int row = 0; row < 4; ++row)
-            AddPedestrian(building.get(), &router, id++, 0, 0,
+            AddPedestrian(building.get(), population, &router, id++, 0, 0,
                           Point(2.0 + 1.2 * column, -3.0 + 2.0 * row));
     Start();
-    const double dt = 0.01;
+    Clock clock(0.01);
+    clock.Advance();
     int n = 1;
     testing::internal::CaptureStdout();
-    for (; n <= 6000 && !building->GetAllPedestrians().empty(); ++n) {
-        model.CalculateForceLC((n - 1) * dt, n * dt, building.get());
-        building->Update();
-        building->UpdateGrid();
+    for (; n <= 6000 && !population.GetAll().empty(); ++n) {
+        model.Step(clock, *building, population);
+        UpdatePedestrians(*building, population);
+        clock.Advance();
+        population.RebuildGrid();
     }
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(building->GetAllPedestrians().empty()) << "after " << n << " steps";
+    EXPECT_TRUE(population.GetAll().empty()) << "after " << n << " steps";
     EXPECT_GT(n, 1000); // about 15 m at up to 1.34 m/s through a 2 m exit
     for (int i = 1; i <= 20; ++i)
         EXPECT_NE(out.find("deleting " + std::to_string(i) + "\n"), std::string::npos) << i;

@@ -10,7 +10,7 @@
 #include "common/DynamicsWorld.h"
 #include "common/ExpectFatal.h"
 #include "building/Crossing.h"
-#include "building/LCGrid.h"
+#include "population/LCGrid.h"
 #include "building/SubRoomTable.h"
 #include "building/Transition.h"
 #include "model/GCFMModel.h"
@@ -41,6 +41,7 @@ private:
 struct Crowd {
     std::unique_ptr<Building> building;
     FixedRouter router;
+    Population population; // destroyed first: its pedestrians refer to the router and the rooms
 
     Crowd(double spacing, unsigned seed, double cellSize = 2.2)
     {
@@ -58,7 +59,7 @@ struct Crowd {
                 for (double y = 0.5; y < 9.6; y += spacing) {
                     const Point pos(sq.x0 + x + 0.1 * random.Next(), sq.y0 + y + 0.1 * random.Next());
                     const Point v(2.0 * random.Next() - 1.0, 2.0 * random.Next() - 1.0);
-                    Pedestrian* ped = AddPedestrian(building.get(), &router, id++, sq.room,
+                    Pedestrian* ped = AddPedestrian(building.get(), population, &router, id++, sq.room,
                                                     sq.subroom, pos, v * 0.3,
                                                     1.0 + 0.5 * random.Next());
                     ped->SetTau(0.4 + 0.2 * random.Next());
@@ -66,29 +67,41 @@ struct Crowd {
             }
         }
         testing::internal::CaptureStdout();
-        building->InitPhiAllPeds(0.01);
-        building->InitGrid(cellSize);
-        building->UpdateGrid();
+        population.InitPhiAllPeds(*building, 0.01);
+        population.InitGrid(*building, cellSize);
+        population.RebuildGrid();
         testing::internal::GetCapturedStdout();
     }
 
     // Steps, building updates and grid rebuilds as in a run.
-    void Run(const GCFMModel& model, int steps)
+    void Run(GCFMModel& model, int steps)
     {
         testing::internal::CaptureStdout();
         for (int n = 1; n <= steps; ++n) {
-            model.CalculateForceLC((n - 1) * 0.01, n * 0.01, building.get());
-            building->Update();
-            building->UpdateGrid();
+            clock.Advance();
+            model.Step(clock, *building, population);
+            UpdatePedestrians(*building, population);
+            population.RebuildGrid();
         }
         testing::internal::GetCapturedStdout();
     }
+
+    // The pedestrians in simulation order.
+    std::vector<Pedestrian*> Peds() const
+    {
+        std::vector<Pedestrian*> peds;
+        for (const std::unique_ptr<Pedestrian>& p : population.GetAll())
+            peds.push_back(p.get());
+        return peds;
+    }
+
+    Clock clock{0.01}; // advanced at the start of each step
 
     // Every pedestrian's id, position, velocity, orientation and desired direction as bytes.
     std::string State() const
     {
         std::string bytes;
-        for (const Pedestrian* p : building->GetAllPedestrians()) {
+        for (const std::unique_ptr<Pedestrian>& p : population.GetAll()) {
             const double values[] = {p->GetPos().GetX(), p->GetPos().GetY(), p->GetV().GetX(),
                                      p->GetV().GetY(), p->GetEllipse().GetCosPhi(),
                                      p->GetEllipse().GetSinPhi(), p->GetV0().GetX(),
@@ -136,11 +149,11 @@ TEST(ParallelStep, ThreadCountZeroOrLessMeansTheFreeCores)
 TEST_P(ParallelStep, EveryThreadCountGivesTheBitsOfOneThread)
 {
     DirectionMiddlePoint middle;
-    const GCFMModel single = DefaultModel(&middle, 1);
-    const GCFMModel parallel = DefaultModel(&middle, GetParam().threads);
+    GCFMModel single = DefaultModel(&middle, 1);
+    GCFMModel parallel = DefaultModel(&middle, GetParam().threads);
     Crowd reference(0.6, 11);
     Crowd crowd(0.6, 11);
-    ASSERT_GT(crowd.building->GetAllPedestrians().size(), 700u);
+    ASSERT_GT(crowd.population.GetAll().size(), 700u);
     ASSERT_EQ(reference.State(), crowd.State());
     for (int round = 0; round < 4; ++round) {
         reference.Run(single, 10);
@@ -163,9 +176,9 @@ INSTANTIATE_TEST_SUITE_P(Threads, ParallelStep,
 TEST(ParallelStepFatal, TheFirstPedestrianWithoutExitLineInListOrderEndsTheRun)
 {
     DirectionMiddlePoint middle;
-    const GCFMModel model = DefaultModel(&middle, 4);
+    GCFMModel model = DefaultModel(&middle, 4);
     Crowd crowd(0.6, 5);
-    std::vector<Pedestrian*> peds = crowd.building->GetAllPedestrians();
+    std::vector<Pedestrian*> peds = crowd.Peds();
     ASSERT_GT(peds.size(), 700u);
     // first: the northernmost, late in the snapshot's cell order (rows run south to north);
     // second: after it in the list but far south of it, so earlier in the cell order and on
@@ -182,35 +195,35 @@ TEST(ParallelStepFatal, TheFirstPedestrianWithoutExitLineInListOrderEndsTheRun)
     peds[second]->SetExitLine(nullptr);
     const std::string expected =
         "GCFMModel: pedestrian " + std::to_string(peds[first]->GetID()) + " has no exit line";
-    EXPECT_FATAL(model.CalculateForceLC(0.0, 0.01, crowd.building.get()), expected);
+    crowd.clock.Advance();
+    EXPECT_FATAL(model.Step(crowd.clock, *crowd.building, crowd.population), expected);
 }
 
 // Pedestrians on top of each other are pushed apart along the fixed axis, on threads as on one.
 TEST(ParallelStep, CoincidingCentresGiveTheBitsOfOneThread)
 {
     DirectionMiddlePoint middle;
-    const GCFMModel single = DefaultModel(&middle, 1);
-    const GCFMModel parallel = DefaultModel(&middle, 4);
+    GCFMModel single = DefaultModel(&middle, 1);
+    GCFMModel parallel = DefaultModel(&middle, 4);
     Crowd reference(0.6, 6);
     Crowd crowd(0.6, 6);
     for (Crowd* c : {&reference, &crowd}) {
-        std::vector<Pedestrian*> peds = c->building->GetAllPedestrians();
+        std::vector<Pedestrian*> peds = c->Peds();
         peds[31]->SetPos(peds[30]->GetPos());
         peds[30]->SetV(Point(0.5, 0.0));
         peds[600]->SetPos(peds[601]->GetPos());
         peds[600]->SetV(Point(0.0, -0.5));
         testing::internal::CaptureStdout();
-        c->building->UpdateGrid();
+        c->population.RebuildGrid();
         testing::internal::GetCapturedStdout();
     }
     ASSERT_EQ(reference.State(), crowd.State());
-    const Point before = crowd.building->GetAllPedestrians()[30]->GetPos();
+    const Point before = crowd.population.GetAll()[30]->GetPos();
     reference.Run(single, 5);
     crowd.Run(parallel, 5);
     EXPECT_EQ(reference.State(), crowd.State());
     // The pair did come apart.
-    const std::vector<Pedestrian*>& peds = crowd.building->GetAllPedestrians();
-    EXPECT_NE(peds[30]->GetPos().GetX(), before.GetX());
+    EXPECT_NE(crowd.population.GetAll()[30]->GetPos().GetX(), before.GetX());
 }
 
 // The snapshot's scan, with every neighbour kept, lists the grid's neighbours in the grid's
@@ -222,17 +235,17 @@ TEST(StepSnapshot, NeighboursComeInTheOrderOfTheGrid)
         Crowd crowd(0.6, 3, cellSize);
         SubRoomTable table;
         table.Build(crowd.building.get());
-        const std::vector<Pedestrian*>& peds = crowd.building->GetAllPedestrians();
+        const std::vector<std::unique_ptr<Pedestrian>>& peds = crowd.population.GetAll();
         StepSnapshot snapshot;
-        snapshot.Build(peds, *crowd.building->GetGrid(), table);
+        snapshot.Build(peds, *crowd.population.GetGrid(), table);
         ASSERT_EQ(snapshot.Size(), peds.size());
         std::vector<unsigned> found;
         size_t pairs = 0;
         for (size_t k = 0; k < snapshot.Size(); ++k) {
-            Pedestrian* p = peds[snapshot.GetOwnerIndex(k)];
+            Pedestrian* p = peds[snapshot.GetOwnerIndex(k)].get();
             ASSERT_EQ(snapshot.GetBody(k).id, p->GetID());
             std::vector<Pedestrian*> expected;
-            crowd.building->GetGrid()->GetNeighbourhood(p, expected);
+            crowd.population.GetGrid()->GetNeighbourhood(p, expected);
             const size_t count =
                 snapshot.CollectNeighbours(k, [](size_t, double, double) { return true; }, found);
             ASSERT_EQ(count, expected.size()) << "pedestrian " << p->GetID();
@@ -251,9 +264,9 @@ TEST(StepSnapshot, KeepSeesTheOffsetOfEachNeighbour)
     Crowd crowd(0.6, 4);
     SubRoomTable table;
     table.Build(crowd.building.get());
-    const std::vector<Pedestrian*>& peds = crowd.building->GetAllPedestrians();
+    const std::vector<std::unique_ptr<Pedestrian>>& peds = crowd.population.GetAll();
     StepSnapshot snapshot;
-    snapshot.Build(peds, *crowd.building->GetGrid(), table);
+    snapshot.Build(peds, *crowd.population.GetGrid(), table);
     const size_t k = snapshot.Size() / 2;
     const Point own = snapshot.GetBody(k).ellipse.GetCenter();
     std::vector<unsigned> east;
@@ -278,11 +291,11 @@ TEST(StepSnapshot, BuildOnThreadsGivesTheSameEntries)
     Crowd crowd(0.6, 8);
     SubRoomTable table;
     table.Build(crowd.building.get());
-    const std::vector<Pedestrian*>& peds = crowd.building->GetAllPedestrians();
+    const std::vector<std::unique_ptr<Pedestrian>>& peds = crowd.population.GetAll();
     StepSnapshot one;
     StepSnapshot four;
-    one.Build(peds, *crowd.building->GetGrid(), table, 1);
-    four.Build(peds, *crowd.building->GetGrid(), table, 4);
+    one.Build(peds, *crowd.population.GetGrid(), table, 1);
+    four.Build(peds, *crowd.population.GetGrid(), table, 4);
     ASSERT_EQ(one.Size(), four.Size());
     for (size_t k = 0; k < one.Size(); ++k) {
         EXPECT_EQ(one.GetOwnerIndex(k), four.GetOwnerIndex(k));

@@ -19,6 +19,7 @@
 #include "building/SubRoom.h"
 #include "building/Transition.h"
 #include "population/PedDistributor.h"
+#include "population/Population.h"
 #include "agent/Pedestrian.h"
 #include "agent/Router.h"
 #include "agent/RoutingEngine.h"
@@ -53,32 +54,44 @@ struct RouterSpec {
     RoutingStrategy strategy;
 };
 
+// A building with the routing engine and the population beside it, as the simulation holds
+// them; reads as the building.
+struct Scene {
+    std::unique_ptr<Building> building;
+    std::unique_ptr<RoutingEngine> engine;
+    std::unique_ptr<Population> population; // destroyed first
+
+    Building* operator->() const { return building.get(); }
+    Building& operator*() const { return *building; }
+    Building* get() const { return building.get(); }
+};
+
 // The test building with the routers registered, loaded and initialised as the driver does.
-std::unique_ptr<Building> MakeBuilding(
-    const std::vector<RouterSpec>& routers = { { 1, ROUTING_LOCAL_SHORTEST } })
+Scene MakeBuilding(const std::vector<RouterSpec>& routers = { { 1, ROUTING_LOCAL_SHORTEST } })
 {
-    RoutingEngine* engine = new RoutingEngine();
+    Scene scene;
+    scene.engine = std::make_unique<RoutingEngine>();
     for (const RouterSpec& r : routers)
-        engine->AddRouter(new StubRouter(r.id, r.strategy));
-    auto building = std::make_unique<Building>();
-    building->SetRoutingEngine(engine);
-    building->LoadBuilding(kGeometry);
-    building->AddSurroundingRoom();
-    building->InitGeometry();
-    return building;
+        scene.engine->AddRouter(new StubRouter(r.id, r.strategy));
+    scene.building = std::make_unique<Building>();
+    scene.building->LoadBuilding(kGeometry);
+    scene.building->AddSurroundingRoom();
+    scene.building->InitGeometry();
+    scene.population = std::make_unique<Population>();
+    return scene;
 }
 
 // Distributes the persons file into a fresh building; the number distributed goes to *count.
-std::unique_ptr<Building> Distributed(const std::string& persons, int* count = nullptr,
+Scene Distributed(const std::string& persons, int* count = nullptr,
     const std::vector<RouterSpec>& routers = { { 1, ROUTING_LOCAL_SHORTEST } })
 {
     PedDistributor distributor;
     distributor.InitDistributor(persons);
-    std::unique_ptr<Building> building = MakeBuilding(routers);
-    const int n = distributor.Distribute(building.get());
+    Scene scene = MakeBuilding(routers);
+    const int n = distributor.Distribute(scene.get(), scene.engine.get(), *scene.population);
     if (count != nullptr)
         *count = n;
-    return building;
+    return scene;
 }
 
 SubRoom* Sub(const Building& b, int room, int sub) { return b.GetRoom(room)->GetSubRoom(sub); }
@@ -194,7 +207,7 @@ void ExpectClear(
 
 TEST(PedDistributor, GridColumnsOfDefaultSpacing)
 {
-    std::unique_ptr<Building> b = MakeBuilding();
+    Scene b = MakeBuilding();
     const PedDistributor d;
     // Subroom 6..8 x 0..5: the column on the wall x = 6 and the row above y = 5 drop out,
     // leaving 6 columns (x = 6.3 .. 7.8, step 0.30) of 13 rows (y = 0.37 .. 4.81, step 0.37).
@@ -209,7 +222,7 @@ TEST(PedDistributor, GridColumnsOfDefaultSpacing)
 
 TEST(PedDistributor, GridStepsAreAtLeastTheMinimalSpacing)
 {
-    std::unique_ptr<Building> b = MakeBuilding();
+    Scene b = MakeBuilding();
     PedDistributor d;
     // Bodies 0.5 m wide: the steps of 0.30 and 0.37 m grow to 0.5 m. Subroom 6..8 x 0..5 less
     // the column on the wall x = 8 and the row on the wall y = 5: 3 columns (x = 6.5, 7, 7.5) of
@@ -228,7 +241,7 @@ TEST(PedDistributor, GridStepsAreAtLeastTheMinimalSpacing)
 
 TEST(PedDistributorErrors, GridStepMustAdvance)
 {
-    std::unique_ptr<Building> b = MakeBuilding();
+    Scene b = MakeBuilding();
     // b_max mean -0.2 gives a step of -0.08 m in y.
     const PedDistributor d(1.24, 0.26, -0.2, 0.001, 0.2, 0.001, 0.53, 0.001, 0.18, 0.001, 0.5, 0.001);
     EXPECT_FATAL(d.PossiblePositions(Sub(*b, 0, 1)),
@@ -262,7 +275,6 @@ TEST(PedDistributorErrors, DistributionWithoutFiniteRangeIsRefused)
 TEST(PedDistributorErrors, GridTooLargeToWalk)
 {
     Building b;
-    b.SetRoutingEngine(new RoutingEngine());
     b.LoadBuilding(std::string(ZEN_TEST_DATA) + "/distributor/too_large.xml");
     b.InitGeometry();
     const PedDistributor d;
@@ -275,7 +287,7 @@ TEST(PedDistributorErrors, GridTooLargeToWalk)
 
 TEST(PedDistributor, GridAvoidsTheClosedObstacle)
 {
-    std::unique_ptr<Building> b = MakeBuilding();
+    Scene b = MakeBuilding();
     const PedDistributor d;
     const std::vector<Point> pos = d.PossiblePositions(Sub(*b, 0, 0));
     ASSERT_FALSE(pos.empty());
@@ -291,7 +303,7 @@ TEST(PedDistributor, GridAvoidsTheClosedObstacle)
 
 TEST(PedDistributor, NarrowSubroomUsesItsMiddleLine)
 {
-    std::unique_ptr<Building> b = MakeBuilding();
+    Scene b = MakeBuilding();
     const PedDistributor d;
     // Corridor 8..12 x 2..2.6: x runs from 8 in steps of 0.30; x = 8 lies on the door and
     // x = 11.9 is 0.1 m from the end wall.
@@ -306,7 +318,7 @@ TEST(PedDistributor, NarrowSubroomUsesItsMiddleLine)
 
 TEST(PedDistributor, NarrowInXUsesTheVerticalMiddleLine)
 {
-    std::unique_ptr<Building> b = MakeBuilding();
+    Scene b = MakeBuilding();
     const PedDistributor d;
     // Called directly on the 2 m wide subroom: x fixed at 7, y from 0 in steps of 1.
     const std::vector<Point> pos = d.PositionsOnFixX(6, 8, 0, 5, Sub(*b, 0, 1), 0.12, 0.5, 1.0);
@@ -323,23 +335,24 @@ TEST(PedDistributor, RoomRequestSplitByAreaThenCorrected)
 {
     // 30 and 10 square metres: 7.5 -> 8 and 2.5 -> 3, one too many taken from the first.
     int n = 0;
-    std::unique_ptr<Building> b
+    Scene b
         = Distributed(PersonsFile("split", Header(10) + Distribution(Dist("hall", 10))), &n);
     EXPECT_EQ(n, 10);
     EXPECT_EQ(Count(*b, 0, 0), 7);
     EXPECT_EQ(Count(*b, 0, 1), 3);
-    EXPECT_EQ(b->GetNumberOfPedestrians(), 10);
-    // The building owns them from the distribution on, in the order of its subrooms.
-    const std::vector<Pedestrian*>& all = b->GetAllPedestrians();
+    EXPECT_EQ(b->GetRoom(0)->GetNumberOfPedestrians(), 10);
+    // The population owns them from the distribution on, in the order of the subrooms.
+    const std::vector<std::unique_ptr<Pedestrian>>& all = b.population->GetAll();
     ASSERT_EQ(all.size(), 10u);
-    EXPECT_EQ(all[0], Sub(*b, 0, 0)->GetPedestrian(0));
-    EXPECT_EQ(all[7], Sub(*b, 0, 1)->GetPedestrian(0));
+    EXPECT_EQ(all[0].get(), Sub(*b, 0, 0)->GetPedestrian(0));
+    EXPECT_EQ(all[7].get(), Sub(*b, 0, 1)->GetPedestrian(0));
+    EXPECT_EQ(b.population->Find(8), Sub(*b, 0, 1)->GetPedestrian(0));
 }
 
 TEST(PedDistributor, SubroomRequestsComeFirst)
 {
     int n = 0;
-    std::unique_ptr<Building> b = Distributed(
+    Scene b = Distributed(
         PersonsFile("order", Header(12) + Distribution(Dist("hall", 10) + Dist("hall", 2, 1))), &n);
     EXPECT_EQ(n, 12);
     const std::vector<Pedestrian*>& sub1 = Sub(*b, 0, 1)->GetAllPedestrians();
@@ -357,7 +370,7 @@ TEST(PedDistributor, PositionsTakenBySubroomRequestsAreGone)
 {
     // The subroom request fills the small subroom; the room request then goes to the large one.
     int n = 0;
-    std::unique_ptr<Building> b = Distributed(
+    Scene b = Distributed(
         PersonsFile("full", Header(88) + Distribution(Dist("hall", 10) + Dist("hall", 78, 1))), &n);
     EXPECT_EQ(n, 88);
     EXPECT_EQ(Count(*b, 0, 1), 78);
@@ -373,7 +386,7 @@ TEST(PedDistributor, EmptyRoomRequestIsIgnoredAndANegativeOneRefused)
 {
     TheTestLog().Clear();
     int n = -1;
-    std::unique_ptr<Building> b = Distributed(
+    Scene b = Distributed(
         PersonsFile("zero", Header(2) + Distribution(Dist("hall", 0) + Dist("corridor", 2))), &n);
     EXPECT_EQ(n, 2);
     EXPECT_NE(TheTestLog().Text().find("ERROR: \t negative number of pedestrians! Ignoring"), std::string::npos);
@@ -425,7 +438,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DistributionRefused,
 
 TEST(PedDistributor, DistributeInSubRoomRefusesTooFewPositions)
 {
-    std::unique_ptr<Building> b = MakeBuilding();
+    Scene b = MakeBuilding();
     const PedDistributor d;
     CandidatePositions two({ Point(7, 1), Point(7, 2) });
     int next = 1;
@@ -435,7 +448,7 @@ TEST(PedDistributor, DistributeInSubRoomRefusesTooFewPositions)
 
 TEST(PedDistributor, SevenDrawsPerPedestrianInFixedOrder)
 {
-    std::unique_ptr<Building> b = MakeBuilding();
+    Scene b = MakeBuilding();
     const PedDistributor d(1.0, 0.5, 0.25, 0.01, 0.2, 0.01, 0.53, 0.01, 0.18, 0.01, 0.5, 0.1);
     const std::vector<Point> copy { Point(6.5, 1), Point(7, 1), Point(7.5, 1) };
     CandidatePositions positions(copy);
@@ -497,7 +510,12 @@ TEST(PedDistributor, SameSeedSamePedestrians)
 // The pedestrian with that id; fails the test when there is none.
 const Pedestrian* Ped(const Building& b, int id)
 {
-    const Pedestrian* p = b.GetPedestrian(id);
+    const Pedestrian* p = nullptr;
+    for (const Room* room : b.GetAllRooms())
+        for (const SubRoom* sub : room->GetAllSubRooms())
+            for (const Pedestrian* q : sub->GetAllPedestrians())
+                if (p == nullptr && q->GetID() == id)
+                    p = q;
     EXPECT_NE(p, nullptr) << "no pedestrian " << id;
     return p;
 }
@@ -506,7 +524,7 @@ TEST(PersonElement, CreatesAPedestrianAtItsStartPosition)
 {
     TheTestLog().Clear();
     int n = 0;
-    std::unique_ptr<Building> b = Distributed(
+    Scene b = Distributed(
         PersonsFile("create",
             Header(4) + Distribution(Dist("hall", 3)) + "<person id=\"50\" startX=\"10\" startY=\"2.3\"/>"),
         &n);
@@ -538,7 +556,7 @@ TEST(PersonElementErrors, CreatedPedestrianRaisesTheExpectedCount)
 TEST(PersonElement, MovesAnExistingPedestrian)
 {
     TheTestLog().Clear();
-    std::unique_ptr<Building> b = Distributed(PersonsFile("move",
+    Scene b = Distributed(PersonsFile("move",
         Header(2) + Distribution(Dist("hall", 2, 0)) + "<person id=\"1\" startX=\"7\" startY=\"1\"/>"));
     EXPECT_EQ(Count(*b, 0, 0), 1);
     ASSERT_EQ(Count(*b, 0, 1), 1);
@@ -574,7 +592,7 @@ TEST(PersonElementErrors, StartPositionOutsideTheBuilding)
 
 TEST(PersonElement, SetsAttributesAndIgnoresMinusOne)
 {
-    std::unique_ptr<Building> b = Distributed(PersonsFile("attributes",
+    Scene b = Distributed(PersonsFile("attributes",
         Header(2) + Distribution(Dist("hall", 2))
             + "<person id=\"1\" height=\"180\" age=\"40\" gender=\"female\" wishVelo=\"0.9\"/>"
               "<person id=\"2\" height=\"-1\" age=\"-1\" gender=\"-1\" wishVelo=\"-1\"/>"));
@@ -606,7 +624,7 @@ TEST(PersonElement, WithoutIdIsSkipped)
 {
     TheTestLog().Clear();
     int n = 0;
-    std::unique_ptr<Building> b = Distributed(
+    Scene b = Distributed(
         PersonsFile("noid",
             Header(1) + Distribution(Dist("hall", 1))
                 + "<person age=\"70\"/><person id=\"-1\" age=\"70\"/><person id=\"\" age=\"70\"/>"),
@@ -624,23 +642,23 @@ TEST(PersonElement, WithoutIdIsSkipped)
 TEST(PersonElement, WithoutStartPositionIsCountedButNotPlaced)
 {
     int n = 0;
-    std::unique_ptr<Building> b = Distributed(
+    Scene b = Distributed(
         PersonsFile("unplaced", Header(2) + Distribution(Dist("hall", 1)) + "<person id=\"9\" age=\"50\"/>"),
         &n);
     EXPECT_EQ(n, 2);
-    EXPECT_EQ(b->GetNumberOfPedestrians(), 1);
-    EXPECT_EQ(b->GetPedestrian(9), nullptr);
+    EXPECT_EQ(b.population->Size(), 1);
+    EXPECT_EQ(b.population->Find(9), nullptr);
 }
 
 TEST(Routers, DefaultAndConfiguredRouters)
 {
     TheTestLog().Clear();
-    std::unique_ptr<Building> b
+    Scene b
         = Distributed(PersonsFile("routers",
                           Header(3) + Distribution(Dist("hall", 3))
                               + "<person id=\"2\" router=\"3\"/><person id=\"3\" router=\"9\"/>"),
             nullptr, { { 1, ROUTING_LOCAL_SHORTEST }, { 3, ROUTING_QUICKEST } });
-    const RoutingEngine* engine = b->GetRoutingEngine();
+    const RoutingEngine* engine = b.engine.get();
     EXPECT_EQ(Ped(*b, 1)->GetRouter(), engine->GetRouter(ROUTING_LOCAL_SHORTEST));
     EXPECT_EQ(Ped(*b, 2)->GetRouter(), engine->GetRouter(ROUTING_QUICKEST));
     // An id that names no router falls back to the default with a warning.
@@ -652,7 +670,7 @@ TEST(Routers, DefaultAndConfiguredRouters)
 
 TEST(Routers, ConfiguredRoutersSufficeWithoutDefault)
 {
-    std::unique_ptr<Building> b
+    Scene b
         = Distributed(PersonsFile("nodefault_ok",
                           Header(2) + Distribution(Dist("hall", 2))
                               + "<person id=\"1\" router=\"3\"/><person id=\"2\" age=\"40\"/>"
@@ -681,18 +699,18 @@ TEST(RoutersErrors, PedestrianLeftWithoutRouter)
 
 TEST(Goals, PersonGoalIsAnnounced)
 {
-    std::unique_ptr<Building> b = Distributed(PersonsFile("goal",
+    Scene b = Distributed(PersonsFile("goal",
         Header(3) + Distribution(Dist("hall", 3))
             + "<person id=\"1\" goal=\"0\"/><person id=\"3\" goal=\"0\"/>"
               "<person id=\"2\" goal=\"-1\"/>"));
     EXPECT_EQ(Ped(*b, 1)->GetFinalDestination(), 0);
     EXPECT_EQ(Ped(*b, 2)->GetFinalDestination(), -1);
-    EXPECT_EQ(b->GetRoutingEngine()->GetRouter(1)->GetFinalDestinations(), (std::vector<int> { 0, 0 }));
+    EXPECT_EQ(b.engine->GetRouter(1)->GetFinalDestinations(), (std::vector<int> { 0, 0 }));
 }
 
 TEST(Goals, GroupSettingsForItsMembers)
 {
-    std::unique_ptr<Building> b
+    Scene b
         = Distributed(PersonsFile("group",
                           Header(3) + Distribution(Dist("hall", 3)) + "<person id=\"1\" goal=\"3\"/>"
                               + "<groups><dist id=\"7\"><trip>-1</trip><goal>3</goal><router>3</router>"
@@ -706,7 +724,7 @@ TEST(Goals, GroupSettingsForItsMembers)
     EXPECT_EQ(Ped(*b, 2)->GetGroup(), -1);
     EXPECT_EQ(Ped(*b, 2)->GetRouter()->GetID(), 1);
     // Announced by the person element and once per group member.
-    EXPECT_EQ(b->GetRoutingEngine()->GetRouter(3)->GetFinalDestinations(), (std::vector<int> { 3, 3, 3 }));
+    EXPECT_EQ(b.engine->GetRouter(3)->GetFinalDestinations(), (std::vector<int> { 3, 3, 3 }));
 }
 
 struct Conflict {

@@ -22,12 +22,11 @@ const double kOff = CornerWayPoints::kClearance / std::sqrt(2.0);
 std::unique_ptr<Building> Load(const std::string& geometry)
 {
     auto building = std::make_unique<Building>();
-    building->SetRoutingEngine(new RoutingEngine());
     building->LoadBuilding(kData + geometry);
     building->AddSurroundingRoom();
     building->InitGeometry();
     building->LoadTrafficInfo("");
-    building->LoadRoutingInfo("");
+    building->LoadRoutingInfo("", nullptr);
     return building;
 }
 

@@ -24,12 +24,11 @@ const std::string kData = std::string(ZEN_TEST_DATA) + "/routing/";
 std::unique_ptr<Building> LoadTestBuilding(const std::string& geometry, const std::string& routing = "")
 {
     auto building = std::make_unique<Building>();
-    building->SetRoutingEngine(new RoutingEngine());
     building->LoadBuilding(kData + geometry);
     building->AddSurroundingRoom();
     building->InitGeometry();
     building->LoadTrafficInfo("");
-    building->LoadRoutingInfo(routing.empty() ? "" : kData + routing);
+    building->LoadRoutingInfo(routing.empty() ? "" : kData + routing, nullptr);
     return building;
 }
 

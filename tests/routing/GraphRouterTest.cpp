@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/DynamicsWorld.h"
+
 #include <memory>
 #include <set>
 #include <string>
@@ -28,12 +30,11 @@ protected:
     void Load(const std::string& geometry, const std::string& routing = "")
     {
         building = std::make_unique<Building>();
-        building->SetRoutingEngine(new RoutingEngine());
         building->LoadBuilding(kGraphData + geometry);
         building->AddSurroundingRoom();
         building->InitGeometry();
         building->LoadTrafficInfo("");
-        building->LoadRoutingInfo(routing.empty() ? "" : kGraphData + routing);
+        building->LoadRoutingInfo(routing.empty() ? "" : kGraphData + routing, nullptr);
     }
 
     // The three-exit hall with its west exit closed, the router initialised on it.
@@ -48,31 +49,34 @@ protected:
     int uid(int transitionFileID) const { return transition(transitionFileID)->GetUniqueID(); }
     int crossing() const { return building->GetAllCrossings().at(1)->GetUniqueID(); }
 
-    // A pedestrian at (x, y) in subroom s of room 0, owned by the building.
+    // A pedestrian at (x, y) in subroom s of room 0, owned by the population.
     Pedestrian* Add(int id, int s, double x, double y)
     {
-        Pedestrian* ped = new Pedestrian();
+        auto owned = std::make_unique<Pedestrian>();
+        Pedestrian* ped = owned.get();
         ped->SetID(id);
         ped->SetRoomID(0, building->GetRoom(0)->GetCaption());
         ped->SetSubRoomID(s);
         ped->SetPos(Point(x, y));
         ped->SetRouter(&router);
         building->GetRoom(0)->GetSubRoom(s)->AddPedestrian(ped);
-        building->AddPedestrian(ped);
+        population.Add(std::move(owned));
         return ped;
     }
 
     // The grid over the placed pedestrians, as the set-up builds it before the run.
-    void StartRun() { building->InitGrid(-1.0); }
+    void StartRun() { population.InitGrid(*building, -1.0); }
 
     void KnowsClosed(Pedestrian* ped, int door, double t)
     {
-        building->GetClock().Set(t);
+        clock.Set(t);
         ped->AddKnownClosedDoor(door);
     }
 
     GraphRouter router;
     std::unique_ptr<Building> building;
+    Clock clock;
+    Population population{&clock}; // destroyed first: its pedestrians refer to the router
 };
 
 } // namespace
@@ -128,7 +132,7 @@ TEST_F(GraphWorld, ClosedDoorIsDiscoveredWithinHalfAMetre)
         LoadHallWithWestClosed();
         Pedestrian* p = Add(1, 0, c.distance, 2.0);
         StartRun();
-        building->GetClock().Set(10.0);
+        clock.Set(10.0);
         ASSERT_EQ(p->FindRoute(), 1);
         ASSERT_EQ(p->GetExitIndex(), uid(3)); // the nearest exit
 
@@ -157,7 +161,7 @@ TEST_F(GraphWorld, KnowledgeIsSharedWithinTwoMetresInTheSameSubroomOnly)
     KnowsClosed(p, uid(3), 10.0);
     KnowsClosed(same, uid(3), 10.0);
     KnowsClosed(near, uid(4), 10.0); // shareable, but not passed back to p
-    building->GetClock().Set(20.0);
+    clock.Set(20.0);
     for (Pedestrian* q : {p, near, far, beyond, same})
         ASSERT_EQ(q->FindRoute(), 1);
     ASSERT_EQ(near->GetExitIndex(), uid(3));
@@ -184,7 +188,7 @@ TEST_F(GraphWorld, ClosureSeenAt3Point4IsPassedOnAfter4Point5AndAgainAfter5Point
     Pedestrian* q = Add(2, 0, 1.4, 2.0); // 1 m from p
     Pedestrian* r = Add(3, 0, 3.2, 2.0); // 1.8 m from q, 2.8 m from p
     StartRun();
-    building->GetClock().Set(3.0);
+    clock.Set(3.0);
     for (Pedestrian* ped : {p, q, r})
         ASSERT_EQ(ped->FindRoute(), 1);
     const std::set<int> west{uid(3)};
@@ -206,7 +210,7 @@ TEST_F(GraphWorld, ClosureSeenAt3Point4IsPassedOnAfter4Point5AndAgainAfter5Point
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << "t = " << s.t << ", pedestrian " << s.receiver->GetID());
-        building->GetClock().Set(s.t);
+        clock.Set(s.t);
         ASSERT_EQ(s.caller->FindRoute(), 1);
         EXPECT_EQ(s.receiver->GetKnownClosedDoors() == west, s.knows);
     }
@@ -228,23 +232,23 @@ TEST_F(GraphWorld, PedestriansLeftWithoutARouteWhileSharingAreRemovedAfterTheUpd
     ASSERT_EQ(p->GetExitIndex(), uid(3)); // its last hope
 
     // p finds the west exit closed: no exit is left for p itself, nor for q once told.
-    building->GetClock().Set(10.0);
+    clock.Set(10.0);
     testing::internal::CaptureStdout();
     EXPECT_EQ(p->FindRoute(), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "DELETE 1\nDELETE 2\n");
     // Nothing is removed inside the call: both are still listed and readable.
-    EXPECT_EQ(building->GetAllPedestrians().size(), 3u);
+    EXPECT_EQ(population.GetAll().size(), 3u);
     EXPECT_EQ(building->GetRoom(0)->GetSubRoom(0)->GetNumberOfPedestrians(), 2);
     EXPECT_EQ(p->GetKnownClosedDoors().size(), 3u);
     EXPECT_EQ(q->GetKnownClosedDoors().size(), 3u);
     // Until then their routing calls keep their routes.
     EXPECT_EQ(q->FindRoute(), 1);
 
-    building->Update();
-    ASSERT_EQ(building->GetAllPedestrians().size(), 1u);
-    EXPECT_EQ(building->GetAllPedestrians()[0], bystander);
+    UpdatePedestrians(*building, population);
+    ASSERT_EQ(population.GetAll().size(), 1u);
+    EXPECT_EQ(population.GetAll()[0].get(), bystander);
     EXPECT_EQ(building->GetRoom(0)->GetSubRoom(0)->GetNumberOfPedestrians(), 0);
-    EXPECT_EQ(building->GetNumberRemovedWithoutExit(), 2);
+    EXPECT_EQ(population.GetNumberRemovedWithoutExit(), 2);
     EXPECT_EQ(bystander->GetExitIndex(), uid(5));
 }
 
@@ -307,7 +311,7 @@ TEST_F(GraphWorld, NoWayOutFailsTheFirstRoutingAndRemovesLater)
     EXPECT_NE(TheTestLog().Text().find("can't find a exit"), std::string::npos);
     // The set-up removes such a pedestrian before the run.
     testing::internal::CaptureStdout();
-    building->DeletePedFromSim(first);
+    population.DeletePedFromSim(*building, first);
     testing::internal::GetCapturedStdout();
     StartRun();
 
@@ -322,9 +326,9 @@ TEST_F(GraphWorld, NoWayOutFailsTheFirstRoutingAndRemovesLater)
     EXPECT_NE(TheTestLog().Text().find("pedestrian [2] removed at t="), std::string::npos);
     EXPECT_NE(TheTestLog().Text().find("not evacuated: no route in the graph router"), std::string::npos);
     testing::internal::CaptureStdout();
-    building->Update();
+    UpdatePedestrians(*building, population);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(building->GetNumberRemovedWithoutExit(), 1);
+    EXPECT_EQ(population.GetNumberRemovedWithoutExit(), 1);
 }
 
 TEST_F(GraphWorld, ReachingAHelpLineRoutesOnToTheNextLineOfThePath)
@@ -389,7 +393,7 @@ TEST_F(GraphWorld, APedestrianHiddenFromEveryDoorWalksAroundTheCornerAndLeaves)
         bool crossedAWall = false;
         int steps = 0;
         testing::internal::CaptureStdout();
-        for (; steps < 300 && !building->GetAllPedestrians().empty(); ++steps) {
+        for (; steps < 300 && !population.GetAll().empty(); ++steps) {
             headedForTheDoor = headedForTheDoor || p->GetExitLine() == exit;
             const Point from = p->GetPos();
             const Point to = from + (p->GetExitLine()->GetCentre() - from).Normalized() * 0.1;
@@ -400,14 +404,14 @@ TEST_F(GraphWorld, APedestrianHiddenFromEveryDoorWalksAroundTheCornerAndLeaves)
                 for (const Wall& wall : obstacle->GetAllWalls())
                     crossedAWall = crossedAWall || move.IntersectionWith(wall);
             p->SetPos(to);
-            building->GetClock().Set(0.1 * (steps + 1));
-            building->Update(); // leaves through the door, or is rerouted
+            clock.Set(0.1 * (steps + 1));
+            UpdatePedestrians(*building, population); // leaves through the door, or is rerouted
         }
         testing::internal::GetCapturedStdout();
         EXPECT_TRUE(headedForTheDoor);
         EXPECT_FALSE(crossedAWall);
-        EXPECT_TRUE(building->GetAllPedestrians().empty()) << "still inside after " << steps << " steps";
-        EXPECT_EQ(building->GetNumberRemovedWithoutExit(), 0);
+        EXPECT_TRUE(population.GetAll().empty()) << "still inside after " << steps << " steps";
+        EXPECT_EQ(population.GetNumberRemovedWithoutExit(), 0);
         EXPECT_EQ(TheTestLog().Text().find("unknown exit"), std::string::npos) << TheTestLog().Text();
         EXPECT_LT(steps, 150); // a way round, not a wander
         building.reset(); // before the router that owns the way points

@@ -25,12 +25,11 @@ const std::string kRoutingData = std::string(ZEN_TEST_DATA) + "/routing/";
 std::unique_ptr<Building> Load(const std::string& geometry, const std::string& routing = "")
 {
     auto building = std::make_unique<Building>();
-    building->SetRoutingEngine(new RoutingEngine());
     building->LoadBuilding(geometry);
     building->AddSurroundingRoom();
     building->InitGeometry();
     building->LoadTrafficInfo("");
-    building->LoadRoutingInfo(routing);
+    building->LoadRoutingInfo(routing, nullptr);
     return building;
 }
 

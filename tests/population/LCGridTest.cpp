@@ -9,7 +9,7 @@
 #include "common/ExpectFatal.h"
 #include "common/DynamicsWorld.h"
 #include "common/TestLog.h"
-#include "building/LCGrid.h"
+#include "population/LCGrid.h"
 
 namespace {
 
@@ -18,18 +18,23 @@ class GridCrowd {
 public:
     Pedestrian* Add(double x, double y)
     {
-        _owned.emplace_back(new Pedestrian());
-        Pedestrian* ped = _owned.back().get();
-        ped->SetID(static_cast<int>(_owned.size()));
+        _peds.emplace_back(new Pedestrian());
+        Pedestrian* ped = _peds.back().get();
+        ped->SetID(static_cast<int>(_peds.size() + _left.size()));
         ped->SetPos(Point(x, y));
-        _peds.push_back(ped);
         return ped;
     }
-    std::vector<Pedestrian*>& Peds() { return _peds; }
+    const std::vector<std::unique_ptr<Pedestrian>>& Peds() const { return _peds; }
+    // Takes the pedestrian at index i out of the list; it stays alive.
+    void Leave(size_t i)
+    {
+        _left.push_back(std::move(_peds[i]));
+        _peds.erase(_peds.begin() + static_cast<long>(i));
+    }
 
 private:
-    std::vector<std::unique_ptr<Pedestrian>> _owned;
-    std::vector<Pedestrian*> _peds;
+    std::vector<std::unique_ptr<Pedestrian>> _peds;
+    std::vector<std::unique_ptr<Pedestrian>> _left;
 };
 
 std::vector<int> SortedIDs(const std::vector<Pedestrian*>& peds)
@@ -122,8 +127,8 @@ TEST(LCGrid, LongNeighbourListsKeepTheirOrderAndAppend)
     }
     LCGrid grid(kBox10, 8.0, 200);
     grid.Update(crowd.Peds());
-    std::vector<Pedestrian*> found = {crowd.Peds()[2]}; // kept in front
-    grid.GetNeighbourhood(crowd.Peds()[0], found);
+    std::vector<Pedestrian*> found = {crowd.Peds()[2].get()}; // kept in front
+    grid.GetNeighbourhood(crowd.Peds()[0].get(), found);
     std::vector<int> ids;
     for (const Pedestrian* p : found)
         ids.push_back(p->GetID());
@@ -143,8 +148,8 @@ TEST(LCGrid, RemovedPedestriansAreGoneAfterTheNextUpdate)
     grid.GetNeighbourhood(a, before);
     EXPECT_EQ(SortedIDs(before), std::vector<int>({2, 3}));
 
-    std::vector<Pedestrian*> remaining = {crowd.Peds()[0], crowd.Peds()[2]};
-    grid.Update(remaining);
+    crowd.Leave(1);
+    grid.Update(crowd.Peds());
     std::vector<Pedestrian*> after;
     grid.GetNeighbourhood(a, after);
     EXPECT_EQ(SortedIDs(after), std::vector<int>({3}));
@@ -180,16 +185,17 @@ TEST(LCGrid, LinkedCellsFindTheSameNeighboursAsTheBruteForceLayout)
     brute.Update(crowd.Peds());
 
     size_t pairs = 0;
-    for (Pedestrian* p : crowd.Peds()) {
+    for (const std::unique_ptr<Pedestrian>& owned : crowd.Peds()) {
+        Pedestrian* p = owned.get();
         std::vector<Pedestrian*> fromLinked;
         linked.GetNeighbourhood(p, fromLinked);
         std::vector<Pedestrian*> fromBrute;
         brute.GetNeighbourhood(p, fromBrute);
         // The brute-force layout returns everybody closer than its cell size (16 m) ...
         std::vector<Pedestrian*> direct;
-        for (Pedestrian* q : crowd.Peds())
-            if (q != p && (q->GetPos() - p->GetPos()).NormSquare() < 16.0 * 16.0)
-                direct.push_back(q);
+        for (const std::unique_ptr<Pedestrian>& q : crowd.Peds())
+            if (q.get() != p && (q->GetPos() - p->GetPos()).NormSquare() < 16.0 * 16.0)
+                direct.push_back(q.get());
         ASSERT_EQ(SortedIDs(fromBrute), SortedIDs(direct)) << "pedestrian " << p->GetID();
         // ... and within the linked-cell radius both layouts give the same set.
         std::vector<Pedestrian*> withinRadius;
@@ -231,23 +237,24 @@ TEST(BuildingGrid, CellSizeMinusOneSelectsTheBruteForceLayout)
     // Walls span 0..20 x -5..5; with the room "outside" and the margin the box is 42 x 32.
     std::unique_ptr<Building> building = LoadDynamicsBuilding("corridor.xml");
     FixedRouter router;
-    Pedestrian* a = AddPedestrian(building.get(), &router, 1, 0, 0, Point(1.0, -4.0));
-    AddPedestrian(building.get(), &router, 2, 0, 0, Point(19.0, 4.0));
-    AddPedestrian(building.get(), &router, 3, 0, 0, Point(10.0, 0.0));
+    Population population;
+    Pedestrian* a = AddPedestrian(building.get(), population, &router, 1, 0, 0, Point(1.0, -4.0));
+    AddPedestrian(building.get(), population, &router, 2, 0, 0, Point(19.0, 4.0));
+    AddPedestrian(building.get(), population, &router, 3, 0, 0, Point(10.0, 0.0));
     TheTestLog().Clear();
-    building->InitGrid(-1.0);
+    population.InitGrid(*building, -1.0);
     EXPECT_NE(TheTestLog().Text().find("INFO: \tBrute Force will be used for neighborhoods query"),
               std::string::npos);
     EXPECT_NE(TheTestLog().Text().find("INFO: \tDone with Initializing the grid "),
               std::string::npos);
-    const LCGrid* grid = building->GetGrid();
+    const LCGrid* grid = population.GetGrid();
     ASSERT_NE(grid, nullptr);
     EXPECT_DOUBLE_EQ(grid->GetCellSize(), 42.0);
     EXPECT_EQ(grid->GetGridColumns(), 4);
     EXPECT_EQ(grid->GetGridRows(), 3);
-    EXPECT_EQ(building->GetAllPedestrians().size(), 3u);
+    EXPECT_EQ(population.GetAll().size(), 3u);
 
-    building->UpdateGrid();
+    population.RebuildGrid();
     std::vector<Pedestrian*> found;
     grid->GetNeighbourhood(a, found);
     EXPECT_EQ(SortedIDs(found), std::vector<int>({2, 3}));
@@ -257,17 +264,18 @@ TEST(BuildingGrid, LinkedCellsAndSparseIds)
 {
     std::unique_ptr<Building> building = LoadDynamicsBuilding("corridor.xml");
     FixedRouter router;
+    Population population;
     // Ids need not be dense: a person element may create pedestrian 50 in a run of two.
-    Pedestrian* a = AddPedestrian(building.get(), &router, 50, 0, 0, Point(10.0, 0.0));
-    AddPedestrian(building.get(), &router, 3, 0, 0, Point(11.0, 0.5));
+    Pedestrian* a = AddPedestrian(building.get(), population, &router, 50, 0, 0, Point(10.0, 0.0));
+    AddPedestrian(building.get(), population, &router, 3, 0, 0, Point(11.0, 0.5));
     TheTestLog().Clear();
-    building->InitGrid(2.2);
+    population.InitGrid(*building, 2.2);
     EXPECT_NE(TheTestLog().Text().find("INFO: \tInitializing the grid with cell size: 2.200000 "),
               std::string::npos);
-    const LCGrid* grid = building->GetGrid();
+    const LCGrid* grid = population.GetGrid();
     EXPECT_EQ(grid->GetNPeds(), 50);
     EXPECT_EQ(grid->GetGridColumns(), static_cast<int>(42.0 / 2.2) + 3);
-    building->UpdateGrid();
+    population.RebuildGrid();
     std::vector<Pedestrian*> found;
     grid->GetNeighbourhood(a, found);
     EXPECT_EQ(SortedIDs(found), std::vector<int>({3}));

@@ -1,17 +1,16 @@
-#ifndef ZEN_BUILDING_REMOVAL_H
-#define ZEN_BUILDING_REMOVAL_H
+#ifndef ZEN_AGENT_REMOVAL_H
+#define ZEN_AGENT_REMOVAL_H
 
-class Building;
 class Pedestrian;
 
 // Taking a pedestrian out of the run other than through an open exit (pushed out of its room,
 // beyond the speed bound, without a route): one log line with its id, the time, its position and
-// the reason, then the building removes it at the end of its next update, counted among the
+// the reason, then its population removes it at the end of the next update, counted among the
 // pedestrians not evacuated and without a pathway record.
 class Removal {
 public:
     // reason: a short phrase for the log line.
-    static void WithoutExit(Building* building, Pedestrian* ped, const char* reason);
+    static void WithoutExit(Pedestrian* ped, const char* reason);
     // Only the log line, for a caller that removes and counts the pedestrian itself.
     static void Report(const Pedestrian* ped, const char* reason);
 };

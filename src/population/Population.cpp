@@ -1,4 +1,4 @@
-#include "building/Population.h"
+#include "population/Population.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,12 +11,13 @@
 #include "base/OutputFailure.h"
 #include "base/OutputHandler.h"
 #include "base/StepLog.h"
+#include "agent/Clock.h"
 #include "building/Building.h"
 #include "building/Crossing.h"
 #include "building/DoorPassage.h"
-#include "building/Removal.h"
+#include "agent/Removal.h"
 #include "geometry/JEllipse.h"
-#include "building/LCGrid.h"
+#include "population/LCGrid.h"
 #include "geometry/NavLine.h"
 #include "building/Room.h"
 #include "building/SubRoom.h"
@@ -51,10 +52,12 @@ const Crossing* FindDoorByUniqueID(const Building& building, int uid)
 
 } // namespace
 
-Population::Population(Building* building) : _building(building) {}
+Population::Population(const Clock* clock) : _clock(clock) {}
 
 Population::~Population()
 {
+    // The grid refers to the pedestrians: it goes first.
+    _grid.reset();
     if (!_pathwayStream.is_open())
         return;
     const bool wasGood = _pathwayStream.good(); // a failed write has been reported already
@@ -71,22 +74,61 @@ void Population::CheckPathwayWrite()
         OutputFailure::WriteFailed(_pathwayFile, errno != 0 ? errno : EIO, false);
 }
 
-void Population::Add(Pedestrian* ped)
+void Population::Add(std::unique_ptr<Pedestrian> ped)
 {
-    if (ped == nullptr || Owns(ped))
+    if (ped == nullptr)
         return;
-    _peds.emplace_back(ped);
-    ped->SetClock(&_building->GetClock());
-    _all.push_back(ped);
-    _owned.insert(ped);
+    ped->SetClock(_clock);
+    _byID.emplace(ped->GetID(), ped.get());
+    _peds.push_back(std::move(ped));
 }
 
-void Population::InitGrid(const double* wallBox, double cellSize)
+bool Population::Owns(const Pedestrian* ped) const
 {
-    const double xmin = wallBox[0] - 1.0;
-    const double xmax = wallBox[1] + 1.0;
-    const double ymin = wallBox[2] - 1.0;
-    const double ymax = wallBox[3] + 1.0;
+    if (ped == nullptr)
+        return false;
+    const auto found = _byID.find(ped->GetID());
+    if (found != _byID.end() && found->second == ped)
+        return true;
+    // A second pedestrian with the same id is not in the index.
+    return std::any_of(_peds.begin(), _peds.end(),
+                       [ped](const std::unique_ptr<Pedestrian>& p) { return p.get() == ped; });
+}
+
+Pedestrian* Population::Find(int id) const
+{
+    const auto found = _byID.find(id);
+    return found != _byID.end() ? found->second : nullptr;
+}
+
+void Population::Erase(const Pedestrian* ped)
+{
+    const auto it = std::find_if(_peds.begin(), _peds.end(),
+                                 [ped](const std::unique_ptr<Pedestrian>& p) { return p.get() == ped; });
+    if (it == _peds.end())
+        return;
+    const int id = ped->GetID();
+    const auto indexed = _byID.find(id);
+    if (indexed != _byID.end() && indexed->second == ped) {
+        _byID.erase(indexed);
+        // Another pedestrian with the same id (never made by the distributor) takes its place.
+        for (const std::unique_ptr<Pedestrian>& p : _peds) {
+            if (p.get() != ped && p->GetID() == id) {
+                _byID.emplace(id, p.get());
+                break;
+            }
+        }
+    }
+    _peds.erase(it); // destroys it
+}
+
+void Population::InitGrid(const Building& building, double cellSize)
+{
+    const Building::Bounds box = building.GetWallBounds();
+    const double xmin = box.xmin - 1.0;
+    const double xmax = box.xmax + 1.0;
+    const double ymin = box.ymin - 1.0;
+    const double ymax = box.ymax + 1.0;
     const double bounds[4] = {xmin, xmax, ymin, ymax};
 
     if (cellSize == -1.0) {
@@ -97,25 +139,25 @@ void Population::InitGrid(const double* wallBox, double cellSize)
     }
 
     // Ids need not be dense: the grid gets one slot per id up to the largest.
-    int nPeds = static_cast<int>(_all.size());
-    for (const Pedestrian* ped : _all)
+    int nPeds = static_cast<int>(_peds.size());
+    for (const std::unique_ptr<Pedestrian>& ped : _peds)
         nPeds = std::max(nPeds, ped->GetID());
 
     _grid.reset();
     _grid = std::make_unique<LCGrid>(bounds, cellSize, nPeds);
-    _grid->ShallowCopy(_all);
+    _grid->ShallowCopy(_peds);
     Log->Write("INFO: \tDone with Initializing the grid ");
 }
 
-void Population::UpdateGrid()
+void Population::RebuildGrid()
 {
     if (_grid != nullptr)
-        _grid->Update(_all);
+        _grid->Update(_peds);
 }
 
-void Population::InitPhiAllPeds(double dt)
+void Population::InitPhiAllPeds(const Building& building, double dt)
 {
-    for (Room* room : _building->GetAllRooms()) {
+    for (Room* room : building.GetAllRooms()) {
         for (SubRoom* subroom : room->GetAllSubRooms()) {
             int j = 0;
             while (j < subroom->GetNumberOfPedestrians()) {
@@ -124,7 +166,7 @@ void Population::InitPhiAllPeds(double dt)
                 if (ped->FindRoute() == -1) {
                     const int before = subroom->GetNumberOfPedestrians();
                     Removal::Report(ped, "no route");
-                    DeletePedFromSim(ped);
+                    DeletePedFromSim(building, ped);
                     // The next pedestrian now stands at j, unless nothing was removed.
                     if (subroom->GetNumberOfPedestrians() == before)
                         ++j;
@@ -154,11 +196,10 @@ void Population::InitPhiAllPeds(double dt)
     }
 }
 
-void Population::Update()
+void Population::CrossDoors(const Building& building)
 {
-    StepLog::Print("enter Building::update\n");
     std::vector<Pedestrian*> lost;
-    const std::vector<Room*>& rooms = _building->GetAllRooms();
+    const std::vector<Room*>& rooms = building.GetAllRooms();
 
     for (size_t r = 0; r < rooms.size(); ++r) {
         Room* room = rooms[r];
@@ -180,7 +221,7 @@ void Population::Update()
                     Log->Write("WARNING: Building::update() pedestrian [%d] left the room/subroom "
                                "[%s][%d/%d] via unknown exit[??%d] Position: (%f, %f)",
                                ped->GetID(),
-                               _building->GetRoom(ped->GetRoomID())->GetCaption().c_str(),
+                               building.GetRoom(ped->GetRoomID())->GetCaption().c_str(),
                                ped->GetRoomID(), ped->GetSubRoomID(), ped->GetExitIndex(),
                                ped->GetPos().GetX(), ped->GetPos().GetY());
                     printf("%d %d\n", ped->GetLastDestination(), ped->GetNextDestination());
@@ -192,14 +233,14 @@ void Population::Update()
                 subroom->DeletePedestrian(j);
                 if (other != nullptr) {
                     ped->SetSubRoomID(other->GetSubRoomID());
-                    Room* otherRoom = _building->GetRoom(other->GetRoomID());
+                    Room* otherRoom = building.GetRoom(other->GetRoomID());
                     ped->SetRoomID(other->GetRoomID(), otherRoom->GetCaption());
                     other->AddPedestrian(ped);
                 } else {
                     const double now = ped->GetGlobalTime();
                     _lastExitTime = std::max(_lastExitTime, now);
                     _longestTravelTime = std::max(_longestTravelTime, now - ped->GetPremovementTime());
-                    DeletePedestrian(ped); // left the building
+                    DeletePedestrian(building, ped); // left the building
                 }
             }
         }
@@ -208,7 +249,7 @@ void Population::Update()
     // Pedestrians that left their subroom elsewhere than at their door: relocate them within
     // their own room if possible.
     for (Pedestrian* ped : lost) {
-        Room* room = _building->GetRoom(ped->GetRoomID());
+        Room* room = building.GetRoom(ped->GetRoomID());
         bool relocated = false;
         for (int k = 0; k < room->GetNumberOfSubRooms(); ++k) {
             SubRoom* subroom = room->GetSubRoom(k);
@@ -226,26 +267,11 @@ void Population::Update()
             break;
         }
         if (!relocated)
-            Removal::WithoutExit(_building, ped, "pushed out of its room");
+            Removal::WithoutExit(ped, "pushed out of its room");
     }
-
-    // A router may schedule removals while it is asked: the list stays as it is until the loop
-    // is done, and a pedestrian scheduled for removal is asked nothing more. One without a route
-    // leaves the simulation, not evacuated.
-    for (size_t i = 0; i < _all.size(); ++i) {
-        Pedestrian* ped = _all[i];
-        if (IsScheduled(ped))
-            continue;
-        if (ped->FindRoute() == -1 && !IsScheduled(ped)) {
-            Log->Write("Could not found a route for pedestrian");
-            Removal::WithoutExit(_building, ped, "no route");
-        }
-    }
-    RemoveScheduled();
-    fflush(stdout);
 }
 
-void Population::WritePathway(const Pedestrian* ped)
+void Population::WritePathway(const Building& building, const Pedestrian* ped)
 {
     if (!_savePedPath)
         return;
@@ -257,58 +283,45 @@ void Population::WritePathway(const Pedestrian* ped)
             continue;
         const int roomID = static_cast<int>(strtol(parts[0].c_str(), nullptr, 10));
         const int exitID = static_cast<int>(strtol(parts[1].c_str(), nullptr, 10));
-        const Crossing* door = FindDoorByUniqueID(*_building, exitID);
+        const Crossing* door = FindDoorByUniqueID(building, exitID);
         if (door == nullptr || door->GetCaption().empty())
             continue; // no route (-1), a help line or a crossing
         errno = 0;
-        out << _building->GetRoom(roomID)->GetCaption() << " " << door->GetCaption() << std::endl;
+        out << building.GetRoom(roomID)->GetCaption() << " " << door->GetCaption() << std::endl;
         CheckPathwayWrite();
     }
 }
 
-void Population::DeletePedestrian(Pedestrian* ped)
+void Population::DeletePedestrian(const Building& building, Pedestrian* ped)
 {
-    const auto it = std::find(_all.begin(), _all.end(), ped);
-    if (it == _all.end()) {
+    if (!Owns(ped)) {
         // Not one of ours: nothing to remove, and nothing to destroy.
         printf(" Ped not found\n");
         return;
     }
-    WritePathway(ped);
+    WritePathway(building, ped);
     StepLog::Print("deleting %d\n", ped->GetID());
-    const auto index = it - _all.begin();
-    _all.erase(it);
-    _owned.erase(ped);
-    _scheduled.erase(std::remove(_scheduled.begin(), _scheduled.end(), ped), _scheduled.end());
-    _peds.erase(_peds.begin() + index); // destroys it
+    Erase(ped);
 }
 
-void Population::DeletePedFromSim(Pedestrian* ped)
+void Population::DeletePedFromSim(const Building& building, Pedestrian* ped)
 {
-    SubRoom* subroom = _building->GetRoom(ped->GetRoomID())->GetSubRoom(ped->GetSubRoomID());
+    SubRoom* subroom = building.GetRoom(ped->GetRoomID())->GetSubRoom(ped->GetSubRoomID());
     for (int i = 0; i < subroom->GetNumberOfPedestrians(); ++i) {
         if (subroom->GetPedestrian(i)->GetID() == ped->GetID()) {
             subroom->DeletePedestrian(i);
-            DeletePedestrian(ped);
+            DeletePedestrian(building, ped);
             return;
         }
     }
 }
 
-bool Population::IsScheduled(const Pedestrian* ped) const
-{
-    return std::find(_scheduled.begin(), _scheduled.end(), ped) != _scheduled.end();
-}
+namespace {
 
-void Population::ScheduleRemoval(Pedestrian* ped)
+// Takes the pedestrian out of the subroom that lists it, if any.
+void RemoveFromSubRoom(const Building& building, const Pedestrian* ped)
 {
-    if (ped != nullptr && Owns(ped) && !IsScheduled(ped))
-        _scheduled.push_back(ped);
-}
-
-void Population::RemoveFromSubRoom(const Pedestrian* ped)
-{
-    for (Room* room : _building->GetAllRooms()) {
+    for (Room* room : building.GetAllRooms()) {
         for (SubRoom* subroom : room->GetAllSubRooms()) {
             const std::vector<Pedestrian*>& listed = subroom->GetAllPedestrians();
             const auto it = std::find(listed.begin(), listed.end(), ped);
@@ -320,20 +333,18 @@ void Population::RemoveFromSubRoom(const Pedestrian* ped)
     }
 }
 
-void Population::RemoveScheduled()
+} // namespace
+
+void Population::RemoveScheduled(const Building& building)
 {
     // No pathway record: these pedestrians did not leave by an exit.
-    const std::vector<Pedestrian*> scheduled = std::move(_scheduled);
-    _scheduled.clear();
-    for (Pedestrian* ped : scheduled) {
-        const auto it = std::find(_all.begin(), _all.end(), ped);
-        if (it == _all.end())
-            continue;
-        RemoveFromSubRoom(ped);
-        const auto index = it - _all.begin();
-        _all.erase(it);
-        _owned.erase(ped);
-        _peds.erase(_peds.begin() + index);
+    std::vector<const Pedestrian*> scheduled;
+    for (const std::unique_ptr<Pedestrian>& ped : _peds)
+        if (ped->IsScheduledForRemoval())
+            scheduled.push_back(ped.get());
+    for (const Pedestrian* ped : scheduled) {
+        RemoveFromSubRoom(building, ped);
+        Erase(ped);
         ++_removedWithoutExit;
     }
 }

@@ -1,6 +1,7 @@
-#ifndef ZEN_BUILDING_LCGRID_H
-#define ZEN_BUILDING_LCGRID_H
+#ifndef ZEN_POPULATION_LCGRID_H
+#define ZEN_POPULATION_LCGRID_H
 
+#include <memory>
 #include <vector>
 
 class Pedestrian;
@@ -19,9 +20,9 @@ public:
     LCGrid& operator=(const LCGrid&) = delete;
 
     // Registers every pedestrian under its index (not owning).
-    void ShallowCopy(const std::vector<Pedestrian*>& peds);
+    void ShallowCopy(const std::vector<std::unique_ptr<Pedestrian>>& peds);
     // Empties every cell and inserts the given pedestrians at their current positions.
-    void Update(const std::vector<Pedestrian*>& peds);
+    void Update(const std::vector<std::unique_ptr<Pedestrian>>& peds);
     // Appends to neighbours (not cleared) every pedestrian of the 3 x 3 cells around ped that is
     // strictly closer than one cell size and is not ped itself.
     void GetNeighbourhood(const Pedestrian* ped, std::vector<Pedestrian*>& neighbours) const;

@@ -1,4 +1,4 @@
-#include "building/LCGrid.h"
+#include "population/LCGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,18 +76,19 @@ int LCGrid::GetRow(double y) const
     return CellCoordinate(y, _ymin, _gridRows);
 }
 
-void LCGrid::ShallowCopy(const std::vector<Pedestrian*>& peds)
+void LCGrid::ShallowCopy(const std::vector<std::unique_ptr<Pedestrian>>& peds)
 {
-    for (Pedestrian* ped : peds)
-        _localPeds[static_cast<size_t>(IndexOf(ped))] = ped;
+    for (const std::unique_ptr<Pedestrian>& ped : peds)
+        _localPeds[static_cast<size_t>(IndexOf(ped.get()))] = ped.get();
 }
 
-void LCGrid::Update(const std::vector<Pedestrian*>& peds)
+void LCGrid::Update(const std::vector<std::unique_ptr<Pedestrian>>& owned)
 {
     std::fill(_cellHead.begin(), _cellHead.end(), -1);
     std::fill(_nextInCell.begin(), _nextInCell.end(), -1);
 
-    for (Pedestrian* ped : peds) {
+    for (const std::unique_ptr<Pedestrian>& entry : owned) {
+        Pedestrian* ped = entry.get();
         const int k = IndexOf(ped);
         const Point& pos = ped->GetPos();
         const size_t cell = static_cast<size_t>(GetRow(pos.GetY())) * _gridColumns

@@ -1,13 +1,12 @@
-#include "building/Removal.h"
+#include "agent/Removal.h"
 
 #include "base/OutputHandler.h"
-#include "building/Building.h"
 #include "agent/Pedestrian.h"
 
-void Removal::WithoutExit(Building* building, Pedestrian* ped, const char* reason)
+void Removal::WithoutExit(Pedestrian* ped, const char* reason)
 {
     Report(ped, reason);
-    building->ScheduleRemoval(ped);
+    ped->ScheduleRemoval();
 }
 
 void Removal::Report(const Pedestrian* ped, const char* reason)

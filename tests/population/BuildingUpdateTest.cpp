@@ -37,26 +37,27 @@ protected:
 
     Pedestrian* Add(int id, int room, int subroom, const Point& pos)
     {
-        return AddPedestrian(building.get(), &router, id, room, subroom, pos);
+        return AddPedestrian(building.get(), population, &router, id, room, subroom, pos);
     }
 
     // Routes everybody, builds the grid and runs one update with pedestrians moved beforehand.
     void Start()
     {
-        building->InitPhiAllPeds(0.01);
-        building->InitGrid(2.2);
+        population.InitPhiAllPeds(*building, 0.01);
+        population.InitGrid(*building, 2.2);
     }
 
     std::string UpdateCapturingStdout()
     {
         testing::internal::CaptureStdout();
-        building->Update();
+        UpdatePedestrians(*building, population);
         return testing::internal::GetCapturedStdout();
     }
 
     SubRoom* Sub(int room, int subroom) { return building->GetRoom(room)->GetSubRoom(subroom); }
 
     std::unique_ptr<Building> building;
+    Population population; // destroyed before the building
     FixedRouter router;
     Crossing* crossing = nullptr;
     Transition* exitEast = nullptr;
@@ -83,7 +84,7 @@ TEST_F(BuildingUpdate, PedestrianOnTheCentreOfItsDoorKeepsTheDefaultOrientation)
     Start();
     EXPECT_DOUBLE_EQ(ped->GetEllipse().GetCosPhi(), 1.0);
     EXPECT_DOUBLE_EQ(ped->GetEllipse().GetSinPhi(), 0.0);
-    EXPECT_EQ(building->GetAllPedestrians().size(), 1u);
+    EXPECT_EQ(population.GetAll().size(), 1u);
 }
 
 TEST_F(BuildingUpdate, UnroutablePedestriansAreRemovedAtStartAndTheNextOneIsStillVisited)
@@ -100,7 +101,7 @@ TEST_F(BuildingUpdate, UnroutablePedestriansAreRemovedAtStartAndTheNextOneIsStil
     EXPECT_EQ(Sub(0, 0)->GetPedestrian(0), third);
     EXPECT_DOUBLE_EQ(third->Getdt(), 0.01);
     EXPECT_EQ(third->GetExitIndex(), crossing->GetUniqueID());
-    EXPECT_EQ(building->GetAllPedestrians().size(), 1u);
+    EXPECT_EQ(population.GetAll().size(), 1u);
 }
 
 TEST_F(BuildingUpdate, CrossingACrossingMovesThePedestrianIntoTheOtherSubroom)
@@ -108,8 +109,7 @@ TEST_F(BuildingUpdate, CrossingACrossingMovesThePedestrianIntoTheOtherSubroom)
     Pedestrian* ped = Add(1, 0, 0, Point(9.8, 5.0));
     Start();
     ped->SetPos(Point(10.2, 5.0));
-    const std::string out = UpdateCapturingStdout();
-    EXPECT_TRUE(Contains(out, "enter Building::update\n"));
+    UpdateCapturingStdout();
     EXPECT_EQ(Sub(0, 0)->GetNumberOfPedestrians(), 0);
     ASSERT_EQ(Sub(0, 1)->GetNumberOfPedestrians(), 1);
     EXPECT_EQ(Sub(0, 1)->GetPedestrian(0), ped);
@@ -139,8 +139,8 @@ TEST_F(BuildingUpdate, LeavingByAnExitRemovesThePedestrian)
     ped->SetPos(Point(20.2, 5.0));
     const std::string out = UpdateCapturingStdout();
     EXPECT_TRUE(Contains(out, "deleting 7\n"));
-    EXPECT_EQ(building->GetAllPedestrians().size(), 1u);
-    EXPECT_EQ(building->GetAllPedestrians()[0]->GetID(), 8);
+    EXPECT_EQ(population.GetAll().size(), 1u);
+    EXPECT_EQ(population.GetAll()[0]->GetID(), 8);
     EXPECT_EQ(Sub(0, 1)->GetNumberOfPedestrians(), 1);
 }
 
@@ -175,7 +175,7 @@ TEST_F(BuildingUpdate, PedestrianPushedThroughAWallIntoAnotherSubroomIsRelocated
     ASSERT_EQ(Sub(0, 1)->GetNumberOfPedestrians(), 1);
     EXPECT_EQ(ped->GetSubRoomID(), 1);
     EXPECT_EQ(ped->GetExitLine(), exitEast);
-    EXPECT_EQ(building->GetAllPedestrians().size(), 1u);
+    EXPECT_EQ(population.GetAll().size(), 1u);
 }
 
 TEST_F(BuildingUpdate, PedestrianPushedOutOfItsRoomIsRemoved)
@@ -189,9 +189,9 @@ TEST_F(BuildingUpdate, PedestrianPushedOutOfItsRoomIsRemoved)
     EXPECT_FALSE(Contains(out, "deleting 1\n"));
     EXPECT_TRUE(Contains(TheTestLog().Text(), "pedestrian [1] removed at t="));
     EXPECT_TRUE(Contains(TheTestLog().Text(), "at (2.000000, 10.300000), not evacuated: pushed out of its room"));
-    EXPECT_TRUE(building->GetAllPedestrians().empty());
+    EXPECT_TRUE(population.GetAll().empty());
     EXPECT_EQ(Sub(1, 0)->GetNumberOfPedestrians(), 0);
-    EXPECT_EQ(building->GetNumberRemovedWithoutExit(), 1);
+    EXPECT_EQ(population.GetNumberRemovedWithoutExit(), 1);
 }
 
 TEST_F(BuildingUpdate, DeletePedFromSimAndUnknownPedestrians)
@@ -200,26 +200,26 @@ TEST_F(BuildingUpdate, DeletePedFromSimAndUnknownPedestrians)
     Pedestrian* b = Add(2, 0, 0, Point(3.0, 2.0));
     Start();
     testing::internal::CaptureStdout();
-    building->DeletePedFromSim(a);
+    population.DeletePedFromSim(*building, a);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "deleting 1\n");
     EXPECT_EQ(Sub(0, 0)->GetNumberOfPedestrians(), 1);
-    EXPECT_EQ(building->GetAllPedestrians().size(), 1u);
+    EXPECT_EQ(population.GetAll().size(), 1u);
 
     // Not listed in the subroom its ids name: nothing happens, the pedestrian stays.
     b->SetSubRoomID(1);
     testing::internal::CaptureStdout();
-    building->DeletePedFromSim(b);
+    population.DeletePedFromSim(*building, b);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     b->SetSubRoomID(0);
     ASSERT_EQ(Sub(0, 0)->GetNumberOfPedestrians(), 1);
     EXPECT_EQ(Sub(0, 0)->GetPedestrian(0), b);
-    EXPECT_EQ(building->GetAllPedestrians().size(), 1u);
+    EXPECT_EQ(population.GetAll().size(), 1u);
 
     // Not in the simulation: reported, and left to its owner.
     Pedestrian stranger;
     stranger.SetID(77);
     testing::internal::CaptureStdout();
-    building->DeletePedestrian(&stranger);
+    population.DeletePedestrian(*building, &stranger);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), " Ped not found\n");
     EXPECT_EQ(stranger.GetID(), 77);
 }
@@ -231,7 +231,7 @@ TEST_F(BuildingUpdate, PathwayRecordsNameTheDoorsUsed)
     Pedestrian* north = Add(2, 1, 0, Point(5.0, 15.0));
     Start();
     TheTestLog().Clear();
-    building->InitSavePedPathway(file);
+    population.InitSavePedPathway(file);
     // Path "0:-1>1:<door_north>": no route (-1) gives no line, the door of room 1 does.
     north->SetRoomID(0, "hall");
     north->SetSubRoomID(1);
@@ -239,14 +239,14 @@ TEST_F(BuildingUpdate, PathwayRecordsNameTheDoorsUsed)
     north->SetRoomID(1, "north");
     north->SetSubRoomID(0);
     testing::internal::CaptureStdout();
-    building->DeletePedFromSim(north);
+    population.DeletePedFromSim(*building, north);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(Contains(TheTestLog().Text(), "#INFO:\tsaving pedestrian paths to [ " + file + " ]"));
     ped->SetPos(Point(10.2, 5.0)); // through the crossing (no caption: no record)
     UpdateCapturingStdout();
     ped->SetPos(Point(20.2, 5.0)); // out through exit_east
     UpdateCapturingStdout();
-    ASSERT_TRUE(building->GetAllPedestrians().empty());
+    ASSERT_TRUE(population.GetAll().empty());
 
     EXPECT_EQ(ReadFile(file), "##pedestrian ways\n#nomenclature roomid  caption\n#data room exit_id\n"
                               "north door_north\nhall exit_east\n");
@@ -257,7 +257,7 @@ TEST_F(BuildingUpdate, PathwayFileThatCannotBeCreatedGoesToStandardOutput)
     Start();
     TheTestLog().Clear();
     testing::internal::CaptureStdout();
-    building->InitSavePedPathway("/nonexistent-dir/pathway_p0");
+    population.InitSavePedPathway("/nonexistent-dir/pathway_p0");
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(Contains(TheTestLog().Text(),
                          "#INFO:\t Unable to open [ /nonexistent-dir/pathway_p0 ]\n#INFO:\t saving to stdout"));
@@ -277,10 +277,10 @@ TEST_F(BuildingUpdate, APedestrianWithoutRouteLeavesTheRunNotEvacuated)
     EXPECT_TRUE(Contains(TheTestLog().Text(), "Could not found a route for pedestrian"));
     EXPECT_TRUE(Contains(TheTestLog().Text(), "pedestrian [1] removed at t="));
     EXPECT_TRUE(Contains(TheTestLog().Text(), "not evacuated: no route"));
-    ASSERT_EQ(building->GetAllPedestrians().size(), 1u);
-    EXPECT_EQ(building->GetAllPedestrians()[0]->GetID(), 2);
+    ASSERT_EQ(population.GetAll().size(), 1u);
+    EXPECT_EQ(population.GetAll()[0]->GetID(), 2);
     EXPECT_EQ(Sub(0, 1)->GetNumberOfPedestrians(), 0);
-    EXPECT_EQ(building->GetNumberRemovedWithoutExit(), 1);
+    EXPECT_EQ(population.GetNumberRemovedWithoutExit(), 1);
 }
 
 TEST_F(BuildingUpdate, LeavingTheSubroomNearAHelpLineButNoDoorIsLost)
@@ -331,7 +331,7 @@ public:
 TEST_F(BuildingUpdate, RouteWithoutExitLineEndsTheRunAtStart)
 {
     LinelessRouter lineless;
-    AddPedestrian(building.get(), &lineless, 4, 0, 0, Point(2.0, 2.0));
-    EXPECT_FATAL(building->InitPhiAllPeds(0.01),
+    AddPedestrian(building.get(), population, &lineless, 4, 0, 0, Point(2.0, 2.0));
+    EXPECT_FATAL(population.InitPhiAllPeds(*building, 0.01),
                 "ERROR: \tBuilding::InitPhiAllPeds\\(\\) pedestrian 4 has no exit line");
 }

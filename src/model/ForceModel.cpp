@@ -1,3 +1,0 @@
-#include "model/ForceModel.h"
-
-ForceModel::~ForceModel() = default;

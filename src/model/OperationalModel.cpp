@@ -1,0 +1,3 @@
+#include "model/OperationalModel.h"
+
+OperationalModel::~OperationalModel() = default;

@@ -1,0 +1,93 @@
+#ifndef ZEN_POPULATION_POPULATION_H
+#define ZEN_POPULATION_POPULATION_H
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class Building;
+class Clock;
+class LCGrid;
+class Pedestrian;
+
+// The pedestrians of a run: owns every one of them from the distribution on, in simulation
+// order, with an index by id; moves them between the subrooms of the building after every step,
+// removes them, writes the pathway file and keeps the linked-cell grid over them. Subrooms only
+// list them. Stands beside the building in the simulation: the building is only read.
+class Population {
+public:
+    // clock: the run's simulated time, read by every pedestrian added (not owned, must outlive
+    // the population; null: the pedestrians read time 0).
+    explicit Population(const Clock* clock = nullptr);
+    // Closes the pathway file and destroys the grid and the pedestrians.
+    ~Population();
+    Population(const Population&) = delete;
+    Population& operator=(const Population&) = delete;
+
+    // Takes ownership and appends the pedestrian to the simulation order; it is not put into a
+    // subroom (whoever places it lists it there). Null is ignored.
+    void Add(std::unique_ptr<Pedestrian> ped);
+    bool Owns(const Pedestrian* ped) const;
+    // The pedestrian with that id, or null.
+    Pedestrian* Find(int id) const;
+    // Every pedestrian still in the simulation, in simulation order.
+    const std::vector<std::unique_ptr<Pedestrian>>& GetAll() const { return _peds; }
+    int Size() const { return static_cast<int>(_peds.size()); }
+    // Pedestrians removed through RemoveScheduled or without a first route, which did not leave
+    // by an exit.
+    int GetNumberRemovedWithoutExit() const { return _removedWithoutExit; }
+    // Of the pedestrians who left by an exit: the simulated time (s) the last one left, and the
+    // longest time (s) one walked from the end of its pre-movement time to its exit.
+    double GetLastExitTime() const { return _lastExitTime; }
+    double GetLongestTravelTime() const { return _longestTravelTime; }
+
+    // Before the run. dt: time step in seconds (> 0). Gives every pedestrian its time step,
+    // first route and orientation towards its first door; one without a route leaves, not
+    // evacuated.
+    void InitPhiAllPeds(const Building& building, double dt);
+    // After every step: moves the pedestrians that crossed a door into the subroom behind it,
+    // deletes those that left the building, relocates those that left their subroom elsewhere.
+    void CrossDoors(const Building& building);
+    // Removes and destroys the pedestrians marked for removal (Pedestrian::ScheduleRemoval):
+    // out of their subroom and the simulation, counted among the pedestrians not evacuated, not
+    // written to the pathway file.
+    void RemoveScheduled(const Building& building);
+    // Removes a pedestrian (already out of its subroom) from the simulation, writes its doors
+    // to the pathway file and deletes it. A pedestrian not owned is only reported
+    // (" Ped not found").
+    void DeletePedestrian(const Building& building, Pedestrian* ped);
+    // Takes a pedestrian out of its subroom, then DeletePedestrian.
+    void DeletePedFromSim(const Building& building, Pedestrian* ped);
+    // Opens the pathway file and writes its header.
+    void InitSavePedPathway(const std::string& filename);
+
+    // Linked-cell grid over the walls of the building. cellSize: metres (> 0), or -1 for one
+    // cell over the whole building (brute force).
+    void InitGrid(const Building& building, double cellSize);
+    // Refills the grid from the pedestrians still in the simulation.
+    void RebuildGrid();
+    LCGrid* GetGrid() const { return _grid.get(); }
+
+private:
+    // Writes the doors the pedestrian passed to the pathway file, when one is written.
+    void WritePathway(const Building& building, const Pedestrian* ped);
+    // A failed write of the pathway file is fatal (OutputFailure::WriteFailed).
+    void CheckPathwayWrite();
+    // Takes the pedestrian out of the simulation order and the index and destroys it.
+    void Erase(const Pedestrian* ped);
+
+    const Clock* _clock;                            // not owned
+    std::vector<std::unique_ptr<Pedestrian>> _peds;  // owned; simulation order
+    std::unordered_map<int, Pedestrian*> _byID;      // the same pedestrians by id, not owning
+    int _removedWithoutExit = 0;
+    double _lastExitTime = 0.0;      // s
+    double _longestTravelTime = 0.0; // s
+    std::unique_ptr<LCGrid> _grid;                   // owned; created by InitGrid
+    bool _savePedPath = false;                       // whether the pathway file is written
+    std::ofstream _pathwayStream;                    // the pathway file
+    std::string _pathwayFile;                        // its name, for the report of a failed write
+};
+
+#endif
