@@ -147,7 +147,7 @@ void CheckTrajectory(const std::string& path, const LoopLog& log, int agents, in
     // The footer tells when the last step ended and who was still inside, also after the last frame.
     const tinyxml2::XMLElement* end = root->FirstChildElement("runEnd");
     ASSERT_NE(end, nullptr);
-    EXPECT_NEAR(end->DoubleAttribute("time", -1), log.lastStep * kDt, 1e-6);
+    EXPECT_NEAR(end->DoubleAttribute("time", -1), log.lastStep * dt, 1e-6);
     EXPECT_EQ(end->IntAttribute("agents", -1), log.notEvacuated);
     const std::string text = ReadFile(path);
     EXPECT_EQ(text.substr(text.size() - std::string("</trajectoriesDataset>\n\n").size()),
