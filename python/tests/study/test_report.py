@@ -83,6 +83,10 @@ aset = 5
         self.assertIn("recommended (validation/calibrated.xml)", self.page)
         self.assertIn("validation report", self.page)
         self.assertIn("generalized centrifugal force model", self.page)
+        # zensim draws the desired speed uniformly from mu - sigma to mu + sigma
+        self.assertIn("uniform from 0.98 to 1.5 m/s (v0 mu 1.24, sigma 0.26)", self.page)
+        self.assertIn("<td>8</td>", self.page)   # the tiny scenario's pedestrians
+        self.assertIn("none given (0 s)", self.page)
 
     def test_percentile_with_its_confidence_interval_and_the_imo_warning(self):
         self.assertIn("95 % confidence interval", self.page)

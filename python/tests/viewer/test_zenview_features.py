@@ -80,8 +80,15 @@ class ZenviewFeatures(unittest.TestCase):
         traj = read_trajectory(trajectory)
         self.assertEqual(traj.run_end["agents"], 0)
         self.driver.get(self.zenview.url)
+        geometry = os.path.join(os.path.dirname(EXAMPLE), "geo.xml")
         self.driver.find_element("id", "file").send_keys(trajectory)
         s = self.wait_for(lambda s: s["source"] == "file" and s["scaleBar"], "the loaded file")
+        self.assertEqual(s["roomNames"][:2], ["room 0 / subroom 0", "room 0 / subroom 1"])
+        # The run's geometry file adds the captions of the rooms.
+        self.driver.find_element("id", "file").send_keys(os.path.abspath(geometry))
+        s = self.wait_for(lambda s: "west hall / subroom 0" in s["roomNames"], "the room names")
+        self.assertEqual(s["roomNames"], ["west hall / subroom 0", "west hall / subroom 1", "east hall / subroom 0",
+                                          "east hall / subroom 1"])
 
         # The totals at the exits end at everybody, though the last left after the last frame.
         self.assertGreater(traj.counts()[-1], 0)
@@ -110,7 +117,7 @@ class ZenviewFeatures(unittest.TestCase):
         ActionChains(self.driver).move_to_element_with_offset(
             plan, round(at["x"] - box["x"] - box["width"] / 2), round(at["y"] - box["y"] - box["height"] / 2)).perform()
         s = self.wait_for(lambda s: s["hover"], "the hover box")
-        self.assertRegex(s["hover"], r"^pedestrian %s\nspeed [0-9.]+ m/s \(\d+ %% of desired\)\nroom \d+, subroom \d+\n"
+        self.assertRegex(s["hover"], r"^pedestrian %s\nspeed [0-9.]+ m/s \(\d+ %% of desired\)\n(west|east) hall / subroom \d+\n"
                                      r"target door: not in the trajectory file$" % agent)
         self.screenshot("zenview-replay.png")
 

@@ -277,10 +277,10 @@ def _crowd_plots(study, crowds, folder):
             fig, ax = plt.subplots(figsize=(6, 3))
             ax.hist(crowd.desired, bins=15, color="#6a8caf", edgecolor="#36526e", density=True,
                     label=f"estimated, {len(crowd.desired)} of {crowd.pedestrians}")
-            xs = np.linspace(max(0.0, mu - 4 * sigma), mu + 4 * sigma, 200)
             if sigma > 0:
-                ax.plot(xs, np.exp(-0.5 * ((xs - mu) / sigma) ** 2) / (sigma * np.sqrt(2 * np.pi)), color="#d62728",
-                        label=f"configured N({mu:g}, {sigma:g})")
+                # zensim draws the desired speed uniformly from mu - sigma to mu + sigma.
+                ax.plot([mu - sigma, mu - sigma, mu + sigma, mu + sigma], [0, 1 / (2 * sigma), 1 / (2 * sigma), 0],
+                        color="#d62728", label=f"configured: uniform {mu - sigma:g}-{mu + sigma:g} m/s")
             ax.set_xlabel("desired speed [m/s]")
             ax.set_ylabel("density [1/(m/s)]")
             ax.set_title(f"Desired speeds of variant {variant.name} (first run)", fontsize=9)
@@ -411,12 +411,14 @@ def _report_texts(study, results, variants, exit_table, files, context):
     for v in study.variants:
         pop = context["populations"][v.name]
         mu, sigma = pop["speed"]
-        rows.append((v.name, pop["count"] if pop["count"] is not None else "-", f"normal, mean {mu:g} m/s, sd {sigma:g} m/s",
+        rows.append((v.name, pop["count"] if pop["count"] is not None else "-",
+                     f"uniform from {mu - sigma:g} to {mu + sigma:g} m/s (v0 mu {mu:g}, sigma {sigma:g})",
                      "; ".join(f"{w}: {d}" for w, d in pop["pre"]) or "none given (0 s)"))
     table(["variant", "pedestrians", "desired speed", "pre-movement time"], rows, " class=\"text\"")
     para("Desired speeds of the first run, estimated per pedestrian from its walking speed and the speed fraction "
          "the trajectory records (ellipseColor = 255 x speed / desired speed), over the frames in which it walks at "
-         "half its desired speed or more; the curve is the configured distribution.")
+         "half its desired speed or more; the line is the configured distribution (zensim draws each desired speed "
+         "uniformly from mu - sigma to mu + sigma of the v0 element).")
     for v in study.variants:
         if f"population:{v.name}" in files:
             image(files[f"population:{v.name}"], f"Desired speeds {v.name}")

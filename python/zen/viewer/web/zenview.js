@@ -354,6 +354,26 @@
     events.onerror = () => { if (!run.finished) setStatus('waiting for zenview'); };
   }
 
+  // The run's geometry file gives the captions of the rooms and subrooms (the trajectory has only
+  // their positions): rooms and subrooms in file order.
+  let captions = null;      // {name, rooms: [{caption, subrooms: [caption]}]}
+
+  function loadCaptions(root, name) {
+    captions = { name, rooms: Array.from(root.getElementsByTagName('room')).map((room) => ({
+      caption: room.getAttribute('caption') || '',
+      subrooms: Array.from(room.getElementsByTagName('subroom')).map((sub) => sub.getAttribute('caption') || ''),
+    })) };
+    setStatus('room names from ' + name);
+    redraw = true;
+  }
+
+  function roomName(sub) {
+    const room = captions && captions.rooms[sub.room];
+    if (!room) return 'room ' + sub.room + ' / subroom ' + sub.index;
+    const own = room.subrooms[sub.index];
+    return (room.caption || 'room ' + sub.room) + (room.subrooms.length > 1 ? ' / ' + (own || 'subroom ' + sub.index) : '');
+  }
+
   function openFile(file) {
     if (!file) return;
     const reader = new FileReader();
@@ -364,9 +384,14 @@
 
   function loadText(text, name) {
     const doc = new DOMParser().parseFromString(text, 'application/xml');
+    if (!doc.getElementsByTagName('parsererror').length && doc.documentElement &&
+        doc.documentElement.tagName === 'geometry') {
+      loadCaptions(doc.documentElement, name);
+      return;
+    }
     if (doc.getElementsByTagName('parsererror').length || !doc.documentElement ||
         doc.documentElement.tagName !== 'trajectoriesDataset') {
-      setStatus(name + ' is not a trajectory file', true);
+      setStatus(name + ' is not a trajectory file (nor a geometry file)', true);
       return;
     }
     if (events) { events.close(); events = null; }
@@ -502,7 +527,7 @@
     if ($('labels').checked) {
       for (const o of g.obstacles) if (o.label) haloText(ctx, o.label.text, sx(o.label.x), sy(o.label.y), '#666');
       for (const sub of g.subrooms) {
-        if (sub.label) haloText(ctx, 'room ' + sub.room + ' / subroom ' + sub.index, sx(sub.label.x), sy(sub.label.y), '#777');
+        if (sub.label) haloText(ctx, roomName(sub), sx(sub.label.x), sy(sub.label.y), '#777');
       }
       for (const d of g.doors) {
         if (d.exit) continue;
@@ -750,7 +775,7 @@
     const sub = run.geometry ? run.geometry.locate(a.x, a.y) : null;
     return 'pedestrian ' + a.id + '\n' +
       'speed ' + (speed === null ? '–' : speed.toFixed(2) + ' m/s') + ' (' + Math.round(100 * a.color / 255) + ' % of desired)\n' +
-      (sub ? 'room ' + sub.room + ', subroom ' + sub.index : 'outside the subrooms') + '\n' +
+      (sub ? roomName(sub) : 'outside the subrooms') + '\n' +
       (a.z !== null ? 'elevation ' + (a.z / 100).toFixed(2) + ' m\n' : '') +
       'target door: not in the trajectory file';
   }
@@ -866,7 +891,7 @@
   plan.addEventListener('mouseleave', () => { pointer = null; drawHover(); });
   $('fit').onclick = () => { view = null; redraw = true; };
   $('live').onclick = startLive;
-  $('file').onchange = (e) => openFile(e.target.files[0]);
+  $('file').onchange = (e) => Array.from(e.target.files).forEach(openFile);
   window.addEventListener('resize', () => { view = null; redraw = true; });
 
   let drag = null;
@@ -897,7 +922,7 @@
   document.addEventListener('drop', (e) => {
     e.preventDefault();
     document.body.classList.remove('dragover');
-    openFile(e.dataTransfer.files[0]);
+    Array.from(e.dataTransfer.files).forEach(openFile);
   });
 
   // What the page shows, for scripts and tests.
@@ -920,6 +945,7 @@
       hover: $('hover').hidden ? null : $('hover').textContent,
       recording: !!recorder,
       subrooms: run.geometry ? run.geometry.subrooms.length : 0,
+      roomNames: run.geometry ? run.geometry.subrooms.map(roomName) : [],
       obstacles: run.geometry ? run.geometry.obstacles.length : 0,
       current,
     }),
