@@ -2,44 +2,74 @@
 # Whole-run scaling benchmark: N pedestrians at 2 P/m2 in a square room with one 2 m exit
 # (linked cells 2.2 m, dt 0.01 s, fps 1), for every N, every binary and every thread count.
 #
-# For each case it runs the scenario twice, for 1 step and for 1 + S steps, and prints
+# For each case it runs the scenario three times: for 1 step, for W warm-up steps and for W + S
+# steps, and prints
 #   setup [s]    wall time of the 1-step run (reading, placing, routers, grid, frame 0, 1 step)
-#   step [us]    cost per pedestrian-step: the difference of the two wall times / (S * N)
-#   peak [MB]    largest resident set of the longer run
-#   hash         first 12 hex digits of the longer run's trajectory file (equal hashes: identical)
-# and, per binary, the ratios the targets are stated in (step at the largest N / step at the
-# smallest, setup at the largest N / setup at the next smaller), and per N the ratio of each
-# binary's single-thread step to the first binary's.
+#   step [us]    cost per pedestrian-step of moving pedestrians: the difference of the W + S and
+#                the W step runs / (S * N). The crowd starts at rest; the W warm-up steps (1 s
+#                by default, two relaxation times) set it walking, so the S measured steps are
+#                steps of a walking crowd, and set-up and warm-up cancel out.
+#   peak [MB]    largest resident set of the longest run
+#   hash         first 12 hex digits of the longest run's trajectory file (equal: identical)
+# then, per binary and thread count, the ratios between the sizes and the speed-up over the first
+# thread count; with -r, the ratio of every case to the same case of the previous build; with -x,
+# the reference command's cost per agent-step beside ZEN's and their ratio.
 #
-# usage: bench/run_scale.sh [-b ZENSIM]... [-n "1000 10000 100000"] [-p "1 0"] [-s STEPS] [-m MODEL]
-#   -b ZENSIM  simulator binary; repeat to compare builds side by side (default build-rel/zensim,
-#              else build/zensim). The first one is the reference of the ratios.
-#   -n LIST    numbers of pedestrians (default "1000 10000 100000")
-#   -p LIST    thread counts passed as -p (0: every core; default "1 0"); a binary that only
-#              reports -p gives the same time for each
-#   -s STEPS   steps of the difference run; default 2,000,000 / N, at least 20
-#   -m MODEL   operational model of the initialisation file: gcfm (default) or
-#              collision_free_speed (run at the same dt, so the step costs compare)
+# usage: bench/run_scale.sh [-b ZENSIM]... [-r PREVIOUS] [-x COMMAND] [-n SIZES] [-p THREADS]
+#                           [-s STEPS] [-w WARMUP] [-m MODEL]
+#   -b ZENSIM    simulator binary; repeat to time several builds side by side (default
+#                build-rel/zensim, else build/zensim)
+#   -r PREVIOUS  zensim of a previous build: timed like the others, and every case of the other
+#                binaries is divided by its case ("vs previous": below 1 is faster)
+#   -x COMMAND   a reference crowd library's benchmark, run like zensim: the placeholders {n},
+#                {p} and {steps} are replaced by the agents, the threads and the steps to run
+#                (e.g. -x '/opt/rvo2/bench {n} {p} {steps}'); it is timed for W and W + S steps
+#                and gives a cost per agent-step and the ratio ZEN / reference. Nothing is fetched:
+#                the command must be on this machine.
+#   -n SIZES     numbers of pedestrians (default "1000 10000 100000 1000000")
+#   -p THREADS   thread counts passed as -p (0: one per CPU this process may run on; default
+#                "1 0"). On a shared machine use a modest count, or taskset.
+#   -s STEPS     measured steps (at least 200); default 10,000,000 / N within 200 to 10,000
+#   -w WARMUP    warm-up steps before the measured ones (default 100, at least 1)
+#   -m MODEL     operational model of the initialisation file: gcfm (default) or
+#                collision_free_speed (run at the same dt, so the step costs compare)
 # A Release build is the one to time:
 #   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build-rel
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 bins=()
-sizes="1000 10000 100000"
+previous=""
+reference=""
+sizes="1000 10000 100000 1000000"
 threads="1 0"
 steps=""
+warmup=100
 model=gcfm
-while getopts "b:n:p:s:m:" opt; do
+usage() { sed -n '2,37p' "$0" >&2; exit 2; }
+while getopts "b:r:x:n:p:s:w:m:" opt; do
     case $opt in
         b) bins+=("$OPTARG") ;;
+        r) previous=$OPTARG ;;
+        x) reference=$OPTARG ;;
         n) sizes=$OPTARG ;;
         p) threads=$OPTARG ;;
         s) steps=$OPTARG ;;
+        w) warmup=$OPTARG ;;
         m) model=$OPTARG ;;
-        *) sed -n '2,24p' "$0" >&2; exit 2 ;;
+        *) usage ;;
     esac
 done
+[ $OPTIND -gt $# ] || usage
+for value in $sizes $threads ${steps:-1} $warmup; do
+    [[ $value =~ ^[0-9]+$ ]] || { echo "ERROR: '$value' is not a whole number" >&2; exit 1; }
+done
+[ -n "$sizes" ] && [ -n "$threads" ] || { echo "ERROR: no sizes or no thread counts" >&2; exit 1; }
+[ "$warmup" -ge 1 ] || { echo "ERROR: the warm-up needs at least 1 step" >&2; exit 1; }
+if [ -n "$steps" ] && [ "$steps" -lt 200 ]; then
+    echo "ERROR: at least 200 measured steps (-s $steps)" >&2
+    exit 1
+fi
 if [ ${#bins[@]} -eq 0 ]; then
     for candidate in "$root/build-rel/zensim" "$root/build/zensim"; do
         if [ -x "$candidate" ]; then bins+=("$candidate"); break; fi
@@ -49,9 +79,11 @@ if [ ${#bins[@]} -eq 0 ]; then
     echo "ERROR: no zensim binary found; build one or pass -b" >&2
     exit 1
 fi
+# The previous build, when given, is build 0: the reference of the "vs previous" ratios.
+[ -n "$previous" ] && bins=("$previous" "${bins[@]}")
 for i in "${!bins[@]}"; do
     b=${bins[$i]}
-    if [ ! -x "$b" ]; then echo "ERROR: $b is not an executable" >&2; exit 1; fi
+    if [ ! -x "$b" ] || [ -d "$b" ]; then echo "ERROR: $b is not an executable" >&2; exit 1; fi
     bins[$i]=$(cd "$(dirname "$b")" && pwd)/$(basename "$b")
 done
 if [ ! -x /usr/bin/time ]; then
@@ -128,16 +160,40 @@ EOF
 EOF
 }
 
-# Runs binary $1 on folder $2 with tmax $3 and -p $4; prints "wall_seconds peak_kB status".
-run_once() {
-    local bin=$1 dir=$2 tmax=$3 p=$4 status=0 start end
-    rm -f "$dir/trajectories.xml"
+# Runs the command "$@" in folder $1; prints "wall_seconds peak_kB status".
+timed() {
+    local dir=$1 status=0 start end
+    shift
     start=$(date +%s.%N)
-    (cd "$dir" && /usr/bin/time -f "%M" -o time.txt \
-        "$bin" -q ini.xml -t "$tmax" -p "$p" > /dev/null 2> stderr.txt) || status=$?
+    (cd "$dir" && /usr/bin/time -f "%M" -o time.txt "$@" > /dev/null 2> stderr.txt) || status=$?
     end=$(date +%s.%N)
     awk -v s="$start" -v e="$end" -v m="$(tail -1 "$dir/time.txt")" -v st="$status" \
         'BEGIN { printf "%.3f %s %s\n", e - s, m, st }'
+}
+
+# zensim $1 on folder $2 for $3 steps with -p $4.
+run_zen() {
+    local tmax
+    tmax=$(awk -v s="$3" 'BEGIN { printf "%.2f", 0.01 * s }')
+    rm -f "$2/trajectories.xml"
+    timed "$2" "$1" -q ini.xml -t "$tmax" -p "$4"
+}
+
+# The reference command for n agents ($2), $3 threads and $4 steps, run in folder $1.
+run_reference() {
+    local command=${reference//\{n\}/$2}
+    command=${command//\{p\}/$3}
+    command=${command//\{steps\}/$4}
+    timed "$1" bash -c "$command"
+}
+
+# Fails with the case's standard error when a run did not end with status 0.
+check() {
+    if [ "$1" != 0 ]; then
+        echo "ERROR: $2 ended with status $1 on N = $3" >&2
+        cat "$4/stderr.txt" >&2
+        exit 1
+    fi
 }
 
 echo "model: $model"
@@ -148,60 +204,82 @@ results=$work/results.txt
 for n in $sizes; do
     dir=$work/n$n
     make_scenario "$n" "$dir"
-    s=${steps:-$(( 2000000 / n ))}
-    [ "$s" -lt 20 ] && s=20
-    short=0.01
-    long=$(awk -v s="$s" 'BEGIN { printf "%.2f", 0.01 * (s + 1) }')
+    s=${steps:-$(( 10000000 / n ))}
+    [ "$s" -lt 200 ] && s=200
+    [ -z "$steps" ] && [ "$s" -gt 10000 ] && s=10000
     for bi in "${!bins[@]}"; do
         for p in $threads; do
-            read -r w1 m1 st1 <<< "$(run_once "${bins[$bi]}" "$dir" "$short" "$p")"
-            read -r w2 m2 st2 <<< "$(run_once "${bins[$bi]}" "$dir" "$long" "$p")"
-            if [ "$st1" != 0 ] || [ "$st2" != 0 ]; then
-                echo "ERROR: ${bins[$bi]} ended with status $st1 / $st2 on N = $n" >&2
-                cat "$dir/stderr.txt" >&2
-                exit 1
-            fi
+            read -r w0 m0 st0 <<< "$(run_zen "${bins[$bi]}" "$dir" 1 "$p")"
+            check "$st0" "${bins[$bi]}" "$n" "$dir"
+            read -r w1 m1 st1 <<< "$(run_zen "${bins[$bi]}" "$dir" "$warmup" "$p")"
+            check "$st1" "${bins[$bi]}" "$n" "$dir"
+            read -r w2 m2 st2 <<< "$(run_zen "${bins[$bi]}" "$dir" $(( warmup + s )) "$p")"
+            check "$st2" "${bins[$bi]}" "$n" "$dir"
             hash=$(sha256sum "$dir/trajectories.xml" | cut -c1-12)
             step=$(awk -v a="$w1" -v b="$w2" -v s="$s" -v n="$n" \
                 'BEGIN { printf "%.3f", (b - a) / (s * n) * 1e6 }')
             peak=$(awk -v m="$m2" 'BEGIN { printf "%.1f", m / 1024 }')
-            printf "%-8s %-6s %-8s %10s %10s %10s  %-12s %s\n" "$n" "$bi" "$p" "$w1" "$step" \
+            printf "%-8s %-6s %-8s %10s %10s %10s  %-12s %s\n" "$n" "$bi" "$p" "$w0" "$step" \
                 "$peak" "$hash" "${bins[$bi]}"
-            echo "$n $bi $p $w1 $step $peak $hash" >> "$results"
+            echo "$n $bi $p $w0 $step $peak $hash" >> "$results"
         done
     done
+    if [ -n "$reference" ]; then
+        for p in $threads; do
+            read -r w1 m1 st1 <<< "$(run_reference "$dir" "$n" "$p" "$warmup")"
+            check "$st1" "the reference command" "$n" "$dir"
+            read -r w2 m2 st2 <<< "$(run_reference "$dir" "$n" "$p" $(( warmup + s )))"
+            check "$st2" "the reference command" "$n" "$dir"
+            step=$(awk -v a="$w1" -v b="$w2" -v s="$s" -v n="$n" \
+                'BEGIN { printf "%.3f", (b - a) / (s * n) * 1e6 }')
+            peak=$(awk -v m="$m2" 'BEGIN { printf "%.1f", m / 1024 }')
+            printf "%-8s %-6s %-8s %10s %10s %10s  %-12s %s\n" "$n" ref "$p" - "$step" "$peak" \
+                - "$reference"
+            echo "$n ref $p - $step $peak -" >> "$results"
+        done
+    fi
 done
 
 echo
 echo "Ratios (build, threads: step at the largest N / step at the smallest N; setup at the"
 echo "largest N / setup at the next smaller N; speed-up of each thread count over the first):"
-awk -v sizes="$sizes" -v threads="$threads" '
+awk -v sizes="$sizes" -v threads="$threads" -v previous="${previous:+1}" '
+    # a / b with two decimals, or n/a when b is not positive (a run too short to time).
+    function ratio(a, b) { return b > 0 ? sprintf("%.2f", a / b) : "n/a" }
+    $2 == "ref" { ref[$1, $3] = $5; hasRef = 1; next }
     { setup[$1, $2, $3] = $4; step[$1, $2, $3] = $5; if ($2 + 1 > nb) nb = $2 + 1 }
     END {
         ns = split(sizes, N, " "); nt = split(threads, T, " ")
         for (b = 0; b < nb; b++) {
             for (t = 1; t <= nt; t++) {
-                first = step[N[1], b, T[t]]; last = step[N[ns], b, T[t]]
-                line = sprintf("build %d, -p %s: step %s/%s = %.2f", b, T[t], N[ns], N[1],
-                               first > 0 ? last / first : 0)
-                if (ns > 1 && setup[N[ns - 1], b, T[t]] > 0)
-                    line = line sprintf("; setup %s/%s = %.2f", N[ns], N[ns - 1],
-                                        setup[N[ns], b, T[t]] / setup[N[ns - 1], b, T[t]])
+                line = sprintf("build %d, -p %s: step %s/%s = %s", b, T[t], N[ns], N[1],
+                               ratio(step[N[ns], b, T[t]], step[N[1], b, T[t]]))
+                if (ns > 1)
+                    line = line sprintf("; setup %s/%s = %s", N[ns], N[ns - 1],
+                                        ratio(setup[N[ns], b, T[t]], setup[N[ns - 1], b, T[t]]))
                 print line
             }
-            for (i = 1; i <= ns; i++) {
-                line = sprintf("build %d, N %s: speed-up over -p %s:", b, N[i], T[1])
-                for (t = 2; t <= nt; t++)
-                    if (step[N[i], b, T[t]] > 0)
-                        line = line sprintf(" -p %s %.2f", T[t],
-                                            step[N[i], b, T[1]] / step[N[i], b, T[t]])
-                if (nt > 1) print line
-            }
+            if (nt > 1)
+                for (i = 1; i <= ns; i++) {
+                    line = sprintf("build %d, N %s: speed-up over -p %s:", b, N[i], T[1])
+                    for (t = 2; t <= nt; t++)
+                        line = line sprintf(" -p %s %s", T[t],
+                                            ratio(step[N[i], b, T[1]], step[N[i], b, T[t]]))
+                    print line
+                }
         }
+        # Every other build against build 0: the previous build with -r, else the first -b.
+        name = previous ? "vs previous" : "vs build 0"
         for (b = 1; b < nb; b++)
             for (i = 1; i <= ns; i++)
-                if (step[N[i], 0, T[1]] > 0)
-                    printf "build %d / build 0, N %s, -p %s: step %.2f, setup %.2f\n", b, N[i],
-                           T[1], step[N[i], b, T[1]] / step[N[i], 0, T[1]],
-                           setup[N[i], b, T[1]] / setup[N[i], 0, T[1]]
+                for (t = 1; t <= nt; t++)
+                    printf "build %d %s, N %s, -p %s: step %s, setup %s\n", b, name, N[i], T[t],
+                           ratio(step[N[i], b, T[t]], step[N[i], 0, T[t]]),
+                           ratio(setup[N[i], b, T[t]], setup[N[i], 0, T[t]])
+        if (hasRef)
+            for (b = 0; b < nb; b++)
+                for (i = 1; i <= ns; i++)
+                    for (t = 1; t <= nt; t++)
+                        printf "build %d / reference, N %s, -p %s: step %s\n", b, N[i], T[t],
+                               ratio(step[N[i], b, T[t]], ref[N[i], T[t]])
     }' "$results"

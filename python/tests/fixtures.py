@@ -24,11 +24,14 @@ GEO = """<?xml version="1.0"?>
 """
 
 
-def trajectory_text(frames, fps=10.0, footer=True):
-    """frames: list of lists of (id, x, y[, a, b, angle]) in metres and degrees."""
+def trajectory_text(frames, fps=10.0, footer=True, elevations=None, floors=None):
+    """frames: list of lists of (id, x, y[, a, b, angle]) in metres and degrees; elevations: None, or
+    per frame the elevation (m) of each agent, written as the attribute zPos; floors: None, or the
+    floor elevations (m) of the header."""
     out = ['<?xml version="1.0" encoding="UTF-8"?>', "<trajectoriesDataset>",
-           '<header formatVersion = "1.0"><agents>%d</agents><seed>1</seed><frameRate>%f</frameRate></header>'
-           % (len(frames[0]) if frames else 0, fps),
+           '<header formatVersion = "1.0"><agents>%d</agents><seed>1</seed><frameRate>%f</frameRate>%s</header>'
+           % (len(frames[0]) if frames else 0, fps,
+              "" if floors is None else "<floors>%s</floors>" % " ".join("%.2f" % (z * 100) for z in floors)),
            "<geometry>",
            '<door ID="7" color="180" caption="0_7_exit"><point xPos="1000.00" yPos="150.00"/>'
            '<point xPos="1000.00" yPos="250.00"/></door>',
@@ -38,8 +41,9 @@ def trajectory_text(frames, fps=10.0, footer=True):
         for ag in agents:
             pid, x, y = ag[:3]
             a, b, ang = ag[3:] if len(ag) > 3 else (0.2, 0.2, 0.0)
+            z = "" if elevations is None else '\tzPos="%.2f"' % (elevations[k][agents.index(ag)] * 100)
             out.append('<agent ID="%d"\txPos="%.2f"\tyPos="%.2f"\tradiusA="%.2f"\tradiusB="%.2f"\t'
-                       'ellipseOrientation="%.2f" ellipseColor="0"/>' % (pid, x * 100, y * 100, a * 100, b * 100, ang))
+                       'ellipseOrientation="%.2f" ellipseColor="0"%s/>' % (pid, x * 100, y * 100, a * 100, b * 100, ang, z))
         out.append("</frame>")
     if footer:
         out.append("</trajectoriesDataset>")

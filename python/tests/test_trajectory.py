@@ -47,6 +47,20 @@ class TrajectoryTest(Files):
         t.frame_ids = [0, 2, 3]
         self.assertFalse(t.consecutive())
 
+    def test_elevations_tell_the_floors_apart(self):
+        # two people on the ground floor, two upstairs at 3 m, one on the stair between
+        frames = [[(1, 1, 1), (2, 2, 1), (3, 1, 1), (4, 2, 1), (5, 5, 1)]] * 3
+        z = [[0.0, 0.0, 3.0, 3.0, 1.37]] * 3
+        t = self.traj(frames, elevations=z, floors=[0.0, 3.0])
+        np.testing.assert_allclose(t.elevations[0], [0.0, 0.0, 3.0, 3.0, 1.37])
+        self.assertEqual(t.floors(), [0.0, 3.0])
+        self.assertEqual(t.header["floors"], [0.0, 3.0])
+        np.testing.assert_array_equal(t.on_floor(0, 3.0), [False, False, True, True, False])
+        one = self.traj(frames)
+        self.assertIsNone(one.elevations)
+        self.assertEqual(one.floors(), [0.0])
+        self.assertTrue(one.on_floor(0, 0.0).all())
+
     def test_speeds_by_central_differences(self):
         t = self.traj([[(1, 1.0 + 0.1 * k, 1)] for k in range(5)])
         _ks, _ps, vs = t.tracks()[1]

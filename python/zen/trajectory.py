@@ -34,8 +34,10 @@ class Trajectory:
     walls, doors: the geometry block.
     """
 
-    def __init__(self, header, frames, frame_ids, walls, doors, complete, step=frame_rule.DEFAULT_STEP):
-        self.header = header            # what the header gave: agents, seed, frameRate, timeStep, frameInterval
+    def __init__(self, header, frames, frame_ids, walls, doors, complete, step=frame_rule.DEFAULT_STEP,
+                 elevations=None):
+        # what the header gave: {"agents": int, "seed": int, "frameRate": float[, "floors": [m, ...]]}
+        self.header = header
         self.fps = header.get("frameRate", 1.0)
         # A header that states the time step and the frame interval is taken at its word.
         self.step = header["timeStep"] if header.get("timeStep", 0) > 0 else step   # s
@@ -49,7 +51,25 @@ class Trajectory:
         self.walls = walls              # list of (p1, p2) numpy pairs
         self.doors = doors              # list of Door
         self.complete = complete        # the file ends with its closing tag (the run wrote its footer)
+        # Per frame the elevation (m) of every agent, in the order of its ids; None when the file
+        # has no elevations (a building of one floor).
+        self.elevations = elevations
         self._tracks = None
+
+    # Two elevations closer than this (metres) are one floor, as zensim takes them.
+    SAME_FLOOR = 1.0
+
+    def floors(self):
+        """The floors of the building (elevations in m, ascending), as the header lists them for a
+        building of several floors; [0.0] for one floor."""
+        return list(self.header.get("floors", [0.0]))
+
+    def on_floor(self, k, floor):
+        """Mask of the agents of frame k standing within SAME_FLOOR of the elevation floor (m)."""
+        ids = self.frames[k][0]
+        if self.elevations is None:
+            return np.ones(len(ids), bool)
+        return np.abs(np.asarray(self.elevations[k], float) - floor) < self.SAME_FLOOR
 
     def consecutive(self):
         """True when the frames are numbered 0, 1, 2, ... as zensim writes them."""
@@ -119,7 +139,9 @@ def read_trajectory(path, step=frame_rule.DEFAULT_STEP):
     frame and has complete False."""
     header = {}
     complete = False
-    frames, frame_ids, walls, doors, elevations, colours = [], [], [], [], [], []
+    frames, frame_ids, walls, doors = [], [], [], []
+    elevations, colours = [], []
+    has_z = False
     run_end = None
     context = ET.iterparse(path, events=("end",))
     try:
@@ -133,13 +155,9 @@ def read_trajectory(path, step=frame_rule.DEFAULT_STEP):
                 a = np.empty(n)
                 b = np.empty(n)
                 phi = np.empty(n)
-                z = None
+                z = np.zeros(n)
                 colour = np.empty(n)
                 for j, ag in enumerate(agents_el):
-                    if ag.get("zPos") is not None:
-                        if z is None:
-                            z = np.zeros(n)
-                        z[j] = float(ag.get("zPos")) / 100.0
                     ids[j] = int(ag.get("ID"))
                     xy[j, 0] = float(ag.get("xPos")) / 100.0
                     xy[j, 1] = float(ag.get("yPos")) / 100.0
@@ -147,6 +165,9 @@ def read_trajectory(path, step=frame_rule.DEFAULT_STEP):
                     b[j] = float(ag.get("radiusB")) / 100.0
                     phi[j] = np.radians(float(ag.get("ellipseOrientation")))
                     colour[j] = float(ag.get("ellipseColor", "nan"))
+                    if ag.get("zPos") is not None:
+                        z[j] = float(ag.get("zPos")) / 100.0
+                        has_z = True
                 frames.append((ids, xy, a, b, phi))
                 elevations.append(z)
                 colours.append(colour)
@@ -158,6 +179,8 @@ def read_trajectory(path, step=frame_rule.DEFAULT_STEP):
                 header[tag] = int(el.text)
             elif tag == "runEnd":
                 run_end = {"time": float(el.get("time", "nan")), "agents": int(el.get("agents", "-1"))}
+            elif tag == "floors":
+                header["floors"] = sorted(float(v) / 100.0 for v in (el.text or "").split())
             elif tag == "trajectoriesDataset":
                 complete = True
             elif tag == "wall":
@@ -174,8 +197,7 @@ def read_trajectory(path, step=frame_rule.DEFAULT_STEP):
                     doors.append(Door(int(el.get("ID")), name, pts[0], pts[1], is_transition))
     except ET.ParseError:
         pass  # the run ended before the footer: keep the complete frames
-    traj = Trajectory(header, frames, frame_ids, walls, doors, complete, step)
-    traj.elevations = elevations    # per frame: elevations (m) of multi-floor buildings, else None
+    traj = Trajectory(header, frames, frame_ids, walls, doors, complete, step, elevations if has_z else None)
     traj.run_end = run_end          # {"time": s, "agents": inside at the end} from <runEnd>, else None
     traj.colours = colours          # per frame: ellipseColor, 255 x speed / desired speed (truncated)
     return traj

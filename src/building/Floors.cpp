@@ -1,5 +1,6 @@
 #include "building/Floors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -98,7 +99,7 @@ void Floors::CheckDoors(const Building& building, const std::string& file)
     }
 }
 
-int Floors::Count(const Building& building)
+std::vector<double> Floors::Elevations(const Building& building)
 {
     std::vector<double> floors;
     for (const Room* room : building.GetAllRooms()) {
@@ -116,5 +117,12 @@ int Floors::Count(const Building& building)
         if (!known)
             floors.push_back(room->GetZPos());
     }
-    return floors.empty() ? 1 : static_cast<int>(floors.size());
+    std::sort(floors.begin(), floors.end());
+    return floors;
+}
+
+int Floors::Count(const Building& building)
+{
+    const size_t n = Elevations(building).size();
+    return n == 0 ? 1 : static_cast<int>(n);
 }

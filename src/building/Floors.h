@@ -2,6 +2,7 @@
 #define ZEN_BUILDING_FLOORS_H
 
 #include <string>
+#include <vector>
 
 class Building;
 
@@ -28,6 +29,8 @@ public:
     static void CheckDoors(const Building& building, const std::string& file);
     // The number of distinct floor elevations of the rooms (outside not counted), at least 1.
     static int Count(const Building& building);
+    // Those elevations (metres), ascending; rooms of stairs only are no floor.
+    static std::vector<double> Elevations(const Building& building);
     static bool SameFloor(double z1, double z2) { return z1 - z2 < kSameFloor && z2 - z1 < kSameFloor; }
 };
 

@@ -247,6 +247,11 @@ int Simulation::CheckSetup(ArgumentParser* args)
             for (const std::unique_ptr<Pedestrian>& ped : _population->GetAll())
                 occupied.insert({ped->GetRoomID(), ped->GetSubRoomID()});
             BuildingCheck::CheckExits(*_building, geometry, occupied, &report);
+            // The pre-movement times and stair speeds of the persons file, as a run reads them.
+            stage(persons, [&] {
+                _distribution->ApplyPreMovement(*_population);
+                _distribution->ApplyStairSpeeds(_building.get(), *_population);
+            });
         }
         if (report.Count() == beforeRun && _routing != nullptr)
             stage(geometry, [&] { _routing->Init(_building.get()); });

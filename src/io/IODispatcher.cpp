@@ -2,6 +2,8 @@
 
 #include "building/Floors.h"
 
+#include <vector>
+
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -72,6 +74,14 @@ void IODispatcher::WriteHeader(int /*nPeds*/, double fps, Building* building, in
     text += StringFormat("\t\t<agents>%d</agents>\n", agents);
     text += StringFormat("\t\t<seed>%d</seed>\n", seed);
     text += StringFormat("\t\t<frameRate>%f</frameRate>\n", fps);
+    // Buildings of several floors: their elevations (centimetres), which the agents' zPos name.
+    const std::vector<double> floors = Floors::Elevations(*building);
+    if (floors.size() > 1) {
+        std::string list;
+        for (const double z : floors)
+            list += StringFormat(list.empty() ? "%.2f" : " %.2f", z * 100);
+        text += "\t\t<floors>" + list + "</floors>\n";
+    }
     text += "\t</header>\n";
     Write(text);
 }

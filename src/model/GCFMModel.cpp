@@ -48,7 +48,8 @@ GCFMModel::GCFMModel(DirectionStrategy* dir, double nuPed, double nuWall, double
       _distEffMaxPed(distEffMaxPed),
       _distEffMaxWall(distEffMaxWall),
       _threads(1),
-      _requestedThreads(1)
+      _requestedThreads(1),
+      _pairKernel(nuPed, intpWidthPed, distEffMaxPed, maxFPed)
 {
 }
 
@@ -251,15 +252,16 @@ void GCFMModel::DriveOf(size_t i, Pedestrian* p)
     const int subroom = _snapshot.GetSubRoomOf(i);
     if (subroom < 0)
         return;  // reported by AccelerationOf
+    const size_t k = _snapshot.GetEntryOf(i);
     const NavLine* exitLine = p->GetExitLine();
     if (exitLine == nullptr) {
-        _issues[i] = StepIssue::NoExitLine;
+        _issues[k] = StepIssue::NoExitLine;
         return;
     }
     const Point target = _direction->GetTarget(_table.GetRoom(subroom), p);
     const Point e0 = exitLine->DistTo(p->GetPos()) > 0.005 ? p->GetV0(target) : p->GetV0();
     const double mass = p->GetMass();
-    _drive[i] = (e0 * p->GetV0Norm() - p->GetV()) * mass / p->GetTau();
+    _drive[k] = (e0 * p->GetV0Norm() - p->GetV()) * mass / p->GetTau();
 }
 
 void GCFMModel::AccelerationOf(size_t k, std::vector<PairEvent>& events,
@@ -270,24 +272,24 @@ void GCFMModel::AccelerationOf(size_t k, std::vector<PairEvent>& events,
     // The issues of the sequential step come in this order for one pedestrian: an unknown
     // subroom before its forces, a missing exit line (noted by DriveOf) after them.
     if (body.subroom < 0) {
-        _issues[i] = StepIssue::UnknownSubRoom;
+        _issues[k] = StepIssue::UnknownSubRoom;
         return;
     }
     bool stop = false;
     const Point repPed = ForceRepPeds(k, events, i, stop, neighbours);
     if (stop) {
-        _issues[i] = StepIssue::PairEvent;
+        _issues[k] = StepIssue::PairEvent;
         return;
     }
     const Point repWall = ForceRepRoom(body.ellipse, body.shape, _table.WallsBegin(body.subroom),
                                        _table.WallsEnd(body.subroom),
                                        _table.GetSubRoom(body.subroom)->GetAllTransitions(),
                                        body.exitLine);
-    if (_issues[i] == StepIssue::NoExitLine)
+    if (_issues[k] == StepIssue::NoExitLine)
         return;
-    _accelerations[i] = (_drive[i] + repPed + repWall) / body.mass;
+    _accelerations[k] = (_drive[k] + repPed + repWall) / body.mass;
     if (_options.contactStiffness > 0.0)
-        _accelerations[i] = _accelerations[i] + ContactOf(k, neighbours);
+        _accelerations[k] = _accelerations[k] + ContactOf(k, neighbours);
 }
 
 Point GCFMModel::ContactOf(size_t k, std::vector<unsigned>& neighbours) const
@@ -353,7 +355,7 @@ void GCFMModel::ReportIssues(const Building& building, const Population& populat
     size_t next = 0;
     for (size_t i = 0; i < peds.size(); ++i) {
         const Pedestrian* p = peds[i].get();
-        const StepIssue issue = _issues[i];
+        const StepIssue issue = _issues[_snapshot.GetEntryOf(i)];
         if (issue == StepIssue::UnknownSubRoom) {
             // The lookup ends the run.
             building.GetRoom(p->GetRoomID())->GetSubRoom(p->GetSubRoomID());
@@ -395,7 +397,7 @@ void GCFMModel::Integrate(double dt, const Population& population)
 #pragma omp for schedule(static) nowait
         for (long li = 0; li < n; ++li) {
             const size_t i = static_cast<size_t>(li);
-            IntegrateOne(peds[i].get(), *_table.GetSubRoom(_snapshot.GetSubRoomOf(i)), _accelerations[i],
+            IntegrateOne(peds[i].get(), *_table.GetSubRoom(_snapshot.GetSubRoomOf(i)), _accelerations[_snapshot.GetEntryOf(i)],
                          dt);
         }
         HandOver(&_snapshot);
@@ -461,13 +463,12 @@ Point GCFMModel::ForceRepPeds(size_t k, std::vector<PairEvent>& events, size_t p
     // across the other. Nearly coinciding centres go to the kernel, which has its own direction
     // for them.
     const bool moving = !(std::sqrt(v.NormSquare()) < 0.001);
+    if (!moving)
+        return Point(0.0, 0.0);
     const bool centred = _snapshot.AllCentred();
-    const auto mayPush = [=](size_t, double dx, double dy) {
-        const bool near = dx * dx + dy * dy < 1e-6;
-        const bool away = centred & (vx * dx + vy * dy <= 0.0);
-        return moving & (near | !away);
-    };
-    const size_t count = _snapshot.CollectNeighbours(k, mayPush, neighbours);
+    const size_t count = _snapshot.CollectApproached(k, vx, vy, centred, neighbours);
+    if (centred && _pairLanes)
+        return ForceRepPedsFour(k, count, events, ped, stop, neighbours);
 
     Point force(0.0, 0.0);
     // A pair the kernel gives zero adds nothing: the sum is never -0, so leaving it out of the
@@ -494,6 +495,56 @@ Point GCFMModel::ForceRepPeds(size_t k, std::vector<PairEvent>& events, size_t p
             continue;
         }
         events.push_back({ped, static_cast<int>(j), rejected, PairEventKind::NotANumber});
+    }
+    return force;
+}
+
+Point GCFMModel::ForceRepPedsFour(size_t k, size_t count, std::vector<PairEvent>& events,
+                                  size_t ped, bool& stop, std::vector<unsigned>& neighbours) const
+{
+    const Body& own = _snapshot.GetBody(k);
+    // The pairs the one-pair loop would compute, in its order, kept in place: a neighbour in
+    // another subroom counts when that subroom is directly connected and on the same floor, and
+    // one in no known subroom ends the pairs (and the run) after the pairs before it.
+    size_t kept = 0;
+    long unknown = -1;
+    for (size_t n = 0; n < count; ++n) {
+        const unsigned j = neighbours[n];
+        const StepSnapshot::Hot& other = _snapshot.GetHot(j);
+        if (other.uniqueRoomID != own.uniqueRoomID) {
+            if (other.subroom < 0) {
+                unknown = static_cast<long>(j);
+                break;
+            }
+            // Only bodies on one floor touch (see the one-pair loop).
+            if (!_table.AreConnected(own.subroom, other.subroom) || !Floors::SameFloor(own.z, other.z))
+                continue;
+        }
+        neighbours[kept++] = j;
+    }
+    const PairKernel::Own o = PairKernel::OwnOf(own);
+    Point force(0.0, 0.0);
+    for (size_t n = 0; n < kept; n += 4) {
+        // The lanes past the last pair repeat it; their results are dropped.
+        const StepSnapshot::Hot* lanes[4];
+        for (size_t l = 0; l < 4; ++l)
+            lanes[l] = &_snapshot.GetHot(neighbours[std::min(n + l, kept - 1)]);
+        double fx[4];
+        double fy[4];
+        bool notANumber[4];
+        _pairKernel.Four(o, lanes, fx, fy, notANumber);
+        // Added in neighbour order, as the one-pair loop adds them.
+        for (size_t l = 0; l < 4 && n + l < kept; ++l) {
+            if (notANumber[l])
+                events.push_back({ped, static_cast<int>(neighbours[n + l]), Point(fx[l], fy[l]),
+                                  PairEventKind::NotANumber});
+            else
+                force = force + Point(fx[l], fy[l]);
+        }
+    }
+    if (unknown >= 0) {
+        events.push_back({ped, static_cast<int>(unknown), Point(), PairEventKind::UnknownSubRoom});
+        stop = true;
     }
     return force;
 }

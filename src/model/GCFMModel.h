@@ -9,6 +9,7 @@
 #include "geometry/Point.h"
 #include "building/SubRoomTable.h"
 #include "geometry/Wall.h"
+#include "model/PairKernel.h"
 #include "model/StepSnapshot.h"
 #include "model/OperationalModel.h"
 
@@ -113,6 +114,9 @@ public:
     std::string ThreadReport() const;
     // CPUs in this process's affinity mask (at least 1).
     static int AllowedCpuCount();
+    // Pair forces four at a time (true, the default) or one pair at a time (false); both give
+    // the same bits.
+    void SetPairLanes(bool lanes) { _pairLanes = lanes; }
 
 private:
     // What phase 1 found for a pedestrian that must be reported in pedestrian order after it.
@@ -159,6 +163,10 @@ private:
     // is set at an event that ends the run; neighbours: scratch list (its contents are replaced).
     Point ForceRepPeds(size_t k, std::vector<PairEvent>& events, size_t ped, bool& stop,
                        std::vector<unsigned>& neighbours) const;
+    // ForceRepPeds for the count neighbours collected in neighbours when every reference point
+    // is a centre: the pair kernel four pairs at a time.
+    Point ForceRepPedsFour(size_t k, size_t count, std::vector<PairEvent>& events, size_t ped,
+                           bool& stop, std::vector<unsigned>& neighbours) const;
     // The part of ForceRepStatPoint that does not depend on l and vn: false when the force is
     // zero (also when the point is beyond the cut-off even for the largest radius, reach);
     // otherwise e (unit vector towards x), K, d (metres) and r (metres) for ForceInterpolation.
@@ -197,14 +205,17 @@ private:
     double _dt = 0.0; // seconds: the length of the current step (for the contact)
     int _requestedThreads;   // the count as given (-p), 0 or less for one per allowed CPU
     int _threadsUsed = 0; // most threads a step ran on
+    PairKernel _pairKernel;  // the pair force four at a time
+    bool _pairLanes = true;  // use it (else the one-pair kernel)
 
     // Work space of the step, kept between steps so that a step allocates nothing once it has
     // seen its largest crowd; so a model runs one step at a time.
     SubRoomTable _table;                   // the geometry, computed once per building
     StepSnapshot _snapshot;                // the pedestrians at the start of the step
-    std::vector<Point> _drive;             // driving forces (N), by index in the population
-    std::vector<Point> _accelerations;     // by index in the population
-    std::vector<StepIssue> _issues;        // by index in the population
+    // By snapshot entry (cell order), as the force loop reads and writes them.
+    std::vector<Point> _drive;             // driving forces (N)
+    std::vector<Point> _accelerations;     // m/s^2
+    std::vector<StepIssue> _issues;
     std::vector<std::vector<PairEvent>> _events; // per thread
     std::vector<std::vector<unsigned>> _neighbours; // per thread: scratch of the scan
 };

@@ -13,6 +13,15 @@ StepSnapshot::Body StepSnapshot::BodyOf(const Pedestrian& ped, int subroom)
                 subroom, ped.GetExitLine()};
 }
 
+StepSnapshot::Hot StepSnapshot::HotOf(const Body& body)
+{
+    const JEllipse& e = body.ellipse;
+    return Hot{e.GetCenter().GetX(), e.GetCenter().GetY(), e.GetV().GetX(), e.GetV().GetY(),
+               e.GetCosPhi(), e.GetSinPhi(), body.shape.ref.GetX(), body.shape.ref.GetY(),
+               body.shape.ea, body.shape.eb, static_cast<double>(body.id), body.z,
+               body.uniqueRoomID, body.subroom};
+}
+
 void StepSnapshot::Sort(const std::vector<std::unique_ptr<Pedestrian>>& peds, const LCGrid& grid)
 {
     const size_t n = peds.size();
@@ -45,6 +54,7 @@ void StepSnapshot::Sort(const std::vector<std::unique_ptr<Pedestrian>>& peds, co
         _entryOf[i] = --_fill[_entryOf[i]];
 
     _bodies.resize(n);
+    _hot.resize(n);
     _owner.resize(n);
     _subroomOf.resize(n);
     _x.resize(n);
@@ -61,6 +71,7 @@ void StepSnapshot::Copy(size_t i, const Pedestrian& ped, const SubRoomTable& tab
     _bodies[k] = BodyOf(ped, subroom);
     if (subroom >= 0)
         _bodies[k].z = table.GetSubRoom(subroom)->GetFloorElevation(ped.GetPos());
+    _hot[k] = HotOf(_bodies[k]);
     _owner[k] = i;
     const Point& pos = ped.GetPos();
     _x[k] = pos.GetX();

@@ -5,6 +5,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "geometry/JEllipse.h"
 
 class LCGrid;
@@ -31,8 +35,24 @@ public:
         double z = 0.0;          // metres, elevation of the floor under the pedestrian
     };
 
+    // What the pair kernel reads of a neighbour, apart from the full body: 104 bytes instead of
+    // 168, in cell order, so that a neighbourhood reads fewer cache lines.
+    struct Hot {
+        double cx, cy;         // centre (metres)
+        double vx, vy;         // velocity (m/s)
+        double cosPhi, sinPhi; // orientation
+        double refx, refy;     // reference point (metres)
+        double ea, eb;         // semi-axes (metres)
+        double id;             // pedestrian id
+        double z;              // floor elevation (metres)
+        int uniqueRoomID;      // Pedestrian::GetUniqueRoomID()
+        int subroom;           // dense subroom index, -1 when unknown
+    };
+
     // The body of one pedestrian; subroom: its dense subroom index.
     static Body BodyOf(const Pedestrian& ped, int subroom);
+    // The hot part of a body.
+    static Hot HotOf(const Body& body);
 
     // The two parts of a rebuild. Sort: the entry of every pedestrian of peds (the building's
     // list, not owned) in the cell order of grid (not owned, must outlive the use of the
@@ -49,8 +69,11 @@ public:
 
     size_t Size() const { return _bodies.size(); }
     const Body& GetBody(size_t k) const { return _bodies[k]; }
+    const Hot& GetHot(size_t k) const { return _hot[k]; }
     // Position in the building's list of the pedestrian of entry k.
     size_t GetOwnerIndex(size_t k) const { return _owner[k]; }
+    // Entry of the pedestrian at index i of the building's list.
+    size_t GetEntryOf(size_t i) const { return _entryOf[i]; }
     // Dense subroom index of the pedestrian at index i of the building's list.
     int GetSubRoomOf(size_t i) const { return _subroomOf[i]; }
 
@@ -65,14 +88,20 @@ public:
     // outcome is unpredictable.
     template <typename Keep>
     size_t CollectNeighbours(size_t k, Keep keep, std::vector<unsigned>& out) const;
+    // CollectNeighbours with keep(j, dx, dy) = dx * dx + dy * dy < 1e-6 or not (centred and
+    // vx * dx + vy * dy <= 0): the neighbours a pedestrian moving at (vx, vy) m/s may be pushed
+    // by. Two candidates at a time where the machine has SSE2; the same entries in the same order.
+    size_t CollectApproached(size_t k, double vx, double vy, bool centred,
+                             std::vector<unsigned>& out) const;
 
 private:
     std::vector<Body> _bodies;        // by entry
+    std::vector<Hot> _hot;            // by entry
     std::vector<size_t> _owner;       // by entry: index in the building's list
     std::vector<int> _subroomOf;      // by index in the building's list: dense subroom index
     std::vector<size_t> _cellStart;   // first entry of each cell; one entry more at the end
-    std::vector<size_t> _entryOf;     // scratch: per pedestrian in list order, its cell, then
-                                      // its entry
+    std::vector<size_t> _entryOf;     // per pedestrian in list order: its entry (its cell
+                                      // during the sort)
     std::vector<size_t> _fill;        // scratch: per cell, the next entry to fill from the end
     std::vector<double> _x;           // by entry: position (metres), read by the scan
     std::vector<double> _y;
@@ -116,6 +145,72 @@ size_t StepSnapshot::CollectNeighbours(size_t k, Keep keep, std::vector<unsigned
         }
     }
     return n;
+}
+
+inline size_t StepSnapshot::CollectApproached(size_t k, double vx, double vy, bool centred,
+                                             std::vector<unsigned>& out) const
+{
+    const auto keep = [=](size_t, double dx, double dy) {
+        const bool near = dx * dx + dy * dy < 1e-6;
+        const bool away = centred & (vx * dx + vy * dy <= 0.0);
+        return near | !away;
+    };
+#if defined(__SSE2__)
+    const double x = _x[k];
+    const double y = _y[k];
+    const int column = _column[k];
+    const int row = _row[k];
+    const __m128d X = _mm_set1_pd(x);
+    const __m128d Y = _mm_set1_pd(y);
+    const __m128d VX = _mm_set1_pd(vx);
+    const __m128d VY = _mm_set1_pd(vy);
+    const __m128d R2 = _mm_set1_pd(_radius2);
+    const __m128d tiny = _mm_set1_pd(1e-6);
+    const __m128d zero = _mm_setzero_pd();
+    const int centredBits = centred ? 3 : 0;
+    size_t n = 0;
+    for (int c = column - 1; c <= column + 1; ++c) {
+        if (c < 0 || c >= _columns)
+            continue;
+        for (int r = row - 1; r <= row + 1; ++r) {
+            if (r < 0 || r >= _rows)
+                continue;
+            const size_t cell = static_cast<size_t>(r) * static_cast<size_t>(_columns)
+                                + static_cast<size_t>(c);
+            const size_t begin = _cellStart[cell];
+            const size_t end = _cellStart[cell + 1];
+            if (out.size() < n + (end - begin))
+                out.resize(n + (end - begin));
+            unsigned* slot = out.data();
+            size_t j = begin;
+            for (; j + 1 < end; j += 2) {
+                // The same products and sums as the scalar test, two lanes at once.
+                const __m128d dx = _mm_sub_pd(_mm_loadu_pd(&_x[j]), X);
+                const __m128d dy = _mm_sub_pd(_mm_loadu_pd(&_y[j]), Y);
+                const __m128d d2 = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
+                const __m128d along = _mm_add_pd(_mm_mul_pd(VX, dx), _mm_mul_pd(VY, dy));
+                const int within = _mm_movemask_pd(_mm_cmplt_pd(d2, R2));
+                const int near = _mm_movemask_pd(_mm_cmplt_pd(d2, tiny));
+                const int away = _mm_movemask_pd(_mm_cmple_pd(along, zero)) & centredBits;
+                const int kept = within & (near | ~away);
+                slot[n] = static_cast<unsigned>(j);
+                n += static_cast<size_t>(kept & 1) & static_cast<size_t>(j != k);
+                slot[n] = static_cast<unsigned>(j + 1);
+                n += static_cast<size_t>((kept >> 1) & 1) & static_cast<size_t>(j + 1 != k);
+            }
+            if (j < end) {
+                const double dx = _x[j] - x;
+                const double dy = _y[j] - y;
+                slot[n] = static_cast<unsigned>(j);
+                n += static_cast<size_t>((_radius2 > dx * dx + dy * dy) & (j != k)
+                                         & keep(j, dx, dy));
+            }
+        }
+    }
+    return n;
+#else
+    return CollectNeighbours(k, keep, out);
+#endif
 }
 
 #endif

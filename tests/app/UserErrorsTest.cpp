@@ -132,6 +132,15 @@ const std::vector<Mistake> kMistakes = {
      {"subroom 0 of room 0 and subroom 0 of room 3 overlap: subrooms of one floor may only touch"}},
     {"HeaderCount", "persons.xml", "<number>150</number>", "<number>160</number>",
      {"does not match"}},
+    // A pre-movement range the wrong way round.
+    {"PreMovementMinAboveMax", "persons.xml", "<dist room_caption=\"corridor\" number=\"10\"/>",
+     "<dist room_caption=\"corridor\" number=\"10\"><pre_movement distribution=\"uniform\" min=\"30\" max=\"10\"/></dist>",
+     {"ERROR: \t<pre_movement> of <dist room_caption=\"corridor\"> in file <.*persons.xml>: min \\(30 s\\) is above "
+      "max \\(10 s\\)"}},
+    // Office north lifted to the next floor, still joined to the corridor by a plain door.
+    {"DoorBetweenFloors", "geo.xml", "caption=\"office north\"", "caption=\"office north\" zpos=\"3\"",
+     {"ERROR: \ttransition [0-9]+ in file <.*geo.xml> joins subroom 0 of room [0-9] at elevation [03].00 m with "
+      "subroom 0 of room [0-9] at elevation [03].00 m: a door can only join floors that meet there"}},
     // Closed rectangles with the doors drawn on the walls: the router's internal number, then the door.
     {"DoorsOnClosedWalls", "ini.xml", "<geometry>geo.xml</geometry>", "<geometry>closed-rooms.xml</geometry>",
      {"hline/crossing/transition \\[ [0-9]+ \\] in room \\[office south\\] is out of visibility range",
@@ -176,6 +185,67 @@ TEST(SetupCheck, TheOfficeFloorWouldRunAndNothingIsWritten)
     EXPECT_FALSE(floor.Exists("trajectories.xml"));
     EXPECT_FALSE(floor.Exists("log.txt.P0.dat"));
 }
+
+namespace {
+
+// A problem only the check of the set-up names this way: the change and the line it must give.
+struct CheckCase {
+    const char* name;
+    const char* file;
+    const char* from;
+    const char* to;
+    std::string says;
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+// A store room with no door, somebody placed in it.
+const char* const kClosedStore =
+    "    <room id=\"3\" caption=\"store\">\n"
+    "      <subroom id=\"0\" class=\"subroom\">\n"
+    "        <polygon><vertex px=\"22\" py=\"0\"/><vertex px=\"25\" py=\"0\"/><vertex px=\"25\" py=\"3\"/>"
+    "<vertex px=\"22\" py=\"3\"/><vertex px=\"22\" py=\"0\"/></polygon>\n"
+    "      </subroom>\n"
+    "    </room>\n"
+    "  </rooms>";
+
+const std::vector<CheckCase> kCheckCases = {
+    {"StartAreaTooSmall", "persons.xml", "room_caption=\"corridor\" number=\"10\"",
+     "room_caption=\"corridor\" number=\"600\"",
+     "ERROR: \tpersons.xml:[0-9]+: dist <corridor>: asks for 600 pedestrians in room 1 <corridor>, which has start "
+     "positions for [0-9]+ .*; fix: lower the number"},
+    {"NoExitReachable", "geo.xml", "  </rooms>", kClosedStore,
+     "ERROR: \tgeo.xml:[0-9]+: subroom 0 of room 3 <store>: no exit can be reached from it, but pedestrians start "
+     "there; fix: add a door"},
+    {"SubroomIdOfNoSubroom", "persons.xml", "room_caption=\"corridor\" number=\"10\"",
+     "room_caption=\"corridor\" subroom_id=\"2\" number=\"10\"",
+     "ERROR: \tpersons.xml:[0-9]+: dist <corridor>: names subroom_id 2, which is not a subroom of the room \\(it has 1\\)"},
+};
+
+class CheckFinds : public testing::TestWithParam<CheckCase> {};
+
+} // namespace
+
+TEST_P(CheckFinds, TheProblemWithItsLineAndFix)
+{
+    const CheckCase& c = GetParam();
+    OfficeFloor floor(std::string("check_") + c.name);
+    if (std::string(c.name) == "NoExitReachable") {
+        floor.Replace("persons.xml", "<number>150</number>", "<number>155</number>");
+        floor.Replace("persons.xml", "</distribution>", "<dist room_caption=\"store\" number=\"5\"/></distribution>");
+    }
+    if (std::string(c.name) == "StartAreaTooSmall")
+        floor.Replace("persons.xml", "<number>150</number>", "<number>740</number>");
+    floor.Replace(c.file, c.from, c.to);
+    const Outcome check = floor.Run("--check -q ini.xml");
+    EXPECT_EQ(check.status, 1) << check.output;
+    EXPECT_TRUE(testing::internal::RE::PartialMatch(check.output, testing::internal::RE(c.says)))
+        << "no match of " << c.says << " in:\n" << check.output;
+    EXPECT_FALSE(floor.Exists("trajectories.xml"));
+}
+
+INSTANTIATE_TEST_SUITE_P(OfficeFloor, CheckFinds, testing::ValuesIn(kCheckCases),
+                         [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
 TEST(SetupCheck, ReportsThreeProblemsOfOneFileAtOnce)
 {

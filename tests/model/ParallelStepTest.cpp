@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include <sched.h>
 #include <unistd.h>
 #include <memory>
 #include <string>
@@ -130,15 +131,17 @@ class ParallelStep : public testing::TestWithParam<ThreadCase> {};
 
 } // namespace
 
-// 0 or less: the cores not kept busy by other processes, at least one and at most all.
-TEST(ParallelStep, ThreadCountZeroOrLessMeansTheFreeCores)
+// 0 or less: one thread per CPU of the affinity mask, whatever the load; a count is taken as given.
+TEST(ParallelStep, ThreadCountZeroOrLessMeansTheAllowedCpus)
 {
     DirectionMiddlePoint middle;
-    const int cores = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(mask), &mask), 0);
+    EXPECT_EQ(GCFMModel::AllowedCpuCount(), CPU_COUNT(&mask));
     for (const int p : {0, -3}) {
         SCOPED_TRACE(p);
-        EXPECT_GE(DefaultModel(&middle, p).GetNumberOfThreads(), 1);
-        EXPECT_LE(DefaultModel(&middle, p).GetNumberOfThreads(), cores);
+        EXPECT_EQ(DefaultModel(&middle, p).GetNumberOfThreads(), CPU_COUNT(&mask));
     }
     EXPECT_EQ(DefaultModel(&middle, 3).GetNumberOfThreads(), 3);
     EXPECT_EQ(DefaultModel(&middle, 64).GetNumberOfThreads(), 64);
@@ -170,6 +173,35 @@ INSTANTIATE_TEST_SUITE_P(Threads, ParallelStep,
                          [](const testing::TestParamInfo<ThreadCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The pair forces four at a time give the bits of one pair at a time, step after step: in the
+// crowd, in a dense one (deep overlaps, the inner band) and with coinciding centres.
+TEST(ParallelStep, FourPairsAtATimeGiveTheBitsOfOnePairAtATime)
+{
+    DirectionMiddlePoint middle;
+    GCFMModel onePair = DefaultModel(&middle, 1);
+    onePair.SetPairLanes(false);
+    GCFMModel lanes = DefaultModel(&middle, 3);
+    for (const double spacing : {0.6, 0.38}) {
+        SCOPED_TRACE(spacing);
+        Crowd reference(spacing, 12);
+        Crowd crowd(spacing, 12);
+        for (Crowd* c : {&reference, &crowd}) {
+            std::vector<Pedestrian*> peds = c->Peds();
+            peds[41]->SetPos(peds[40]->GetPos());
+            peds[40]->SetV(Point(0.5, 0.0));
+            testing::internal::CaptureStdout();
+            c->population.RebuildGrid();
+            testing::internal::GetCapturedStdout();
+        }
+        for (int round = 0; round < 3; ++round) {
+            reference.Run(onePair, 10);
+            crowd.Run(lanes, 10);
+            ASSERT_EQ(reference.State(), crowd.State()) << "after " << 10 * (round + 1) << " steps";
+        }
+        EXPECT_NE(Crowd(spacing, 12).State(), crowd.State());
+    }
+}
 
 // Of several pedestrians that end the run, the first in the building's list is the one
 // reported, whatever thread met it first.
@@ -303,5 +335,39 @@ TEST(StepSnapshot, BuildOnThreadsGivesTheSameEntries)
         EXPECT_EQ(one.GetBody(k).subroom, four.GetBody(k).subroom);
         EXPECT_EQ(one.GetSubRoomOf(one.GetOwnerIndex(k)), one.GetBody(k).subroom);
         EXPECT_EQ(four.GetSubRoomOf(four.GetOwnerIndex(k)), four.GetBody(k).subroom);
+    }
+}
+
+// The scan two candidates at a time lists the entries of the one-at-a-time scan with the same
+// filter, in the same order, for every velocity direction and both reference-point layouts.
+TEST(StepSnapshot, CollectApproachedEqualsTheScanWithItsFilter)
+{
+    for (const double cellSize : {2.2, 0.7, -1.0}) {
+        SCOPED_TRACE(cellSize);
+        Crowd crowd(0.6, 9, cellSize);
+        SubRoomTable table;
+        table.Build(crowd.building.get());
+        StepSnapshot snapshot;
+        snapshot.Build(crowd.population.GetAll(), *crowd.population.GetGrid(), table);
+        std::vector<unsigned> fast, plain;
+        size_t kept = 0;
+        for (size_t k = 0; k < snapshot.Size(); ++k) {
+            const Point& v = snapshot.GetBody(k).ellipse.GetV();
+            for (const bool centred : {true, false}) {
+                const auto keep = [&](size_t, double dx, double dy) {
+                    const bool near = dx * dx + dy * dy < 1e-6;
+                    const bool away = centred & (v.GetX() * dx + v.GetY() * dy <= 0.0);
+                    return near | !away;
+                };
+                const size_t expected = snapshot.CollectNeighbours(k, keep, plain);
+                const size_t count =
+                    snapshot.CollectApproached(k, v.GetX(), v.GetY(), centred, fast);
+                ASSERT_EQ(count, expected) << "entry " << k;
+                for (size_t n = 0; n < count; ++n)
+                    ASSERT_EQ(fast[n], plain[n]) << "entry " << k << ", neighbour " << n;
+                kept += count;
+            }
+        }
+        EXPECT_GT(kept, snapshot.Size());
     }
 }

@@ -92,6 +92,28 @@ class CommandLineTest(Files):
                      "evacuation.png", "door_flow.png", "area_0.png", "summary.json"]:
             self.assertTrue(os.path.isfile(os.path.join(out, name)), name)
 
+    def test_a_building_of_two_floors_gets_one_panel_and_one_column_per_floor(self):
+        # two people downstairs, one upstairs at 3 m who walks down the stair (z falls to 0)
+        frames = [[(1, 1, 1), (2, 2, 1), (3, 5, 1)] for _k in range(6)]
+        z = [[0.0, 0.0, max(0.0, 3.0 - 0.75 * k)] for k in range(6)]
+        traj = self.write("t.xml", trajectory_text(frames, elevations=z, floors=[0.0, 3.0]))
+        out = os.path.join(self.dir.name, "floors")
+        proc = subprocess.run(ZENANALYSE + [traj, "-o", out], capture_output=True, text=True)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertIn("floor 0.00 m: 2 at start, 3 at the end", proc.stdout)
+        self.assertIn("floor 3.00 m: 1 at start, 0 at the end", proc.stdout)
+        self.assertTrue(os.path.isfile(os.path.join(out, "floors.png")))
+        with open(os.path.join(out, "floors.csv")) as f:
+            rows = [line.split(",") for line in f.read().splitlines()]
+        self.assertEqual(rows[0], ["t_s", "floor 0.00 m", "floor 3.00 m", "between floors"])
+        # frame 2 (z 1.5): on neither floor
+        self.assertEqual(rows[3][1:], ["2", "0", "1"])
+        one = os.path.join(self.dir.name, "one")
+        flat = self.write("flat.xml", trajectory_text(frames))
+        proc = subprocess.run(ZENANALYSE + [flat, "-o", one, "--no-plots"], capture_output=True, text=True)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertFalse(os.path.isfile(os.path.join(one, "floors.csv")))
+
     def test_a_log_of_an_emptied_run_counts_the_last_frame_as_leaving(self):
         traj = self.write("t.xml", trajectory_text([[(1, 9.5, 2)], [(1, 9.9, 2)]]))
         log = self.write("run.log", "INFO: \tx\nPedestrians not evacuated [0] threads [0]\n")

@@ -1,6 +1,7 @@
 """Makes the DXF drawing of a 20 m x 15 m office floor with ezdxf, as an engineer would draw it (in
 millimetres): two offices on both sides of a corridor, a door from each office into the corridor,
-an exit at each end of the corridor, a cabinet in the south office, room captions.
+an exit at each end of the corridor (the east one captioned), a cabinet in the south office, room
+captions.
 
     office_dxf.py out.dxf [variant]
 
@@ -9,7 +10,8 @@ import sys
 
 import ezdxf
 
-VARIANTS = ("good", "door_off", "open_outline", "text_outside", "unknown_layer", "exit_between_rooms")
+VARIANTS = ("good", "door_off", "open_outline", "text_outside", "unknown_layer", "exit_between_rooms",
+            "caption_of_no_door")
 
 
 def make_office(path, variant="good"):
@@ -39,6 +41,7 @@ def make_office(path, variant="good"):
     msp.add_line((9000, 9000), (10500, 9000), dxfattribs={"layer": "DOORS"})
     msp.add_line((0, 6500), (0, 8500), dxfattribs={"layer": "EXITS"})
     msp.add_line((20000, 6500), (20000, 8500), dxfattribs={"layer": "EXITS"})
+    msp.add_text("exit east", dxfattribs={"layer": "EXITS", "height": 300}).set_placement((19500, 7500))
     if variant == "exit_between_rooms":
         msp.add_line((2000, 9000), (3000, 9000), dxfattribs={"layer": "EXITS"})
     # A cabinet in the south office.
@@ -46,6 +49,8 @@ def make_office(path, variant="good"):
                        dxfattribs={"layer": "OBSTACLES"})
     if variant == "text_outside":
         msp.add_text("garden", dxfattribs={"layer": "ROOMS", "height": 500}).set_placement((30000, 30000))
+    if variant == "caption_of_no_door":
+        msp.add_text("side door", dxfattribs={"layer": "DOORS", "height": 300}).set_placement((15000, 3000))
     if variant == "unknown_layer":
         msp.add_line((1000, 1000), (2000, 1000), dxfattribs={"layer": "FURNITURE"})
     doc.saveas(path)

@@ -43,6 +43,7 @@ class DxfImport(Scratch):
         self.assertEqual([r.caption for r in plan.rooms], ["office south", "office north", "corridor"])
         self.assertEqual(plan.bounds(), (0.0, 0.0, 20.0, 15.0))
         self.assertEqual(sorted(d.is_exit for d in plan.transitions()), [False, False, True, True])
+        self.assertEqual([d.caption for d in plan.transitions()], ["door 0", "door 1", "exit 2", "exit east"])
         self.assertEqual(len(plan.rooms[0].subrooms[0].obstacles), 1)
         # Walls stop at the doors: every outline closes through its doors.
         for r, room in enumerate(plan.rooms):
@@ -67,6 +68,8 @@ class DxfImport(Scratch):
                              r"\(0\.00, 9\.00\)"),
             ("text_outside", r"handle \w+ on layer ROOMS at \(30\.00, 30\.00\): a text <garden> outside every area"),
             ("unknown_layer", r"handle \w+ on layer FURNITURE at \(1\.00, 1\.00\): on a layer zengeo does not know"),
+            ("caption_of_no_door", r"handle \w+ on layer DOORS at \(15\.00, 3\.00\): a text <side door> that captions "
+                                   r"no door \(none within 1 m without a caption\)"),
             ("exit_between_rooms", r"handle \w+ on layer EXITS at \(2\.50, 9\.00\): an exit on the boundary shared by "
                                    r"two areas \(<office north> and <corridor>\)"),
         ]
@@ -85,6 +88,49 @@ class DxfImport(Scratch):
                 self.assertEqual(status, 0, out)
                 self.assertRegex(out, "WARNING: \tnot placed: " + message)
                 self.assertTrue(out_file.exists())
+
+    def hall_and_stair(self, up_text=True):
+        """A 10 m x 5 m hall (in metres, $INSUNITS unset) with a stair up to the east and its exit."""
+        import ezdxf
+        doc = ezdxf.new("R2010")
+        doc.header["$INSUNITS"] = 0
+        msp = doc.modelspace()
+        msp.add_lwpolyline([(0, 0), (10, 0), (10, 5), (0, 5)], close=True, dxfattribs={"layer": "ROOMS"})
+        msp.add_text("hall", dxfattribs={"layer": "ROOMS"}).set_placement((4, 2.5))
+        msp.add_lwpolyline([(10, 2), (14, 2), (14, 3.5), (10, 3.5)], close=True, dxfattribs={"layer": "STAIRS"})
+        if up_text:
+            msp.add_text("up", dxfattribs={"layer": "STAIRS"}).set_placement((13.5, 2.7))
+        msp.add_line((10, 2), (10, 3.5), dxfattribs={"layer": "DOORS"})
+        msp.add_line((14, 2), (14, 3.5), dxfattribs={"layer": "EXITS"})
+        doc.saveas(self.dir / "stair.dxf")
+        return self.dir / "stair.dxf"
+
+    def test_a_stair_gets_its_up_end_from_the_text_up(self):
+        status, out = zengeo("import", self.hall_and_stair(), "-o", self.dir / "geo.xml")
+        self.assertEqual(status, 0, out)
+        self.assertIn("units: unitless, read as metres, 1 m per drawing unit", out)
+        plan = read_plan(self.dir / "geo.xml")
+        stair = plan.rooms[1].subrooms[0]
+        self.assertEqual((plan.rooms[1].caption, stair.kind), ("stair 1", "stair"))
+        self.assertEqual((stair.up, stair.down), ((14.0, 2.75), (10.0, 2.75)))
+        self.assertEqual(zengeo("check", self.dir / "geo.xml")[0], 0)
+        # Without the text the option gives the side; without either the stair is refused.
+        stair_dxf = self.hall_and_stair(up_text=False)
+        status, out = zengeo("import", stair_dxf, "-o", self.dir / "west.xml", "--stair-up", "west")
+        self.assertEqual(status, 0, out)
+        self.assertEqual(read_plan(self.dir / "west.xml").rooms[1].subrooms[0].up, (10.0, 2.75))
+        status, out = zengeo("import", stair_dxf, "-o", self.dir / "none.xml")
+        self.assertEqual(status, 1)
+        self.assertRegex(out, r"on layer STAIRS at \(10\.00, 2\.00\): a stair without a text \"up\"")
+
+    def test_one_room_joins_the_areas_by_crossings(self):
+        status, out = zengeo("import", self.hall_and_stair(), "-o", self.dir / "geo.xml", "--one-room")
+        self.assertEqual(status, 0, out)
+        plan = read_plan(self.dir / "geo.xml")
+        self.assertEqual([len(r.subrooms) for r in plan.rooms], [2])
+        self.assertEqual([(d.sub1, d.sub2) for d in plan.crossings()], [(0, 1)])
+        self.assertEqual([d.is_exit for d in plan.transitions()], [True])
+        self.assertEqual(zengeo("check", self.dir / "geo.xml")[0], 0)
 
     def test_a_drawing_that_is_no_dxf_is_refused(self):
         (self.dir / "plan.dxf").write_text("this is no drawing\n")

@@ -131,6 +131,66 @@ class ZenviewInTheBrowser(unittest.TestCase):
         self.wait_for(lambda s: s["source"] == "file", "the file loaded into the page without a server")
         self.check_page_shows(expected)
 
+    def test_a_geometry_file_alone_opens_as_a_preview(self):
+        self.driver.get("file://" + WEB_PAGE)
+        self.wait_for(lambda s: s["source"] is None, "the page without a server")
+        geometry = os.path.join(os.path.dirname(EXAMPLE), "geo.xml")
+        self.driver.find_element("id", "file").send_keys(os.path.abspath(geometry))
+        s = self.wait_for(lambda s: s["source"] == "file", "the geometry file")
+        self.assertTrue(s["preview"])
+        self.assertEqual(s["frames"], 0)
+        self.assertEqual((s["subrooms"], s["obstacles"]), (4, 1))
+        self.assertEqual(sorted(s["doors"]), ["C0", "C1", "T0", "T1", "T2"])
+        self.assertEqual(sorted(s["rooms"]), ["east hall", "west hall"])
+        self.assertEqual(sorted(e["caption"] for e in s["exits"]), ["stair exit", "west exit"])
+        self.assertIn("geometry preview: 2 rooms, 5 doors", self.text("status"))
+
+    def test_a_building_of_two_floors_gets_a_floor_selector(self):
+        floors = os.path.join(os.environ.get("ZEN_TEST_DATA", "tests/data"), "floors")
+        ini = os.path.join(self.scratch.name, "ini.xml")
+        with open(ini, "w") as f:
+            f.write('<?xml version="1.0"?>\n<ZENgcfm><seed>1</seed><geometry>%s</geometry><person>%s</person>'
+                    '<trajectories format="xml-plain" fps="2"/><parameters><tmax unit="s">30</tmax>'
+                    '<linkedcells enabled="true" cell_size="2.2"/></parameters></ZENgcfm>\n'
+                    % (os.path.join(os.path.abspath(floors), "switchback.xml"),
+                       os.path.join(os.path.abspath(floors), "persons81.xml")))
+        trajectory = os.path.join(self.scratch.name, "two-floors.xml")
+        run = runner.run(ZENSIM, ini, ["-T", trajectory], skip_progress=True, timeout=120)
+        self.assertEqual(run.status, 0, run.log)
+        traj = read_trajectory(trajectory)
+        self.assertEqual(traj.floors(), [0.0, 3.0])
+
+        self.driver.get("file://" + WEB_PAGE)
+        self.wait_for(lambda s: s["source"] is None, "the page without a server")
+        self.driver.find_element("id", "file").send_keys(os.path.abspath(trajectory))
+        s = self.wait_for(lambda s: s["source"] == "file", "the loaded file")
+        self.assertEqual(s["floors"], [0.0, 300.0])
+        self.assertTrue(s["floorSelector"])
+        from selenium.webdriver.support.ui import Select
+        select = Select(self.driver.find_element("id", "floor"))
+        self.assertEqual([o.text for o in select.options], ["all floors", "at 0.00 m", "at 3.00 m"])
+        k = 10
+        self.driver.execute_script("window.zenview.show(arguments[0]);", k)
+        ids, elevations = traj.frames[k][0], traj.elevations[k]
+        for value, floor in (("all", None), ("0", 0.0), ("300", 3.0)):
+            with self.subTest(floor=value):
+                select.select_by_value(value)
+                expected = sorted(str(i) for i, z in zip(ids, elevations) if floor is None or abs(z - floor) < 1.0)
+                self.assertEqual(sorted(self.summary()["shown"]), expected)
+        # Both floors are busy in that frame, so the choice really splits the crowd.
+        self.assertGreater(sum(1 for z in elevations if z < 1.0), 0)
+        self.assertGreater(sum(1 for z in elevations if z > 2.0), 0)
+        # A building of one floor has no selector.
+        self.driver.find_element("id", "file").send_keys(os.path.abspath(self.one_floor_file()))
+        self.wait_for(lambda s: s["fileName"] == "one-floor.xml", "the one-floor file")
+        self.assertFalse(self.summary()["floorSelector"])
+
+    def one_floor_file(self):
+        path = os.path.join(self.scratch.name, "one-floor.xml")
+        run = runner.run(ZENSIM, EXAMPLE, ["-T", path, "-t", "2"], skip_progress=True, timeout=120)
+        self.assertEqual(run.status, 0, run.log)
+        return path
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -136,20 +136,27 @@ class ZenviewFeatures(unittest.TestCase):
             self.assertEqual(f.read(4), b"\x1a\x45\xdf\xa3")  # the EBML signature of WebM
         self.assertGreater(os.path.getsize(video), 1000)
 
-    def test_agents_with_elevations_get_a_floor_selector(self):
+    def test_hover_names_the_elevation_in_a_building_of_several_floors(self):
         agent = '<agent ID="%d" xPos="%d" yPos="100" zPos="%d" radiusA="30" radiusB="20" ellipseOrientation="0" ellipseColor="200"/>'
-        text = ('<?xml version="1.0"?><trajectoriesDataset><header><agents>3</agents><seed>1</seed>'
-                '<frameRate>2</frameRate></header><geometry><wall><point xPos="0" yPos="0"/><point xPos="900" yPos="0"/>'
-                '</wall></geometry><frame ID="0">' + agent % (1, 100, 0) + agent % (2, 300, 0) + agent % (3, 500, 350) +
-                '</frame><runEnd time="0.5" agents="3"/></trajectoriesDataset>')
+        frame = '<frame ID="%d">' + agent % (1, 100, 0) + agent % (3, 500, 350) + '</frame>'
+        text = ('<?xml version="1.0"?><trajectoriesDataset><header><agents>2</agents><seed>1</seed>'
+                '<frameRate>2</frameRate><floors>0 350</floors></header><geometry><wall><point xPos="0" yPos="0"/>'
+                '<point xPos="900" yPos="0"/></wall></geometry>' + frame % 0 + frame % 1 +
+                '<runEnd time="1.0" agents="2"/></trajectoriesDataset>')
         self.driver.get(self.zenview.url)
         self.driver.execute_script("window.zenview.loadText(arguments[0], 'floors.xml');", text)
-        s = self.wait_for(lambda s: s["source"] == "file", "the loaded text")
-        self.assertEqual(s["floors"], [0, 350])
-        self.assertTrue(self.driver.find_element("id", "floor-box").is_displayed())
-        options = [o.text for o in self.driver.find_elements("css selector", "#floor option")]
-        self.assertEqual(options, ["all floors", "z = 0.0 m", "z = 3.5 m"])
+        s = self.wait_for(lambda s: s["source"] == "file" and s["scaleBar"], "the loaded text")
+        self.assertTrue(s["floorSelector"])
         self.assertEqual(s["evacuated"], 0)
+        at = self.driver.execute_script("return window.zenview.agentPosition('3');")
+        from selenium.webdriver.common.action_chains import ActionChains
+        plan = self.driver.find_element("id", "plan")
+        box = plan.rect
+        ActionChains(self.driver).move_to_element_with_offset(
+            plan, round(at["x"] - box["x"] - box["width"] / 2), round(at["y"] - box["y"] - box["height"] / 2)).perform()
+        s = self.wait_for(lambda s: s["hover"], "the hover box")
+        self.assertIn("pedestrian 3\nspeed 0.00 m/s", s["hover"])
+        self.assertIn("elevation 3.50 m", s["hover"])
 
     def test_live_stream_is_played_at_real_time_or_as_received(self):
         self.driver.get(self.zenview.url)

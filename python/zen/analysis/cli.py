@@ -86,6 +86,8 @@ def main(argv=None):
     if "max_density_per_m2" in s:
         print("highest density (%.1f m cells, %g s window): %.2f persons/m², level of service %s"
               % (args.cell, args.window, s["max_density_per_m2"], s["worst_level_of_service"]))
+    for name, d in s.get("floors", {}).items():
+        print("%s: %d at start, %d at the end" % (name, d["agents_start"], d["agents_end"]))
     print("overlapping pairs per person and frame: %.3f" % s["overlap_pairs_per_person_frame"])
     if geo is not None:
         print("deepest position outside the walkable area: %.3f m (%d agents > 1 cm)"

@@ -17,6 +17,22 @@ def evacuation_curve(traj):
     return t, inside, start - inside
 
 
+def floor_curves(traj):
+    """Per floor (elevation in m, from traj.floors()) the people on it in every frame, and the people
+    on none (on a stair between floors)."""
+    floors = traj.floors()
+    on = {z: np.zeros(len(traj.frames), int) for z in floors}
+    between = np.zeros(len(traj.frames), int)
+    for k in range(len(traj.frames)):
+        placed = np.zeros(len(traj.frames[k][0]), bool)
+        for z in floors:
+            mask = traj.on_floor(k, z) & ~placed
+            on[z][k] = int(mask.sum())
+            placed |= mask
+        between[k] = int((~placed).sum())
+    return floors, on, between
+
+
 def _segments_cross(p, q, a, b):
     """Proper intersection of segments p–q (n, 2) with the segment a–b."""
     def cross(u, v):

@@ -47,6 +47,17 @@ def analyse(traj, out_dir, geo=None, areas=(), bin_width=5.0, voronoi=False, pat
     if pathway:
         summary["pathway"] = read_pathway(pathway)
 
+    # Buildings of several floors: the people on each floor, one panel per floor.
+    if traj.elevations is not None:
+        floors, on, between = measures.floor_curves(traj)
+        floor_names = ["floor %.2f m" % z for z in floors]
+        _write_csv(os.path.join(out_dir, "floors.csv"), ["t_s"] + floor_names + ["between floors"],
+                   [["%.3f" % t[k]] + [on[z][k] for z in floors] + [between[k]] for k in range(len(t))])
+        summary["floors"] = {n: {"agents_start": int(on[z][0]), "agents_end": int(on[z][-1])}
+                             for n, z in zip(floor_names, floors)}
+        if plots:
+            _plot_floors(os.path.join(out_dir, "floors.png"), t, [on[z] for z in floors], floor_names, between)
+
     for n, rect in enumerate(areas):
         ta, rho, vel = measures.rectangle_series(traj, rect)
         cols = [ta, rho, vel]
@@ -151,6 +162,22 @@ def _plot_door_flow(path, starts, flows, names):
     if len(names) < 12:
         ax.legend(fontsize=7)
     ax.grid(alpha=0.3)
+    fig.tight_layout()
+    fig.savefig(path, dpi=90)
+    plt.close(fig)
+
+
+def _plot_floors(path, t, counts, names, between):
+    plt = _pyplot()
+    fig, axes = plt.subplots(len(names), 1, figsize=(6, 2.2 * len(names)), sharex=True, squeeze=False)
+    for ax, n, name in zip(axes[:, 0], counts, names):
+        ax.step(t, n, where="post", label="on the floor")
+        ax.step(t, between, where="post", alpha=0.5, label="on stairs between floors")
+        ax.set_ylabel("persons")
+        ax.set_title(name, fontsize=9)
+        ax.grid(alpha=0.3)
+    axes[0, 0].legend(fontsize=7)
+    axes[-1, 0].set_xlabel("t [s]")
     fig.tight_layout()
     fig.savefig(path, dpi=90)
     plt.close(fig)

@@ -65,11 +65,11 @@ def write_series(traj, path, geo=None):
 
     times = traj.times()
     speeds = traj.frame_speeds()
-    elevations = getattr(traj, "elevations", [None] * len(traj.frames))
+    elevations = traj.elevations    # None for a building of one floor
     entries = ['<DataSet timestep="%.6f" part="1" file=%s/>'
                % (times[0] if len(times) else 0.0, quoteattr(base + "_frames/walls.vtp"))]
     for k, (ids, xy, a, b, phi) in enumerate(traj.frames):
-        z = elevations[k] if elevations[k] is not None else [0.0] * len(ids)
+        z = elevations[k] if elevations is not None else [0.0] * len(ids)
         pts = [(xy[j, 0], xy[j, 1], z[j]) for j in range(len(ids))]
         data = [("id", 1, ids, "Int32"), ("speed", 1, speeds[k], "Float32"),
                 ("orientation", 1, [v * 57.29577951308232 for v in phi], "Float32"),

@@ -6,6 +6,7 @@ Layers (names matched case-insensitively, each can be renamed by an option):
   polylines) is the outline of one walkable area; a TEXT or MTEXT inside it is its caption.
 - DOORS: a LINE (or two-point polyline) on the boundary shared by two areas: a door between them.
 - EXITS: a LINE on the boundary of one area that borders no other: an exit to the outside.
+  A TEXT within 1 m of a door or exit on its layer is its caption.
 - OBSTACLES: a closed polyline inside an area: a closed obstacle of it.
 - STAIRS: a closed four-corner polyline: a stair area; a TEXT "up" nearest to one of its short
   sides gives its upper end (or --stair-up).
@@ -26,6 +27,7 @@ UNITS = {0: ("unitless, read as metres", 1.0), 1: ("inches", 0.0254), 2: ("feet"
 
 SNAP = 0.01          # metres: end points this close are one point
 DOOR_TOLERANCE = 0.05  # metres: a door this close to a boundary lies on it
+CAPTION_REACH = 1.0    # metres: a text on the doors or exits layer this close to a door captions it
 LAYERS = ("rooms", "doors", "exits", "obstacles", "stairs")
 
 
@@ -308,11 +310,11 @@ def import_dxf(path, layers=None, scale=None, snap=SNAP, door_tolerance=DOOR_TOL
     # Doors and exits: on the boundaries of two areas, or of one.
     rings = [LinearRing(a.ring) for a in areas]
     placed_doors = []   # (role, handle, p1, p2, [area indices])
+    texts = []          # captions of doors and exits: (role, text entity)
     for role in ("doors", "exits"):
         for e in by_layer.get(role, []):
             if e.kind == "text":
-                report.unplaced.append(Unplaced(e.handle, e.layer, e.points[0], "a text on the %s layer (doors are "
-                                                "lines; captions of doors are not read)" % e.layer))
+                texts.append((role, e))
                 continue
             if len(e.points) != 2 or (e.kind == "polyline" and e.closed):
                 report.unplaced.append(Unplaced(e.handle, e.layer, e.points[0], "a door or exit has to be a line "
@@ -352,6 +354,18 @@ def import_dxf(path, layers=None, scale=None, snap=SNAP, door_tolerance=DOOR_TOL
                 for i in on:
                     areas[i].doors.append((len(placed_doors) - 1, q1, q2))
 
+    # A text on the doors or exits layer within CAPTION_REACH of a door of its layer is its caption.
+    captions = {}
+    for role, e in texts:
+        near = [(LineString([d[2], d[3]]).distance(_pt(e.points[0])), k) for k, d in enumerate(placed_doors)
+                if d[0] == role]
+        best = min(near, default=None)
+        if best is None or best[0] > CAPTION_REACH or best[1] in captions:
+            report.unplaced.append(Unplaced(e.handle, e.layer, e.points[0], "a text <%s> that captions no %s (none "
+                                            "within %g m without a caption)" % (e.text, role[:-1], CAPTION_REACH)))
+            continue
+        captions[best[1]] = e.text
+
     # Obstacles: closed polylines inside an area.
     next_obstacle = 0
     for e in by_layer.get("obstacles", []):
@@ -390,16 +404,17 @@ def import_dxf(path, layers=None, scale=None, snap=SNAP, door_tolerance=DOOR_TOL
         room_of.append(room.id)
         sub_of.append(sub.id)
     transitions = crossings = 0
-    for role, handle, q1, q2, on in placed_doors:
+    for k, (role, handle, q1, q2, on) in enumerate(placed_doors):
         if role == "exits":
-            plan.doors.append(Door("transition", transitions, "exit %d" % transitions, q1, q2,
+            plan.doors.append(Door("transition", transitions, captions.get(k, "exit %d" % transitions), q1, q2,
                                    room_of[on[0]], sub_of[on[0]], -1, -1))
             transitions += 1
         elif one_room:
-            plan.doors.append(Door("crossing", crossings, "", q1, q2, 0, sub_of[on[0]], 0, sub_of[on[1]]))
+            plan.doors.append(Door("crossing", crossings, captions.get(k, ""), q1, q2, 0, sub_of[on[0]], 0,
+                                   sub_of[on[1]]))
             crossings += 1
         else:
-            plan.doors.append(Door("transition", transitions, "door %d" % transitions, q1, q2,
+            plan.doors.append(Door("transition", transitions, captions.get(k, "door %d" % transitions), q1, q2,
                                    room_of[on[0]], sub_of[on[0]], room_of[on[1]], sub_of[on[1]]))
             transitions += 1
     with open(path, "rb") as f:

@@ -12,7 +12,7 @@ _QUICK_INVARIANTS = ["%s.invariants" % c for c in
                      ("rimea01", "imo01", "free_speed", "fd", "rimea06", "rimea07", "rimea09", "rimea10",
                       "bottleneck", "rimea13", "imo04")]
 
-# Criteria that do not depend on calibration: RiMEA 1, 6, 7, 9 (8/9), 10 and 12's monotonic flow.
+# Criteria that do not depend on calibration: RiMEA 1, 6, 7, 9 (8/9), 10, 12's monotonic flow and 13.
 _ENGINE = [
     "rimea01.travel_time",
     "imo01.travel_time",
@@ -24,6 +24,8 @@ _ENGINE = [
     "rimea09.closed_exits_unused",
     "rimea10.assigned_exit",
     "rimea12.flow_rises_with_width",
+    "rimea13.stair_speed",
+    "rimea13.jam",
 ]
 
 CI_GATED = {
@@ -47,9 +49,7 @@ CI_GATED = {
 # Why the other criteria are report-only (a gated key above wins over a pattern here).
 REPORT_ONLY = {
     "rimea11.*": "full run only; the local shortest router weighs distance only (reported for comparison)",
-    "rimea14.*": "the quickest router weighs queues only between exits of the pedestrian's own room and "
-                 "among a door's next hops, of which the global router keeps one per destination: a detour "
-                 "through another room is never offered",
+    "rimea14.*": "full run only (the quickest router's route choice by travel time across rooms)",
     "imo08.*": "full run only; with the defaults the counterflow runs jam in the corridor until tmax",
     "bottleneck.*, fd.*, imo04.*, free_speed.mean": "calibration targets: gated for the calibrated set where "
                                                     "listed above, report-only for the defaults",
@@ -63,7 +63,6 @@ REPORT_ONLY = {
                                         "is faster than the reference diagram (+21 %, +139 %)",
     "imo04.mean_flow (calibrated)": "the set matches the measured bottleneck flows (1.8 /s through 1 m), above the "
                                     "IMO bound of 1.33 /s",
-    "rimea13.*": "stairs do not slow people: the stair tests do not apply",
 }
 
 LIMITS_TEXT = [

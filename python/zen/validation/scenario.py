@@ -111,9 +111,11 @@ def _tostring(root):
     return '<?xml version="1.0" encoding="UTF-8"?>\n' + ET.tostring(root, encoding="unicode") + "\n"
 
 
-def persons_xml(total, dists=(), persons=(), router_method="local_shortest", routers=None):
+def persons_xml(total, dists=(), persons=(), router_method="local_shortest", routers=None, stairs=None):
     """dists: (room caption, number[, subroom]); persons: dicts of person attributes (id required);
-    routers: (id, method) pairs of the routers section (default one router, id 1, of router_method)."""
+    routers: (id, method) pairs of the routers section (default one router, id 1, of router_method);
+    stairs: None, or the attributes of the element that makes stairs slow walkers ({} for the
+    defaults)."""
     root = ET.Element("persons")
     header = ET.SubElement(root, "header")
     ET.SubElement(header, "number").text = str(total)
@@ -125,6 +127,8 @@ def persons_xml(total, dists=(), persons=(), router_method="local_shortest", rou
         ET.SubElement(dist, "dist", **attrs)
     for p in persons:
         ET.SubElement(root, "person", **{k: (_fmt(v) if isinstance(v, float) else str(v)) for k, v in p.items()})
+    if stairs is not None:
+        ET.SubElement(root, "stairs", **{k: _fmt(v) if isinstance(v, float) else str(v) for k, v in stairs.items()})
     routers_el = ET.SubElement(root, "routers")
     for rid, method in routers or [(1, router_method)]:
         ET.SubElement(routers_el, "router", id=str(rid), method=method)

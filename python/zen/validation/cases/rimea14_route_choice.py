@@ -5,10 +5,9 @@ east wall: a short corridor 1 m wide (y 7–8 m, 10 m long) and a long corridor 
 long), each ending in an exit. They use the quickest router (router id 3, method "quickest" in the
 persons file). Criterion: the long route carries at least 10 % of the people.
 
-The quickest router weighs queues only when it redirects a jammed pedestrian to another exit of its own
-room, and when a pedestrian standing on a door chooses among that door's next hops towards its exit, of
-which the global router keeps one per destination. Here the exits lie in the corridors, beyond the
-start room's doors, so nobody is offered the long route.
+The quickest router compares the routes to both exits over the door graph (walking time plus the
+expected wait at each door of the route), so people leave the queue at the short corridor's narrow door
+for the long corridor once waiting there would cost more than the detour.
 """
 from ..engine import Run
 from ..layouts import lattice

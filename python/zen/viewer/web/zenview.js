@@ -7,8 +7,8 @@
   const DOOR_TOUCH = 3;     // cm: a door belongs to a subroom when both its ends meet wall ends
   const HEAT_CELL = 100;    // cm: side of a density cell (1 m², so counts are persons per m²)
   const HEAT_FULL = 4;      // persons per m² shown at full colour
+  const FLOOR_REACH = 100;  // cm: agents this close to a floor's elevation are shown on it
   const EXIT_COLOURS = ['#d62728', '#1f77b4', '#2ca02c', '#9467bd', '#ff7f0e', '#8c564b', '#e377c2', '#17becf'];
-  const FLOOR_STEP = 50;    // cm: elevations closer than this are one floor
 
   const $ = (id) => document.getElementById(id);
   const plan = $('plan');
@@ -43,7 +43,6 @@
       afterLast: [],        // per exit: people who left after the last frame (from the footer)
       runEnd: null,         // {time, agents} of the footer
       period: 1,            // s between two frames
-      floors: [],           // elevations (cm) of the floors the agents stand on
       finished: false,
     };
   }
@@ -186,6 +185,74 @@
     return { subrooms, obstacles, doors, exits, bounds, locate };
   }
 
+  // A geometry file (root "geometry", metres) alone, as a preview: the same plan as a trajectory
+  // file's geometry block (centimetres), with every door's id and the room captions.
+  function parseGeometryFile(root) {
+    const cm = (v) => parseFloat(v.getAttribute('px')) * 100;
+    const cmY = (v) => parseFloat(v.getAttribute('py')) * 100;
+    const wallsOf = (element) => {
+      const walls = [];
+      for (const poly of element.children) {
+        if (poly.tagName !== 'polygon') continue;
+        const v = Array.from(poly.children).filter((c) => c.tagName === 'vertex');
+        for (let i = 0; i + 1 < v.length; i++) walls.push([cm(v[i]), cmY(v[i]), cm(v[i + 1]), cmY(v[i + 1])]);
+      }
+      return walls;
+    };
+    const doorOf = (element, transition) => {
+      const v = Array.from(element.children).filter((c) => c.tagName === 'vertex');
+      if (!v.length) return null;
+      const last = v[v.length - 1];
+      const id = element.getAttribute('id') || '-1';
+      const exit = transition && (element.getAttribute('room2_id') === '-1' || element.getAttribute('room1_id') === '-1');
+      return { id, seg: [cm(v[0]), cmY(v[0]), cm(last), cmY(last)], transition, exit,
+               caption: transition ? (element.getAttribute('caption') || 'door ' + id) : '',
+               label: (transition ? 'T' : 'C') + id };
+    };
+    const doors = [];
+    for (const c of root.getElementsByTagName('crossing')) { const d = doorOf(c, false); if (d) doors.push(d); }
+    for (const t of root.getElementsByTagName('transition')) { const d = doorOf(t, true); if (d) doors.push(d); }
+    const touching = (walls) => doors.map((d) => d.seg).filter((d) =>
+      walls.some((w) => near(w[0], w[1], d[0], d[1], DOOR_TOUCH) || near(w[2], w[3], d[0], d[1], DOOR_TOUCH)) &&
+      walls.some((w) => near(w[0], w[1], d[2], d[3], DOOR_TOUCH) || near(w[2], w[3], d[2], d[3], DOOR_TOUCH)));
+    const subrooms = [];
+    const obstacles = [];
+    const rooms = [];
+    for (const room of root.getElementsByTagName('room')) {
+      const caption = room.getAttribute('caption') || 'room ' + (room.getAttribute('id') || '-1');
+      let first = null;
+      for (const sub of room.children) {
+        if (sub.tagName !== 'subroom') continue;
+        const walls = wallsOf(sub);
+        const s = { walls, stair: sub.getAttribute('class') === 'stair', label: null };
+        s.outline = walls.concat(touching(walls));
+        s.polygon = chain(s.outline);
+        subrooms.push(s);
+        if (!first && s.polygon) first = s;
+        for (const o of sub.children) {
+          if (o.tagName !== 'obstacle') continue;
+          const ow = wallsOf(o);
+          const poly = chain(ow);
+          const c = poly ? poly.reduce((a, p) => [a[0] + p[0] / poly.length, a[1] + p[1] / poly.length], [0, 0]) : null;
+          obstacles.push({ walls: ow, polygon: poly,
+                           label: c ? { x: c[0], y: c[1], text: o.getAttribute('caption') || '' } : null });
+        }
+      }
+      if (first) {
+        const p = first.polygon;
+        rooms.push({ caption, x: p.reduce((a, q) => a + q[0], 0) / p.length, y: p.reduce((a, q) => a + q[1], 0) / p.length });
+      }
+    }
+    let exits = doors.filter((d) => d.exit);
+    exits.forEach((d, i) => { d.colour = EXIT_COLOURS[i % EXIT_COLOURS.length]; });
+    const all = subrooms.flatMap((s) => s.walls).concat(obstacles.flatMap((o) => o.walls), doors.map((d) => d.seg));
+    const xs = all.flatMap((s) => [s[0], s[2]]);
+    const ys = all.flatMap((s) => [s[1], s[3]]);
+    const bounds = xs.length ? { minX: Math.min(...xs), maxX: Math.max(...xs), minY: Math.min(...ys), maxY: Math.max(...ys) }
+                             : { minX: 0, maxX: 1000, minY: 0, maxY: 1000 };
+    return { subrooms, obstacles, doors, exits, bounds, rooms, preview: true };
+  }
+
   // ---- blocks ---------------------------------------------------------------------------------
 
   function onHeader(element) {
@@ -201,9 +268,36 @@
     // A header that states the time step and the frame interval gives the frame period itself.
     run.period = run.header.timeStep > 0 && run.header.frameInterval >= 1
       ? run.header.timeStep * run.header.frameInterval : 1 / run.header.frameRate;
+    // A building of several floors lists their elevations (cm); the agents then carry zPos.
+    const floors = element.getElementsByTagName('floors')[0];
+    run.header.floors = floors ? floors.textContent.trim().split(/\s+/).map(parseFloat).filter((z) => !isNaN(z)) : [];
+    setFloors(run.header.floors);
     current = 0;
     carry = 0;
     follow = source === 'live' && $('speed').value === 'asap';
+  }
+
+  // The floor selector: shown only for buildings of several floors (elevations in cm).
+  function setFloors(floors) {
+    const select = $('floor');
+    while (select.options.length > 1) select.remove(1);
+    for (const z of floors) {
+      const option = document.createElement('option');
+      option.value = String(z);
+      option.textContent = 'at ' + (z / 100).toFixed(2) + ' m';
+      select.appendChild(option);
+    }
+    select.value = 'all';
+    $('floor-box').hidden = floors.length < 2;
+  }
+
+  // Agents on the chosen floor: within 1 m of its elevation (people on a stair show on the floors
+  // it joins as they come near them); every agent with "all floors".
+  function onChosenFloor(agents) {
+    const chosen = $('floor').value;
+    if (chosen === 'all') return agents;
+    const z = parseFloat(chosen);
+    return agents.filter((a) => Math.abs(a.z - z) < FLOOR_REACH);
   }
 
   function onGeometry(element) {
@@ -218,15 +312,8 @@
       a: parseFloat(a.getAttribute('radiusA')), b: parseFloat(a.getAttribute('radiusB')),
       angle: parseFloat(a.getAttribute('ellipseOrientation')),
       color: parseFloat(a.getAttribute('ellipseColor')),
-      z: a.hasAttribute('zPos') ? parseFloat(a.getAttribute('zPos')) : null,
+      z: a.hasAttribute('zPos') ? parseFloat(a.getAttribute('zPos')) : 0,
     }));
-    for (const a of agents) {
-      if (a.z !== null && !run.floors.some((f) => Math.abs(f - a.z) < FLOOR_STEP)) {
-        run.floors.push(a.z);
-        run.floors.sort((p, q) => p - q);
-        updateFloors();
-      }
-    }
     run.frames.push({ id: parseInt(element.getAttribute('ID'), 10), agents, byId: new Map(agents.map((a) => [a.id, a])) });
     run.nOfT.push(agents.length);
     countExits(agents);
@@ -254,29 +341,6 @@
     nearest.slice(0, Math.max(0, last.agents.length - run.runEnd.agents)).forEach((n) => { run.afterLast[n.exit]++; });
   }
 
-  // Elevations of the agents: a floor selector when there are several.
-  function updateFloors() {
-    const select = $('floor');
-    const chosen = select.value;
-    select.innerHTML = '';
-    const all = document.createElement('option');
-    all.value = 'all';
-    all.textContent = 'all floors';
-    select.appendChild(all);
-    run.floors.forEach((z) => {
-      const o = document.createElement('option');
-      o.value = String(z);
-      o.textContent = 'z = ' + (z / 100).toFixed(1) + ' m';
-      select.appendChild(o);
-    });
-    select.value = Array.from(select.options).some((o) => o.value === chosen) ? chosen : 'all';
-    $('floor-box').hidden = run.floors.length < 2;
-  }
-
-  const onFloor = (a) => {
-    const chosen = $('floor').value;
-    return run.floors.length < 2 || !chosen || chosen === 'all' || a.z === null || Math.abs(a.z - Number(chosen)) < FLOOR_STEP;
-  };
 
   // People who were in the last frame and are gone in this one left by the nearest exit.
   function countExits(agents) {
@@ -386,12 +450,28 @@
     const doc = new DOMParser().parseFromString(text, 'application/xml');
     if (!doc.getElementsByTagName('parsererror').length && doc.documentElement &&
         doc.documentElement.tagName === 'geometry') {
-      loadCaptions(doc.documentElement, name);
+      // With a trajectory loaded: the captions of its rooms. Alone: its plan, without pedestrians.
+      if (run.frames.length && run.geometry && !run.geometry.preview) {
+        loadCaptions(doc.documentElement, name);
+        return;
+      }
+      if (events) { events.close(); events = null; }
+      source = 'file';
+      fileName = name;
+      run = emptyRun();
+      run.geometry = parseGeometryFile(doc.documentElement);
+      run.finished = true;
+      current = 0;
+      follow = false;
+      view = null;
+      setPlaying(false);
+      setStatus('geometry preview: ' + run.geometry.rooms.length + ' rooms, ' + run.geometry.doors.length + ' doors');
+      redraw = true;
       return;
     }
     if (doc.getElementsByTagName('parsererror').length || !doc.documentElement ||
         doc.documentElement.tagName !== 'trajectoriesDataset') {
-      setStatus(name + ' is not a trajectory file (nor a geometry file)', true);
+      setStatus(name + ' is neither a trajectory file nor a geometry file', true);
       return;
     }
     if (events) { events.close(); events = null; }
@@ -476,10 +556,10 @@
     }
 
     const frame = run.frames[current];
+    const shown = frame ? onChosenFloor(frame.agents) : [];
     if (frame && $('heatmap').checked) {
       const cells = new Map();
-      for (const a of frame.agents) {
-        if (!onFloor(a)) continue;
+      for (const a of shown) {
         const key = Math.floor(a.x / HEAT_CELL) + ',' + Math.floor(a.y / HEAT_CELL);
         cells.set(key, (cells.get(key) || 0) + 1);
       }
@@ -509,8 +589,7 @@
     if (frame) {
       ctx.lineWidth = 0.7;
       ctx.strokeStyle = '#222';
-      for (const a of frame.agents) {
-        if (!onFloor(a)) continue;
+      for (const a of shown) {
         ctx.beginPath();
         ctx.ellipse(sx(a.x), sy(a.y), Math.max(a.a * view.scale, 0.5), Math.max(a.b * view.scale, 0.5),
                     -a.angle * Math.PI / 180, 0, 2 * Math.PI);
@@ -524,7 +603,16 @@
     ctx.font = '11px system-ui, sans-serif';
     ctx.textAlign = 'center';
     ctx.textBaseline = 'middle';
-    if ($('labels').checked) {
+    if (g.preview) {
+      // A geometry preview: every door with its id (and caption), every room's caption.
+      for (const o of g.obstacles) if (o.label) haloText(ctx, o.label.text, sx(o.label.x), sy(o.label.y), '#666');
+      for (const d of g.doors) {
+        haloText(ctx, d.label + (d.caption ? ' ' + d.caption : ''), sx((d.seg[0] + d.seg[2]) / 2),
+                 sy((d.seg[1] + d.seg[3]) / 2) - 8, d.exit ? d.colour : d.transition ? '#b07010' : '#3070a0');
+      }
+      ctx.font = 'bold 13px system-ui, sans-serif';
+      for (const r of g.rooms) haloText(ctx, r.caption, sx(r.x), sy(r.y), '#333');
+    } else if ($('labels').checked) {
       for (const o of g.obstacles) if (o.label) haloText(ctx, o.label.text, sx(o.label.x), sy(o.label.y), '#666');
       for (const sub of g.subrooms) {
         if (sub.label) haloText(ctx, roomName(sub), sx(sub.label.x), sy(sub.label.y), '#777');
@@ -535,7 +623,7 @@
         haloText(ctx, name, sx((d.seg[0] + d.seg[2]) / 2), sy((d.seg[1] + d.seg[3]) / 2) - 10, d.transition ? '#a86d00' : '#3c76a8');
       }
     }
-    for (const d of g.exits) {
+    for (const d of g.preview ? [] : g.exits) {
       const mx = sx((d.seg[0] + d.seg[2]) / 2);
       const my = sy((d.seg[1] + d.seg[3]) / 2);
       const out = d.out || [0, 1];
@@ -572,8 +660,7 @@
     const frame = run.frames[current];
     ctx.lineWidth = 1.2;
     ctx.strokeStyle = 'rgba(60,60,160,0.45)';
-    for (const a of frame.agents) {
-      if (!onFloor(a)) continue;
+    for (const a of onChosenFloor(frame.agents)) {
       ctx.beginPath();
       ctx.moveTo(sx(a.x), sy(a.y));
       for (let k = current - 1; k >= current - back; k--) {
@@ -751,8 +838,7 @@
     if (!f || !view) return null;
     let best = null;
     let bestDistance = Infinity;
-    for (const a of f.agents) {
-      if (!onFloor(a)) continue;
+    for (const a of onChosenFloor(f.agents)) {
       const d = Math.hypot(sx(a.x) - px, sy(a.y) - py);
       if (d < bestDistance && d <= Math.max(6, a.a * view.scale)) { best = a; bestDistance = d; }
     }
@@ -776,7 +862,7 @@
     return 'pedestrian ' + a.id + '\n' +
       'speed ' + (speed === null ? '–' : speed.toFixed(2) + ' m/s') + ' (' + Math.round(100 * a.color / 255) + ' % of desired)\n' +
       (sub ? roomName(sub) : 'outside the subrooms') + '\n' +
-      (a.z !== null ? 'elevation ' + (a.z / 100).toFixed(2) + ' m\n' : '') +
+      (run.header && run.header.floors.length > 1 ? 'elevation ' + (a.z / 100).toFixed(2) + ' m\n' : '') +
       'target door: not in the trajectory file';
   }
 
@@ -939,15 +1025,21 @@
       evacuated: evacuated(),
       runEnd: run.runEnd,
       period: run.period,
-      floors: run.floors.slice(),
       scaleBar,
       legends: legends.slice(),
       hover: $('hover').hidden ? null : $('hover').textContent,
       recording: !!recorder,
       subrooms: run.geometry ? run.geometry.subrooms.length : 0,
       roomNames: run.geometry ? run.geometry.subrooms.map(roomName) : [],
+      preview: !!(run.geometry && run.geometry.preview),
+      doors: run.geometry ? run.geometry.doors.map((d) => d.label || d.id) : [],
+      rooms: run.geometry && run.geometry.rooms ? run.geometry.rooms.map((r) => r.caption) : [],
       obstacles: run.geometry ? run.geometry.obstacles.length : 0,
       current,
+      floors: run.header ? run.header.floors.slice() : [],
+      floorSelector: !$('floor-box').hidden,
+      // the agents of the frame shown that are drawn (on the chosen floor)
+      shown: run.frames[current] ? onChosenFloor(run.frames[current].agents).map((a) => a.id) : [],
     }),
     show: (index) => { current = Math.max(0, Math.min(index, run.frames.length - 1)); follow = false; redraw = true; },
     // Screen position (css px, relative to the page) of an agent of the frame shown.
