@@ -438,12 +438,19 @@
     return (room.caption || 'room ' + sub.room) + (room.subrooms.length > 1 ? ' / ' + (own || 'subroom ' + sub.index) : '');
   }
 
-  function openFile(file) {
-    if (!file) return;
-    const reader = new FileReader();
-    reader.onload = () => loadText(String(reader.result), file.name);
-    reader.onerror = () => setStatus('cannot read ' + file.name, true);
-    reader.readAsText(file);
+  // Reads the chosen files, then loads the trajectory files before the geometry files, so a
+  // geometry file given with a trajectory names its rooms.
+  function openFiles(files) {
+    const list = Array.from(files || []);
+    Promise.all(list.map((file) => file.text().then((text) => ({ text, name: file.name }),
+                                                   () => ({ text: null, name: file.name })))).then((read) => {
+      const trajectoryFirst = (r) => (r.text && r.text.includes('<trajectoriesDataset') ? 0 : 1);
+      read.sort((p, q) => trajectoryFirst(p) - trajectoryFirst(q));
+      for (const r of read) {
+        if (r.text === null) setStatus('cannot read ' + r.name, true);
+        else loadText(r.text, r.name);
+      }
+    });
   }
 
   function loadText(text, name) {
@@ -977,7 +984,10 @@
   plan.addEventListener('mouseleave', () => { pointer = null; drawHover(); });
   $('fit').onclick = () => { view = null; redraw = true; };
   $('live').onclick = startLive;
-  $('file').onchange = (e) => Array.from(e.target.files).forEach(openFile);
+  $('file').onchange = (e) => {
+    openFiles(e.target.files);
+    e.target.value = '';    // the same file chosen again loads again
+  };
   window.addEventListener('resize', () => { view = null; redraw = true; });
 
   let drag = null;
@@ -1008,7 +1018,7 @@
   document.addEventListener('drop', (e) => {
     e.preventDefault();
     document.body.classList.remove('dragover');
-    Array.from(e.dataTransfer.files).forEach(openFile);
+    openFiles(e.dataTransfer.files);
   });
 
   // What the page shows, for scripts and tests.
