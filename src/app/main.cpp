@@ -9,6 +9,7 @@
 #include "base/OutputFailure.h"
 #include "base/OutputHandler.h"
 #include "base/STDIOHandler.h"
+#include "base/StopRequest.h"
 #include "driver/ArgumentParser.h"
 #include "driver/Simulation.h"
 #include "population/Population.h"
@@ -77,12 +78,23 @@ static int Run(int argc, char** argv)
         Log->Write("Evac Time with pre-movement [s]: %.2f, travel time alone [s]: %.2f",
                    sim->GetPopulation()->GetLastExitTime(), sim->GetPopulation()->GetLongestTravelTime());
     Log->Write("Real Time Factor  : %.2f X\n", evacTime / execTime);
+    // A run that did not empty the building says so: its evacuation time is only where it ended.
+    const std::string unfinished = sim->UnfinishedSummary();
+    if (!unfinished.empty())
+        Log->Write(unfinished);
+    const Simulation::RunEnd runEnd = sim->GetRunEnd();
+    const int signal = sim->GetStopSignal();
 
     // The simulation goes first: its parts may still write to the log while being destroyed.
     delete sim;
     delete args;
     SetLog(nullptr);
-    return FinalStatus();
+    const int status = FinalStatus();
+    if (runEnd == Simulation::RunEnd::Stopped)
+        return 128 + signal;
+    if (runEnd == Simulation::RunEnd::Failed)
+        return 1;
+    return status;
 }
 
 int main(int argc, char** argv)
@@ -90,6 +102,8 @@ int main(int argc, char** argv)
     // A closed pipe makes a write fail with EPIPE, reported like any other failed write,
     // instead of ending the process silently.
     std::signal(SIGPIPE, SIG_IGN);
+    // SIGINT, SIGTERM and SIGHUP end the run after its current step, with a complete file.
+    StopRequest::InstallHandlers();
     try {
         return Run(argc, argv);
     } catch (const FatalError&) {

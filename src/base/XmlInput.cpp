@@ -29,12 +29,6 @@ tinyxml2::XMLElement* LoadXmlRoot(tinyxml2::XMLDocument& doc, const std::string&
     return root;
 }
 
-int ParseClampedInt(const char* text)
-{
-    const long value = std::strtol(text, nullptr, 10);
-    return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
-}
-
 int TruncateToInt(double value, int nanValue)
 {
     if (std::isnan(value))
@@ -56,4 +50,17 @@ const char* ReadAttribute(const tinyxml2::XMLElement* e, const AttributeRule& ru
         Fatal("ERROR: \t<%s> in file <%s>: missing attribute '%s'", e->Name(), file.c_str(), rule.name);
     }
     return rule.fallback;
+}
+
+void WarnUnknownAttributes(const tinyxml2::XMLElement* e, std::initializer_list<const char*> known,
+                           const std::string& file)
+{
+    for (const tinyxml2::XMLAttribute* a = e->FirstAttribute(); a != nullptr; a = a->Next()) {
+        bool found = false;
+        for (const char* name : known)
+            found = found || std::strcmp(name, a->Name()) == 0;
+        if (!found)
+            Log->Write("WARNING: \t<%s> in line %d of file <%s>: unknown attribute '%s' is ignored", e->Name(),
+                       e->GetLineNum(), file.c_str(), a->Name());
+    }
 }

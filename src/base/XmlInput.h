@@ -1,6 +1,7 @@
 #ifndef ZEN_BASE_XMLINPUT_H
 #define ZEN_BASE_XMLINPUT_H
 
+#include <initializer_list>
 #include <string>
 
 namespace tinyxml2 {
@@ -29,10 +30,11 @@ struct AttributeRule {
 const char* ReadAttribute(const tinyxml2::XMLElement* e, const AttributeRule& rule,
                           const std::string& file = std::string());
 
-// Base-10 integer with C parsing (leading digits count, anything else gives 0), clamped to the
-// range of int rather than wrapped, so that a huge value cannot turn into an accepted small one
-// (4294967298 would otherwise read as 2).
-int ParseClampedInt(const char* text);
+// One WARNING for every attribute of e whose name is not among known, naming the element, its
+// line and the file: "WARNING: \t<dist> in line 5 of file <persons.xml>: unknown attribute
+// 'router' is ignored". A misspelt or misplaced attribute would otherwise be dropped silently.
+void WarnUnknownAttributes(const tinyxml2::XMLElement* e, std::initializer_list<const char*> known,
+                           const std::string& file);
 
 // value truncated towards zero and clamped to the range of int; NaN gives nanValue.
 int TruncateToInt(double value, int nanValue);

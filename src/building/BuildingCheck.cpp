@@ -28,6 +28,8 @@ namespace {
 const double kSamePoint = 0.001;
 // Overlaps thinner than this are taken for touching outlines.
 const double kOverlapMargin = 0.01;
+// A start point nearer than this to a wall stands on it (metres).
+const double kOnWall = 0.01;
 
 bool SamePoint(const Point& a, const Point& b)
 {
@@ -126,6 +128,55 @@ std::string Where(const SubRoom* s)
     return "subroom " + std::to_string(s->GetSubRoomID()) + " of room " + std::to_string(s->GetRoomID());
 }
 
+// Two non-adjacent edges of the closed polygon cross, or a vertex lies inside an edge that does
+// not end there (an outline that touches or turns back on itself): the first such point.
+bool SelfIntersects(const std::vector<Point>& polygon, Point& where)
+{
+    const size_t n = polygon.size();
+    for (size_t i = 0; i < n; i++) {
+        const Point& a1 = polygon[i];
+        const Point& a2 = polygon[(i + 1) % n];
+        for (size_t j = 0; j < n; j++) {
+            if (j == i)
+                continue;
+            const Point& v = polygon[j];
+            if (DistanceToSegment(a1, a2, v) < kSamePoint && !SamePoint(v, a1) && !SamePoint(v, a2)) {
+                where = v;
+                return true;
+            }
+        }
+        for (size_t j = i + 2; j < n; j++) {
+            if (i == 0 && j == n - 1)
+                continue; // neighbours through the closing edge
+            const Point& b1 = polygon[j];
+            const Point& b2 = polygon[(j + 1) % n];
+            if (ProperlyCross(a1, a2, b1, b2)) {
+                const double d1 = Cross(b1, b2, a1);
+                const double d2 = Cross(b1, b2, a2);
+                where = a1 + (a2 - a1) * (d1 / (d1 - d2));
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The two segments lie on one line and share more than the margin of their length.
+bool OverlapAlong(const Point& a1, const Point& a2, const Point& b1, const Point& b2)
+{
+    const Point d = a2 - a1;
+    const double length = d.Norm();
+    if (length < kSamePoint)
+        return false;
+    const auto off = [&](const Point& p) { return std::fabs(Cross(a1, a2, p)) / length; };
+    if (off(b1) > kSamePoint || off(b2) > kSamePoint)
+        return false;
+    const auto along = [&](const Point& p) { return ((p - a1).GetX() * d.GetX() + (p - a1).GetY() * d.GetY()) / length; };
+    const double lo = std::max(0.0, std::min(along(b1), along(b2)));
+    const double hi = std::min(length, std::max(along(b1), along(b2)));
+    return hi - lo > kOverlapMargin;
+}
+
 } // namespace
 
 namespace {
@@ -146,6 +197,37 @@ void At(SetupProblem& p, const Point& where)
     p.hasPosition = true;
     p.x = where.GetX();
     p.y = where.GetY();
+}
+
+// The problems of one outline (a subroom's or a closed obstacle's): a repeated vertex (a wall of
+// no length) and an outline that crosses itself; the mesh builder cannot cut either into cells.
+void CheckOutline(const Building& building, const std::string& file, const std::string& key,
+                  const std::string& element, const std::string& caption, const std::vector<Wall>& walls,
+                  const std::vector<Point>* polygon, CheckReport& r)
+{
+    for (const Wall& w : walls) {
+        if (!SamePoint(w.GetPoint1(), w.GetPoint2()))
+            continue;
+        SetupProblem p = Problem(building, file, key, element, caption);
+        p.written = StringFormat("ERROR: \tgeometry file <%s>: %s has a wall of no length at (%g, %g): a vertex is "
+                                 "repeated",
+                                 file.c_str(), element.c_str(), w.GetPoint1().GetX(), w.GetPoint1().GetY());
+        p.what = "has a wall of no length: a vertex is repeated";
+        p.fix = "remove the repeated vertex";
+        At(p, w.GetPoint1());
+        r.Add(p);
+        return;
+    }
+    Point where;
+    if (polygon != nullptr && SelfIntersects(*polygon, where)) {
+        SetupProblem p = Problem(building, file, key, element, caption);
+        p.written = StringFormat("ERROR: \tgeometry file <%s>: the outline of %s crosses itself at (%g, %g)",
+                                 file.c_str(), element.c_str(), where.GetX(), where.GetY());
+        p.what = "has an outline that crosses itself";
+        p.fix = "order the vertices along the outline, or split it into subrooms";
+        At(p, where);
+        r.Add(p);
+    }
 }
 
 } // namespace
@@ -169,6 +251,38 @@ void BuildingCheck::CheckGeometry(const Building& building, const std::string& f
             r.Add(p);
         }
         captions[room->GetCaption()] = room->GetID();
+    }
+
+    // Rooms and subrooms are found by their position: their ids have to be unique.
+    std::map<int, const Room*> roomIds;
+    for (size_t i = 0; i + 1 < rooms.size(); i++) {
+        const Room* room = rooms[i];
+        const auto seen = roomIds.emplace(room->GetID(), room);
+        if (!seen.second) {
+            SetupProblem p = Problem(building, file, StringFormat("room %d", room->GetID()),
+                                     StringFormat("room %d", room->GetID()), room->GetCaption());
+            p.written = StringFormat("ERROR: \tgeometry file <%s>: rooms <%s> and <%s> both have the id %d: room ids "
+                                     "have to be unique",
+                                     file.c_str(), seen.first->second->GetCaption().c_str(),
+                                     room->GetCaption().c_str(), room->GetID());
+            p.what = StringFormat("has the id of room <%s>: rooms are found by their id",
+                                  seen.first->second->GetCaption().c_str());
+            p.fix = "number the rooms 0, 1, 2, ... in file order";
+            r.Add(p);
+        }
+        std::map<int, int> subroomIds;
+        for (const SubRoom* sub : room->GetAllSubRooms()) {
+            if (++subroomIds[sub->GetSubRoomID()] != 2)
+                continue;
+            SetupProblem p = Problem(building, file, StringFormat("room %d", room->GetID()),
+                                     StringFormat("room %d", room->GetID()), room->GetCaption());
+            p.written = StringFormat("ERROR: \tgeometry file <%s>: room %d <%s> has two subrooms with the id %d: "
+                                     "subroom ids have to be unique in their room",
+                                     file.c_str(), room->GetID(), room->GetCaption().c_str(), sub->GetSubRoomID());
+            p.what = StringFormat("has two subrooms with the id %d", sub->GetSubRoomID());
+            p.fix = "number the subrooms of a room 0, 1, 2, ... in file order";
+            r.Add(p);
+        }
     }
 
     const auto noLength = [&](const Crossing& door) {
@@ -242,6 +356,50 @@ void BuildingCheck::CheckGeometry(const Building& building, const std::string& f
                 At(p, InsideOrOn(outline, w.GetPoint1()) ? w.GetPoint2() : w.GetPoint1());
                 r.Add(p);
                 break;
+            }
+        }
+        const std::string subKey = StringFormat("subroom %d %d", s->GetRoomID(), s->GetSubRoomID());
+        CheckOutline(building, file, subKey, Where(s), room->GetCaption(), s->GetAllWalls(), &outline, r);
+        for (const Obstacle* o : s->GetAllObstacles())
+            CheckOutline(building, file, subKey, StringFormat("obstacle %d", o->GetId()), o->GetCaption(),
+                         o->GetAllWalls(), o->GetClosed() == 1.0 ? &o->GetPolygon() : nullptr, r);
+        // Every wall is part of the outline: a wall off it (a hole drawn as a wall polygon) would
+        // be left out of where pedestrians are placed and how they are routed.
+        for (const Wall& w : s->GetAllWalls()) {
+            const Point middle = (w.GetPoint1() + w.GetPoint2()) * 0.5;
+            if (DistanceToOutline(outline, w.GetPoint1()) <= kChainTolerance &&
+                DistanceToOutline(outline, w.GetPoint2()) <= kChainTolerance &&
+                DistanceToOutline(outline, middle) <= kChainTolerance)
+                continue;
+            SetupProblem p = Problem(building, file, subKey, Where(s), room->GetCaption());
+            p.written = StringFormat("ERROR: \tgeometry file <%s>: the wall (%g, %g)-(%g, %g) of %s is not on its "
+                                     "outline: a hole has to be an obstacle",
+                                     file.c_str(), w.GetPoint1().GetX(), w.GetPoint1().GetY(), w.GetPoint2().GetX(),
+                                     w.GetPoint2().GetY(), Where(s).c_str());
+            p.what = "has a wall that is not on its outline";
+            p.fix = "draw a hole as an obstacle, or join the wall to the outline";
+            At(p, middle);
+            r.Add(p);
+            break;
+        }
+        // Two doors on one stretch of outline: neither could be passed as drawn.
+        std::vector<const Crossing*> doors(s->GetAllCrossings().begin(), s->GetAllCrossings().end());
+        doors.insert(doors.end(), s->GetAllTransitions().begin(), s->GetAllTransitions().end());
+        for (size_t i = 0; i < doors.size(); i++) {
+            for (size_t j = i + 1; j < doors.size(); j++) {
+                if (!OverlapAlong(doors[i]->GetPoint1(), doors[i]->GetPoint2(), doors[j]->GetPoint1(),
+                                  doors[j]->GetPoint2()))
+                    continue;
+                const std::string first = OutlineDiagnosis::DoorName(*doors[i]);
+                const std::string second = OutlineDiagnosis::DoorName(*doors[j]);
+                SetupProblem p = Problem(building, file, second, second, doors[j]->GetCaption());
+                p.written = StringFormat("ERROR: \tgeometry file <%s>: %s and %s overlap on the outline of %s: doors "
+                                         "may only touch",
+                                         file.c_str(), first.c_str(), second.c_str(), Where(s).c_str());
+                p.what = StringFormat("overlaps %s on the outline of %s", first.c_str(), Where(s).c_str());
+                p.fix = "give each door its own gap in the wall";
+                At(p, doors[j]->GetPoint1());
+                r.Add(p);
             }
         }
     }
@@ -374,4 +532,24 @@ void BuildingCheck::CheckGoals(const Building& building, const std::string& file
             }
         }
     }
+}
+
+void BuildingCheck::CheckStartPoint(const SubRoom& subroom, const Point& p, int id, const std::string& personsFile)
+{
+    for (const Obstacle* o : subroom.GetAllObstacles())
+        if (o->GetClosed() == 1.0 && IsInPolygon(o->GetPolygon(), p))
+            Fatal("ERROR: \tpersons file <%s>: the start position (%g, %g) of pedestrian %d lies inside the closed "
+                  "obstacle %d <%s>",
+                  personsFile.c_str(), p.GetX(), p.GetY(), id, o->GetId(), o->GetCaption().c_str());
+    const auto onWall = [&](const Wall& w) { return DistanceToSegment(w.GetPoint1(), w.GetPoint2(), p) < kOnWall; };
+    for (const Wall& w : subroom.GetAllWalls())
+        if (onWall(w))
+            Fatal("ERROR: \tpersons file <%s>: the start position (%g, %g) of pedestrian %d lies on a wall of %s",
+                  personsFile.c_str(), p.GetX(), p.GetY(), id, Where(&subroom).c_str());
+    for (const Obstacle* o : subroom.GetAllObstacles())
+        for (const Wall& w : o->GetAllWalls())
+            if (onWall(w))
+                Fatal("ERROR: \tpersons file <%s>: the start position (%g, %g) of pedestrian %d lies on a wall of the "
+                      "obstacle %d <%s>",
+                      personsFile.c_str(), p.GetX(), p.GetY(), id, o->GetId(), o->GetCaption().c_str());
 }

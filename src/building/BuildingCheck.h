@@ -7,12 +7,17 @@
 
 class Building;
 class CheckReport;
+class Point;
+class SubRoom;
 
 // Consistency checks of a loaded scenario that the file formats cannot express: each failure
 // is fatal with an ERROR naming the element, its file and what it must satisfy.
 class BuildingCheck {
 public:
-    // After InitGeometry: room captions are unique (persons are placed by caption); every door
+    // After InitGeometry: room ids are unique, so are subroom ids within a room; no outline
+    // (subroom, closed obstacle) repeats a vertex or crosses itself; every subroom wall lies on
+    // its outline; no two doors of a subroom overlap; room captions are unique (persons are
+    // placed by caption); every door
     // (crossing, transition) has a length and lies on the outline of each subroom it belongs
     // to; no two subrooms of the same floor (same room elevation; stairs excepted) overlap;
     // every obstacle lies inside its subroom. geometryFile names the file in the messages. Each
@@ -35,6 +40,10 @@ public:
     // After the distribution: every final destination of a pedestrian is an exit (a
     // transition to the outside).
     static void CheckGoals(const Building& building, const std::string& personsFile);
+
+    // A start position given in the persons file lies neither inside a closed obstacle of its
+    // subroom nor on one of its walls (within 1 cm).
+    static void CheckStartPoint(const SubRoom& subroom, const Point& p, int id, const std::string& personsFile);
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "building/BuildingLoader.h"
 
 #include <climits>
+#include <map>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -30,54 +31,49 @@ using tinyxml2::XMLElement;
 
 namespace {
 
-// --- XML attribute reading: a missing or empty attribute takes the default. ---
+// --- XML attribute reading: a missing attribute takes the default; a given one, even empty,
+// must be what it stands for. ---
 
 std::string AttrText(const XMLElement* e, const char* name)
 {
     return ReadAttribute(e, {name, false, ""});
 }
 
-// A given attribute must start with a number ("ten" would silently read as 0, a valid id or
-// coordinate); the longest valid prefix is taken, as C parses numbers.
-void RequireNumber(const XMLElement* e, const char* name, const std::string& text, bool whole)
+[[noreturn]] void NotANumber(const XMLElement* e, const char* name, const char* text, const char* kind)
 {
-    char* end = nullptr;
-    if (whole)
-        std::strtol(text.c_str(), &end, 10);
-    else
-        std::strtod(text.c_str(), &end);
-    if (end == text.c_str())
-        Fatal("ERROR: \t<%s> in line %d: the attribute '%s' <%s> is not a number", e->Name(), e->GetLineNum(),
-              name, text.c_str());
+    Fatal("ERROR: \t<%s> in line %d: the attribute '%s' <%s> is not %s", e->Name(), e->GetLineNum(), name, text,
+          kind);
 }
 
-// Decimal integer, clamped to the range of int.
+// A whole decimal number within the range of int.
 int AttrInt(const XMLElement* e, const char* name, int fallback)
 {
-    const std::string text = AttrText(e, name);
-    if (text.empty())
+    const char* text = e->Attribute(name);
+    if (text == nullptr)
         return fallback;
-    RequireNumber(e, name, text, true);
-    return ParseClampedInt(text.c_str());
+    int value = 0;
+    if (!ParseWholeDecimal(text, value))
+        NotANumber(e, name, text, "a whole number");
+    return value;
 }
 
+// A finite decimal number.
 double AttrDouble(const XMLElement* e, const char* name, double fallback)
 {
-    const std::string text = AttrText(e, name);
-    if (text.empty())
+    const char* text = e->Attribute(name);
+    if (text == nullptr)
         return fallback;
-    RequireNumber(e, name, text, false);
-    return std::strtod(text.c_str(), nullptr);
+    double value = 0;
+    if (!ParseDecimal(text, value))
+        NotANumber(e, name, text, "a finite decimal number");
+    return value;
 }
 
-// A floating point number truncated to an integer.
+// A finite decimal number truncated to an integer (clamped to the range of int).
 int AttrTruncated(const XMLElement* e, const char* name, int fallback)
 {
-    const std::string text = AttrText(e, name);
-    if (text.empty())
-        return fallback;
-    RequireNumber(e, name, text, false);
-    return TruncateToInt(std::strtod(text.c_str(), nullptr), fallback);
+    const double value = AttrDouble(e, name, static_cast<double>(fallback));
+    return TruncateToInt(value, fallback);
 }
 
 std::string AttrString(const XMLElement* e, const char* name, const std::string& fallback)
@@ -88,8 +84,9 @@ std::string AttrString(const XMLElement* e, const char* name, const std::string&
 
 // A point from the px and py attributes, both required: a vertex without one (py typed as y)
 // would otherwise stand at 0 and show up far away as an overlap. NaN or infinite coordinates
-// would end up in every outline, distance and trajectory, so they end the run too. owner names
-// the user's element the point belongs to, for the message.
+// would end up in every outline, distance and trajectory, so they end the run too, as does any
+// other text that is not a decimal number. owner names the user's element the point belongs
+// to, for the message.
 Point ReadPoint(const XMLElement* e, const std::string& owner)
 {
     for (const char* name : {"px", "py"}) {
@@ -99,12 +96,15 @@ Point ReadPoint(const XMLElement* e, const std::string& owner)
                   e->Name(), e->GetLineNum(), owner.c_str(), name, e->Name());
         }
     }
-    const Point p(AttrDouble(e, "px", 0.0), AttrDouble(e, "py", 0.0));
-    if (!std::isfinite(p.GetX()) || !std::isfinite(p.GetY())) {
+    const char* x = e->Attribute("px");
+    const char* y = e->Attribute("py");
+    double px = 0;
+    double py = 0;
+    if (!ParseDecimal(x, px) || !ParseDecimal(y, py)) {
         Fatal("ERROR: \telement '%s' in line %d: px [%s] and py [%s] must be finite numbers",
-              e->Name(), e->GetLineNum(), AttrText(e, "px").c_str(), AttrText(e, "py").c_str());
+              e->Name(), e->GetLineNum(), x != nullptr ? x : "", y != nullptr ? y : "");
     }
-    return p;
+    return Point(px, py);
 }
 
 // Walls of every polygon child: one wall per pair of consecutive vertices, in document order.
@@ -147,11 +147,8 @@ void CheckVersion(const XMLElement* root, const char* kind)
     if (text.empty()) {
         Log->Write("ERROR: \t%s: missing attribute 'version'", root->Name());
     } else {
-        char* end = nullptr;
-        const double version = std::strtod(text.c_str(), &end);
-        while (end != nullptr && (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r'))
-            ++end;
-        if (end == text.c_str() || end == nullptr || *end != '\0')
+        double version = 0;
+        if (!ParseDecimal(text.c_str(), version))
             Log->Write("ERROR: \t%s: attribute 'version' is not a number: '%s'", root->Name(),
                        text.c_str());
         else
@@ -192,8 +189,9 @@ std::vector<std::string> SplitTrip(const std::string& text)
         Log->Write("ERROR: Wrong 'index' in CBuiling::GetRoom() index: %d size: %d", value,
                    building.GetNumberOfRooms());
         Fatal("ERROR: \t%s in line %d: %s %d names no room: rooms are named by their position in the file, "
-              "here 0 to %d (-1 for the outside)",
-              element.c_str(), e->GetLineNum(), attribute, value, building.GetNumberOfRooms() - 1);
+              "here 0 to %d%s",
+              element.c_str(), e->GetLineNum(), attribute, value, building.GetNumberOfRooms() - 1,
+              element.rfind("transition", 0) == 0 ? " (-1 for the outside)" : "");
     }
     Log->Write("ERROR: Room::GetSubRoom() Wrong subroom index [%d] for room index [%d] ", value, room->GetID());
     Fatal("ERROR: \t%s in line %d: %s %d names no subroom of room %d <%s>: subrooms are named by their "
@@ -208,6 +206,7 @@ BuildingLoader::BuildingLoader(Building& building) : _building(building) {}
 
 void BuildingLoader::LoadGeometry(const std::string& filename)
 {
+    _file = filename;
     Log->Write("INFO: \tParsing the geometry file");
     XMLDocument doc;
     const XMLElement* root = LoadXmlRoot(doc, filename, "geometry", "geometry");
@@ -241,6 +240,7 @@ void BuildingLoader::LoadGeometry(const std::string& filename)
 int BuildingLoader::ReadRoom(const XMLElement* xRoom)
 {
     // Owned here until the building takes it: a fatal error in one of its parts deletes it.
+    WarnUnknownAttributes(xRoom, {"id", "caption", "zpos"}, _file);
     auto owned = std::make_unique<Room>();
     Room* room = owned.get();
     const std::string idText = AttrText(xRoom, "id");
@@ -331,10 +331,15 @@ SubRoom* BuildingLoader::ReadSubRoom(const XMLElement* xSub, const Room* room)
 
 Obstacle* BuildingLoader::ReadObstacle(const XMLElement* xObs, const std::string& subroom)
 {
+    WarnUnknownAttributes(xObs, {"id", "caption", "closed", "height"}, _file);
     auto obstacle = std::make_unique<Obstacle>(); // owned here until its subroom takes it
     obstacle->SetId(AttrTruncated(xObs, "id", -1));
     obstacle->SetCaption(AttrString(xObs, "caption", "-1"));
-    obstacle->SetClosed(AttrDouble(xObs, "closed", 0.0));
+    const double closed = AttrDouble(xObs, "closed", 0.0);
+    if (closed != 0.0 && closed != 1.0)
+        Fatal("ERROR: \t<obstacle> in line %d: the attribute 'closed' <%s> has to be 0 (open) or 1 (closed)",
+              xObs->GetLineNum(), xObs->Attribute("closed"));
+    obstacle->SetClosed(closed);
     obstacle->SetHeight(AttrTruncated(xObs, "height", 0));
     const std::string owner = StringFormat("obstacle %d <%s> in %s", obstacle->GetId(),
                                            obstacle->GetCaption().c_str(), subroom.c_str());
@@ -347,6 +352,7 @@ Obstacle* BuildingLoader::ReadObstacle(const XMLElement* xObs, const std::string
 
 void BuildingLoader::ReadCrossing(const XMLElement* xCross, Room* room)
 {
+    WarnUnknownAttributes(xCross, {"id", "subroom1_id", "subroom2_id"}, _file);
     const int id = AttrInt(xCross, "id", -1);
     const std::string name = StringFormat("crossing %d in room %d <%s>", id, room->GetID(), room->GetCaption().c_str());
     Point p1;
@@ -382,6 +388,8 @@ void BuildingLoader::ReadCrossing(const XMLElement* xCross, Room* room)
 
 void BuildingLoader::ReadTransition(const XMLElement* xTrans)
 {
+    WarnUnknownAttributes(xTrans, {"id", "caption", "type", "room1_id", "subroom1_id", "room2_id", "subroom2_id"},
+                          _file);
     const int id = AttrInt(xTrans, "id", -1);
     const std::string caption = AttrString(xTrans, "caption", StringFormat("door %d", id));
     const std::string name = StringFormat("transition %d <%s>", id, caption.c_str());
@@ -444,30 +452,59 @@ void BuildingLoader::LoadTraffic(const std::string& filename)
     if (xRooms != nullptr) {
         for (const XMLElement* xRoom = xRooms->FirstChildElement("room"); xRoom != nullptr;
              xRoom = xRoom->NextSiblingElement("room")) {
-            Room* room = _building.GetRoom(AttrTruncated(xRoom, "room_id", -1));
+            const int roomIndex = AttrTruncated(xRoom, "room_id", -1);
+            if (roomIndex < 0 || roomIndex >= _building.GetNumberOfRooms())
+                RefusePosition(_building, "room state in traffic file <" + filename + ">", xRoom, "room_id", roomIndex,
+                               nullptr);
+            Room* room = _building.GetRoom(roomIndex);
             const std::string state = AttrString(xRoom, "state", "good");
             room->SetState(state == "good" ? ROOM_CLEAN : ROOM_SMOKED);
         }
     }
 
     const XMLElement* xDoors = root->FirstChildElement("doors");
+    std::map<const Transition*, std::pair<std::string, int>> states; // state and line of each door given
     if (xDoors != nullptr) {
         for (const XMLElement* xDoor = xDoors->FirstChildElement("door"); xDoor != nullptr;
              xDoor = xDoor->NextSiblingElement("door")) {
+            WarnUnknownAttributes(xDoor, {"trans_id", "state", "caption"}, filename);
             const int transId = AttrInt(xDoor, "trans_id", -1);
-            const std::string state = AttrString(xDoor, "state", "open");
+            const char* stateText = xDoor->Attribute("state");
+            const std::string state = stateText != nullptr ? stateText : "open";
+            if (state != "open" && state != "close")
+                Fatal("ERROR: \t<door> in line %d of file <%s>: the state <%s> is not open or close",
+                      xDoor->GetLineNum(), filename.c_str(), state.c_str());
             const std::string caption = AttrString(xDoor, "caption", "-1");
+            Transition* transition = nullptr;
             if (transId != -1) {
-                Transition* transition = _building.GetTransition(transId);
-                if (state == "open")
-                    transition->Open();
-                else if (state == "close")
-                    transition->Close();
-                else
-                    Log->Write("WARNING:\t Unknown door state: %s", state.c_str());
+                if (_building.GetAllTransitions().count(transId) == 0) {
+                    // The written message, then the door element and the ids there are.
+                    Log->Write("ERROR: Wrong 'index' [%d] > [%d] in Routing::GetTransition()", transId,
+                               static_cast<int>(_building.GetAllTransitions().size()));
+                    std::string ids;
+                    for (const auto& entry : _building.GetAllTransitions())
+                        ids += (ids.empty() ? "" : ", ") + std::to_string(entry.first);
+                    Fatal("ERROR: \tdoor in line %d of traffic file <%s>: trans_id %d names no transition of the "
+                          "geometry (their ids: %s)",
+                          xDoor->GetLineNum(), filename.c_str(), transId, ids.empty() ? "none" : ids.c_str());
+                }
+                transition = _building.GetTransition(transId);
             } else if (caption != "-1" && state == "close") {
-                _building.GetTransition(caption)->Close();
+                transition = _building.GetTransition(caption);
             }
+            if (transition == nullptr)
+                continue;
+            // The same door given two states: no entry may silently overrule another.
+            const auto earlier = states.emplace(transition, std::make_pair(state, xDoor->GetLineNum()));
+            if (!earlier.second && earlier.first->second.first != state)
+                Fatal("ERROR: \t<door> in line %d of file <%s>: the door %d (%s) is set to %s, but line %d sets "
+                      "it to %s",
+                      xDoor->GetLineNum(), filename.c_str(), transition->GetID(), transition->GetCaption().c_str(),
+                      state.c_str(), earlier.first->second.second, earlier.first->second.first.c_str());
+            if (state == "open")
+                transition->Open();
+            else
+                transition->Close();
         }
     }
     Log->Write("INFO:\t done with loading traffic info file");
@@ -489,14 +526,22 @@ void BuildingLoader::LoadRouting(const std::string& filename, RoutingEngine* eng
     if (xHlines != nullptr) {
         for (const XMLElement* xHline = xHlines->FirstChildElement("Hline"); xHline != nullptr;
              xHline = xHline->NextSiblingElement("Hline")) {
+            WarnUnknownAttributes(xHline, {"id", "room_id", "subroom_id"}, filename);
             const int id = AttrTruncated(xHline, "id", -1);
             Point p1;
             Point p2;
             if (!ReadEndPoints(xHline, p1, p2, StringFormat("Hline %d", id))) {
                 Fatal("ERROR: \tHline %d: no 'vertex' element", id);
             }
-            Room* room = _building.GetRoom(AttrInt(xHline, "room_id", -1));
-            SubRoom* subroom = room->GetSubRoom(AttrInt(xHline, "subroom_id", -1));
+            const std::string name = StringFormat("Hline %d in routing file <%s>", id, filename.c_str());
+            const int roomIndex = AttrInt(xHline, "room_id", -1);
+            if (roomIndex < 0 || roomIndex >= _building.GetNumberOfRooms())
+                RefusePosition(_building, name, xHline, "room_id", roomIndex, nullptr);
+            Room* room = _building.GetRoom(roomIndex);
+            const int subroomIndex = AttrInt(xHline, "subroom_id", -1);
+            if (subroomIndex < 0 || subroomIndex >= room->GetNumberOfSubRooms())
+                RefusePosition(_building, name, xHline, "subroom_id", subroomIndex, room);
+            SubRoom* subroom = room->GetSubRoom(subroomIndex);
             // Owned here until the building takes it.
             auto owned = std::make_unique<Hline>();
             Hline* hline = owned.get();

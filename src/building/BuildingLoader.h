@@ -40,6 +40,7 @@ private:
     void ReadTransition(const tinyxml2::XMLElement* xTrans);
 
     Building& _building; // not owned
+    std::string _file;   // the geometry file being read, for the messages
 };
 
 #endif

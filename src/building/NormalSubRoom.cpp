@@ -1,11 +1,14 @@
 #include "building/NormalSubRoom.h"
 
 #include <cstdlib>
+#include <initializer_list>
 
 #include "base/FatalError.h"
 #include "base/OutputHandler.h"
 #include "geometry/Line.h"
+#include "building/Crossing.h"
 #include "building/Obstacle.h"
+#include "building/Transition.h"
 #include "geometry/PolygonTools.h"
 
 NormalSubRoom::NormalSubRoom() : SubRoom() {}
@@ -64,6 +67,32 @@ void NormalSubRoom::ConvertLineToPoly(const std::vector<Line*>& goals)
         Log->Write("ERROR: \tNormalSubRoom::ConvertLineToPoly(): SubRoom %d Room %d Anfangspunkt "
                    "ungleich Endpunkt!!!\n\t(%f, %f) != (%f, %f)\n",
                    GetSubRoomID(), GetRoomID(), start.GetX(), start.GetY(), end.GetX(), end.GetY());
+        // Name the doors that do not meet the other segments at both end points: the usual
+        // cause is a door drawn off its wall.
+        for (const Line* goal : goals) {
+            int ends = 0;
+            for (const Point& p : {goal->GetPoint1(), goal->GetPoint2()}) {
+                for (const Line* other : candidates) {
+                    if (other != goal && ((other->GetPoint1() - p).Norm() <= kChainTolerance ||
+                                          (other->GetPoint2() - p).Norm() <= kChainTolerance)) {
+                        ++ends;
+                        break;
+                    }
+                }
+            }
+            if (ends == 2)
+                continue;
+            const Transition* transition = dynamic_cast<const Transition*>(goal);
+            const Crossing* crossing = dynamic_cast<const Crossing*>(goal);
+            const std::string name =
+                transition != nullptr ? StringFormat("transition %d <%s>", transition->GetID(), transition->GetCaption().c_str())
+                : crossing != nullptr ? StringFormat("crossing %d", crossing->GetID())
+                                      : std::string("a door");
+            Log->Write("ERROR: \tsubroom %d of room %d: %s from (%g, %g) to (%g, %g) does not meet the walls at its end "
+                       "points: a door has to lie on its subroom's outline",
+                       GetSubRoomID(), GetRoomID(), name.c_str(), goal->GetPoint1().GetX(), goal->GetPoint1().GetY(),
+                       goal->GetPoint2().GetX(), goal->GetPoint2().GetY());
+        }
         Fatal("ERROR: \tDistance between the points: %lf !!!\n", gap);
     }
     SetPolygon(polygon);

@@ -27,6 +27,8 @@ const int OPTION_STREAMING_PORT = 1000;
 const int OPTION_PROGRESS = 1001;
 // Value of getopt for --check (no short form).
 const int OPTION_CHECK = 1002;
+// --version neither.
+const int OPTION_VERSION = 1003;
 
 // The leading '-' returns every word that is not an option (as option 1) where it stands.
 const char* const SHORT_OPTIONS = "-n:t:d:s:g:e:r:R:l:p:v:V:a:A:z:Z:b:B:y:Y:x:X:i:I:m:M:f:F:c:C:L:T:O:hq:D:Q:N:";
@@ -73,6 +75,7 @@ const struct option LONG_OPTIONS[] = {
     {"generate-mesh", required_argument, nullptr, 'N'},
     {"progress", no_argument, nullptr, OPTION_PROGRESS},
     {"check", no_argument, nullptr, OPTION_CHECK},
+    {"version", no_argument, nullptr, OPTION_VERSION},
     {nullptr, 0, nullptr, 0}};
 
 const char* const HELP_TEXT[] = {
@@ -121,6 +124,7 @@ const char* const HELP_TEXT[] = {
     "  [-M/--maxfwall <double>]         interpolation parameter of wall forces (3)",
     "  [-f/--disteffmaxped <double>]    maximal effective distance to pedestrians (2)",
     "  [-F/--disteffmaxwall <double>]   maximal effective distance to walls (2)",
+    "  [-p/--maxompthreads <int>]       threads of the force step, at most 1024 (0: every core that is not busy)",
     "  [-Q/--pathway <filepath>]        file for saving pedestrians path",
     "  [-L/--log <int>]                 log output (0):",
     "                                       0, 1: log output to stdout",
@@ -132,6 +136,7 @@ const char* const HELP_TEXT[] = {
     "  [-O/--streaming-ip <string>]     stream the output to the specified address (localhost)",
     "  [-N/--generate-mesh <string>]    write the navigation mesh to the given file",
     "  [-h/--help]                      this manual output",
+    "  [--version]                      the version and the source commit",
     "",
 };
 
@@ -143,7 +148,16 @@ const char* const HELP_TEXT[] = {
 // A TCP port a viewer can listen on.
 bool IsPort(long port) { return port >= 1 && port <= 65535; }
 
-double ToDouble(const char* text) { return std::strtod(text, nullptr); }
+// A whole number of an option whose invalid values have their own message: a text that is not
+// a whole number reads as 0, which no such option accepts.
+int OptionWhole(const char* text)
+{
+    int value = 0;
+    return ParseWholeDecimal(text, value) ? value : 0;
+}
+
+// Most threads of the force step (-p).
+const int MAX_THREADS = 1024;
 
 // Valid ranges of the model parameters, shared by the options and the initialisation file.
 // Combinations (sigma against mu, b_min against b_max, dt against tau, the interpolation band
@@ -291,26 +305,27 @@ bool ArgumentParser::ParseArgs(int argc, char** argv)
             _personsFilename = optarg;
             break;
         case 't':
-            _tmax = ToDouble(optarg);
+            // A run where nobody can leave would never end: tmax is a finite number.
+            if (!ParseDecimal(optarg, _tmax))
+                Fatal("ERROR: \tin ArgumentParser::ParseArgs() tmax <%s> is not a finite decimal number!!!\n",
+                      optarg);
             if (!(_tmax > 0))
                 ParseArgsError("tmax has to be positiv");
-            // A run where nobody can leave would never end.
-            if (!std::isfinite(_tmax))
-                ParseArgsError("tmax has to be finite");
             break;
         case 'd':
-            _dt = ToDouble(optarg);
+            // An infinite step makes the first time after 0 a NaN (0 * inf), one too small to
+            // be held exactly would never end the run.
+            if (!ParseDecimal(optarg, _dt))
+                Fatal("ERROR: \tin ArgumentParser::ParseArgs() dt <%s> is not a finite decimal number!!!\n",
+                      optarg);
             if (!(_dt > 0))
                 ParseArgsError("dt has to be positiv");
-            // An infinite step makes the first time after 0 a NaN (0 * inf).
-            if (!std::isfinite(_dt))
-                ParseArgsError("dt has to be finite");
             break;
         case 'D':
             _fps = OptionValue(c, "the frame rate", FPS);
             break;
         case 's': {
-            const int solver = ParseClampedInt(optarg);
+            const int solver = OptionWhole(optarg);
             if (solver < 1 || solver > 3)
                 ParseArgsError("wrong value for solver type");
             _solver = solver;
@@ -320,14 +335,14 @@ bool ArgumentParser::ParseArgs(int argc, char** argv)
             _geometryFilename = optarg;
             break;
         case 'e': {
-            const int strategy = ParseClampedInt(optarg);
+            const int strategy = OptionWhole(optarg);
             if (strategy < 1 || strategy > 4)
                 ParseArgsError("wrong value for exit strategy");
             _exitStrategy = strategy;
             break;
         }
         case 'R': {
-            const int value = ParseClampedInt(optarg);
+            const int value = OptionWhole(optarg);
             const RoutingStrategyEntry* entry = RoutingStrategyByOption(value);
             if (entry == nullptr)
                 ParseArgsError("wrong value for routing strategy");
@@ -340,7 +355,11 @@ bool ArgumentParser::ParseArgs(int argc, char** argv)
                 _linkedCellSize = OptionValue(c, "the linked cell size", LENGTH);
             break;
         case 'p':
-            _maxOpenMPThreads = TruncateToInt(ToDouble(optarg), 0);
+            _maxOpenMPThreads = ReadWholeNumber(optarg, "the number of threads", OptionName(c));
+            // Each thread takes a stack and a share of every step: beyond a machine's size.
+            if (_maxOpenMPThreads > MAX_THREADS)
+                Fatal("ERROR: \tthe number of threads <%s> of %s is out of range: it has to be at most %d",
+                      optarg, OptionName(c).c_str(), MAX_THREADS);
             break;
         case 'v': _v0Mu = OptionValue(c, "the desired speed mu", SPEED_MU); break;
         case 'V': _v0Sigma = OptionValue(c, "the desired speed sigma", SIGMA); break;
@@ -366,7 +385,7 @@ bool ArgumentParser::ParseArgs(int argc, char** argv)
         case 'Q': _pathwayFile = optarg; break;
         case 'T': _trajectoriesFile = optarg; break;
         case OPTION_STREAMING_PORT:
-            _port = ParseClampedInt(optarg);
+            _port = OptionWhole(optarg);
             if (!IsPort(_port))
                 Fatal("ERROR: \tin ArgumentParser::ParseArgs() the streaming port <%s> has to be between 1 and 65535!!!\n",
                       optarg);
@@ -377,6 +396,10 @@ bool ArgumentParser::ParseArgs(int argc, char** argv)
         case OPTION_CHECK: _checkOnly = true; break;
         case 'h':
             Usage();
+            return false;
+        case OPTION_VERSION:
+            std::printf("zensim %s (source commit %s)\n", ZEN_VERSION, ZEN_COMMIT);
+            std::fflush(stdout);
             return false;
         case 'q': {
             const std::string inifile = optarg != nullptr ? optarg : "ini.xml";
@@ -566,10 +589,7 @@ void ArgumentParser::ReadIniRun(const XMLElement* params, const std::string& ini
             Fatal("ERROR: \t%s: unknown unit <%s>: it has to be s, min or h", origin.c_str(), unit.c_str());
         _tmax = factor * TMAX.Read(text.c_str(), "the maximal time", origin);
         TMAX.Check(_tmax, "", "the maximal time in seconds", origin);
-        if (unit == "s")
-            Log->Write("INFO: \tpTmax <" + text + " " + unit + " (unit ignored)>");
-        else
-            Log->Write("INFO: \tpTmax <%s %s = %g s>", text.c_str(), unit.c_str(), _tmax);
+        Log->Write("INFO: \tpTmax <%s %s = %g s>", text.c_str(), unit.c_str(), _tmax);
     }
     if (const XMLElement* e = params->FirstChildElement("solver")) {
         const std::string text = RequiredText(e, inifile);
@@ -586,24 +606,25 @@ void ArgumentParser::ReadIniRun(const XMLElement* params, const std::string& ini
     }
     if (const XMLElement* e = params->FirstChildElement("stepsize")) {
         const char* text = RequiredText(e, inifile);
-        _dt = ToDouble(text);
+        if (!ParseDecimal(text, _dt)) {
+            Fatal("ERROR: \t<stepsize> in file <%s>: the time step <%s> is not a finite decimal number",
+                  inifile.c_str(), text);
+        }
         Log->Write("INFO: \tstepsize <%f>", _dt);
         if (!(_dt > 0)) {
             Fatal("ERROR: \t<stepsize> in file <%s>: the time step <%s> has to be above 0",
                   inifile.c_str(), text);
         }
-        if (!std::isfinite(_dt)) {
-            Fatal("ERROR: \t<stepsize> in file <%s>: the time step <%s> has to be finite",
-                  inifile.c_str(), text);
-        }
     }
     if (const XMLElement* e = params->FirstChildElement("exitCrossingStrategy")) {
-        _exitStrategy = ParseClampedInt(RequiredText(e, inifile));
-        Log->Write("INFO: \texitCrossingStrategy < %d >", _exitStrategy);
-        if (_exitStrategy < 1 || _exitStrategy > 4) {
-            Fatal("ERROR: \t<exitCrossingStrategy> in file <%s>: <%d> is not 1, 2, 3 or 4",
-                  inifile.c_str(), _exitStrategy);
+        const char* text = RequiredText(e, inifile);
+        int strategy = 0;
+        if (!ParseWholeDecimal(text, strategy) || strategy < 1 || strategy > 4) {
+            Fatal("ERROR: \t<exitCrossingStrategy> in file <%s>: <%s> is not 1, 2, 3 or 4",
+                  inifile.c_str(), text);
         }
+        _exitStrategy = strategy;
+        Log->Write("INFO: \texitCrossingStrategy < %d >", _exitStrategy);
     }
     if (const XMLElement* e = params->FirstChildElement("linkedcells")) {
         const std::string enabled = RequiredAttribute(e, "enabled", inifile);
@@ -613,8 +634,12 @@ void ArgumentParser::ReadIniRun(const XMLElement* params, const std::string& ini
             _linkedCellSize = LENGTH.Read(cellSize, "the linked cell size", "<linkedcells cell_size> in file <" +
                                                                                 inifile + ">");
             Log->Write("INFO: \tlinked cells enabled with size  <" + std::string(cellSize) + ">");
+        } else if (enabled == "false") {
+            _linkedCells = false;
+            Log->Write("INFO: \tlinked cells disabled");
         } else {
-            Log->Write("WARNING: \tinvalid parameters for linkedcells");
+            Fatal("ERROR: \t<linkedcells> in file <%s>: enabled <%s> is not true or false", inifile.c_str(),
+                  enabled.c_str());
         }
     }
 
@@ -642,6 +667,7 @@ void ArgumentParser::ReadIniDistributions(const XMLElement* params, const std::s
         const XMLElement* e = params->FirstChildElement(d.element);
         if (e == nullptr)
             continue;
+        WarnUnknownAttributes(e, {"mu", "sigma"}, inifile);
         const std::string mu = RequiredAttribute(e, "mu", inifile);
         const std::string sigma = RequiredAttribute(e, "sigma", inifile);
         const std::string origin = "<" + std::string(d.element) + "> in file <" + inifile + ">";
@@ -671,15 +697,19 @@ void ArgumentParser::ReadIniForces(const XMLElement* params, const std::string& 
         const XMLElement* e = params->FirstChildElement(f.element);
         if (e == nullptr)
             continue;
-        const std::string nu = RequiredAttribute(e, "nu", inifile);
-        const std::string distMax = RequiredAttribute(e, "dist_max", inifile);
-        const std::string distEffMax = RequiredAttribute(e, "disteff_max", inifile);
-        const std::string width = RequiredAttribute(e, "interpolation_width", inifile);
+        WarnUnknownAttributes(e, {"nu", "dist_max", "disteff_max", "interpolation_width"}, inifile);
         const std::string origin = "<" + std::string(f.element) + "> in file <" + inifile + ">";
-        *f.nu = NU.Read(nu.c_str(), "nu", origin);
-        *f.maxF = MAXF.Read(distMax.c_str(), "dist_max", origin);
-        *f.distEffMax = LENGTH.Read(distEffMax.c_str(), "disteff_max", origin);
-        *f.intPWidth = LENGTH.Read(width.c_str(), "interpolation_width", origin);
+        // Every attribute is optional: one not given keeps its value so far (the default).
+        const auto read = [&](const char* name, double* field, const ValueRange& range) {
+            const char* text = ReadAttribute(e, {name, false, nullptr, EmptyAttribute::Given});
+            if (text != nullptr)
+                *field = range.Read(text, name, origin);
+            return StringFormat("%g", *field);
+        };
+        const std::string nu = read("nu", f.nu, NU);
+        const std::string distMax = read("dist_max", f.maxF, MAXF);
+        const std::string distEffMax = read("disteff_max", f.distEffMax, LENGTH);
+        const std::string width = read("interpolation_width", f.intPWidth, LENGTH);
         Log->Write("INFO: \t" + std::string(f.label) + " mu=" + nu + ", dist_max=" + distMax +
                    ", disteff_max=" + distEffMax + ", interpolation_width=" + width);
     }
@@ -784,6 +814,7 @@ void ArgumentParser::ReadRouters()
     }
     for (const XMLElement* r = routers->FirstChildElement("router"); r != nullptr;
          r = r->NextSiblingElement("router")) {
+        WarnUnknownAttributes(r, {"id", "method"}, _personsFilename);
         const int id = ReadWholeNumber(RequiredAttribute(r, "id", _personsFilename), "the router id",
                                        "<router> in file <" + _personsFilename + ">");
         const std::string method = RequiredAttribute(r, "method", _personsFilename);

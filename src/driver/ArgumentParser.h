@@ -25,7 +25,8 @@ public:
 
     // Parses the command line in order, applying each option at once. With no arguments at all
     // the file ini.xml of the current folder is read; -q/--inifile reads a file at that point.
-    // Returns false when -h/--help printed the help text: the program then ends with status 0.
+    // Returns false when -h/--help printed the help text or --version the version (on standard
+    // output): the program then ends with status 0.
     // An option error writes its message and the help text and throws FatalError.
     bool ParseArgs(int argc, char** argv);
 

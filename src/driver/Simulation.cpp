@@ -1,6 +1,7 @@
 #include "driver/Simulation.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -17,6 +18,8 @@
 #include "base/ProgressLine.h"
 #include "base/STDIOHandler.h"
 #include "base/StepLog.h"
+#include "base/StopRequest.h"
+#include "io/TrajectoriesFLAT.h"
 #include "io/TrajectoriesVTK.h"
 #include "driver/ArgumentParser.h"
 #include "base/Macros.h"
@@ -105,6 +108,11 @@ int Simulation::FrameInterval(double fps, double dt)
     if (steps >= static_cast<double>(INT_MAX))
         return INT_MAX;
     return static_cast<int>(steps);
+}
+
+double Simulation::WrittenFrameRate(double fps, double dt)
+{
+    return 1.0 / (FrameInterval(fps, dt) * dt);
 }
 
 namespace {
@@ -313,7 +321,7 @@ void Simulation::OpenOutputs(const ArgumentParser& args, const OutputGuard& file
 {
     const FileFormat format = args.GetFileFormat();
     // Formats that cannot be written stop the run before any output is touched.
-    if (!args.GetTrajectoriesFile().empty() && (format == FORMAT_XML_BIN || format == FORMAT_PLAIN)) {
+    if (!args.GetTrajectoriesFile().empty() && format == FORMAT_XML_BIN) {
         Log->Write("INFO: \tFormat %s not yet supported\n", FormatName(format));
         Fatal("ERROR: \tthe trajectory format %s cannot be written: use xml-plain or vtk", FormatName(format));
     }
@@ -325,6 +333,11 @@ void Simulation::OpenOutputs(const ArgumentParser& args, const OutputGuard& file
         const std::string& name = args.GetTrajectoriesFile();
         if (format == FORMAT_XML_PLAIN) {
             _iod->AddIO(new FileHandler(name.c_str()));
+        } else if (format == FORMAT_PLAIN) {
+            // One line "id frame x y" (metres) per pedestrian and frame.
+            auto flat = std::make_unique<TrajectoriesFLAT>();
+            flat->AddIO(new FileHandler(name.c_str()));
+            _iod = std::move(flat);
         } else if (format == FORMAT_VTK) {
             Log->Write("INFO: \tFormat vtk not yet supported\n");
             auto vtk = std::make_unique<TrajectoriesVTK>();
@@ -411,6 +424,16 @@ void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
     report += StringFormat("\tdt: %f\n", _deltaT);
     report += StringFormat("\tfps: %f\n", _fps);
     _clock = Clock(_deltaT);
+    // Frames are written every k-th step: the rate written is 1 / (k dt), which may differ.
+    const int frameInterval = FrameInterval(_fps, _deltaT);
+    const double written = WrittenFrameRate(_fps, _deltaT);
+    if (_fps > 1.0 / _deltaT)
+        Log->Write("WARNING: \tthe frame rate %g is above one frame per time step of %g s: a frame is written "
+                   "every step, %g frames per second",
+                   _fps, _deltaT, written);
+    else if (std::fabs(written - _fps) > 1e-9 * _fps)
+        Log->Write("INFO: \ta frame every %d steps of %g s: %g frames per second (%g asked for)", frameInterval,
+                   _deltaT, written, _fps);
 }
 
 void Simulation::InitRouters(ArgumentParser* args, std::string& report)
@@ -467,7 +490,9 @@ int Simulation::RunSimulation()
 {
     const int frameInterval = FrameInterval(_fps, _deltaT);
 
-    _iod->WriteHeader(_nPeds, _fps, _building.get(), _seed);
+    // The header states the rate of the frames written, with the step and the interval.
+    _iod->SetTiming(_deltaT, frameInterval);
+    _iod->WriteHeader(_nPeds, WrittenFrameRate(_fps, _deltaT), _building.get(), _seed);
     _iod->WriteGeometry(_building.get());
     _iod->WriteFrame(0, _building.get());
 
@@ -480,12 +505,16 @@ int Simulation::RunSimulation()
 
     double t = 0.0;
     double end = 0.0; // s, end of the last step simulated
+    _runEnd = RunEnd::Evacuated;
     if (_tmax > 0 && _nPeds > 0) {
         int step = 1;
         do {
             t = _clock.StepStart();
             Step(true);
             end = step * _deltaT;
+            // A position that is not a number ended the run inside the step (see Step).
+            if (_runEnd == RunEnd::Failed)
+                break;
             if (step % frameInterval == 0) {
                 _iod->WriteFrame(step / frameInterval, _building.get());
                 frames++;
@@ -494,10 +523,25 @@ int Simulation::RunSimulation()
             if (progress)
                 progress->Step(t, _nPeds, frames);
             step++;
+            // A stop signal ends the run after the step it came in.
+            if (StopRequest::Signal() != 0 && _nPeds > 0) {
+                _stopSignal = StopRequest::Signal();
+                Log->Write("ERROR: \tstopped by %s at t=%.2f s with %d pedestrians inside: the run ends after "
+                           "this step",
+                           StopRequest::Name(_stopSignal), t, _nPeds);
+                _runEnd = RunEnd::Stopped;
+                break;
+            }
         } while (t < _tmax && _nPeds > 0);
     }
     if (progress)
         progress->Finish(_nPeds, frames);
+    if (_runEnd == RunEnd::Evacuated && _nPeds > 0) {
+        _runEnd = RunEnd::Tmax;
+        Log->Write("WARNING: \ttmax %g s reached with %d pedestrians inside: the evacuation did not finish", _tmax,
+                   _nPeds);
+    }
+    _endTime = t;
 
     // The end of the last step: everybody gone by then, also those who left after the last frame.
     _iod->SetRunEnd(end, _nPeds);
@@ -512,6 +556,15 @@ void Simulation::Step(bool move)
         if (_stairsSlow)
             StairSpeeds::Apply(*_building, *_population);
         _model->Step(_clock, *_building, *_population);
+        // A position that is not a number would be taken for a pedestrian gone through no exit:
+        // the run ends here, before the doors are crossed, with what was written so far.
+        if (const Pedestrian* lost = FirstWithoutFinitePosition()) {
+            Log->Write("ERROR: \tpedestrian [%d] has no finite position (%f, %f) after the step at t=%.2f s: the "
+                       "run ends",
+                       lost->GetID(), lost->GetPos().GetX(), lost->GetPos().GetY(), _clock.StepStart());
+            _runEnd = RunEnd::Failed;
+            return;
+        }
         StepLog::Print("t=%f\n", _clock.StepStart());
     }
     StepLog::Print("update building\n");
@@ -525,6 +578,46 @@ void Simulation::Step(bool move)
     _clock.Advance();
     _population->RebuildGrid();
     _standStill.Check(*_building, *_population, _clock.Now());
+}
+
+const Pedestrian* Simulation::FirstWithoutFinitePosition() const
+{
+    for (const auto& ped : _population->GetAll()) {
+        if (!std::isfinite(ped->GetPos().GetX()) || !std::isfinite(ped->GetPos().GetY()))
+            return ped.get();
+    }
+    return nullptr;
+}
+
+Simulation::RunEnd Simulation::GetRunEnd() const
+{
+    return _runEnd;
+}
+
+int Simulation::GetStopSignal() const
+{
+    return _stopSignal;
+}
+
+double Simulation::GetEndTime() const
+{
+    return _endTime;
+}
+
+std::string Simulation::UnfinishedSummary() const
+{
+    switch (_runEnd) {
+    case RunEnd::Evacuated:
+        break;
+    case RunEnd::Tmax:
+        return StringFormat("Evacuation not finished: tmax %g s reached with %d pedestrians inside", _tmax, _nPeds);
+    case RunEnd::Stopped:
+        return StringFormat("Evacuation not finished: stopped by %s at t=%.2f s with %d pedestrians inside",
+                            StopRequest::Name(_stopSignal), _endTime, _nPeds);
+    case RunEnd::Failed:
+        return StringFormat("Evacuation not finished: ended by an error at t=%.2f s", _endTime);
+    }
+    return std::string();
 }
 
 void Simulation::Update()

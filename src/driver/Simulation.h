@@ -16,6 +16,7 @@ class IODispatcher;
 class OperationalModel;
 class OutputGuard;
 class PedDistributor;
+class Pedestrian;
 class Population;
 class RoutingEngine;
 
@@ -35,6 +36,16 @@ public:
     int CheckSetup(ArgumentParser* args);
     // Runs the time loop; returns the evacuation time in whole seconds.
     int RunSimulation();
+
+    // How the time loop ended: the building emptied, tmax was reached with people inside, a
+    // stop signal ended it after a step, or a pedestrian without a finite position did.
+    enum class RunEnd { Evacuated, Tmax, Stopped, Failed };
+    RunEnd GetRunEnd() const;
+    // The signal of a stopped run (0 otherwise) and the start time of the last step (seconds).
+    int GetStopSignal() const;
+    double GetEndTime() const;
+    // The summary line of a run that did not finish, empty for an evacuated one.
+    std::string UnfinishedSummary() const;
     // One step of the run: its phases, top to bottom. move: false for the update before the
     // first step, which runs every phase but the model's.
     void Step(bool move);
@@ -59,6 +70,8 @@ public:
     // Steps between two frames: round(1 / fps / dt), at least 1.
     // fps: frames per second (> 0); dt: seconds (> 0)
     static int FrameInterval(double fps, double dt);
+    // The rate of the frames written: 1 / (FrameInterval(fps, dt) dt), frames per second.
+    static double WrittenFrameRate(double fps, double dt);
 
 private:
     // The phases of InitArgs, in order; report collects the parameter report that InitBuilding
@@ -74,6 +87,8 @@ private:
     // At the end of a successful set-up: probes every output, then opens the trajectory and
     // pathway files.
     void OpenOutputs(const ArgumentParser& args, const OutputGuard& files);
+    // The first pedestrian whose position is not finite, or null.
+    const Pedestrian* FirstWithoutFinitePosition() const;
 
     int _nPeds = 0;
     double _tmax = 0;   // seconds
@@ -94,6 +109,9 @@ private:
     CollisionFreeSpeedModel* _speedModel = nullptr; // _model when it is this model, else null
     std::unique_ptr<IODispatcher> _iod;            // owned
     RandomSource _random; // the run's random numbers, seeded by InitArgs
+    RunEnd _runEnd = RunEnd::Evacuated;
+    int _stopSignal = 0;
+    double _endTime = 0; // seconds
 };
 
 #endif

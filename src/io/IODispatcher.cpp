@@ -29,6 +29,12 @@ IODispatcher::IODispatcher(const IODispatcher&) {}
 
 IODispatcher::~IODispatcher() = default;
 
+void IODispatcher::SetTiming(double dt, int frameInterval)
+{
+    _dt = dt;
+    _frameInterval = frameInterval;
+}
+
 void IODispatcher::AddIO(OutputHandler* ioh)
 {
     _owned.emplace_back(ioh);
@@ -73,7 +79,13 @@ void IODispatcher::WriteHeader(int /*nPeds*/, double fps, Building* building, in
         agents += room->GetNumberOfPedestrians();
     text += StringFormat("\t\t<agents>%d</agents>\n", agents);
     text += StringFormat("\t\t<seed>%d</seed>\n", seed);
-    text += StringFormat("\t\t<frameRate>%f</frameRate>\n", fps);
+    // Readers time the frames by this rate: a rate below a thousandth keeps its digits.
+    text += StringFormat(fps >= 0.001 || fps == 0 ? "\t\t<frameRate>%f</frameRate>\n" : "\t\t<frameRate>%g</frameRate>\n",
+                         fps);
+    if (_frameInterval > 0) {
+        text += StringFormat("\t\t<timeStep>%.15g</timeStep>\n", _dt);
+        text += StringFormat("\t\t<frameInterval>%d</frameInterval>\n", _frameInterval);
+    }
     // Buildings of several floors: their elevations (centimetres), which the agents' zPos name.
     const std::vector<double> floors = Floors::Elevations(*building);
     if (floors.size() > 1) {

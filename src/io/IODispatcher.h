@@ -19,7 +19,12 @@ public:
     IODispatcher& operator=(const IODispatcher&) = delete;
     virtual ~IODispatcher();
 
+    // The time step (seconds, > 0) and the steps between two frames (>= 1) that the header
+    // states beside the frame rate; without it the header names the frame rate only.
+    void SetTiming(double dt, int frameInterval);
+
     // nPeds is not used: the agents count is the building's at the time of the call.
+    // fps: the rate of the frames written (frames per second).
     virtual void WriteHeader(int nPeds, double fps, Building* building, int seed);
     virtual void WriteGeometry(Building* building);
     virtual void WriteFrame(int frameNr, Building* building);
@@ -44,6 +49,8 @@ private:
     bool _runEnded = false;                             // SetRunEnd was called
     double _runEndTime = 0.0;                           // s, end of the last time step
     int _runEndAgents = 0;                              // pedestrians inside at the end
+    double _dt = 0;         // seconds; 0: not stated
+    int _frameInterval = 0; // steps; 0: not stated
 };
 
 #endif

@@ -196,13 +196,16 @@ void CollisionFreeSpeedModel::Step(const Clock& clock, const Building& building,
         const size_t thread = static_cast<size_t>(ThreadNumber());
         // Phase 1, in list order: what depends on one pedestrian alone (its snapshot entry and
         // its desired direction). Writes only its own entry, direction and issue.
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
         for (long li = 0; li < n; ++li) {
             const size_t i = static_cast<size_t>(li);
             _snapshot.Copy(i, *peds[i], _table);
             DesiredDirectionOf(i, peds[i].get());
         }
-        // (the implicit barrier above: every entry is known before any velocity is formed)
+        // Every entry and desired direction is known before any velocity is formed.
+        HandOver(&_desired);
+#pragma omp barrier
+        TakeOver(&_desired);
         // Phase 2, in cell order: the velocities from the snapshot alone.
 #pragma omp for schedule(static) nowait
         for (long k = 0; k < n; ++k)
@@ -373,27 +376,29 @@ void CollisionFreeSpeedModel::Move(double dt, const Population& population)
     const std::vector<std::unique_ptr<Pedestrian>>& peds = population.GetAll();
     const long n = static_cast<long>(peds.size());
     HandOver(&_velocities);
-#pragma omp parallel for schedule(static) num_threads(ThreadsFor(_threads, peds.size()))
-    for (long li = 0; li < n; ++li) {
+#pragma omp parallel num_threads(ThreadsFor(_threads, peds.size()))
+    {
         TakeOver(&_velocities);
-        const size_t i = static_cast<size_t>(li);
-        Pedestrian* p = peds[i].get();
-        Point v = _velocities[i];
-        // Before its pre-movement time has passed a pedestrian stands (a body for the others).
-        if (p->IsWaiting()) {
-            p->SetV(Point(0.0, 0.0));
-            HandOver(&_snapshot);
-            continue;
+#pragma omp for schedule(static) nowait
+        for (long li = 0; li < n; ++li) {
+            const size_t i = static_cast<size_t>(li);
+            Pedestrian* p = peds[i].get();
+            Point v = _velocities[i];
+            // Before its pre-movement time has passed a pedestrian stands (a body for the others).
+            if (p->IsWaiting()) {
+                p->SetV(Point(0.0, 0.0));
+                continue;
+            }
+            const SubRoom& subroom = *_table.GetSubRoom(_snapshot.GetSubRoomOf(i));
+            const Point pos = WallCollision::Stop(subroom, p->GetPos(), p->GetPos() + v * dt, v);
+            if (v.Norm() < 0.1)
+                p->UpdateTimeInJam();
+            else
+                p->ResetTimeInJam();
+            p->SetPos(pos);
+            p->SetV(v);
+            p->SetPhiPed();
         }
-        const SubRoom& subroom = *_table.GetSubRoom(_snapshot.GetSubRoomOf(i));
-        const Point pos = WallCollision::Stop(subroom, p->GetPos(), p->GetPos() + v * dt, v);
-        if (v.Norm() < 0.1)
-            p->UpdateTimeInJam();
-        else
-            p->ResetTimeInJam();
-        p->SetPos(pos);
-        p->SetV(v);
-        p->SetPhiPed();
         HandOver(&_snapshot);
     }
     TakeOver(&_snapshot);

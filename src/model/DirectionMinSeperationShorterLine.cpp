@@ -10,7 +10,9 @@ Point DirectionMinSeperationShorterLine::GetTarget(Room* /*room*/, Pedestrian* p
     const NavLine* const line = ped->GetExitLine();
     const Point& p1 = line->GetPoint1();
     const Point& p2 = line->GetPoint2();
-    // A line shorter than twice the margin turns over; a zero-length line stays a point.
+    // A door no longer than twice the margin has nothing left once shortened: its middle.
+    if ((p1 - p2).Norm() <= 2 * shorten)
+        return (p1 + p2) * 0.5;
     const Point u = (p1 - p2).Normalized();
     return Line::ShortestPoint(p1 - u * shorten, p2 + u * shorten, ped->GetPos());
 }

@@ -19,6 +19,7 @@
 #include "base/ValueRange.h"
 #include "base/XmlInput.h"
 #include "building/Building.h"
+#include "building/BuildingCheck.h"
 #include "building/Crossing.h"
 #include "geometry/JEllipse.h"
 #include "building/Obstacle.h"
@@ -45,11 +46,17 @@ const double kNarrow = 0.7;
 // default steps); a larger bounding box would keep the distributor busy for hours.
 const double kMaxGridNodes = 1e7;
 
-// Base-10 integer that stops at the first non-digit; unparsable text gives 0. Values beyond the
-// range of int are clamped, so a huge number cannot wrap into a small accepted one.
-int ParseInt(const char* text) { return ParseClampedInt(text); }
+// A whole number that is the whole text; anything else ends the run naming what and where.
+int ParseInt(const char* text, const std::string& what, const std::string& origin)
+{
+    return ReadWholeNumber(text, what, origin);
+}
 
-double ParseDouble(const char* text) { return strtod(text, nullptr); }
+// A finite decimal number that is the whole text; anything else ends the run naming it.
+double ParseDouble(const char* text, const std::string& what, const std::string& origin)
+{
+    return ValueRange::Any().Read(text, what, origin);
+}
 
 // A uniform distribution draws from [mu - sigma, mu + sigma]: when that interval or its width is
 // not finite (NaN, infinite or overflowing values), no draw can ever land in it, so such a
@@ -62,10 +69,16 @@ void RequireFiniteRange(const char* name, double mu, double sigma)
         sigma);
 }
 
-// The attribute's text, or null when it is missing or empty.
+// The attribute's text, or null when it is missing; an empty text is given (and no number).
 const char* GivenAttribute(const tinyxml2::XMLElement* element, const char* name)
 {
-    return ReadAttribute(element, {name});
+    return ReadAttribute(element, {name, false, nullptr, EmptyAttribute::Given});
+}
+
+// The person id's text, or null when it is missing or empty: such an entry is skipped.
+const char* PersonIdAttribute(const tinyxml2::XMLElement* person)
+{
+    return ReadAttribute(person, {"id"});
 }
 
 // The text of the named child element, or null when the child or its text is missing.
@@ -244,6 +257,7 @@ void PedDistributor::InitDistributor(const std::string& file)
     }
     for (const tinyxml2::XMLElement* dist = distribution->FirstChildElement("dist"); dist != nullptr;
          dist = dist->NextSiblingElement("dist")) {
+        WarnUnknownAttributes(dist, {"room_caption", "number", "subroom_id"}, file);
         // Only a missing attribute is refused; an empty one reads as the text it is.
         const char* const caption = ReadAttribute(dist, {"room_caption", false, nullptr, EmptyAttribute::Given});
         const char* const number = ReadAttribute(dist, {"number", false, nullptr, EmptyAttribute::Given});
@@ -443,8 +457,10 @@ int PedDistributor::DistributeSubroomRequests(Building* building, Candidates& po
         std::vector<CandidatePositions>& roomPositions = positions[RoomPosition(building, room)];
         const int number = request.GetNumberOfPedestrian();
         const int subroomIndex = request.GetSubroomID();
+        // A request for nobody (fewer is refused when read) is skipped.
         if (number < 1) {
-            Fatal("ERROR: \t negative  (or null ) number of pedestrians!");
+            Log->Write("WARNING: \tthe <dist> of room <%s> asks for no pedestrian: skipped", room->GetCaption().c_str());
+            continue;
         }
         if (subroomIndex < 0 || subroomIndex >= room->GetNumberOfSubRooms()) {
             Fatal("ERROR: \tThe element 'dist' names subroom_id [%d], which is not a subroom of "
@@ -477,7 +493,7 @@ int PedDistributor::DistributeRoomRequests(Building* building, Candidates& posit
         std::vector<CandidatePositions>& roomPositions = positions[RoomPosition(building, room)];
         const int number = request.GetNumberOfPedestrian();
         if (number <= 0) {
-            Log->Write("ERROR: \t negative number of pedestrians! Ignoring");
+            Log->Write("WARNING: \tthe <dist> of room <%s> asks for no pedestrian: skipped", room->GetCaption().c_str());
             continue;
         }
         const std::vector<SubRoom*>& subrooms = room->GetAllSubRooms();
@@ -585,7 +601,7 @@ int PedDistributor::Distribute(Building* building, RoutingEngine* engine, Popula
     std::set<int> personIDs; // a second element for the same id would silently redo the first
     for (const tinyxml2::XMLElement* person = root->FirstChildElement("person"); person != nullptr;
          person = person->NextSiblingElement("person")) {
-        if (const char* idText = GivenAttribute(person, "id")) {
+        if (const char* idText = PersonIdAttribute(person)) {
             const int id = ReadWholeNumber(idText, "the person id", "<person> in file <" + _personsFile + ">");
             if (id != -1 && !personIDs.insert(id).second)
                 Fatal("ERROR: \t<person> in file <%s>: a second element for the person id <%d>: person ids "
@@ -601,7 +617,7 @@ int PedDistributor::Distribute(Building* building, RoutingEngine* engine, Popula
     if (numberText == nullptr) {
         Fatal("ERROR: \tThe persons file needs the element 'header' with a child 'number'");
     }
-    const int expected = ParseInt(numberText);
+    const int expected = ParseInt(numberText, "the number of pedestrians", "<header><number> in file <" + _personsFile + ">");
 
     const tinyxml2::XMLElement* const groups = root->FirstChildElement("groups");
     if (groups != nullptr) {
@@ -691,10 +707,13 @@ bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
                                  const tinyxml2::XMLElement* person,
                                  std::vector<std::unique_ptr<Pedestrian>>& unplaced) const
 {
-    const char* const idText = GivenAttribute(person, "id");
-    const int id = idText != nullptr ? ParseInt(idText) : -1;
+    WarnUnknownAttributes(person, {"id", "height", "age", "goal", "wishVelo", "startX", "startY", "gender", "router",
+                                   "stair_up", "stair_down"},
+                          _personsFile);
+    const char* const idText = PersonIdAttribute(person);
+    const int id = idText != nullptr ? ParseInt(idText, "the person id", "<person> in file <" + _personsFile + ">") : -1;
     if (id == -1) {
-        Log->Write("ERROR:\tin the person attribute file. The id is mandatory ! skipping the entry");
+        Log->Write("WARNING:\tin the person attribute file. The id is mandatory ! skipping the entry");
         return false;
     }
 
@@ -705,17 +724,19 @@ bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
         ped = NewPedestrian(id);
         created = true;
     }
+    // A new pedestrian is owned here until a subroom takes it, so a refused setting frees it.
+    std::unique_ptr<Pedestrian> fresh(created ? ped : nullptr);
 
     const std::string origin = "<person id=\"" + std::to_string(id) + "\"> in file <" + _personsFile + ">";
     if (const char* heightText = GivenAttribute(person, "height")) {
-        const double height = ParseDouble(heightText);
+        const double height = ParseDouble(heightText, "the height", origin);
         if (height != -1) {
             ValueRange::Above(0).Check(height, heightText, "the height", origin);
             ped->SetHeight(height);
         }
     }
     if (const char* ageText = GivenAttribute(person, "age")) {
-        const double age = ParseDouble(ageText);
+        const double age = ParseDouble(ageText, "the age", origin);
         if (age != -1)
             ped->SetAge(age);
     }
@@ -725,7 +746,7 @@ bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
     }
 
     const char* const routerText = GivenAttribute(person, "router");
-    const int routerID = routerText != nullptr ? ParseInt(routerText) : -1;
+    const int routerID = routerText != nullptr ? ParseInt(routerText, "the router id", origin) : -1;
     if (routerID == -1) {
         Log->Write("WARNING: \tNo router was set for ped [%d]. Default router will be used!", id);
         // Null when no default router is configured: a group may still give one, and a placed
@@ -736,7 +757,7 @@ bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
     }
 
     if (const char* goalText = GivenAttribute(person, "goal")) {
-        const int goal = ParseInt(goalText);
+        const int goal = ParseInt(goalText, "the goal", origin);
         if (goal != -1) {
             const int current = ped->GetFinalDestination();
             if (current != -1 && current != goal) {
@@ -749,7 +770,7 @@ bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
     }
 
     if (const char* wishVelo = GivenAttribute(person, "wishVelo")) {
-        const double v0 = ParseDouble(wishVelo);
+        const double v0 = ParseDouble(wishVelo, "the desired speed wishVelo", origin);
         // A NaN or infinite desired speed would turn every force and position into NaN.
         if (v0 != -1) {
             if (!std::isfinite(v0)) {
@@ -763,15 +784,20 @@ bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
         }
     }
 
+    // A start position needs both coordinates; given, they are a point (-1 included, as the
+    // building may well reach there).
     const char* const startX = GivenAttribute(person, "startX");
     const char* const startY = GivenAttribute(person, "startY");
-    const Point start(startX != nullptr ? ParseDouble(startX) : -1.0,
-                      startY != nullptr ? ParseDouble(startY) : -1.0);
-    // A start position needs both coordinates.
-    if ((start.GetX() != -1) != (start.GetY() != -1))
+    if ((startX != nullptr) != (startY != nullptr))
         Fatal("ERROR: \t%s: a start position needs both startX and startY, only %s is given", origin.c_str(),
-              start.GetX() != -1 ? "startX" : "startY");
-    if (start.GetX() != -1 && start.GetY() != -1) {
+              startX != nullptr ? "startX" : "startY");
+    // A new pedestrian stands nowhere without one, yet would count towards the header's total.
+    if (created && startX == nullptr)
+        Fatal("ERROR: \t%s: the person %d is not among the distributed pedestrians and has no start position: "
+              "give it startX and startY inside a subroom",
+              origin.c_str(), id);
+    if (startX != nullptr) {
+        const Point start(ParseDouble(startX, "startX", origin), ParseDouble(startY, "startY", origin));
         ped->SetPos(start);
         // Only the building's own subrooms: the surrounding room contains every point.
         bool placed = false;
@@ -789,6 +815,7 @@ bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
                 ped->SetRoomID(room->GetID(), room->GetCaption());
                 ped->SetSubRoomID(subroom->GetSubRoomID());
                 subroom->AddPedestrian(ped);
+                fresh.release();
                 placed = true;
             }
         }
@@ -797,18 +824,23 @@ bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
                   "building",
                   start.GetX(), start.GetY(), id);
         }
+        const SubRoom* const home = building->GetRoom(ped->GetRoomID())->GetSubRoom(ped->GetSubRoomID());
+        BuildingCheck::CheckStartPoint(*home, start, id, _personsFile);
     }
 
-    if (created && ped->GetRoomID() == -1)
-        unplaced.emplace_back(ped);
+    if (fresh != nullptr)
+        unplaced.emplace_back(fresh.release());
     return created;
 }
 
 void PedDistributor::ApplyGroup(Building* building, RoutingEngine* engine,
                                 const tinyxml2::XMLElement* group, int expected) const
 {
+    WarnUnknownAttributes(group, {"id"}, _personsFile);
     const char* const groupText = GivenAttribute(group, "id");
-    const int groupID = groupText != nullptr ? ParseInt(groupText) : -1;
+    const int groupID = groupText != nullptr
+                            ? ParseInt(groupText, "the group id", "<dist> of <groups> in file <" + _personsFile + ">")
+                            : -1;
 
     const char* const names[] = {"trip", "goal", "router", "members"};
     const char* texts[4];
@@ -820,9 +852,10 @@ void PedDistributor::ApplyGroup(Building* building, RoutingEngine* engine,
                   groupID, names[i]);
         }
     }
-    const int trip = ParseInt(texts[0]);
-    const int goal = ParseInt(texts[1]);
-    const int routerID = ParseInt(texts[2]);
+    const std::string where = StringFormat("<dist id=\"%d\"> of <groups> in file <%s>", groupID, _personsFile.c_str());
+    const int trip = ParseInt(texts[0], "the trip", where);
+    const int goal = ParseInt(texts[1], "the goal", where);
+    const int routerID = ParseInt(texts[2], "the router id", where);
     const std::string members = texts[3];
 
     if (goal != -1 && trip != -1) {
@@ -830,14 +863,39 @@ void PedDistributor::ApplyGroup(Building* building, RoutingEngine* engine,
         Fatal("ERROR: \tas they might conflict!");
     }
 
-    // Comma-separated ids; consecutive commas count as one separator.
+    // Comma-separated ids or ranges of ids ("1-150", both ends included); consecutive commas
+    // count as one separator.
+    std::vector<int> ids;
     size_t begin = 0;
     while (begin <= members.size()) {
         size_t end = members.find(',', begin);
         if (end == std::string::npos)
             end = members.size();
-        if (end > begin) {
-            const int id = ParseInt(members.substr(begin, end - begin).c_str());
+        std::string token = members.substr(begin, end - begin);
+        begin = end + 1;
+        const size_t first = token.find_first_not_of(" \t\r\n");
+        if (first == std::string::npos)
+            continue;
+        const size_t dash = token.find('-', first + 1);
+        if (dash == std::string::npos) {
+            ids.push_back(ParseInt(token.c_str(), "the member id", where));
+            continue;
+        }
+        const int low = ParseInt(token.substr(0, dash).c_str(), "the first id of the member range", where);
+        const int high = ParseInt(token.substr(dash + 1).c_str(), "the last id of the member range", where);
+        if (low > high)
+            Fatal("ERROR: \tthe member range <%s> of %s is empty: its first id has to be at most its last",
+                  token.c_str(), where.c_str());
+        // Every id of a range must name a pedestrian: a range longer than the crowd is refused
+        // at its first id beyond it, before it is spelt out.
+        for (long long id = low; id <= high; ++id) {
+            ids.push_back(static_cast<int>(id));
+            if (PlacedPedestrian(*building, static_cast<int>(id)) == nullptr)
+                break;
+        }
+    }
+    for (const int id : ids) {
+        {
             Pedestrian* const ped = PlacedPedestrian(*building, id);
             if (ped == nullptr) {
                 Log->Write("ERROR:\tID [%d] out of range. The largest allowed ID based on the current "
@@ -862,7 +920,6 @@ void PedDistributor::ApplyGroup(Building* building, RoutingEngine* engine,
             }
             ped->SetRouter(ResolveRouter(engine, routerID, id));
         }
-        begin = end + 1;
     }
 }
 

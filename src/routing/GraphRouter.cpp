@@ -30,7 +30,7 @@ GraphRouter::~GraphRouter() = default;
 
 void GraphRouter::Init(Building* building)
 {
-    Log->Write("ERROR: Router is not ready to use yet");
+    Log->Write("INFO: \tGraph router: initialising on the building");
     _building = building;
     _removed.clear();
     _wayPoints.clear();

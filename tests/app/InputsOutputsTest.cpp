@@ -228,8 +228,8 @@ TEST_F(InputsOutputs, ImpossibleValuesAreRefusedWithTheirRange)
         {"-q ini.xml -y 0.5", "", "", "the minimal second axis b_min (mu + sigma = 0.501 m) has to be at most the maximal second axis b_max"},
         {"-q ini.xml -z 0", "", "", "the minimal first axis a_min mu <0> of option -z/--aminmu is out of range: it has to be above 0 [m]"},
         {"-q ini.xml -l -1", "", "", "the linked cell size <-1> of option -l/--linkedcells is out of range: it has to be above 0 [m]"},
-        {"-q ini.xml -t inf", "", "", "ERROR: \tin ArgumentParser::ParseArgs() tmax has to be finite!!!"},
-        {"-q ini.xml -D nan", "", "", "the frame rate <nan> of option -D/--fps is out of range: it has to be above 0 [frames per second]"},
+        {"-q ini.xml -t inf", "", "", "ERROR: \tin ArgumentParser::ParseArgs() tmax <inf> is not a finite decimal number!!!"},
+        {"-q ini.xml -D nan", "", "", "the frame rate <nan> of option -D/--fps is not a number: it has to be above 0 [frames per second]"},
         {"-q ini.xml -D -1", "", "", "the frame rate <-1> of option -D/--fps is out of range"},
         {"-q ini.xml -D 0", "", "", "the frame rate <0> of option -D/--fps is out of range"},
         {"-q ini.xml -f 0.15", "", "", "the pedestrian force cut-off distance <0.15> m has to be above twice its interpolation width <0.1> m"},
@@ -256,10 +256,10 @@ TEST_F(InputsOutputs, ImpossibleValuesAreRefusedWithTheirRange)
         {"-q ini.xml -g bad.xml", "bad.xml", Replaced(geo, "</rooms>", room(1, "room", 10) + "</rooms>"), "geometry file <bad.xml>: rooms 0 and 1 are both captioned <room>"},
         {"-q ini.xml -g bad.xml", "bad.xml", Replaced(geo, "</rooms>", room(1, "other", 5) + "</rooms>"), "geometry file <bad.xml>: subroom 0 of room 0 and subroom 0 of room 1 overlap"},
         {"-q ini.xml -g bad.xml", "bad.xml", Replaced(geo, "</subroom>", "<obstacle id=\"3\" caption=\"pillar\" closed=\"1\"><polygon><vertex px=\"20\" py=\"20\"/><vertex px=\"21\" py=\"20\"/><vertex px=\"21\" py=\"21\"/><vertex px=\"20\" py=\"20\"/></polygon></obstacle></subroom>"), "geometry file <bad.xml>: obstacle 3 <pillar> is not inside subroom 0 of room 0"},
-        {"-q ini.xml -g bad.xml", "bad.xml", Replaced(geo, "px=\"0\" py=\"4\"", "px=\"ten\" py=\"4\""), "ERROR: \t<vertex> in line 10: the attribute 'px' <ten> is not a number"},
+        {"-q ini.xml -g bad.xml", "bad.xml", Replaced(geo, "px=\"0\" py=\"4\"", "px=\"ten\" py=\"4\""), "ERROR: \telement 'vertex' in line 10: px [ten] and py [4] must be finite numbers"},
         // Traffic file.
-        {"-q ini-t.xml", "t.xml", "<traffic version=\"0.5\"><doors><door trans_id=\"abc\" state=\"close\"/></doors></traffic>", "ERROR: \t<door> in line 1: the attribute 'trans_id' <abc> is not a number"},
-        {"-q ini-t.xml", "t.xml", "<traffic version=\"0.5\"><rooms><room room_id=\"x\" state=\"good\"/></rooms></traffic>", "ERROR: \t<room> in line 1: the attribute 'room_id' <x> is not a number"},
+        {"-q ini-t.xml", "t.xml", "<traffic version=\"0.5\"><doors><door trans_id=\"abc\" state=\"close\"/></doors></traffic>", "ERROR: \t<door> in line 1: the attribute 'trans_id' <abc> is not a whole number"},
+        {"-q ini-t.xml", "t.xml", "<traffic version=\"0.5\"><rooms><room room_id=\"x\" state=\"good\"/></rooms></traffic>", "ERROR: \t<room> in line 1: the attribute 'room_id' <x> is not a finite decimal number"},
         // Routing file: see helpLines below.
         // Persons file.
         {"-q bad.xml", "bad.xml", Replaced(Ini(""), "persons.xml", "p2.xml"), "the router id <1> from file <p2.xml> is already used by a router from file <p2.xml>"},

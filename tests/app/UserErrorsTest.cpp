@@ -132,6 +132,12 @@ const std::vector<Mistake> kMistakes = {
      {"subroom 0 of room 0 and subroom 0 of room 3 overlap: subrooms of one floor may only touch"}},
     {"HeaderCount", "persons.xml", "<number>150</number>", "<number>160</number>",
      {"does not match"}},
+    // A traffic file that closes a door the geometry does not have (the file is written by the test).
+    {"TrafficDoorOfNoTransition", "ini.xml", "<person>persons.xml</person>",
+     "<person>persons.xml</person>\n  <traffic>traffic.xml</traffic>",
+     {"Wrong 'index' \\[7\\] > \\[4\\] in Routing::GetTransition\\(\\)",
+      "ERROR: \tdoor in line 3 of traffic file <traffic.xml>: trans_id 7 names no transition of the geometry "
+      "\\(their ids: 0, 1, 2, 3\\)"}},
     // A pre-movement range the wrong way round.
     {"PreMovementMinAboveMax", "persons.xml", "<dist room_caption=\"corridor\" number=\"10\"/>",
      "<dist room_caption=\"corridor\" number=\"10\"><pre_movement distribution=\"uniform\" min=\"30\" max=\"10\"/></dist>",
@@ -156,6 +162,9 @@ TEST_P(TypicalMistake, NamesTheElementAndTheCauseAndEndsWith1)
 {
     const Mistake& m = GetParam();
     OfficeFloor floor(m.name);
+    if (std::string(m.name) == "TrafficDoorOfNoTransition")
+        floor.Write("traffic.xml", "<traffic version=\"0.5\">\n  <doors>\n    <door trans_id=\"7\" state=\"close\"/>\n"
+                                   "  </doors>\n</traffic>\n");
     if (std::string(m.name) == "OverfullRoom")
         floor.Replace("persons.xml", "room_caption=\"corridor\" number=\"10\"", "room_caption=\"corridor\" number=\"1000\"");
     floor.Replace(m.file, m.from, m.to);

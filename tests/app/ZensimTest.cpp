@@ -52,8 +52,25 @@ TEST(Zensim, HelpPrintsTheHelpTextAndEndsWith0)
         ASSERT_TRUE(r.exited);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(CountLines(r.err), 57u);
+        EXPECT_EQ(CountLines(r.err), 59u);
+        // Every option of the README's table, -p among them.
+        EXPECT_NE(r.err.find("  [-p/--maxompthreads <int>]"), std::string::npos);
+        EXPECT_NE(r.err.find("  [--version]"), std::string::npos);
         EXPECT_EQ(r.err.rfind("Usage: program options\n\nwith the following options", 0), 0u);
+    }
+}
+
+TEST(Zensim, VersionPrintsTheVersionAndTheSourceCommitAndEndsWith0)
+{
+    for (const char* option : {"--version", "-version"}) {
+        SCOPED_TRACE(option);
+        const RunResult r = RunZensim(option);
+        ASSERT_TRUE(r.exited);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(testing::internal::RE::FullMatch(r.out, "zensim [0-9]+\\.[0-9]+\\.[0-9]+ \\(source commit "
+                                                             "([0-9a-f]{12}|unknown)\\)\n"))
+            << r.out;
+        EXPECT_EQ(r.err, "");
     }
 }
 
@@ -77,7 +94,7 @@ TEST(Zensim, BadOptionsEndWith1AfterTheMessageAndTheHelpText)
 TEST(Zensim, GoodOptionsEndWith0)
 {
     // Accepted options go on into a complete run of a small scenario.
-    const RunResult r = RunZensim("-t 10 -R 1 -p 3.9 -linkedcells=1.5 -g simulation/room.xml "
+    const RunResult r = RunZensim("-t 10 -R 1 -p 3 -linkedcells=1.5 -g simulation/room.xml "
                                   "-n simulation/persons_three.xml");
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0) << r.out;

@@ -88,10 +88,9 @@ TEST_F(BuildingFilesTest, TrafficFileAppliesDoorAndRoomStatesInOrder)
     EXPECT_EQ(building.GetRoom(0)->GetState(), ROOM_CLEAN);
     EXPECT_EQ(building.GetRoom(1)->GetState(), ROOM_SMOKED);
     EXPECT_FALSE(building.GetTransition(1)->IsOpen()); // closed by id
-    EXPECT_TRUE(building.GetTransition(2)->IsOpen());  // closed, reopened, misspelt, caption only
+    EXPECT_TRUE(building.GetTransition(2)->IsOpen());  // opened twice, caption only
     EXPECT_FALSE(building.GetTransition(0)->IsOpen()); // closed by caption
     const std::string& log = TheTestLog().Text();
-    EXPECT_NE(log.find("WARNING:\t Unknown door state: closed\n"), std::string::npos);
     EXPECT_NE(log.find("INFO:\t done with loading traffic info file\n"), std::string::npos);
 }
 
@@ -174,14 +173,32 @@ const BrokenCase kBrokenCases[] = {
     {"obstacle_unclosed.xml", Loader::Geometry, "ERROR: \tObstacle::ConvertLineToPoly\\(\\): ID 3 !!!"},
     {"subroom_without_walls.xml", Loader::Geometry, "SubRoom 1 Room 0 has no walls"},
     {"room_id_too_large.xml", Loader::Geometry,
-     "ERROR: \tsubroom 0 in room 2147483647: the ids are too large \\(room id \\* 1000 \\+ subroom id "
-     "must fit in an int\\)"},
+     "ERROR: \t<room> in line 4: the attribute 'id' <99999999999> is not a whole number"},
     {"subroom_id_too_large.xml", Loader::Geometry,
      "ERROR: \tsubroom 2147483000 in room 1: the ids are too large"},
     {"vertex_nan.xml", Loader::Geometry,
      "ERROR: \telement 'vertex' in line 8: px \\[4\\] and py \\[nan\\] must be finite numbers"},
     {"stair_down_inf.xml", Loader::Geometry,
      "ERROR: \telement 'down' in line 11: px \\[-inf\\] and py \\[2\\] must be finite numbers"},
+    // Numbers are read strictly: the whole text, finite; a given empty text is no number.
+    {"room_zpos_nan.xml", Loader::Geometry,
+     "ERROR: \t<room> in line 4: the attribute 'zpos' <nan> is not a finite decimal number"},
+    {"room_zpos_huge.xml", Loader::Geometry,
+     "ERROR: \t<room> in line 4: the attribute 'zpos' <1e999> is not a finite decimal number"},
+    {"vertex_empty.xml", Loader::Geometry,
+     "ERROR: \t<vertex> in line 7 of subroom 0 of room 0 <r>: missing attribute 'px'"},
+    {"vertex_trailing.xml", Loader::Geometry,
+     "ERROR: \telement 'vertex' in line 7: px \\[0abc\\] and py \\[0\\] must be finite numbers"},
+    {"vertex_hex.xml", Loader::Geometry,
+     "ERROR: \telement 'vertex' in line 7: px \\[0x0\\] and py \\[0\\] must be finite numbers"},
+    {"obstacle_closed_nan.xml", Loader::Geometry,
+     "ERROR: \t<obstacle> in line 10: the attribute 'closed' <nan> is not a finite decimal number"},
+    {"obstacle_closed_half.xml", Loader::Geometry,
+     "ERROR: \t<obstacle> in line 10: the attribute 'closed' <0.5> has to be 0 \\(open\\) or 1 \\(closed\\)"},
+    {"transition_room_empty.xml", Loader::Geometry,
+     "ERROR: \t<transition> in line 14: the attribute 'room2_id' <> is not a whole number"},
+    {"transition_room_inf.xml", Loader::Geometry,
+     "ERROR: \t<transition> in line 14: the attribute 'room2_id' <inf> is not a whole number"},
     {"malformed.xml", Loader::Geometry, "ERROR: \t.+\nERROR: \t could not parse the geometry file"},
     {"missing_file.xml", Loader::Geometry, "ERROR: \t could not parse the geometry file"},
     {"routing_wrong_root.xml", Loader::Routing, "ERROR:\tRoot element value is not 'routing'\\."},
@@ -195,6 +212,8 @@ const BrokenCase kBrokenCases[] = {
      "Room::GetSubRoom\\(\\) Wrong subroom index \\[2\\] for room index \\[0\\]"},
     {"routing_hline_nan.xml", Loader::Routing,
      "ERROR: \telement 'vertex' in line 6: px \\[nan\\] and py \\[4.0\\] must be finite numbers"},
+    {"routing_hline_id_nan.xml", Loader::Routing,
+     "ERROR: \t<Hline> in line 4: the attribute 'id' <nan> is not a finite decimal number"},
     {"routing_trip_no_id.xml", Loader::Routing, "ERROR:\t id missing for trip"},
     {"routing_trip_minus_one.xml", Loader::Routing, "ERROR:\t id missing for trip"},
     {"routing_trip_no_text.xml", Loader::Routing, "ERROR: \ttrip 3: no text"},
@@ -207,6 +226,18 @@ const BrokenCase kBrokenCases[] = {
     {"traffic_door_id.xml", Loader::Traffic,
      "ERROR: Wrong 'index' \\[9\\] > \\[3\\] in Routing::GetTransition\\(\\)"},
     {"traffic_door_caption.xml", Loader::Traffic, "WARNING: No Transition with Caption: nowhere"},
+    {"traffic_state_empty.xml", Loader::Traffic,
+     "ERROR: \t<door> in line 4 of file <.*traffic_state_empty.xml>: the state <> is not open or close"},
+    {"traffic_state_unknown.xml", Loader::Traffic,
+     "ERROR: \t<door> in line 4 of file <.*>: the state <closed> is not open or close"},
+    {"traffic_trans_id_empty.xml", Loader::Traffic,
+     "ERROR: \t<door> in line 4: the attribute 'trans_id' <> is not a whole number"},
+    {"traffic_trans_id_nan.xml", Loader::Traffic,
+     "ERROR: \t<door> in line 4: the attribute 'trans_id' <nan> is not a whole number"},
+    // The same door closed, then opened: neither entry may silently win.
+    {"traffic_contradiction.xml", Loader::Traffic,
+     "ERROR: \t<door> in line 5 of file <.*>: the door 2 \\(stair exit\\) is set to open, but line 4 sets it "
+     "to close"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, BrokenFileTest, ::testing::ValuesIn(kBrokenCases),

@@ -141,7 +141,12 @@ TEST(ArgumentParser, EveryOptionSetsItsField)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.longName);
-        const auto value = [&c](int n) { return std::to_string(n * c.unit); };
+        // Shortest form ("3", "0.75"): the whole-number options take no fraction.
+        const auto value = [&c](int n) {
+            std::ostringstream text;
+            text << n * c.unit;
+            return text.str();
+        };
         EXPECT_EQ(c.get(Parsed({c.shortName, value(3)})), 3 * c.unit);
         EXPECT_EQ(c.get(Parsed({std::string("--") + c.longName, value(2)})), 2 * c.unit);
         EXPECT_EQ(c.get(Parsed({std::string("-") + c.longName + "=" + value(1)})), 1 * c.unit);
@@ -168,18 +173,44 @@ TEST(ArgumentParser, EveryOptionSetsItsField)
     }
 }
 
-TEST(ArgumentParser, NumbersTakeTheLongestValidPrefix)
+TEST(ArgumentParser, NumbersAreReadAsAWhole)
 {
-    EXPECT_EQ(Parsed({"-p", "3.9"}).GetMaxOpenMPThreads(), 3);
+    EXPECT_EQ(Parsed({"-p", "3"}).GetMaxOpenMPThreads(), 3);
     EXPECT_EQ(Parsed({"--maxompthreads=7"}).GetMaxOpenMPThreads(), 7);
-    EXPECT_EQ(Parsed({"-v", "1.5m/s"}).GetV0Mu(), 1.5);
-    EXPECT_EQ(Parsed({"-s", "2.9"}).GetSolver(), 2);
-    // Out of the range of int: clamped, not wrapped.
-    EXPECT_EQ(Parsed({"-p", "1e20"}).GetMaxOpenMPThreads(), INT_MAX);
-    EXPECT_EQ(Parsed({"-p", "-1e20"}).GetMaxOpenMPThreads(), INT_MIN);
-    EXPECT_EQ(Parsed({"-p", "nan"}).GetMaxOpenMPThreads(), 0);
+    EXPECT_EQ(Parsed({"-v", "1.5"}).GetV0Mu(), 1.5);
+    EXPECT_EQ(Parsed({"-s", "1"}).GetSolver(), 1);
+    EXPECT_EQ(Parsed({"-d", "1e-3"}).Getdt(), 0.001);
     // A long option may be abbreviated to any unique prefix.
     EXPECT_EQ(Parsed({"-tm", "12"}).GetTmax(), 12.0);
+    struct Case {
+        std::vector<std::string> words;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {{"-p", "3.9"}, "the number of threads <3.9> of option -p/--maxompthreads is not a whole number"},
+        {{"-p", "abc"}, "the number of threads <abc> of option -p/--maxompthreads is not a whole number"},
+        {{"-p", ""}, "the number of threads <> of option -p/--maxompthreads is not a whole number"},
+        {{"-p", "99999999999"}, "the number of threads <99999999999> of option -p/--maxompthreads is not a whole"},
+        {{"-p", "1025"}, "the number of threads <1025> of option -p/--maxompthreads is out of range: it has to be "
+                         "at most 1024"},
+        {{"-v", "1.5m/s"}, "the desired speed mu <1.5m/s> of option -v/--v0mu is not a number"},
+        {{"-v", "0x1"}, "the desired speed mu <0x1> of option -v/--v0mu is not a number"},
+        {{"-t", "abc"}, "in ArgumentParser::ParseArgs\\(\\) tmax <abc> is not a finite decimal number"},
+        {{"--tmax=nan"}, "tmax <nan> is not a finite decimal number"},
+        {{"-t", "1e999"}, "tmax <1e999> is not a finite decimal number"},
+        {{"-d", "inf"}, "dt <inf> is not a finite decimal number"},
+        {{"-d", "1e-320"}, "dt <1e-320> is not a finite decimal number"},
+        {{"-d", ""}, "dt <> is not a finite decimal number"},
+        {{"-s", "2.9"}, "wrong value for solver type"},
+        {{"-e", "3abc"}, "wrong value for exit strategy"},
+        {{"-R", "0x1"}, "wrong value for routing strategy"},
+        {{"-L", "1e0"}, "the log option <1e0> of option -L/--log is not a whole number"},
+        {{"--streaming-port=8989x"}, "the streaming port <8989x> has to be between 1 and 65535"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words[0] + " " + (c.words.size() > 1 ? c.words[1] : ""));
+        EXPECT_FATAL(Parsed(c.words), std::string("ERROR: \t.*") + c.message);
+    }
 }
 
 TEST(ArgumentParser, RoutingPairsKeepTheirOrder)
@@ -257,11 +288,8 @@ TEST(ArgumentParserErrors, OptionErrorsEndWithStatus1)
     const std::vector<Case> cases = {
         {{"-t", "0"}, "tmax has to be positiv!!!"},
         {{"-t", "-5"}, "tmax has to be positiv!!!"},
-        {{"-t", "abc"}, "tmax has to be positiv!!!"},
-        {{"--tmax=nan"}, "tmax has to be positiv!!!"},
         {{"-d", "0"}, "dt has to be positiv!!!"},
         {{"-dt", "-0.1"}, "dt has to be positiv!!!"},
-        {{"-d", "inf"}, "dt has to be finite!!!"},
         {{"-s", "0"}, "wrong value for solver type!!!"},
         {{"-s", "4"}, "wrong value for solver type!!!"},
         {{"-e", "0"}, "wrong value for exit strategy!!!"},
@@ -352,7 +380,7 @@ TEST(ArgumentParser, HelpPrintsTheHelpTextAndStopsTheParse)
     }
 }
 
-TEST(ArgumentParser, HelpTextHas57LinesWithTheRealDefaults)
+TEST(ArgumentParser, HelpTextHas59LinesWithTheRealDefaults)
 {
     testing::internal::CaptureStderr();
     ArgumentParser().Usage();
@@ -368,14 +396,16 @@ TEST(ArgumentParser, HelpTextHas57LinesWithTheRealDefaults)
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
-    ASSERT_EQ(lines.size(), 57u);
+    ASSERT_EQ(lines.size(), 59u);
     EXPECT_EQ(lines.front(), "Usage: program options");
     EXPECT_EQ(lines[4].substr(0, 35), "  [-q/--inifile <filepath>]        ");
     EXPECT_EQ(lines[5].substr(0, 35), "  [<filepath>]                     ");
-    EXPECT_EQ(lines[49].substr(0, 35), "  [--progress]                     ");
-    EXPECT_EQ(lines[50].substr(0, 35), "  [--check]                        ");
-    EXPECT_EQ(lines[55], "  [-h/--help]                      this manual output");
-    EXPECT_EQ(lines[56], "");
+    EXPECT_EQ(lines[45].substr(0, 35), "  [-p/--maxompthreads <int>]       ");
+    EXPECT_EQ(lines[50].substr(0, 35), "  [--progress]                     ");
+    EXPECT_EQ(lines[51].substr(0, 35), "  [--check]                        ");
+    EXPECT_EQ(lines[56], "  [-h/--help]                      this manual output");
+    EXPECT_EQ(lines[57], "  [--version]                      the version and the source commit");
+    EXPECT_EQ(lines[58], "");
     for (const std::string& line : lines) {
         EXPECT_EQ(line.find("ouput"), std::string::npos);
         EXPECT_EQ(line.find("omited"), std::string::npos);
@@ -694,22 +724,21 @@ TEST_F(IniFileTest, SocketPortMustBeATcpPort)
     }
 }
 
-TEST_F(IniFileTest, LinkedCellsNeedEnabledExactlyTrue)
+TEST_F(IniFileTest, LinkedCellsNeedEnabledTrueOrFalse)
 {
-    for (const char* enabled : {"false", "True", ""}) {
+    const ArgumentParser on = Parsed({"-q", Ini(Params("<linkedcells enabled=\"true\" cell_size=\"4\"/>"))});
+    EXPECT_TRUE(on.GetLinkedCells());
+    EXPECT_EQ(on.GetLinkedCellSize(), 4.0);
+    // "false" switches off linked cells enabled earlier on the command line.
+    const ArgumentParser off =
+        Parsed({"-l", "3", "-q", Ini(Params("<linkedcells enabled=\"false\" cell_size=\"4\"/>"))});
+    EXPECT_FALSE(off.GetLinkedCells());
+    for (const char* enabled : {"True", "", "no", "nan", "1"}) {
         SCOPED_TRACE(enabled);
-        TheTestLog().Clear();
         ArgumentParser p;
-        p.ParseIniFile(Ini(Params(std::string("<linkedcells enabled=\"") + enabled + "\" cell_size=\"4\"/>")));
-        EXPECT_FALSE(p.GetLinkedCells());
-        EXPECT_EQ(p.GetLinkedCellSize(), 2.2);
-        EXPECT_TRUE(Logged("WARNING: \tinvalid parameters for linkedcells"));
+        EXPECT_FATAL(p.ParseIniFile(Ini(Params(std::string("<linkedcells enabled=\"") + enabled + "\" cell_size=\"4\"/>"))),
+                     std::string("ERROR: \t<linkedcells> in file <.*>: enabled <") + enabled + "> is not true or false");
     }
-    // A warning leaves linked cells enabled earlier on the command line as they were.
-    const ArgumentParser p =
-        Parsed({"-l", "3", "-q", Ini(Params("<linkedcells enabled=\"no\" cell_size=\"4\"/>"))});
-    EXPECT_TRUE(p.GetLinkedCells());
-    EXPECT_EQ(p.GetLinkedCellSize(), 3.0);
 }
 
 TEST_F(IniFileTest, ValuesInTheirRanges)
@@ -763,22 +792,37 @@ TEST_F(IniFileErrors, BrokenIniFilesEndWithStatus1)
          "<linkedcells> in file .*: missing attribute 'cell_size'"},
         {"no enabled", "<ZENgcfm>" + Params("<linkedcells cell_size=\"1\"/>") + "</ZENgcfm>",
          "<linkedcells> in file .*: missing attribute 'enabled'"},
-        {"no width", "<ZENgcfm>" + Params("<force_wall nu=\"1\" dist_max=\"1\" disteff_max=\"1\"/>") + "</ZENgcfm>",
-         "<force_wall> in file .*: missing attribute 'interpolation_width'"},
+        {"force nu nan", "<ZENgcfm>" + Params("<force_wall nu=\"nan\"/>") + "</ZENgcfm>",
+         "ERROR: \tnu <nan> of <force_wall> in file <.*> is not a number"},
         {"solver", "<ZENgcfm>" + Params("<solver>Euler</solver>") + "</ZENgcfm>",
          "ERROR: \twrong value for solver type!!!\n"},
         {"stepsize 0", "<ZENgcfm>" + Params("<stepsize>0</stepsize>") + "</ZENgcfm>",
          "ERROR: \t<stepsize> in file <.*ini.xml>: the time step <0> has to be above 0"},
         {"stepsize text", "<ZENgcfm>" + Params("<stepsize>small</stepsize>") + "</ZENgcfm>",
-         "<stepsize> .* has to be above 0"},
+         "<stepsize> .* is not a finite decimal number"},
         {"stepsize inf", "<ZENgcfm>" + Params("<stepsize>inf</stepsize>") + "</ZENgcfm>",
-         "ERROR: \t<stepsize> in file <.*ini.xml>: the time step <inf> has to be finite"},
+         "ERROR: \t<stepsize> in file <.*ini.xml>: the time step <inf> is not a finite decimal number"},
+        {"stepsize subnormal", "<ZENgcfm>" + Params("<stepsize>1e-320</stepsize>") + "</ZENgcfm>",
+         "ERROR: \t<stepsize> in file <.*ini.xml>: the time step <1e-320> is not a finite decimal number"},
+        {"stepsize trailing", "<ZENgcfm>" + Params("<stepsize>0.01s</stepsize>") + "</ZENgcfm>",
+         "the time step <0.01s> is not a finite decimal number"},
+        {"seed huge", "<ZENgcfm><seed>1e999</seed></ZENgcfm>",
+         "ERROR: \tthe seed <1e999> of <seed> in file <.*> is not a whole number"},
+        {"seed hex", "<ZENgcfm><seed>0x1A</seed></ZENgcfm>", "the seed <0x1A> of <seed> in file <.*> is not a whole number"},
+        {"tmax nan", "<ZENgcfm>" + Params("<tmax unit=\"s\">nan</tmax>") + "</ZENgcfm>",
+         "the maximal time <nan> of <tmax> in file <.*> is not a number"},
+        {"fps trailing", "<ZENgcfm><trajectories fps=\"8abc\"/></ZENgcfm>",
+         "the frame rate <8abc> of <trajectories fps> in file <.*> is not a number"},
+        {"strategy 2.5", "<ZENgcfm>" + Params("<exitCrossingStrategy>2.5</exitCrossingStrategy>") + "</ZENgcfm>",
+         "<exitCrossingStrategy> .*<2.5> is not 1, 2, 3 or 4"},
         {"strategy 0", "<ZENgcfm>" + Params("<exitCrossingStrategy>0</exitCrossingStrategy>") + "</ZENgcfm>",
          "ERROR: \t<exitCrossingStrategy> in file <.*ini.xml>: <0> is not 1, 2, 3 or 4"},
         {"strategy 5", "<ZENgcfm>" + Params("<exitCrossingStrategy>5</exitCrossingStrategy>") + "</ZENgcfm>",
          "<exitCrossingStrategy> .*<5> is not 1, 2, 3 or 4"},
         {"strategy huge", "<ZENgcfm>" + Params("<exitCrossingStrategy>4294967298</exitCrossingStrategy>") + "</ZENgcfm>",
          "<exitCrossingStrategy> .* is not 1, 2, 3 or 4"},
+        {"router id inf", "<ZENgcfm><person>" + Write("persons_inf.xml", "<persons><routers><router id=\"inf\" method=\"local_shortest\"/></routers></persons>") + "</person>" + Params("") + "</ZENgcfm>",
+         "the router id <inf> of <router> in file <.*> is not a whole number"},
         {"model", "<ZENgcfm>" + Params("<model>GCFM</model>") + "</ZENgcfm>",
          "ERROR: \t<model> in file <.*ini.xml>: <GCFM> is not gcfm or collision_free_speed"},
         {"wall ends", "<ZENgcfm>" + Params("<force_options wall_ends=\"yes\"/>") + "</ZENgcfm>",

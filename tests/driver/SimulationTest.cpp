@@ -127,7 +127,10 @@ void CheckTrajectory(const std::string& path, const LoopLog& log, int agents, in
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->FirstChildElement("agents")->IntText(-1), agents);
     EXPECT_EQ(header->FirstChildElement("seed")->IntText(-1), seed);
-    EXPECT_EQ(std::string(header->FirstChildElement("frameRate")->GetText()), StringFormat("%f", fps));
+    // The rate of the frames written, every k-th step of dt, with the step and k beside it.
+    EXPECT_EQ(std::string(header->FirstChildElement("frameRate")->GetText()), StringFormat("%f", 1.0 / (k * dt)));
+    EXPECT_EQ(std::string(header->FirstChildElement("timeStep")->GetText()), StringFormat("%.15g", dt));
+    EXPECT_EQ(header->FirstChildElement("frameInterval")->IntText(-1), k);
     ASSERT_NE(root->FirstChildElement("geometry"), nullptr);
 
     int frameID = 0;
@@ -182,6 +185,25 @@ TEST(FrameInterval, RoundsAndClamps)
     // Not a usable rate: every step, or none after frame 0.
     EXPECT_EQ(Simulation::FrameInterval(-1.0, 0.01), 1);
     EXPECT_GT(Simulation::FrameInterval(0.0, 0.01), 1000000);
+}
+
+TEST(FrameInterval, TheWrittenRateIsOneFramePerIntervalOfSteps)
+{
+    struct Case {
+        double fps;
+        double dt;
+        double written; // 1 / (k dt)
+    };
+    const Case cases[] = {
+        {8.0, 0.01, 1.0 / 0.13},  // k = 13: not 8
+        {40.0, 0.01, 1.0 / 0.03}, // k = round(2.5) = 3
+        {60.0, 0.01, 50.0},       // k = round(1.67) = 2
+        {1e6, 0.01, 100.0},       // every step: at most 1 / dt
+        {8.0, 0.005, 8.0},        // k = 25
+        {1.0, 0.01, 1.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(Simulation::WrittenFrameRate(c.fps, c.dt), c.written, 1e-9) << "fps " << c.fps << " dt " << c.dt;
 }
 
 TEST_P(ExampleRun, EvacuatesEverybodyAndWritesAWellFormedTrajectory)
@@ -307,19 +329,35 @@ TEST(WholeRun, UnavailableSetUpsEndWithStatusOne)
     }
 }
 
-TEST(WholeRun, PlainFormatStopsBeforeTouchingTheFile)
+TEST(WholeRun, PlainFormatWritesOneLinePerPedestrianAndFrame)
 {
     const std::string trajectory = TempPath("plain.txt");
     const std::string ini = WriteIni("persons_three.xml", 10, "plain");
-    RunResult run = RunZen("-q " + ini + " -T " + trajectory);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("INFO: \tFormat plain not yet supported\n"), std::string::npos);
-    EXPECT_NE(run.output.find("ERROR: \tthe trajectory format plain cannot be written: use xml-plain or vtk\n"),
-              std::string::npos);
-    EXPECT_FALSE(std::ifstream(trajectory).good()) << "a file was created";
-    std::ofstream(trajectory) << "earlier results";
-    run = RunZen("-q " + ini + " -T " + trajectory);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(ReadFile(trajectory), "earlier results");
+    const RunResult run = RunZen("-q " + ini + " -T " + trajectory);
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::string text = ReadFile(trajectory);
     std::remove(trajectory.c_str());
+    // "id<TAB>frame<TAB>x<TAB>y" in metres, each line followed by the sink's line break.
+    std::istringstream lines(text);
+    std::string line;
+    int rows = 0;
+    int lastFrame = -1;
+    int frame0 = 0;
+    while (std::getline(lines, line)) {
+        if (line.empty())
+            continue;
+        int id = 0;
+        int frame = 0;
+        double x = 0;
+        double y = 0;
+        char rest = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d\t%d\t%lf\t%lf%c", &id, &frame, &x, &y, &rest), 4) << line;
+        EXPECT_GE(frame, lastFrame);
+        lastFrame = frame;
+        frame0 += frame == 0;
+        ++rows;
+    }
+    EXPECT_EQ(frame0, 3); // everybody in frame 0
+    EXPECT_GT(rows, 3);
+    EXPECT_EQ(text.find("<"), std::string::npos);
 }

@@ -94,6 +94,20 @@ TEST_F(Dispatcher, HeaderUsesTheBuildingsCountAndTheSeed)
                                "\t</header>\n");
 }
 
+TEST_F(Dispatcher, HeaderStatesTheTimeStepAndTheFrameInterval)
+{
+    auto building = LoadTwoRooms(false);
+    iod.SetTiming(0.005, 25);
+    iod.WriteHeader(0, 8.0, building.get(), 1);
+    ASSERT_EQ(sink->blocks.size(), 1u);
+    EXPECT_NE(sink->blocks[0].find("\t\t<frameRate>8.000000</frameRate>\n"
+                                   "\t\t<timeStep>0.005</timeStep>\n"
+                                   "\t\t<frameInterval>25</frameInterval>\n"
+                                   "\t</header>\n"),
+              std::string::npos)
+        << sink->blocks[0];
+}
+
 TEST_F(Dispatcher, GeometryWritesEveryDoorOnce)
 {
     auto building = LoadTwoRooms(true);

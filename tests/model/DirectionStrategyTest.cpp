@@ -78,9 +78,16 @@ INSTANTIATE_TEST_SUITE_P(
         // The order of the end points does not matter.
         TargetCase{3, B, A, Point(5, 3), Point(1.8, 0)},
         TargetCase{4, B, A, Point(1.5, 2), Point(1.5, 0)},
-        // A 0.3 m line shortened by 0.2 m at each end turns over into (0.2,0)-(0.1,0).
-        TargetCase{3, A, Point(0.3, 0), Point(5, 3), Point(0.2, 0)},
-        TargetCase{3, A, Point(0.3, 0), Point(-5, 0), Point(0.1, 0)},
-        TargetCase{3, A, Point(0.3, 0), Point(0.15, 1), Point(0.15, 0)}));
+        // A door of at most 0.4 m has nothing left once 0.2 m are cut off each end: its middle
+        // (at exactly 0.4 m the cut line is a point, which gave NaN).
+        TargetCase{3, A, Point(0.3, 0), Point(5, 3), Point(0.15, 0)},
+        TargetCase{3, A, Point(0.3, 0), Point(-5, 0), Point(0.15, 0)},
+        TargetCase{3, A, Point(0.3, 0), Point(0.15, 1), Point(0.15, 0)},
+        TargetCase{3, A, Point(0.4, 0), Point(5, 3), Point(0.2, 0)},
+        TargetCase{3, A, Point(0.4, 0), Point(-5, 1), Point(0.2, 0)},
+        TargetCase{3, A, A, Point(1, 1), A},
+        // 0.41 m keeps 0.01 m.
+        TargetCase{3, A, Point(0.41, 0), Point(5, 3), Point(0.21, 0)},
+        TargetCase{3, A, Point(0.41, 0), Point(-5, 3), Point(0.2, 0)}));
 
 } // namespace

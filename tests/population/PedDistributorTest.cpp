@@ -389,8 +389,13 @@ TEST(PedDistributor, EmptyRoomRequestIsIgnoredAndANegativeOneRefused)
     Scene b = Distributed(
         PersonsFile("zero", Header(2) + Distribution(Dist("hall", 0) + Dist("corridor", 2))), &n);
     EXPECT_EQ(n, 2);
-    EXPECT_NE(TheTestLog().Text().find("ERROR: \t negative number of pedestrians! Ignoring"), std::string::npos);
+    EXPECT_NE(TheTestLog().Text().find("WARNING: \tthe <dist> of room <hall> asks for no pedestrian: skipped"), std::string::npos);
     EXPECT_EQ(Count(*b, 1, 0), 2);
+    // The same for a subroom request: a warning, not the end of the run.
+    TheTestLog().Clear();
+    b = Distributed(PersonsFile("zerosub", Header(2) + Distribution(Dist("hall", 0, 1) + Dist("corridor", 2))), &n);
+    EXPECT_EQ(n, 2);
+    EXPECT_NE(TheTestLog().Text().find("WARNING: \tthe <dist> of room <hall> asks for no pedestrian: skipped"), std::string::npos);
 
     EXPECT_FATAL(Distributed(PersonsFile("negative", Header(2) + Distribution(Dist("hall", -3)))),
                  "the number of pedestrians <-3> of <dist room_caption=\"hall\"> in file <[^>]*> is out of "
@@ -424,8 +429,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, DistributionRefused,
             "ERROR: \t Distribution of 314 pedestrians in Room 0 not possible! Maximale number: 313\n" },
         Refused { "subroomfull", Dist("corridor", 13, 0),
             "ERROR: \tVerteilung von 13 Fußgängern in Room 1 nicht möglich! Maximale Anzahl: 12\n" },
-        Refused {
-            "subroomnull", Dist("hall", 0, 1), "ERROR: \t negative  \\(or null \\) number of pedestrians!" },
         Refused { "subroomindex", Dist("hall", 1, 2),
             "ERROR: \tThe element 'dist' names subroom_id \\[2\\], which is not a subroom of the room "
             "\\[hall\\]" },
@@ -573,7 +576,7 @@ TEST(PersonElement, MovesAnExistingPedestrian)
 
 TEST(PersonElementErrors, IncompleteStartPositionIsRefused)
 {
-    for (const char* attributes : {"startX=\"9\"", "startY=\"1\"", "startX=\"9\" startY=\"-1\""}) {
+    for (const char* attributes : {"startX=\"9\"", "startY=\"1\"", "startX=\"\" "}) {
         SCOPED_TRACE(attributes);
         EXPECT_FATAL(Distributed(PersonsFile("onlyone", Header(1) + Distribution(Dist("corridor", 1)) +
                                                             "<person id=\"1\" " + attributes + "/>")),
@@ -611,12 +614,12 @@ TEST(PersonElement, SetsAttributesAndIgnoresMinusOne)
 
 TEST(PersonElementErrors, DesiredSpeedMustBeFinite)
 {
-    for (const char* value : { "nan", "inf" }) {
+    for (const char* value : { "nan", "inf", "1e999", "", "3abc", "0x1A" }) {
         const std::string file = PersonsFile(std::string("wishvelo_") + value,
             Header(1) + Distribution(Dist("hall", 1)) + "<person id=\"1\" wishVelo=\"" + value + "\"/>");
         EXPECT_FATAL(Distributed(file),
-            std::string("ERROR: \tPed \\[1\\]: the attribute 'wishVelo' \\[") + value
-                + "\\] is not a finite number");
+            std::string("ERROR: \tthe desired speed wishVelo <") + value
+                + "> of <person id=\"1\"> in file <[^>]*> is not a number: it has to be a finite number");
     }
 }
 
@@ -631,7 +634,7 @@ TEST(PersonElement, WithoutIdIsSkipped)
         &n);
     EXPECT_EQ(n, 1);
     const std::string& text = TheTestLog().Text();
-    const std::string skip = "ERROR:\tin the person attribute file. The id is mandatory ! skipping the entry";
+    const std::string skip = "WARNING:\tin the person attribute file. The id is mandatory ! skipping the entry";
     size_t count = 0;
     for (size_t at = text.find(skip); at != std::string::npos; at = text.find(skip, at + 1))
         ++count;
@@ -639,15 +642,36 @@ TEST(PersonElement, WithoutIdIsSkipped)
     EXPECT_DOUBLE_EQ(Ped(*b, 1)->GetAge(), 30);
 }
 
-TEST(PersonElement, WithoutStartPositionIsCountedButNotPlaced)
+TEST(PersonElementErrors, NewPersonWithoutStartPositionIsRefused)
 {
-    int n = 0;
-    Scene b = Distributed(
-        PersonsFile("unplaced", Header(2) + Distribution(Dist("hall", 1)) + "<person id=\"9\" age=\"50\"/>"),
-        &n);
-    EXPECT_EQ(n, 2);
-    EXPECT_EQ(b.population->Size(), 1);
-    EXPECT_EQ(b.population->Find(9), nullptr);
+    // It would stand nowhere, yet count towards the header's total.
+    EXPECT_FATAL(Distributed(PersonsFile("unplaced", Header(2) + Distribution(Dist("hall", 1))
+                                                         + "<person id=\"9\" age=\"50\"/>")),
+        "ERROR: \t<person id=\"9\"> in file <[^>]*>: the person 9 is not among the distributed pedestrians and has "
+        "no start position");
+}
+
+TEST(PersonElementErrors, NumbersAreReadStrictly)
+{
+    struct Case {
+        const char* attributes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"router=\"\"", "the router id <> of <person id=\"1\"> in file <[^>]*> is not a whole number"},
+        {"router=\"nan\"", "the router id <nan> of <person id=\"1\">"},
+        {"goal=\"1e999\"", "the goal <1e999> of <person id=\"1\">"},
+        {"goal=\"3abc\"", "the goal <3abc> of <person id=\"1\">"},
+        {"height=\"0x1A\"", "the height <0x1A> of <person id=\"1\">"},
+        {"age=\"inf\"", "the age <inf> of <person id=\"1\">"},
+        {"startX=\"nan\" startY=\"1\"", "startX <nan> of <person id=\"1\">"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        EXPECT_FATAL(Distributed(PersonsFile("strict", Header(1) + Distribution(Dist("hall", 1)) + "<person id=\"1\" "
+                                                           + c.attributes + "/>")),
+            std::string("ERROR: \t") + c.message);
+    }
 }
 
 TEST(Routers, DefaultAndConfiguredRouters)

@@ -103,7 +103,7 @@ TEST_F(GraphWorld, InitClosesTheSiteDoorOnlyWhereThereIsOne)
     const Case cases[] = {
         {"three_exits.xml", "", true,
          "INFO: \tGraph router: no transition captioned \"200E Normal Exit E3\", no door is closed now"},
-        {"site_door.xml", "1\n0\n", false, "ERROR: Router is not ready to use yet"},
+        {"site_door.xml", "1\n0\n", false, "INFO: \tGraph router: initialising on the building"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.geometry);
