@@ -69,9 +69,14 @@ aset = 5
         self.assertEqual(self.collect.returncode, 0, self.collect.stdout + self.collect.stderr)
 
     def test_header_names_the_commit_and_hashes_every_input(self):
+        # the commit zensim states, and the whole hash of the source tree where there is one
+        version = subprocess.run([ZENSIM, "--version"], capture_output=True, text=True)
+        self.assertEqual(version.returncode, 0)
+        stated = re.search(r"source commit ([0-9a-f]{7,40})", version.stdout).group(1)
+        self.assertIn(f"<td>{stated} (stated by zensim --version)", self.page)
         commit = subprocess.run(["git", "-C", str(SOURCE), "rev-parse", "HEAD"], capture_output=True, text=True)
         if commit.returncode == 0:
-            self.assertIn(commit.stdout.strip(), self.page)
+            self.assertIn("source tree at " + commit.stdout.strip(), self.page)
         self.assertIn("zenstudy version", self.page)
         self.assertRegex(self.page, r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC")
         for path in [self.study] + sorted((self.study.parent / "tiny-report" / "inputs").rglob("*.xml")):

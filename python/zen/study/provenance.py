@@ -130,35 +130,42 @@ def source_commit(folder):
 
 
 def zensim_identity(zensim):
-    """(version text, commit, clean, how) of a zensim executable: its --version when it has one,
-    else the git commit of the source tree it was built in."""
-    version, commit, clean = None, None, None
+    """(version text, commit it states or None) of a zensim executable, from its --version."""
     try:
         out = subprocess.run([str(zensim), "--version"], capture_output=True, text=True, timeout=20)
-        if out.returncode == 0 and out.stdout.strip():
-            version = out.stdout.strip().splitlines()[0]
-            found = re.search(r"\b[0-9a-f]{40}\b", out.stdout) or re.search(r"\b[0-9a-f]{7,39}\b", out.stdout)
-            if found:
-                commit = found.group(0)
-            clean = False if "dirty" in out.stdout or "modified" in out.stdout else None
     except (OSError, subprocess.TimeoutExpired):
-        pass
-    how = "zensim --version"
-    if commit is None:
-        tree = Path(zensim).resolve().parent.parent
-        commit, clean = source_commit(tree)
-        if commit is None:
-            commit, clean = source_commit(runner.SOURCE_ROOT)
-        how = "git commit of the source tree" if commit else "unknown"
-    return version or "not stated (this zensim has no --version)", commit, clean, how
+        return "not stated (zensim did not start)", None
+    if out.returncode != 0 or not out.stdout.strip():
+        return "not stated (this zensim has no --version)", None
+    version = out.stdout.strip().splitlines()[0]
+    found = re.search(r"\b[0-9a-f]{7,40}\b", out.stdout)
+    return version, found.group(0) if found else None
+
+
+def source_text(zensim):
+    """The source commit of zensim: the one it states, and the git commit of the source tree it
+    was built in (the whole hash, whether the tree has uncommitted changes, whether they agree)."""
+    _version, stated = zensim_identity(zensim)
+    tree, clean = source_commit(Path(zensim).resolve().parent.parent)
+    if tree is None:
+        tree, clean = source_commit(runner.SOURCE_ROOT)
+    parts = []
+    if stated:
+        parts.append(f"{stated} (stated by zensim --version)")
+    if tree:
+        state = "" if clean is None else (", clean" if clean else ", with uncommitted changes")
+        agree = "" if not stated else (" (the same commit)" if tree.startswith(stated) else
+                                        " (not the commit zensim states: rebuild zensim)")
+        parts.append(f"source tree at {tree}{state}{agree}")
+    return "; ".join(parts) or "unknown", stated or tree
 
 
 def header(study, zensim, inputs):
     """Rows (label, value) of the report's header block; inputs: [(label, path)]."""
-    version, commit, clean, how = zensim_identity(zensim)
-    state = "" if clean is None else (" (clean work tree)" if clean else " (work tree with uncommitted changes)")
+    version, _stated = zensim_identity(zensim)
+    commit_text, commit = source_text(zensim)
     rows = [("zensim", f"{zensim}"), ("zensim version", version),
-            ("zensim source commit", (commit or "unknown") + state + f" [from the {how}]"),
+            ("zensim source commit", commit_text),
             ("zenstudy version", ZENSTUDY_VERSION),
             ("report made", datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M:%S UTC")),
             ("host", socket.gethostname())]
