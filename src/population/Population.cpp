@@ -1,4 +1,8 @@
 #include "population/Population.h"
+#include "base/RunContext.h"
+
+#include "base/CrowdThreads.h"
+#include "base/ThreadHandOver.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -201,6 +205,37 @@ void Population::CrossDoors(const Building& building)
     std::vector<Pedestrian*> lost;
     const std::vector<Room*>& rooms = building.GetAllRooms();
 
+    // The subroom test of every pedestrian listed in a subroom before the scan below: it reads
+    // only the pedestrian and the geometry, so it runs on threads first, and the moves, removals
+    // and log lines follow in the scan's order. A pedestrian moved into a subroom not scanned yet
+    // is examined there too, behind the listed ones: its test is made when it comes.
+    _scanned.clear();
+    _listedBefore.clear();
+    for (Room* room : rooms) {
+        for (int s = 0; s < room->GetNumberOfSubRooms(); ++s) {
+            SubRoom* subroom = room->GetSubRoom(s);
+            _listedBefore.push_back(_scanned.size());
+            for (int j = 0; j < subroom->GetNumberOfPedestrians(); ++j)
+                _scanned.push_back({subroom, subroom->GetPedestrian(j)});
+        }
+    }
+    _listedBefore.push_back(_scanned.size());
+    _inside.assign(_scanned.size(), 0);
+    const long scanned = static_cast<long>(_scanned.size());
+    HandOver(&_inside);
+#pragma omp parallel num_threads(CrowdThreads(_threads, _scanned.size()))
+    {
+        TakeOver(&_inside);
+#pragma omp for schedule(static) nowait
+        for (long li = 0; li < scanned; ++li) {
+            const size_t i = static_cast<size_t>(li);
+            _inside[i] = _scanned[i].subroom->IsInSubRoom(_scanned[i].ped) ? 1 : 0;
+        }
+        HandOver(&_inside);
+    }
+    TakeOver(&_inside);
+    size_t scan = 0; // subrooms scanned
+
     for (size_t r = 0; r < rooms.size(); ++r) {
         Room* room = rooms[r];
         for (int s = 0; s < room->GetNumberOfSubRooms(); ++s) {
@@ -211,7 +246,13 @@ void Population::CrossDoors(const Building& building)
             int j = 0;
             for (int examined = 0; examined < listed; ++examined) {
                 Pedestrian* ped = subroom->GetPedestrian(j);
-                if (subroom->IsInSubRoom(ped)) {
+                // The examined ones come in the order they were listed: deletions keep the order
+                // and pedestrians moved in are appended behind them.
+                const size_t first = _listedBefore[scan];
+                const bool inside = static_cast<size_t>(examined) < _listedBefore[scan + 1] - first
+                                        ? _inside[first + static_cast<size_t>(examined)] != 0
+                                        : subroom->IsInSubRoom(ped);
+                if (inside) {
                     ++j;
                     continue;
                 }
@@ -224,7 +265,7 @@ void Population::CrossDoors(const Building& building)
                                building.GetRoom(ped->GetRoomID())->GetCaption().c_str(),
                                ped->GetRoomID(), ped->GetSubRoomID(), ped->GetExitIndex(),
                                ped->GetPos().GetX(), ped->GetPos().GetY());
-                    printf("%d %d\n", ped->GetLastDestination(), ped->GetNextDestination());
+                    RunContext::Current().Print("%d %d\n", ped->GetLastDestination(), ped->GetNextDestination());
                     lost.push_back(ped);
                     subroom->DeletePedestrian(j);
                     continue;
@@ -243,6 +284,7 @@ void Population::CrossDoors(const Building& building)
                     DeletePedestrian(building, ped); // left the building
                 }
             }
+            ++scan;
         }
     }
 
@@ -276,7 +318,7 @@ void Population::WritePathway(const Building& building, const Pedestrian* ped)
     if (!_savePedPath)
         return;
     std::ostream& out = _pathwayStream.is_open() ? static_cast<std::ostream&>(_pathwayStream)
-                                                 : static_cast<std::ostream&>(std::cout);
+                                                 : static_cast<std::ostream&>(RunContext::Current().Out());
     for (const std::string& entry : SplitNonEmpty(ped->GetPath(), '>')) {
         const std::vector<std::string> parts = SplitNonEmpty(entry, ':');
         if (parts.size() != 2)
@@ -296,7 +338,7 @@ void Population::DeletePedestrian(const Building& building, Pedestrian* ped)
 {
     if (!Owns(ped)) {
         // Not one of ours: nothing to remove, and nothing to destroy.
-        printf(" Ped not found\n");
+        RunContext::Current().Print(" Ped not found\n");
         return;
     }
     WritePathway(building, ped);
@@ -353,7 +395,7 @@ void Population::InitSavePedPathway(const std::string& filename)
 {
     _pathwayStream.open(filename.c_str(), std::ios::out | std::ios::trunc);
     _savePedPath = true;
-    std::ostream* out = &std::cout;
+    std::ostream* out = &RunContext::Current().Out();
     if (_pathwayStream.is_open()) {
         _pathwayFile = filename;
         OutputFailure::RegisterOpen(filename);
