@@ -3,6 +3,7 @@ with its own parameters, and a variant with the recommended set), collected into
 
 import hashlib
 import re
+import xml.etree.ElementTree as ET
 import shutil
 import subprocess
 import tempfile
@@ -14,14 +15,20 @@ from zen.study.stats import percentile_ci, runs_for_upper_bound
 
 from .helpers import SOURCE, TINY, ZENSIM, write_study, zenstudy
 
-RECOMMENDED = """exitCrossingStrategy = 3
-v0 = { mu = 1.34, sigma = 0.26 }
-bmax = { mu = 0.235, sigma = 0.001 }
-bmin = { mu = 0.19, sigma = 0.001 }
-amin = { mu = 0.165, sigma = 0.001 }
-atau = { mu = 0.25, sigma = 0.001 }
-force_ped = { nu = 0.22, dist_max = 3, disteff_max = 2, interpolation_width = 0.1 }
-"""
+CALIBRATED = SOURCE / "validation" / "calibrated.xml"
+
+
+def recommended_scenario(folder):
+    """The tiny scenario with the parameters of the recommended set (and the tiny scenario's tmax)."""
+    shutil.copytree(TINY, folder)
+    ini = ET.parse(folder / "ini.xml")
+    parameters = ini.getroot().find("parameters")
+    tmax = parameters.find("tmax")
+    for child in list(parameters):
+        parameters.remove(child)
+    parameters.append(tmax)
+    parameters.extend(ET.parse(CALIBRATED).getroot())
+    ini.write(folder / "ini.xml")
 
 
 class ConfidenceIntervalTest(unittest.TestCase):
@@ -42,19 +49,20 @@ class ReportTest(unittest.TestCase):
     def setUpClass(cls):
         cls.tmp = tempfile.TemporaryDirectory()
         folder = Path(cls.tmp.name)
-        shutil.copytree(TINY, folder / "tiny")
-        cls.study = write_study(folder, f"""name = "tiny-report"
+        recommended_scenario(folder / "tiny")
+        cls.study = write_study(folder, """name = "tiny-report"
 scenario = "tiny"
 seeds = 20
 aset = 60
 
 [[variant]]
 name = "own"
+v0 = { mu = 1.0 }
 
 [[variant]]
 name = "recommended"
-aset = 5
-{RECOMMENDED}""")
+aset = 2
+""")
         cls.ran = zenstudy("run", cls.study, "--zensim", ZENSIM, "-j", "4")
         cls.collect = zenstudy("collect", cls.study)
         cls.results = folder / "tiny-report" / "results"
@@ -83,13 +91,14 @@ aset = 5
             self.assertIn(hashlib.sha256(path.read_bytes()).hexdigest(), self.page, path)
 
     def test_parameter_sets_by_name(self):
-        # the tiny scenario's own set differs from the built-in one in two values
-        self.assertIn("custom: exitCrossingStrategy = 3 (built-in 2), force_ped.nu = 0.3 (built-in 0.4)", self.page)
-        self.assertIn("recommended (validation/calibrated.xml)", self.page)
+        # the recommended set with a slower desired speed is a custom set
+        self.assertRegex(self.page, r"<td>own</td><td>[^<]*</td><td>custom: [^<]*v0\.mu = 1 \(built-in 1\.24\)")
+        self.assertIn("<td>recommended (validation/calibrated.xml)</td>", self.page)
         self.assertIn("validation report", self.page)
-        self.assertIn("generalized centrifugal force model", self.page)
+        model = ET.parse(CALIBRATED).getroot().findtext("model", "gcfm")
+        self.assertIn("<td>" + provenance.MODEL_NAMES[model] + "</td>", self.page)
         # zensim draws the desired speed uniformly from mu - sigma to mu + sigma
-        self.assertIn("uniform from 0.98 to 1.5 m/s (v0 mu 1.24, sigma 0.26)", self.page)
+        self.assertIn("uniform from 0.74 to 1.26 m/s (v0 mu 1, sigma 0.26)", self.page)
         self.assertIn("<td>8</td>", self.page)   # the tiny scenario's pedestrians
         self.assertIn("none given (0 s)", self.page)
 
@@ -134,6 +143,9 @@ class ParameterSetTest(unittest.TestCase):
             ini = Path(tmp) / "ini.xml"
             ini.write_text("<ZENgcfm><parameters><tmax>9</tmax><v0 mu=\"1.24\" sigma=\"0.26\"/></parameters></ZENgcfm>")
             self.assertEqual(provenance.parameter_set(ini).describe(), "built-in defaults")
+            # the tiny scenario's own set differs from the built-in one in two values
+            self.assertEqual(provenance.parameter_set(TINY / "ini.xml").describe(),
+                             "custom: exitCrossingStrategy = 3 (built-in 2), force_ped.nu = 0.3 (built-in 0.4)")
             shutil.copytree(TINY, Path(tmp) / "tiny")
             for value in ("0", "-3", "\"long\"", "true"):
                 study = write_study(tmp, f"scenario = \"tiny\"\nseeds = 2\naset = {value}\n")
