@@ -54,6 +54,19 @@ class LogSummaryTest(unittest.TestCase):
         # A run shorter than the clock's resolution prints an infinite real-time factor.
         self.assertEqual(parse_log("Real Time Factor  : inf X\n").real_time_factor, float("inf"))
 
+    def test_pre_movement_and_standing_still(self):
+        text = ("INFO: \tpedestrian 3 starts after its pre-movement time of 6.23 s\n"
+                "INFO: \tpedestrian 12 starts after its pre-movement time of 10.00 s\n"
+                "Pedestrians not evacuated [0] threads [1]\nPedestrians standing still [2]\n"
+                "Evac Time [s]     : 39\nEvac Time with pre-movement [s]: 39.76, travel time alone [s]: 36.06\n")
+        out = parse_log(text)
+        self.assertEqual(out.start_times, {3: 6.23, 12: 10.0})
+        self.assertEqual((out.evac_time_with_premovement, out.travel_time), (39.76, 36.06))
+        self.assertEqual(out.standing_still, 2)
+        self.assertEqual(out.evac_time, 39)
+        plain = parse_log(LOG)
+        self.assertEqual((plain.start_times, plain.evac_time_with_premovement, plain.standing_still), ({}, None, 0))
+
     def test_last_error(self):
         cases = [  # log, error output, shown
             ("INFO: \tok\nERROR: \tfirst\nERROR: \tsecond\n", "", "ERROR: \tsecond"),

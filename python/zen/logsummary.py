@@ -1,6 +1,8 @@
 """The one parser of a zensim log: its status lines (errors, removals, relocations) and its summary
 lines ("Pedestrians not evacuated [n] threads [m]", "Pedestrians removed [n]", "Exec Time [s]     : x",
-"Evac Time [s]     : n", "Real Time Factor  : x X") and the last time step it printed ("t=...")."""
+"Evac Time [s]     : n", "Real Time Factor  : x X", with pre-movement times also "Evac Time with
+pre-movement [s]: x, travel time alone [s]: y", with pedestrians standing still "Pedestrians standing
+still [n]"), the pre-movement time of every pedestrian and the last time step it printed ("t=...")."""
 import re
 from dataclasses import dataclass, field
 
@@ -18,6 +20,9 @@ _EXEC_TIME = re.compile(r"Exec Time \[s\]\s*: (\S+)")
 _EVAC_TIME = re.compile(r"Evac Time \[s\]\s*: (-?\d+)")
 _REAL_TIME = re.compile(r"Real Time Factor\s*: (\S+)")
 _STEP = re.compile(r"t=([0-9.eE+-]+)$")
+_PREMOVEMENT = re.compile(r"INFO: \s*pedestrian (\d+) starts after its pre-movement time of ([\d.]+) s$")
+_WITH_PREMOVEMENT = re.compile(r"Evac Time with pre-movement \[s\]: ([\d.]+), travel time alone \[s\]: ([\d.]+)")
+_STANDING = re.compile(r"Pedestrians standing still \[(\d+)\]")
 _DELETE = re.compile(r"DELETE \d+$")
 
 
@@ -46,6 +51,10 @@ class LogSummary:
     evac_time: int = None       # s
     real_time_factor: float = None
     last_step: float = None     # s: the start of the last time step printed ("t=")
+    start_times: dict = field(default_factory=dict)  # pedestrian id -> pre-movement time (s), when given
+    evac_time_with_premovement: float = None  # s, the time the last person left (pre-movement included)
+    travel_time: float = None   # s, the longest walk from a person's start to its exit
+    standing_still: int = 0     # "Pedestrians standing still [n]" (0 when absent)
 
     @property
     def finished(self):
@@ -71,6 +80,18 @@ def parse_log(text):
             m = _STEP.match(line)
             if m:
                 out.last_step = _number(m.group(1))
+            continue
+        m = _PREMOVEMENT.match(line)
+        if m:
+            out.start_times[int(m.group(1))] = float(m.group(2))
+            continue
+        m = _WITH_PREMOVEMENT.match(line)
+        if m:
+            out.evac_time_with_premovement, out.travel_time = float(m.group(1)), float(m.group(2))
+            continue
+        m = _STANDING.match(line)
+        if m:
+            out.standing_still = int(m.group(1))
             continue
         m = _REMOVAL.match(line)
         if m:

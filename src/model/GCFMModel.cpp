@@ -1,4 +1,5 @@
 #include "model/GCFMModel.h"
+#include "base/RunContext.h"
 
 #include "building/Floors.h"
 
@@ -339,6 +340,12 @@ Point GCFMModel::ContactOf(size_t k, std::vector<unsigned>& neighbours) const
         if (!transition->IsOpen())
             push(*transition);
     }
+    // At most kMaxContactKick of velocity change per step: a body caught between many others
+    // (or started deep in them) is not launched. The closing speeds of several contacts add up,
+    // and a kick as large as the desired speed would take a pedestrian beyond the speed check.
+    const double kick = std::sqrt(contact.NormSquare()) * _dt;
+    if (kick > kMaxContactKick)
+        contact = contact * (kMaxContactKick / kick);
     return contact;
 }
 
@@ -441,8 +448,7 @@ void GCFMModel::RemoveTooFast(double t, const Population& population) const
         const double speed2 = p->GetV().NormSquare();
         if (!(speed2 > (v0 + 0.5) * (v0 + 0.5) && v0 > 0.0))
             continue;
-        fprintf(stderr,
-                "GCFMModel::calculateForce() WARNING: actual velocity (%f) of iped %d is bigger than "
+        RunContext::Current().PrintError("GCFMModel::calculateForce() WARNING: actual velocity (%f) of iped %d is bigger than "
                 "desired velocity (%f) at time: %fs\n",
                 std::sqrt(speed2), p->GetID(), v0, t);
         Log->Write("\tCRITICAL: one ped was removed due to high velocity");

@@ -203,6 +203,8 @@ private:
     int _threads;            // threads of the step, >= 1
     Options _options;        // all off: the written model
     double _dt = 0.0; // seconds: the length of the current step (for the contact)
+    // The largest velocity change (m/s) the contact gives in one step.
+    static constexpr double kMaxContactKick = 0.3;
     int _requestedThreads;   // the count as given (-p), 0 or less for one per allowed CPU
     int _threadsUsed = 0; // most threads a step ran on
     PairKernel _pairKernel;  // the pair force four at a time

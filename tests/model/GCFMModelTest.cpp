@@ -532,6 +532,21 @@ TEST_F(GCFMStep, ContactPushesOverlappingStandingBodiesApart)
     EXPECT_NE(model.writeParameter().find("Options: \twall_ends false, contact 20.000000"), std::string::npos);
 }
 
+TEST_F(GCFMStep, AStiffContactChangesAVelocityByAtMostAThirdOfAMetrePerSecondInAStep)
+{
+    Load("corridor.xml");
+    router.SetRoute(0, building->GetTransition(0));
+    Pedestrian* a = AddPedestrian(building.get(), population, &router, 1, 0, 0, Point(5.0, 0.0));
+    Pedestrian* b = AddPedestrian(building.get(), population, &router, 2, 0, 0, Point(5.2, 0.0));
+    Start();
+    GCFMModel::Options options;
+    options.contactStiffness = 10000.0; // 10,000 * depth * 0.01 s is far beyond 0.3 m/s
+    model.SetOptions(options);
+    StepAt(0.0);
+    EXPECT_NEAR(a->GetV().GetX(), 1.34 / 0.5 * 0.01 - 0.3, 1e-12);
+    EXPECT_NEAR(b->GetV().GetX(), 1.34 / 0.5 * 0.01 + 0.3, 1e-12);
+}
+
 TEST_F(GCFMStep, OnItsExitLineAPedestrianKeepsItsStoredDirection)
 {
     Load("corridor.xml");
