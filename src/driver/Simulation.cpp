@@ -409,6 +409,10 @@ void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
         threads = model->ThreadReport();
         _model = std::move(model);
         report += "\tModel: GCFMModel\n";
+        if (SetupChecks::BuiltInForceParameters(*args))
+            Log->Write("WARNING: \tthe force model runs with the built-in desired speed and body parameters, "
+                       "which are far from the empirical data (flows and crowd speeds far below the measured "
+                       "ones); the recommended set is validation/calibrated.xml (README, Validation)");
     }
     report += _model->writeParameter();
     report += threads;
