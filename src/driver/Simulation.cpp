@@ -394,6 +394,7 @@ void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
                                                                args->GetCollisionFreeSpeed());
         // -p: threads of the step, 0 for one per CPU this process may run on.
         model->SetNumberOfThreads(args->GetMaxOpenMPThreads());
+        _population->SetThreads(model->GetNumberOfThreads());
         threads = model->ThreadReport();
         _speedModel = model.get();
         _model = std::move(model);
@@ -406,6 +407,7 @@ void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
         model->SetOptions(args->GetForceOptions());
         // -p: threads of the force step, 0 for one per CPU this process may run on.
         model->SetNumberOfThreads(args->GetMaxOpenMPThreads());
+        _population->SetThreads(model->GetNumberOfThreads());
         threads = model->ThreadReport();
         _model = std::move(model);
         report += "\tModel: GCFMModel\n";
