@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/OutputHandler.h"
+#include "base/RunContext.h"
 #include "agent/Clock.h"
 #include "building/Building.h"
 #include "population/Population.h"
@@ -75,7 +76,7 @@ std::string WriteRoom(double side)
 struct Scene {
     Scene(int n, double cellSize)
     {
-        Log = &quiet;
+        RunContext::Current().UseLog(&quiet);
         const int perRow = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
         const double spacing = std::sqrt(0.5);
         const double side = perRow * spacing + 1.0;

@@ -1,12 +1,13 @@
 #include "agent/Equal.h"
 
 #include <algorithm>
-#include "agent/RandomSource.h"
+#include "base/RandomSource.h"
+#include "base/RunContext.h"
 
-Equal::Equal() : _source(&RandomSource::Unseeded()) {}
+Equal::Equal() : _source(&RunContext::Current().GetRandom()) {}
 
 Equal::Equal(double mean, double sigma, RandomSource* source)
-    : Distribution(mean, sigma), _source(source != nullptr ? source : &RandomSource::Unseeded())
+    : Distribution(mean, sigma), _source(source != nullptr ? source : &RunContext::Current().GetRandom())
 {
 }
 

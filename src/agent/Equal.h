@@ -10,7 +10,7 @@ class Equal : public Distribution {
 public:
     Equal();
     // mean: centre; sigma: half-width of the interval; source: where the draws come from (not
-    // owned; null: RandomSource::Unseeded()).
+    // owned; null: the random source of the run context).
     Equal(double mean, double sigma, RandomSource* source = nullptr);
 
     // Normally consumes exactly one draw.

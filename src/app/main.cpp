@@ -8,6 +8,7 @@
 #include "base/FatalError.h"
 #include "base/OutputFailure.h"
 #include "base/OutputHandler.h"
+#include "base/RunContext.h"
 #include "base/STDIOHandler.h"
 #include "base/StopRequest.h"
 #include "driver/ArgumentParser.h"
@@ -16,32 +17,33 @@
 
 // The end of a run that wrote outputs: standard output still holds buffered per-step lines, and
 // a file that could not be closed completely has been reported already.
-static int FinalStatus()
+static int FinalStatus(RunContext& context)
 {
     errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    std::FILE* out = context.StandardOutput();
+    if (std::fflush(out) != 0 || std::ferror(out))
         OutputFailure::WriteFailed("", errno != 0 ? errno : EIO, true);
     return OutputFailure::Happened() ? 1 : 0;
 }
 
-static int Run(int argc, char** argv)
+static int Run(RunContext& context, int argc, char** argv)
 {
-    SetLog(std::make_unique<STDIOHandler>());
+    context.SetLog(std::make_unique<STDIOHandler>());
     ArgumentParser* args = new ArgumentParser();
     if (!args->ParseArgs(argc, argv)) {
         // The help text was asked for and printed.
         delete args;
-        SetLog(nullptr);
+        context.SetLog(nullptr);
         return 0;
     }
 
-    Simulation* sim = new Simulation();
+    Simulation* sim = new Simulation(context);
     if (args->GetCheckOnly()) {
         // --check: every problem of the set-up is reported, nothing runs; 1 when any was found.
         const int problems = sim->CheckSetup(args);
         delete sim;
         delete args;
-        SetLog(nullptr);
+        context.SetLog(nullptr);
         return problems == 0 ? 0 : 1;
     }
     sim->InitArgs(args);
@@ -49,8 +51,8 @@ static int Run(int argc, char** argv)
         // The set-up wrote the navigation mesh instead of preparing a run: no run, no summary.
         delete sim;
         delete args;
-        SetLog(nullptr);
-        return FinalStatus();
+        context.SetLog(nullptr);
+        return FinalStatus(context);
     }
 
     // Monotonic clock with sub-second resolution, so short runs have a finite real-time factor.
@@ -88,8 +90,8 @@ static int Run(int argc, char** argv)
     // The simulation goes first: its parts may still write to the log while being destroyed.
     delete sim;
     delete args;
-    SetLog(nullptr);
-    const int status = FinalStatus();
+    context.SetLog(nullptr);
+    const int status = FinalStatus(context);
     if (runEnd == Simulation::RunEnd::Stopped)
         return 128 + signal;
     if (runEnd == Simulation::RunEnd::Failed)
@@ -104,8 +106,11 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     // SIGINT, SIGTERM and SIGHUP end the run after its current step, with a complete file.
     StopRequest::InstallHandlers();
+    // The run's log, switches, outputs and random source, for the whole process.
+    RunContext context;
+    const RunContext::Scope installed(context);
     try {
-        return Run(argc, argv);
+        return Run(context, argc, argv);
     } catch (const FatalError&) {
         // The message is already on the log.
         return 1;
@@ -114,7 +119,7 @@ int main(int argc, char** argv)
             if (Log != nullptr)
                 Log->Write("ERROR: \t%s", e.what());
             else
-                std::fprintf(stderr, "ERROR: \t%s\n", e.what());
+                context.PrintError("ERROR: \t%s\n", e.what());
         } catch (const FatalError&) {
             // The log failed as well; that has been reported on standard error.
         }

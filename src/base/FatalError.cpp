@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/OutputHandler.h"
+#include "base/RunContext.h"
 
 void Fatal(const char* format, ...)
 {
@@ -14,6 +15,6 @@ void Fatal(const char* format, ...)
     if (Log != nullptr)
         Log->Write(message);
     else
-        std::fprintf(stderr, "%s\n", message.c_str());
+        RunContext::Current().PrintError("%s\n", message.c_str());
     throw FatalError(message);
 }

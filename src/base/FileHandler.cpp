@@ -7,6 +7,8 @@
 
 #include "base/FatalError.h"
 #include "base/OutputFailure.h"
+#include "base/OutputHandler.h"
+#include "base/RunContext.h"
 
 FileHandler::FileHandler(const char* fileName) : _fileName(fileName)
 {
@@ -14,7 +16,7 @@ FileHandler::FileHandler(const char* fileName) : _fileName(fileName)
     _pfp.open(fileName, std::ios::out | std::ios::trunc);
     if (!_pfp.is_open()) {
         const int error = errno;
-        std::fprintf(stderr, "Error!!! File [%s] could not be opened!\n", fileName);
+        RunContext::Current().PrintError("Error!!! File [%s] could not be opened!\n", fileName);
         Fatal("ERROR: \tcannot open the file <%s> for writing: %s", fileName,
               error != 0 ? std::strerror(error) : "unknown reason");
     }

@@ -6,17 +6,15 @@
 
 #include "base/FatalError.h"
 #include "base/OutputHandler.h"
+#include "base/RunContext.h"
 
 namespace {
 
+// The registry lives in the run context.
 std::vector<std::string>& OpenList()
 {
-    static std::vector<std::string> open;
-    return open;
+    return RunContext::Current().OpenOutputs();
 }
-
-bool s_happened = false;
-bool s_reporting = false; // a report is being written: a second failure goes to standard error
 
 // file empty: standard output.
 std::string Report(const std::string& verb, const std::string& file, int error)
@@ -35,14 +33,15 @@ std::string Report(const std::string& verb, const std::string& file, int error)
 
 void Emit(const std::string& text, bool logBroken)
 {
-    if (logBroken || s_reporting || Log == nullptr) {
-        std::fprintf(stderr, "%s\n", text.c_str());
-        std::fflush(stderr);
+    RunContext& context = RunContext::Current();
+    if (logBroken || context.IsReportingFailure() || Log == nullptr) {
+        context.PrintError("%s\n", text.c_str());
+        context.FlushError();
         return;
     }
-    s_reporting = true;
+    context.SetReportingFailure(true);
     Log->Write(text);
-    s_reporting = false;
+    context.SetReportingFailure(false);
 }
 
 } // namespace
@@ -69,7 +68,7 @@ const std::vector<std::string>& OpenOutputs()
 
 void WriteFailed(const std::string& file, int error, bool logBroken)
 {
-    s_happened = true;
+    RunContext::Current().SetOutputFailed();
     const std::string text = Report("writing", file, error);
     Emit(text, logBroken);
     throw FatalError(text);
@@ -77,13 +76,13 @@ void WriteFailed(const std::string& file, int error, bool logBroken)
 
 void CloseFailed(const std::string& file, int error, bool logBroken)
 {
-    s_happened = true;
+    RunContext::Current().SetOutputFailed();
     Emit(Report("closing", file, error), logBroken);
 }
 
 bool Happened()
 {
-    return s_happened;
+    return RunContext::Current().OutputFailed();
 }
 
 } // namespace OutputFailure

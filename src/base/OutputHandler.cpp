@@ -7,23 +7,18 @@
 
 #include "base/OutputFailure.h"
 #include "base/ProgressLine.h"
+#include "base/RunContext.h"
 
-OutputHandler* Log = nullptr;
+const LogHandle Log;
 
-namespace {
-// The sink installed through SetLog; it lives until replaced, and at the latest until exit.
-std::unique_ptr<OutputHandler>& OwnedLog()
+OutputHandler* LogHandle::get() const
 {
-    static std::unique_ptr<OutputHandler> owned;
-    return owned;
+    return RunContext::Current().GetLog();
 }
-} // namespace
 
 void SetLog(std::unique_ptr<OutputHandler> sink)
 {
-    std::unique_ptr<OutputHandler> previous = std::move(OwnedLog());
-    OwnedLog() = std::move(sink);
-    Log = OwnedLog().get();
+    RunContext::Current().SetLog(std::move(sink));
 }
 
 std::string StringFormatV(const char* format, va_list args)
@@ -57,8 +52,9 @@ void WriteLineToStandardOutput(const std::string& text, bool isLog)
 {
     ProgressLine::ClearForLog();
     errno = 0;
-    const bool written = std::fputs(text.c_str(), stdout) != EOF && std::fputc('\n', stdout) != EOF;
-    if (std::fflush(stdout) != 0 || !written || std::ferror(stdout))
+    std::FILE* out = RunContext::Current().StandardOutput();
+    const bool written = std::fputs(text.c_str(), out) != EOF && std::fputc('\n', out) != EOF;
+    if (std::fflush(out) != 0 || !written || std::ferror(out))
         OutputFailure::WriteFailed("", errno != 0 ? errno : EIO, isLog);
 }
 

@@ -2,6 +2,7 @@
 #define ZEN_BASE_OUTPUTHANDLER_H
 
 #include <cstdarg>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -15,13 +16,21 @@ public:
     virtual void Write(const char* format, ...) __attribute__((format(printf, 2, 3)));
 };
 
-// The process-wide log sink: one for the whole process, written by everything.
-extern OutputHandler* Log;
+// The log sink of the run under way (RunContext::GetLog): Log->Write(...) writes to it. A
+// constant handle: the sink itself belongs to the run context.
+class LogHandle {
+public:
+    OutputHandler* operator->() const { return get(); }
+    OutputHandler* get() const;
+    bool operator==(std::nullptr_t) const { return get() == nullptr; }
+    bool operator!=(std::nullptr_t) const { return get() != nullptr; }
+    bool operator==(const OutputHandler* sink) const { return get() == sink; }
+};
+extern const LogHandle Log;
+inline bool operator==(const OutputHandler* sink, const LogHandle& log) { return log == sink; }
 
-// Installs sink as the log and keeps it until the next call, as its only owner: the sink it
-// replaces is deleted if it was installed here (main's, then the one the set-up chooses).
-// The new sink is in place before the old one goes, so no writer ever sees a deleted log.
-// Null leaves no log (Fatal then writes to standard error).
+// Installs sink as the log of the run context (RunContext::SetLog), as its only owner until the
+// next call. Null leaves no log (Fatal then writes to standard error).
 void SetLog(std::unique_ptr<OutputHandler> sink);
 
 // Writes text and a line break to standard output and flushes; a failed write is fatal

@@ -8,8 +8,7 @@
 #include <utility>
 
 #include "base/OutputHandler.h"
-
-ProgressLine* ProgressLine::s_live = nullptr;
+#include "base/RunContext.h"
 
 ProgressLine::ProgressLine(std::FILE* out, Mode mode, double tmax, double dt, int pedestrians,
                            Clock clock)
@@ -22,7 +21,7 @@ ProgressLine::ProgressLine(std::FILE* out, Mode mode, double tmax, double dt, in
       _start(_clock()),
       _inside(pedestrians)
 {
-    s_live = this;
+    RunContext::Current().SetLiveProgress(this);
 }
 
 ProgressLine::~ProgressLine()
@@ -31,20 +30,23 @@ ProgressLine::~ProgressLine()
         std::fputc('\n', _out);
         std::fflush(_out);
     }
-    if (s_live == this)
-        s_live = nullptr;
+    RunContext& context = RunContext::Current();
+    if (context.GetLiveProgress() == this)
+        context.SetLiveProgress(nullptr);
 }
 
 std::unique_ptr<ProgressLine> ProgressLine::OnStandardError(double tmax, double dt, int pedestrians)
 {
-    const bool terminal = isatty(fileno(stderr)) != 0;
-    auto line = std::make_unique<ProgressLine>(stderr, terminal ? Mode::InPlace : Mode::Plain, tmax,
+    RunContext& context = RunContext::Current();
+    std::FILE* err = context.StandardError();
+    const bool terminal = isatty(fileno(err)) != 0;
+    auto line = std::make_unique<ProgressLine>(err, terminal ? Mode::InPlace : Mode::Plain, tmax,
                                                dt, pedestrians);
     if (terminal) {
         struct winsize size = {};
-        if (ioctl(fileno(stderr), TIOCGWINSZ, &size) == 0)
+        if (ioctl(fileno(err), TIOCGWINSZ, &size) == 0)
             line->SetWidth(size.ws_col);
-        line->SetSharesTerminalWithLog(isatty(fileno(stdout)) != 0);
+        line->SetSharesTerminalWithLog(isatty(fileno(context.StandardOutput())) != 0);
     }
     return line;
 }
@@ -85,8 +87,9 @@ void ProgressLine::Finish(int inside, int frames)
 
 void ProgressLine::ClearForLog()
 {
-    if (s_live != nullptr && s_live->_sharesTerminal)
-        s_live->Erase();
+    ProgressLine* live = RunContext::Current().GetLiveProgress();
+    if (live != nullptr && live->_sharesTerminal)
+        live->Erase();
 }
 
 std::string ProgressLine::Text(double wall, bool final) const

@@ -82,8 +82,6 @@ private:
     std::size_t _drawnLength = 0; // characters of the in-place line on screen, 0 none
     double _nextPlain = 0.0;     // simulated time of the next plain line, seconds
     bool _finished = false;
-
-    static ProgressLine* s_live; // the line that ClearForLog erases, not owned
 };
 
 #endif

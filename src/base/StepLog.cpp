@@ -6,29 +6,29 @@
 
 #include "base/FileHandler.h"
 #include "base/OutputFailure.h"
-
-bool StepLog::s_enabled = true;
+#include "base/RunContext.h"
 
 void StepLog::SetEnabled(bool enabled)
 {
-    s_enabled = enabled;
+    RunContext::Current().SetStepLogEnabled(enabled);
 }
 
 bool StepLog::IsEnabled()
 {
-    return s_enabled;
+    return RunContext::Current().IsStepLogEnabled();
 }
 
 void StepLog::Print(const char* format, ...)
 {
-    if (!s_enabled)
+    RunContext& context = RunContext::Current();
+    if (!context.IsStepLogEnabled())
         return;
     va_list args;
     va_start(args, format);
     errno = 0;
-    const int written = std::vprintf(format, args);
+    const int written = std::vfprintf(context.StandardOutput(), format, args);
     va_end(args);
     // With the log in a file, the report of a failed standard output goes there.
     if (written < 0)
-        OutputFailure::WriteFailed("", errno != 0 ? errno : EIO, dynamic_cast<FileHandler*>(Log) == nullptr);
+        OutputFailure::WriteFailed("", errno != 0 ? errno : EIO, dynamic_cast<FileHandler*>(Log.get()) == nullptr);
 }

@@ -5,6 +5,7 @@
 // ("t=…", ">> Frames : …", "update building", "enter Building::update", "deleting …").
 // Written by default; a run that shows a live progress line instead (--progress) turns them off.
 // Diagnostics of unusual events and the log itself do not go through here.
+// The switch lives in the run context (RunContext::IsStepLogEnabled).
 class StepLog {
 public:
     static void SetEnabled(bool enabled);
@@ -12,8 +13,6 @@ public:
     // printf-style to standard output when enabled; buffered like printf.
     static void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-private:
-    static bool s_enabled;
 };
 
 #endif

@@ -1,4 +1,5 @@
 #include "driver/ArgumentParser.h"
+#include "base/RunContext.h"
 
 #include <getopt.h>
 
@@ -279,8 +280,8 @@ ArgumentParser::ArgumentParser()
 void ArgumentParser::Usage() const
 {
     for (const char* line : HELP_TEXT)
-        std::fprintf(stderr, "%s\n", line);
-    std::fflush(stderr);
+        RunContext::Current().PrintError("%s\n", line);
+    RunContext::Current().FlushError();
 }
 
 bool ArgumentParser::ParseArgs(int argc, char** argv)
@@ -398,8 +399,8 @@ bool ArgumentParser::ParseArgs(int argc, char** argv)
             Usage();
             return false;
         case OPTION_VERSION:
-            std::printf("zensim %s (source commit %s)\n", ZEN_VERSION, ZEN_COMMIT);
-            std::fflush(stdout);
+            RunContext::Current().Print("zensim %s (source commit %s)\n", ZEN_VERSION, ZEN_COMMIT);
+            RunContext::Current().FlushOutput();
             return false;
         case 'q': {
             const std::string inifile = optarg != nullptr ? optarg : "ini.xml";
@@ -821,8 +822,8 @@ void ArgumentParser::ReadRouters()
         const RoutingStrategyEntry* entry = RoutingStrategyByMethod(method);
         if (entry == nullptr) {
             Log->Write("ERROR: \twrong value for routing strategy!!!\n");
-            std::printf("%s\n", method.c_str());
-            std::fflush(stdout);
+            RunContext::Current().Print("%s\n", method.c_str());
+            RunContext::Current().FlushOutput();
             throw FatalError("wrong value for routing strategy: " + method);
         }
         AddRouter(id, entry->strategy, _personsFilename);

@@ -46,10 +46,14 @@
 #include "routing/Rerouting.h"
 #include "agent/RoutingEngine.h"
 
-Simulation::Simulation()
-    : _population(std::make_unique<Population>(&_clock)), _iod(std::make_unique<IODispatcher>())
+Simulation::Simulation(RunContext& context)
+    : _population(std::make_unique<Population>(&_clock)),
+      _iod(std::make_unique<IODispatcher>()),
+      _context(context)
 {
 }
+
+Simulation::Simulation() : Simulation(RunContext::Current()) {}
 
 Simulation::~Simulation()
 {
@@ -144,7 +148,7 @@ void Simulation::InitArgs(ArgumentParser* args)
     const OutputGuard files = SetupChecks::RunFiles(*args);
     files.Check();
     // Before any draw: every run starts the stream of its seed afresh.
-    _random.Seed(static_cast<unsigned>(args->GetSeed()));
+    _context.GetRandom().Seed(static_cast<unsigned>(args->GetSeed()));
 
     InitLog(args);
     Log->Write("INFO: \tOptionen an Simulation geben\n");
@@ -187,7 +191,7 @@ void Simulation::InitArgs(ArgumentParser* args)
 
     // A live progress line replaces the per-step lines on standard output.
     _progress = args->GetProgress();
-    StepLog::SetEnabled(!_progress);
+    _context.SetStepLogEnabled(!_progress);
 }
 
 int Simulation::CheckSetup(ArgumentParser* args)
@@ -284,16 +288,16 @@ void Simulation::InitLog(ArgumentParser* args)
     case 0:
         break;
     case 1:
-        SetLog(std::make_unique<STDIOHandler>());
+        _context.SetLog(std::make_unique<STDIOHandler>());
         break;
     case 2: {
         const std::string name = args->GetErrorLogFile() + ".P0.dat";
         // Opened before it replaces the old sink: a file that cannot be opened leaves that in place.
-        SetLog(std::make_unique<FileHandler>(name.c_str()));
+        _context.SetLog(std::make_unique<FileHandler>(name.c_str()));
         break;
     }
     default:
-        std::puts("Wrong option for Logfile!\n");
+        _context.Print("%s\n", "Wrong option for Logfile!\n");
         Fatal("ERROR: \tthe log option <%d> has to be 0, 1 (standard output) or 2 (file)", args->GetLog());
     }
 }
@@ -356,7 +360,7 @@ void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
     _distribution = std::make_unique<PedDistributor>(
         args->GetV0Mu(), args->GetV0Sigma(), args->GetBmaxMu(), args->GetBmaxSigma(), args->GetBminMu(),
         args->GetBminSigma(), args->GetAtauMu(), args->GetAtauSigma(), args->GetAminMu(),
-        args->GetAminSigma(), args->GetTauMu(), args->GetTauSigma(), &_random);
+        args->GetAminSigma(), args->GetTauMu(), args->GetTauSigma(), &_context.GetRandom());
     if (args->GetModel() == ArgumentParser::Model::CollisionFreeSpeed)
         _distribution->SetMinimalSpacing(args->GetCollisionFreeSpeed().diameter);
     report += _distribution->writeParameter();
@@ -460,7 +464,7 @@ void Simulation::InitRouters(ArgumentParser* args, std::string& report)
             break;
         }
         if (router == nullptr) {
-            std::puts("router not available");
+            _context.Print("%s\n", "router not available");
             throw FatalError("router not available");
         }
         report += StringFormat("\tRouting Strategy %s added\n", names->name);
@@ -568,7 +572,7 @@ void Simulation::Step(bool move)
     _population->CrossDoors(*_building);
     Rerouting::Reroute(*_population);
     _population->RemoveScheduled(*_building);
-    std::fflush(stdout);
+    _context.FlushOutput();
     StepLog::Print("update building. OK\n");
     _nPeds = _population->Size();
     _clock.Advance();

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "agent/Clock.h"
-#include "agent/RandomSource.h"
+#include "base/RunContext.h"
 #include "driver/StandStillWatch.h"
 
 class ArgumentParser;
@@ -23,6 +23,10 @@ class RoutingEngine;
 // Builds a scenario from the configuration and runs the fixed-step time loop.
 class Simulation {
 public:
+    // context: the run's log, switches, outputs and random source (not owned, must outlive the
+    // simulation).
+    explicit Simulation(RunContext& context);
+    // On the run context installed now.
     Simulation();
     virtual ~Simulation();
 
@@ -108,7 +112,7 @@ private:
     std::unique_ptr<OperationalModel> _model;      // owned
     CollisionFreeSpeedModel* _speedModel = nullptr; // _model when it is this model, else null
     std::unique_ptr<IODispatcher> _iod;            // owned
-    RandomSource _random; // the run's random numbers, seeded by InitArgs
+    RunContext& _context; // not owned; its random source is seeded by InitArgs
     RunEnd _runEnd = RunEnd::Evacuated;
     int _stopSignal = 0;
     double _endTime = 0; // seconds

@@ -1,4 +1,5 @@
 #include "io/GlanceClient.h"
+#include "base/RunContext.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -79,8 +80,8 @@ GlanceClient::GlanceClient(std::string hostname, unsigned short port, double sen
 {
     _socket = createClientSocket(_hostname.c_str(), _port);
     if (_socket == -1) {
-        std::fprintf(stderr, "\nsocket creation failed for host [%s] on port [%d]!\n", _hostname.c_str(), _port);
-        std::fflush(stderr);
+        RunContext::Current().PrintError("\nsocket creation failed for host [%s] on port [%d]!\n", _hostname.c_str(), _port);
+        RunContext::Current().FlushError();
         Fatal("ERROR: \tno viewer listens on [%s:%d] to receive the trajectories", _hostname.c_str(), _port);
     }
     _connected = true;
@@ -94,18 +95,18 @@ GlanceClient::~GlanceClient()
 int GlanceClient::createClientSocket(const char* host, unsigned short port)
 {
     if (host == nullptr) {
-        std::fputs("invalid parameter", stderr);
-        std::fputs("lookupHostAddress() failed", stderr);
+        RunContext::Current().PrintError("%s", "invalid parameter");
+        RunContext::Current().PrintError("%s", "lookupHostAddress() failed");
         return -1;
     }
     const in_addr_t address = LookupHostAddress(host);
     if (address == INADDR_NONE) {
-        std::fputs("lookupHostAddress() failed", stderr);
+        RunContext::Current().PrintError("%s", "lookupHostAddress() failed");
         return -1;
     }
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) {
-        std::fputs("socket creation failed", stderr);
+        RunContext::Current().PrintError("%s", "socket creation failed");
         return -1;
     }
     sockaddr_in target{};
@@ -113,7 +114,7 @@ int GlanceClient::createClientSocket(const char* host, unsigned short port)
     target.sin_port = htons(port);
     target.sin_addr.s_addr = address;
     if (!ConnectWithin(fd, target, _sendTimeout)) {
-        std::fputs("connect() failed", stderr);
+        RunContext::Current().PrintError("%s", "connect() failed");
         ::close(fd);
         return -1;
     }
@@ -145,7 +146,7 @@ bool GlanceClient::SendAll(const char* data, size_t length)
 bool GlanceClient::sendData(const char* text)
 {
     if (text == nullptr) {
-        std::fputs("invalid message buffer!", stderr);
+        RunContext::Current().PrintError("%s", "invalid message buffer!");
         return false;
     }
     return sendData(text, std::strlen(text));
@@ -154,21 +155,21 @@ bool GlanceClient::sendData(const char* text)
 bool GlanceClient::sendData(const char* data, size_t length)
 {
     if (data == nullptr) {
-        std::fputs("invalid message buffer!", stderr);
+        RunContext::Current().PrintError("%s", "invalid message buffer!");
         return false;
     }
     if (!_connected)
         return false;
     const std::string lengthLine = StringFormat("%zu\n", length);
     if (!SendAll(lengthLine.data(), lengthLine.size())) {
-        std::fputs("sending message Size failed", stderr);
-        std::fputs("leaving sendMessage()", stderr);
+        RunContext::Current().PrintError("%s", "sending message Size failed");
+        RunContext::Current().PrintError("%s", "leaving sendMessage()");
         Drop();
         return false;
     }
     if (!SendAll(data, length)) {
-        std::fputs("sending message failed", stderr);
-        std::fputs("leaving sendMessage()", stderr);
+        RunContext::Current().PrintError("%s", "sending message failed");
+        RunContext::Current().PrintError("%s", "leaving sendMessage()");
         Drop();
         return false;
     }
@@ -186,9 +187,9 @@ bool GlanceClient::Reconnect()
 void GlanceClient::close()
 {
     if (_connected && shutdown(_socket, SHUT_RDWR) != 0) {
-        std::fputs("shutdown() failed", stderr);
-        std::fputs("shutdown and close socket failed!", stderr);
-        std::fputs("leaving main() with error", stderr);
+        RunContext::Current().PrintError("%s", "shutdown() failed");
+        RunContext::Current().PrintError("%s", "shutdown and close socket failed!");
+        RunContext::Current().PrintError("%s", "leaving main() with error");
     }
     Drop();
 }

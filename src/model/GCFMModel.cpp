@@ -1,4 +1,5 @@
 #include "model/GCFMModel.h"
+#include "base/RunContext.h"
 
 #include "building/Floors.h"
 
@@ -447,8 +448,7 @@ void GCFMModel::RemoveTooFast(double t, const Population& population) const
         const double speed2 = p->GetV().NormSquare();
         if (!(speed2 > (v0 + 0.5) * (v0 + 0.5) && v0 > 0.0))
             continue;
-        fprintf(stderr,
-                "GCFMModel::calculateForce() WARNING: actual velocity (%f) of iped %d is bigger than "
+        RunContext::Current().PrintError("GCFMModel::calculateForce() WARNING: actual velocity (%f) of iped %d is bigger than "
                 "desired velocity (%f) at time: %fs\n",
                 std::sqrt(speed2), p->GetID(), v0, t);
         Log->Write("\tCRITICAL: one ped was removed due to high velocity");

@@ -29,7 +29,8 @@
 #include "geometry/Wall.h"
 #include "agent/Equal.h"
 #include "agent/Pedestrian.h"
-#include "agent/RandomSource.h"
+#include "base/RandomSource.h"
+#include "base/RunContext.h"
 #include "agent/Router.h"
 #include "agent/RoutingEngine.h"
 #include "population/Population.h"
@@ -191,7 +192,7 @@ int PlacedCount(const Building& building)
 } // namespace
 
 PedDistributor::PedDistributor(RandomSource* source)
-    : _random(source != nullptr ? source : &RandomSource::Unseeded()),
+    : _random(source != nullptr ? source : &RunContext::Current().GetRandom()),
       _v0(new Equal(1.24, 0.26, _random)),
       _bmax(new Equal(0.25, 0.001, _random)),
       _bmin(new Equal(0.2, 0.001, _random)),
@@ -205,7 +206,7 @@ PedDistributor::PedDistributor(double v0Mu, double v0Sigma, double bmaxMu, doubl
                                double bminMu, double bminSigma, double atauMu, double atauSigma,
                                double aminMu, double aminSigma, double tauMu, double tauSigma,
                                RandomSource* source)
-    : _random(source != nullptr ? source : &RandomSource::Unseeded()),
+    : _random(source != nullptr ? source : &RunContext::Current().GetRandom()),
       _v0(new Equal(v0Mu, v0Sigma, _random)),
       _bmax(new Equal(bmaxMu, bmaxSigma, _random)),
       _bmin(new Equal(bminMu, bminSigma, _random)),

@@ -31,7 +31,7 @@ class XMLElement;
 class PedDistributor {
 public:
     // Default parameter distributions (all uniform). source: where every draw comes from (not
-    // owned; null: RandomSource::Unseeded()).
+    // owned; null: the random source of the run context).
     explicit PedDistributor(RandomSource* source = nullptr);
     // Mean and half-width of every parameter: desired speed (m/s), Bmax (m), Bmin (m), Av (s),
     // Amin (m), relaxation time (s).

@@ -1,4 +1,5 @@
 #include "population/Population.h"
+#include "base/RunContext.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -224,7 +225,7 @@ void Population::CrossDoors(const Building& building)
                                building.GetRoom(ped->GetRoomID())->GetCaption().c_str(),
                                ped->GetRoomID(), ped->GetSubRoomID(), ped->GetExitIndex(),
                                ped->GetPos().GetX(), ped->GetPos().GetY());
-                    printf("%d %d\n", ped->GetLastDestination(), ped->GetNextDestination());
+                    RunContext::Current().Print("%d %d\n", ped->GetLastDestination(), ped->GetNextDestination());
                     lost.push_back(ped);
                     subroom->DeletePedestrian(j);
                     continue;
@@ -276,7 +277,7 @@ void Population::WritePathway(const Building& building, const Pedestrian* ped)
     if (!_savePedPath)
         return;
     std::ostream& out = _pathwayStream.is_open() ? static_cast<std::ostream&>(_pathwayStream)
-                                                 : static_cast<std::ostream&>(std::cout);
+                                                 : static_cast<std::ostream&>(RunContext::Current().Out());
     for (const std::string& entry : SplitNonEmpty(ped->GetPath(), '>')) {
         const std::vector<std::string> parts = SplitNonEmpty(entry, ':');
         if (parts.size() != 2)
@@ -296,7 +297,7 @@ void Population::DeletePedestrian(const Building& building, Pedestrian* ped)
 {
     if (!Owns(ped)) {
         // Not one of ours: nothing to remove, and nothing to destroy.
-        printf(" Ped not found\n");
+        RunContext::Current().Print(" Ped not found\n");
         return;
     }
     WritePathway(building, ped);
@@ -353,7 +354,7 @@ void Population::InitSavePedPathway(const std::string& filename)
 {
     _pathwayStream.open(filename.c_str(), std::ios::out | std::ios::trunc);
     _savePedPath = true;
-    std::ostream* out = &std::cout;
+    std::ostream* out = &RunContext::Current().Out();
     if (_pathwayStream.is_open()) {
         _pathwayFile = filename;
         OutputFailure::RegisterOpen(filename);

@@ -9,7 +9,7 @@
 #include <tinyxml2.h>
 
 #include "agent/Pedestrian.h"
-#include "agent/RandomSource.h"
+#include "base/RandomSource.h"
 #include "base/FatalError.h"
 #include "base/OutputHandler.h"
 #include "base/ValueRange.h"

@@ -1,4 +1,5 @@
 #include "routing/AccessPoint.h"
+#include "base/RunContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,7 +101,7 @@ void AccessPoint::RemoveConnectingAP(AccessPoint* ap)
 {
     const auto it = std::find(_connectingAPs.begin(), _connectingAPs.end(), ap);
     if (it == _connectingAPs.end()) {
-        std::cout << " there is no connection to AP: " << ap->GetID() << std::endl;
+        RunContext::Current().Out() << " there is no connection to AP: " << ap->GetID() << std::endl;
         return;
     }
     _connectingAPs.erase(it);
@@ -120,7 +121,7 @@ double AccessPoint::GetDistanceTo(int dest)
 {
     const auto it = _mapDestToDist.find(dest);
     if (it == _mapDestToDist.end()) {
-        std::cout << "No route to host [" << dest << " ]" << std::endl;
+        RunContext::Current().Out() << "No route to host [" << dest << " ]" << std::endl;
         Dump();
         // The report went to standard output, not to the log.
         throw FatalError("No route to host [" + std::to_string(dest) + " ]");
@@ -165,24 +166,24 @@ int AccessPoint::GetNearestTransitAPTO(int dest)
 
 void AccessPoint::Dump()
 {
-    std::cout << " -----------------------" << std::endl;
-    std::cout << " ID: " << _id << " centre = [ " << _pos[0] << ", " << _pos[1] << " ]" << std::endl;
-    std::cout << " Is Final destination :" << (_finalDestination ? 1 : 0) << std::endl;
-    std::cout << " Distance to final destination" << std::endl;
+    RunContext::Current().Out() << " -----------------------" << std::endl;
+    RunContext::Current().Out() << " ID: " << _id << " centre = [ " << _pos[0] << ", " << _pos[1] << " ]" << std::endl;
+    RunContext::Current().Out() << " Is Final destination :" << (_finalDestination ? 1 : 0) << std::endl;
+    RunContext::Current().Out() << " Distance to final destination" << std::endl;
     for (const auto& entry : _mapDestToDist)
-        std::cout << " [ " << entry.first << ", " << entry.second << " m ]";
-    std::cout << std::endl << std::endl;
-    std::cout << " transit to final destination:" << std::endl;
+        RunContext::Current().Out() << " [ " << entry.first << ", " << entry.second << " m ]";
+    RunContext::Current().Out() << std::endl << std::endl;
+    RunContext::Current().Out() << " transit to final destination:" << std::endl;
     for (const auto& entry : _mapDestToAp)
-        std::cout << " ---> [ " << entry.first << " via " << entry.second << " ]";
-    std::cout << std::endl << std::endl;
-    std::cout << " connected to aps : ";
+        RunContext::Current().Out() << " ---> [ " << entry.first << " via " << entry.second << " ]";
+    RunContext::Current().Out() << std::endl << std::endl;
+    RunContext::Current().Out() << " connected to aps : ";
     for (AccessPoint* ap : _connectingAPs)
-        std::cout << " [ " << ap->GetID() << " , " << GetDistanceTo(ap) << " m ]";
-    std::cout << std::endl << std::endl;
-    std::cout << " queue [ ";
+        RunContext::Current().Out() << " [ " << ap->GetID() << " , " << GetDistanceTo(ap) << " m ]";
+    RunContext::Current().Out() << std::endl << std::endl;
+    RunContext::Current().Out() << " queue [ ";
     for (const Pedestrian* ped : _transitPedestrians)
-        std::cout << " " << ped->GetID();
-    std::cout << " ]" << std::endl << std::endl;
-    std::cout << " connected to rooms: " << _room1 << " and " << _room2 << std::endl << std::endl;
+        RunContext::Current().Out() << " " << ped->GetID();
+    RunContext::Current().Out() << " ]" << std::endl << std::endl;
+    RunContext::Current().Out() << " connected to rooms: " << _room1 << " and " << _room2 << std::endl << std::endl;
 }

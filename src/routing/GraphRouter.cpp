@@ -1,4 +1,5 @@
 #include "routing/GraphRouter.h"
+#include "base/RunContext.h"
 
 #include <cstdio>
 #include <string>
@@ -60,9 +61,9 @@ void GraphRouter::Init(Building* building)
                    SITE_DOOR);
         return;
     }
-    std::printf("%d\n", door->IsOpen() ? 1 : 0);
+    RunContext::Current().Print("%d\n", door->IsOpen() ? 1 : 0);
     door->Close();
-    std::printf("%d\n", door->IsOpen() ? 1 : 0);
+    RunContext::Current().Print("%d\n", door->IsOpen() ? 1 : 0);
 }
 
 int GraphRouter::FindExit(Pedestrian* p)
@@ -199,7 +200,7 @@ void GraphRouter::RouteFromPosition(Pedestrian* p, RoutingGraph* graph)
 {
     if (RouteFromHere(p, graph))
         return;
-    std::printf("DELETE %d\n", p->GetID());
+    RunContext::Current().Print("DELETE %d\n", p->GetID());
     Remove(p);
 }
 
@@ -219,7 +220,7 @@ void GraphRouter::ShareKnowledge(Pedestrian* p, const std::set<int>& known)
         if (RouteFromHere(q, _storage.GetGraph(q->GetKnownClosedDoors()))) {
             q->ChangedSubRoom();
         } else {
-            std::printf("DELETE %d\n", q->GetID());
+            RunContext::Current().Print("DELETE %d\n", q->GetID());
             Remove(q);
         }
     }

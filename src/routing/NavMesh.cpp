@@ -1,4 +1,5 @@
 #include "routing/NavMesh.h"
+#include "base/RunContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -386,7 +387,7 @@ void NavMesh::BuildNavMesh()
     }
     auto remap = [&newIds](int value, const char* what) {
         if (value < 0 || value >= static_cast<int>(newIds.size())) {
-            std::cout << what << value << " not in the map" << std::endl;
+            RunContext::Current().Out() << what << value << " not in the map" << std::endl;
             Fatal("ERROR: \tNavMesh: %s%d has no cell (a door or wall outside the mesh)", what, value);
         }
         return newIds[value];
@@ -405,7 +406,7 @@ void NavMesh::Convexify()
         JNode* node = pNodes[i];
         std::vector<JVertex>& hull = node->pHull;
         if (hull.size() < 3) {
-            std::cerr << "You need at least 3 vertices. JNode ID [" << node->id << " ]" << std::endl;
+            RunContext::Current().Err() << "You need at least 3 vertices. JNode ID [" << node->id << " ]" << std::endl;
             Fatal("ERROR: \tNavMesh::Convexify(): node %d has %zu corners", node->id, hull.size());
         }
         const double d = Det(hull[1].pPos - hull[0].pPos, hull[2].pPos - hull[1].pPos);
@@ -511,7 +512,7 @@ void NavMesh::UpdateEdges()
             if (e->pNode1 < e->pNode0)
                 std::swap(e->pNode0, e->pNode1);
             if (e->pNode0 == e->pNode1 && e->pNode0 != -1) {
-                std::cout << "Duplicate: " << std::endl
+                RunContext::Current().Out() << "Duplicate: " << std::endl
                           << "edge id: " << e->id << std::endl
                           << "node 0 : " << e->pNode0 << std::endl
                           << "node 1 : " << e->pNode1 << std::endl;
@@ -535,7 +536,7 @@ void NavMesh::UpdateNodes()
 
 void NavMesh::Finalize()
 {
-    std::cout << "finalizing" << std::endl;
+    RunContext::Current().Out() << "finalizing" << std::endl;
 
     // The outer boundary: walls and exits of every room on the ground (height not above 6).
     struct Segment {
@@ -609,7 +610,7 @@ void NavMesh::Finalize()
         outlines.push_back(chain);
     }
 
-    std::cout << "performing the triangulation" << std::endl;
+    RunContext::Current().Out() << "performing the triangulation" << std::endl;
     DTriangulation triangulation;
     triangulation.SetOuterPolygone(box->GetPolygon());
     for (const std::vector<Point>& outline : outlines)
@@ -631,7 +632,7 @@ void NavMesh::Finalize()
     UpdateEdges();
     // The walls of the box bound the triangles along them.
     AdoptObstacles();
-    std::cout << "done with finalization" << std::endl;
+    RunContext::Current().Out() << "done with finalization" << std::endl;
 }
 
 void NavMesh::Test()
@@ -639,12 +640,12 @@ void NavMesh::Test()
     for (size_t i = 0; i < pEdges.size(); ++i) {
         const JEdge* e = pEdges[i];
         if (e->id != static_cast<int>(i)) {
-            std::cout << "Test failed by edge: " << i << " != " << e->id << std::endl;
+            RunContext::Current().Out() << "Test failed by edge: " << i << " != " << e->id << std::endl;
             Fatal("ERROR: \tNavMesh::Test(): portal %zu has the id %d", i, e->id);
         }
         const bool broken = e->pNode0 == -1 || e->pNode0 == e->pNode1;
         if (broken || e->pNode1 == -1) {
-            std::cout << "edge id: " << e->id << std::endl
+            RunContext::Current().Out() << "edge id: " << e->id << std::endl
                       << "Node 0 id: " << e->pNode0 << std::endl
                       << "Node 1 id: " << e->pNode1 << std::endl
                       << "test failed" << std::endl;
@@ -656,16 +657,16 @@ void NavMesh::Test()
     for (size_t i = 0; i < pObst.size(); ++i) {
         const JObstacle* o = pObst[i];
         if (o->id != static_cast<int>(i)) {
-            std::cout << "Test failed by Obstacle: " << i << " != " << o->id << std::endl;
+            RunContext::Current().Out() << "Test failed by Obstacle: " << i << " != " << o->id << std::endl;
             Fatal("ERROR: \tNavMesh::Test(): obstacle %zu has the id %d", i, o->id);
         }
         if (o->pNode0 == -1) {
-            std::cout << "Node 0 id (obst): " << -1 << " for obstacle" << std::endl
+            RunContext::Current().Out() << "Node 0 id (obst): " << -1 << " for obstacle" << std::endl
                       << "test failed" << std::endl;
             Fatal("ERROR: \tNavMesh::Test(): obstacle %d bounds no node", o->id);
         }
     }
-    std::cout << "Test passed !" << std::endl;
+    RunContext::Current().Out() << "Test passed !" << std::endl;
 }
 
 namespace {
@@ -770,7 +771,7 @@ void NavMesh::WriteToFileGlance(const std::string& fileName) const
 void NavMesh::DumpEdge(int id) const
 {
     const JEdge* e = pEdges.at(id);
-    std::printf("Portal %d: vertex %d (%f, %f) -- vertex %d (%f, %f), node 0: %d, node 1: %d\n",
+    RunContext::Current().Print("Portal %d: vertex %d (%f, %f) -- vertex %d (%f, %f), node 0: %d, node 1: %d\n",
                 e->id, e->pStart.id, e->pStart.pPos.GetX(), e->pStart.pPos.GetY(), e->pEnd.id,
                 e->pEnd.pPos.GetX(), e->pEnd.pPos.GetY(), e->pNode0, e->pNode1);
 }
@@ -778,7 +779,7 @@ void NavMesh::DumpEdge(int id) const
 void NavMesh::DumpObstacle(int id) const
 {
     const JObstacle* o = pObst.at(id);
-    std::printf("Obstacle %d: vertex %d (%f, %f) -- vertex %d (%f, %f), node 0: %d\n", o->id,
+    RunContext::Current().Print("Obstacle %d: vertex %d (%f, %f) -- vertex %d (%f, %f), node 0: %d\n", o->id,
                 o->pStart.id, o->pStart.pPos.GetX(), o->pStart.pPos.GetY(), o->pEnd.id,
                 o->pEnd.pPos.GetX(), o->pEnd.pPos.GetY(), o->pNode0);
 }
@@ -786,17 +787,17 @@ void NavMesh::DumpObstacle(int id) const
 void NavMesh::DumpNode(int id) const
 {
     const JNode* n = pNodes.at(id);
-    std::printf("Node %d (%s): centroid (%f, %f), plane %f %f %f\n", n->id, n->pGroup.c_str(),
+    RunContext::Current().Print("Node %d (%s): centroid (%f, %f), plane %f %f %f\n", n->id, n->pGroup.c_str(),
                 n->pCentroid.GetX(), n->pCentroid.GetY(), n->pNormalVec[0], n->pNormalVec[1],
                 n->pNormalVec[2]);
-    std::printf("\thull:");
+    RunContext::Current().Print("\thull:");
     for (const JVertex& v : n->pHull)
-        std::printf(" %d", v.id);
-    std::printf("\n\tportals:");
+        RunContext::Current().Print(" %d", v.id);
+    RunContext::Current().Print("\n\tportals:");
     for (const int p : n->pPortals)
-        std::printf(" %d", p);
-    std::printf("\n\tobstacles:");
+        RunContext::Current().Print(" %d", p);
+    RunContext::Current().Print("\n\tobstacles:");
     for (const int o : n->pObstacles)
-        std::printf(" %d", o);
-    std::printf("\n");
+        RunContext::Current().Print(" %d", o);
+    RunContext::Current().Print("\n");
 }

@@ -1,5 +1,7 @@
 #include "common/TestLog.h"
 
+#include "base/RunContext.h"
+
 #include <cstdio>
 
 void TestLog::Write(std::string text)
@@ -27,6 +29,6 @@ TestLog& TheTestLog()
 namespace {
 // Installs the test log before any test runs.
 struct InstallTestLog {
-    InstallTestLog() { Log = &TheTestLog(); }
+    InstallTestLog() { RunContext::Current().UseLog(&TheTestLog()); }
 } installTestLog;
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "base/OutputHandler.h"
+#include "base/RunContext.h"
 #include "base/StepLog.h"
 #include "building/Building.h"
 #include "routing/GlobalRouter.h"
@@ -47,7 +48,7 @@ void FuzzInit()
     if (done)
         return;
     done = true;
-    Log = new SilentLog();
+    RunContext::Current().SetLog(std::make_unique<SilentLog>());
     StepLog::SetEnabled(false);
     if (std::freopen("/dev/null", "w", stdout) == nullptr)
         std::abort();

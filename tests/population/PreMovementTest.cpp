@@ -5,7 +5,7 @@
 
 #include <tinyxml2.h>
 
-#include "agent/RandomSource.h"
+#include "base/RandomSource.h"
 #include "common/ExpectFatal.h"
 #include "population/PreMovement.h"
 

@@ -1,5 +1,5 @@
-#ifndef ZEN_AGENT_RANDOMSOURCE_H
-#define ZEN_AGENT_RANDOMSOURCE_H
+#ifndef ZEN_BASE_RANDOMSOURCE_H
+#define ZEN_BASE_RANDOMSOURCE_H
 
 // The random numbers of a run. It wraps the C library's rand() and srand(), so a run draws
 // exactly the numbers the C library gives for its seed; seeding it starts the stream afresh,
@@ -10,9 +10,6 @@ public:
     void Seed(unsigned seed);
     // One draw of rand(): 0 ... RAND_MAX.
     int Draw();
-
-    // The source of the draws made outside a run (tests, tools): the same C library stream.
-    static RandomSource& Unseeded();
 };
 
 #endif
