@@ -121,3 +121,13 @@ void SetupChecks::CheckParameters(const ArgumentParser& args)
         Fatal("ERROR: \tin Simulation::InitArgs() wrong value for solver type [%d]!!!", args.GetSolver());
     }
 }
+
+bool SetupChecks::BuiltInForceParameters(const ArgumentParser& args)
+{
+    if (args.GetModel() != ArgumentParser::Model::GeneralizedCentrifugalForce)
+        return false;
+    const ArgumentParser builtIn;
+    return args.GetV0Mu() == builtIn.GetV0Mu() && args.GetAtauMu() == builtIn.GetAtauMu() &&
+           args.GetAminMu() == builtIn.GetAminMu() && args.GetBminMu() == builtIn.GetBminMu() &&
+           args.GetBmaxMu() == builtIn.GetBmaxMu() && args.GetTauMu() == builtIn.GetTauMu();
+}

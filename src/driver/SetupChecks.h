@@ -20,6 +20,11 @@ public:
     // b_max, an interpolation band narrower than half the cut-off distance, and a time step no
     // longer than the shortest reaction time. Also the solver: only euler (1) can run.
     static void CheckParameters(const ArgumentParser& args);
+
+    // True when the force model runs with the built-in desired speed, body (a_tau, a_min, b_min,
+    // b_max) and reaction time: flows and crowd speeds then fall far below the empirical data, and
+    // the set-up says so once in the log.
+    static bool BuiltInForceParameters(const ArgumentParser& args);
 };
 
 #endif

@@ -394,6 +394,7 @@ void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
                                                                args->GetCollisionFreeSpeed());
         // -p: threads of the step, 0 for one per CPU this process may run on.
         model->SetNumberOfThreads(args->GetMaxOpenMPThreads());
+        _population->SetThreads(model->GetNumberOfThreads());
         threads = model->ThreadReport();
         _speedModel = model.get();
         _model = std::move(model);
@@ -406,9 +407,14 @@ void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
         model->SetOptions(args->GetForceOptions());
         // -p: threads of the force step, 0 for one per CPU this process may run on.
         model->SetNumberOfThreads(args->GetMaxOpenMPThreads());
+        _population->SetThreads(model->GetNumberOfThreads());
         threads = model->ThreadReport();
         _model = std::move(model);
         report += "\tModel: GCFMModel\n";
+        if (SetupChecks::BuiltInForceParameters(*args))
+            Log->Write("WARNING: \tthe force model runs with the built-in desired speed and body parameters, "
+                       "which are far from the empirical data (flows and crowd speeds far below the measured "
+                       "ones); the recommended set is validation/calibrated.xml (README, Validation)");
     }
     report += _model->writeParameter();
     report += threads;

@@ -28,7 +28,7 @@
 #include "geometry/Wall.h"
 #include "model/DirectionStrategy.h"
 #include "model/GCFMModel.h"
-#include "model/ThreadHandOver.h"
+#include "base/ThreadHandOver.h"
 #include "model/WallCollision.h"
 
 namespace {

@@ -31,7 +31,8 @@
 #include "building/Transition.h"
 #include "geometry/Wall.h"
 #include "model/Mathematics.h"
-#include "model/ThreadHandOver.h"
+#include "base/CrowdThreads.h"
+#include "base/ThreadHandOver.h"
 #include "model/WallCollision.h"
 #include "agent/Pedestrian.h"
 #include "model/DirectionStrategy.h"
@@ -85,15 +86,7 @@ void GCFMModel::Step(const Clock& clock, const Building& building, Population& p
 }
 
 namespace {
-// Fewest pedestrians per thread: a smaller crowd uses fewer threads, as the fork and join of the
-// threads would cost more than they save. Any count gives the same results.
-const size_t kMinPedestriansPerThread = 128;
-
-int ThreadsFor(int threads, size_t n)
-{
-    const size_t useful = std::max<size_t>(1, n / kMinPedestriansPerThread);
-    return static_cast<int>(std::min(static_cast<size_t>(threads), useful));
-}
+int ThreadsFor(int threads, size_t n) { return CrowdThreads(threads, n); }
 
 int ThreadNumber()
 {
@@ -438,19 +431,45 @@ Point GCFMModel::StopAtWalls(const Pedestrian* p, const SubRoom& subroom, const 
     return WallCollision::Stop(subroom, p->GetPos(), to, v);
 }
 
-void GCFMModel::RemoveTooFast(double t, const Population& population) const
+namespace {
+// The bound of the speed check: on a stair that slows walkers the level speed (one who has
+// just stepped onto it still walks at that and slows down), else the desired speed (m/s).
+double SpeedBound(const Pedestrian& p) { return std::max(p.GetV0Norm(), p.GetLevelV0()); }
+
+bool TooFast(const Pedestrian& p)
 {
-    for (const std::unique_ptr<Pedestrian>& owned : population.GetAll()) {
-        Pedestrian* p = owned.get();
-        // On a stair that slows walkers the bound is the level speed: one who has just stepped
-        // onto it still walks at that and slows down.
-        const double v0 = std::max(p->GetV0Norm(), p->GetLevelV0());
-        const double speed2 = p->GetV().NormSquare();
-        if (!(speed2 > (v0 + 0.5) * (v0 + 0.5) && v0 > 0.0))
+    const double v0 = SpeedBound(p);
+    const double speed2 = p.GetV().NormSquare();
+    return speed2 > (v0 + 0.5) * (v0 + 0.5) && v0 > 0.0;
+}
+}
+
+void GCFMModel::RemoveTooFast(double t, const Population& population)
+{
+    const std::vector<std::unique_ptr<Pedestrian>>& peds = population.GetAll();
+    const long n = static_cast<long>(peds.size());
+    // The test reads only the pedestrian: on threads, into one flag each; the reports and
+    // removals follow in list order.
+    _tooFast.assign(peds.size(), 0);
+    HandOver(&_tooFast);
+#pragma omp parallel num_threads(ThreadsFor(_threads, peds.size()))
+    {
+        TakeOver(&_tooFast);
+#pragma omp for schedule(static) nowait
+        for (long li = 0; li < n; ++li) {
+            const size_t i = static_cast<size_t>(li);
+            _tooFast[i] = TooFast(*peds[i]) ? 1 : 0;
+        }
+        HandOver(&_tooFast);
+    }
+    TakeOver(&_tooFast);
+    for (size_t i = 0; i < peds.size(); ++i) {
+        if (_tooFast[i] == 0)
             continue;
+        Pedestrian* p = peds[i].get();
         RunContext::Current().PrintError("GCFMModel::calculateForce() WARNING: actual velocity (%f) of iped %d is bigger than "
                 "desired velocity (%f) at time: %fs\n",
-                std::sqrt(speed2), p->GetID(), v0, t);
+                std::sqrt(p->GetV().NormSquare()), p->GetID(), SpeedBound(*p), t);
         Log->Write("\tCRITICAL: one ped was removed due to high velocity");
         // It still takes part in this step and leaves with the next building update.
         Removal::WithoutExit(p, "faster than its desired speed + 0.5 m/s");

@@ -183,8 +183,9 @@ private:
     static Point StopAtWalls(const Pedestrian* p, const SubRoom& subroom, const Point& to,
                              Point& v);
     // Before the step: every pedestrian faster than its desired speed + 0.5 m/s is reported and
-    // scheduled for removal (not evacuated); the run goes on. Serial, before both phases.
-    void RemoveTooFast(double t, const Population& population) const;
+    // scheduled for removal (not evacuated); the run goes on. Before both phases: the tests on
+    // threads, the reports and removals in list order.
+    void RemoveTooFast(double t, const Population& population);
     // The contact acceleration (m/s^2) of entry k from the bodies it overlaps and from the
     // barriers (walls, obstacle walls, closed transitions) of its subroom it reaches beyond.
     Point ContactOf(size_t k, std::vector<unsigned>& neighbours) const;
@@ -218,6 +219,7 @@ private:
     std::vector<Point> _drive;             // driving forces (N)
     std::vector<Point> _accelerations;     // m/s^2
     std::vector<StepIssue> _issues;
+    std::vector<unsigned char> _tooFast;   // by index in the population: 1 when too fast
     std::vector<std::vector<PairEvent>> _events; // per thread
     std::vector<std::vector<unsigned>> _neighbours; // per thread: scratch of the scan
 };

@@ -3,7 +3,7 @@
 #include "building/SubRoom.h"
 #include "population/LCGrid.h"
 #include "building/SubRoomTable.h"
-#include "model/ThreadHandOver.h"
+#include "base/ThreadHandOver.h"
 #include "agent/Pedestrian.h"
 
 StepSnapshot::Body StepSnapshot::BodyOf(const Pedestrian& ped, int subroom)

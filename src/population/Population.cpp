@@ -1,6 +1,9 @@
 #include "population/Population.h"
 #include "base/RunContext.h"
 
+#include "base/CrowdThreads.h"
+#include "base/ThreadHandOver.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -202,6 +205,37 @@ void Population::CrossDoors(const Building& building)
     std::vector<Pedestrian*> lost;
     const std::vector<Room*>& rooms = building.GetAllRooms();
 
+    // The subroom test of every pedestrian listed in a subroom before the scan below: it reads
+    // only the pedestrian and the geometry, so it runs on threads first, and the moves, removals
+    // and log lines follow in the scan's order. A pedestrian moved into a subroom not scanned yet
+    // is examined there too, behind the listed ones: its test is made when it comes.
+    _scanned.clear();
+    _listedBefore.clear();
+    for (Room* room : rooms) {
+        for (int s = 0; s < room->GetNumberOfSubRooms(); ++s) {
+            SubRoom* subroom = room->GetSubRoom(s);
+            _listedBefore.push_back(_scanned.size());
+            for (int j = 0; j < subroom->GetNumberOfPedestrians(); ++j)
+                _scanned.push_back({subroom, subroom->GetPedestrian(j)});
+        }
+    }
+    _listedBefore.push_back(_scanned.size());
+    _inside.assign(_scanned.size(), 0);
+    const long scanned = static_cast<long>(_scanned.size());
+    HandOver(&_inside);
+#pragma omp parallel num_threads(CrowdThreads(_threads, _scanned.size()))
+    {
+        TakeOver(&_inside);
+#pragma omp for schedule(static) nowait
+        for (long li = 0; li < scanned; ++li) {
+            const size_t i = static_cast<size_t>(li);
+            _inside[i] = _scanned[i].subroom->IsInSubRoom(_scanned[i].ped) ? 1 : 0;
+        }
+        HandOver(&_inside);
+    }
+    TakeOver(&_inside);
+    size_t scan = 0; // subrooms scanned
+
     for (size_t r = 0; r < rooms.size(); ++r) {
         Room* room = rooms[r];
         for (int s = 0; s < room->GetNumberOfSubRooms(); ++s) {
@@ -212,7 +246,13 @@ void Population::CrossDoors(const Building& building)
             int j = 0;
             for (int examined = 0; examined < listed; ++examined) {
                 Pedestrian* ped = subroom->GetPedestrian(j);
-                if (subroom->IsInSubRoom(ped)) {
+                // The examined ones come in the order they were listed: deletions keep the order
+                // and pedestrians moved in are appended behind them.
+                const size_t first = _listedBefore[scan];
+                const bool inside = static_cast<size_t>(examined) < _listedBefore[scan + 1] - first
+                                        ? _inside[first + static_cast<size_t>(examined)] != 0
+                                        : subroom->IsInSubRoom(ped);
+                if (inside) {
                     ++j;
                     continue;
                 }
@@ -244,6 +284,7 @@ void Population::CrossDoors(const Building& building)
                     DeletePedestrian(building, ped); // left the building
                 }
             }
+            ++scan;
         }
     }
 

@@ -11,6 +11,7 @@ class Building;
 class Clock;
 class LCGrid;
 class Pedestrian;
+class SubRoom;
 
 // The pedestrians of a run: owns every one of them from the distribution on, in simulation
 // order, with an index by id; moves them between the subrooms of the building after every step,
@@ -69,6 +70,8 @@ public:
     // Refills the grid from the pedestrians still in the simulation.
     void RebuildGrid();
     LCGrid* GetGrid() const { return _grid.get(); }
+    // Threads of the pure passes over the pedestrians (>= 1; the results do not depend on it).
+    void SetThreads(int threads) { _threads = threads < 1 ? 1 : threads; }
 
 private:
     // Writes the doors the pedestrian passed to the pathway file, when one is written.
@@ -88,6 +91,16 @@ private:
     bool _savePedPath = false;                       // whether the pathway file is written
     std::ofstream _pathwayStream;                    // the pathway file
     std::string _pathwayFile;                        // its name, for the report of a failed write
+    int _threads = 1;                                // threads of the pure passes
+    // Scratch of CrossDoors: the pedestrians it examines with their subrooms, in its order, and
+    // whether each is inside (1) its subroom.
+    struct Scanned {
+        SubRoom* subroom; // not owned
+        Pedestrian* ped;  // not owned
+    };
+    std::vector<Scanned> _scanned;
+    std::vector<unsigned char> _inside;
+    std::vector<size_t> _listedBefore; // per subroom in scan order: its first entry (one more at the end)
 };
 
 #endif

@@ -16,6 +16,8 @@
 #include <string>
 
 #include "base/OutputHandler.h"
+#include "common/RunZensim.h"
+#include "common/Scratch.h"
 #include "common/TestFiles.h"
 #include "driver/Simulation.h"
 
@@ -34,24 +36,14 @@ std::string TempPath(const std::string& name)
         if (c == '/')
             c = '_';
     }
-    return testing::TempDir() + "zen_" + std::to_string(getpid()) + "_" + test + "_" + name;
+    return ScratchDir() + "zen_" + std::to_string(getpid()) + "_" + test + "_" + name;
 }
 
-struct RunResult {
-    int status = -1;    // exit status of zensim
-    std::string output; // standard output and standard error
-};
+using RunResult = ZensimRun;
 
 RunResult RunZen(const std::string& args)
 {
-    const std::string log = TempPath("run.log");
-    const std::string command = "'" + kBin + "' " + args + " > '" + log + "' 2>&1";
-    const int rc = std::system(command.c_str());
-    RunResult run;
-    run.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    run.output = ReadFile(log);
-    std::remove(log.c_str());
-    return run;
+    return RunZensim(args);
 }
 
 // An initialisation file in the temporary folder, with absolute file names.
@@ -156,7 +148,8 @@ struct Example {
     const char* name;
     int agents;
     int seed;
-    double dt = kDt; // the example's time step, seconds
+    double dt = kDt;  // time step of its initialisation file, seconds
+    double fps = 8.0; // frame rate of its trajectories
 };
 
 void PrintTo(const Example& example, std::ostream* os)
@@ -208,14 +201,14 @@ TEST_P(ExampleRun, EvacuatesEverybodyAndWritesAWellFormedTrajectory)
     const RunResult run = RunZen("-q " + kExamples + ex.name + "/ini.xml -T " + trajectory);
     ASSERT_EQ(run.status, 0) << run.output.substr(run.output.size() > 3000 ? run.output.size() - 3000 : 0);
 
-    const LoopLog log = ParseLoop(run.output, ex.agents, Simulation::FrameInterval(8.0, ex.dt));
+    const LoopLog log = ParseLoop(run.output, ex.agents, Simulation::FrameInterval(ex.fps, ex.dt));
     ASSERT_TRUE(log.hasSummary);
     EXPECT_EQ(log.notEvacuated, 0);
     EXPECT_NE(run.output.find("\nPedestrians not evacuated [0] threads [1]\n"), std::string::npos);
     EXPECT_GT(log.lastStep, 0);
-    EXPECT_EQ(log.evacTime, static_cast<int>((log.lastStep - 1) * ex.dt));
+    EXPECT_EQ(log.evacTime, static_cast<int>((log.lastStep - 1) * ex.dt + 1e-9));
     EXPECT_TRUE(std::isfinite(log.realTimeFactor));
-    CheckTrajectory(trajectory, log, ex.agents, ex.seed, 8.0, ex.dt);
+    CheckTrajectory(trajectory, log, ex.agents, ex.seed, ex.fps, ex.dt);
     if (std::string(ex.name) == "corridor") {
         // One pedestrian at 1.33 m/s along 39.5 m of corridor.
         EXPECT_GE(log.evacTime, 26);
@@ -226,7 +219,8 @@ TEST_P(ExampleRun, EvacuatesEverybodyAndWritesAWellFormedTrajectory)
 
 const Example kExampleList[] = {{"corridor", 1, 1001},  {"bottleneck", 100, 2002},
                                  {"building", 60, 3003},  {"two-exits", 80, 4004},
-                                 {"closed-door", 40, 4004}, {"calibrated", 100, 2002},
+                                 {"closed-door", 40, 4004},
+                                 {"calibrated", 100, 2002, 0.05, 4.0}, // the collision-free speed model
                                  {"speed-model", 100, 1001, 0.05}};
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleRun, testing::ValuesIn(kExampleList),
@@ -299,6 +293,34 @@ TEST(WholeRun, HeaderSeedIsZeroWithoutInitialisationFile)
     const LoopLog log = ParseLoop(run.output, 3, 100);
     EXPECT_EQ(log.notEvacuated, 0);
     CheckTrajectory(trajectory, log, 3, 0, 1.0);
+}
+
+TEST(WholeRun, BuiltInForceParametersAreNamedOnceInTheLog)
+{
+    const std::string room = "-g " + kData + "room.xml -n " + kData + "persons_three.xml -R 1 -t 1 ";
+    const std::string notice = "the recommended set is validation/calibrated.xml";
+    struct Case {
+        std::string args;
+        int notices; // lines naming the recommended set
+    };
+    const Case cases[] = {
+        {room, 1},                                       // every built-in value
+        {room + "-x 0.3 -e 3", 1},                       // other force strength and exit strategy only
+        {room + "-v 1.34", 0},                           // another desired speed
+        {room + "-a 0.25", 0},                           // another speed factor of the body
+        {room + "-y 0.19", 0},                           // another minimal body width
+        {room + "-c 0.4", 0},                            // another reaction time
+        {"-q " + kExamples + "calibrated/ini.xml -t 1 -T " + TempPath("t.xml"), 0}, // the recommended set
+    };
+    for (const Case& c : cases) {
+        const RunResult run = RunZen(c.args);
+        ASSERT_EQ(run.status, 0) << c.args << "\n" << run.output;
+        int count = 0;
+        for (size_t at = run.output.find(notice); at != std::string::npos; at = run.output.find(notice, at + 1))
+            count++;
+        EXPECT_EQ(count, c.notices) << c.args;
+    }
+    std::remove(TempPath("t.xml").c_str());
 }
 
 TEST(WholeRun, UnavailableSetUpsEndWithStatusOne)

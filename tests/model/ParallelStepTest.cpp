@@ -107,8 +107,8 @@ struct Crowd {
                                      p->GetV().GetY(), p->GetEllipse().GetCosPhi(),
                                      p->GetEllipse().GetSinPhi(), p->GetV0().GetX(),
                                      p->GetV0().GetY(), p->GetTimeInJam()};
-            const int id = p->GetID();
-            bytes.append(reinterpret_cast<const char*>(&id), sizeof id);
+            const int ids[] = {p->GetID(), p->GetRoomID(), p->GetSubRoomID()};
+            bytes.append(reinterpret_cast<const char*>(ids), sizeof ids);
             bytes.append(reinterpret_cast<const char*>(values), sizeof values);
         }
         return bytes;
@@ -126,6 +126,9 @@ struct ThreadCase {
     const char* name;
     int threads;
 };
+
+// The parameter as ctest shows it beside the test name: stable text, not the bytes.
+void PrintTo(const ThreadCase& c, std::ostream* os) { *os << c.name; }
 
 class ParallelStep : public testing::TestWithParam<ThreadCase> {};
 
@@ -156,6 +159,8 @@ TEST_P(ParallelStep, EveryThreadCountGivesTheBitsOfOneThread)
     GCFMModel parallel = DefaultModel(&middle, GetParam().threads);
     Crowd reference(0.6, 11);
     Crowd crowd(0.6, 11);
+    // The population's passes (the subroom test after every step) on threads too.
+    crowd.population.SetThreads(parallel.GetNumberOfThreads());
     ASSERT_GT(crowd.population.GetAll().size(), 700u);
     ASSERT_EQ(reference.State(), crowd.State());
     for (int round = 0; round < 4; ++round) {

@@ -1,13 +1,16 @@
 """Unit tests of the validation suite's own pieces: scenario writers, invariants, gating, reference data,
 the cases and the parameter sets."""
 import os
+import subprocess
 import tempfile
+import types
 import unittest
 import xml.etree.ElementTree as ET
 
 from zen.geometry import read_geometry
 from zen.logsummary import parse_log
 from zen.validation import data, gating, layouts, report, scenario, suite
+from zen.validation.cases import fd_steady, single_file, walkon
 
 
 class ScenarioTest(unittest.TestCase):
@@ -32,6 +35,43 @@ class ScenarioTest(unittest.TestCase):
                     geo = read_geometry(path)
                     self.assertEqual(len(geo.subrooms), sum(len(r[1]) for r in building.rooms))
 
+    def test_walk_on_geometries_keep_people_walking_beyond_the_measured_door(self):
+        # the measured door leads into a room (or the corridor), and the exit lies 12 m beyond it
+        with tempfile.TemporaryDirectory() as tmp:
+            for kind, subrooms in (("door", 2), ("corridor", 3)):
+                with self.subTest(kind=kind):
+                    path = os.path.join(tmp, "geo.xml")
+                    with open(path, "w") as f:
+                        f.write(walkon.geometry(kind, 0.9))
+                    geo = read_geometry(path)
+                    self.assertEqual(len(geo.subrooms), subrooms)
+                    door = next(d for d in geo.doors if d.caption == "measured")
+                    self.assertFalse(door.is_exit)
+                    self.assertAlmostEqual(door.width, 0.9)
+                    exit_x = min(min(d.p1[0], d.p2[0]) for d in geo.exits())
+                    last = max(max(d.p1[0], d.p2[0]) for d in geo.doors if not d.is_exit)
+                    self.assertGreaterEqual(exit_x - last, 10.0)
+
+    def test_steady_crowds_reach_beyond_what_can_arrive_in_the_window(self):
+        # nothing from beyond the crowd's ends reaches the area before the window ends
+        for case, runs in ((fd_steady, fd_steady.runs(True)), (single_file, single_file.runs(True))):
+            for run in runs:
+                with self.subTest(case=case.KEY, run=run.name):
+                    root = ET.fromstring(run.files["persons.xml"])
+                    xs = [float(p.get("startX")) for p in root.iter("person")]
+                    area = case.AREA if case is fd_steady else (case.SECTION[0], 0, case.SECTION[1], 0)
+                    reach = case.WAVE_SPEED * run.info["window"][1]
+                    self.assertLessEqual(min(xs), area[0] - reach)
+                    self.assertGreaterEqual(max(xs), area[2] + reach)
+                    self.assertGreaterEqual(case.LENGTH, 150.0)
+
+    def test_single_file_reference(self):
+        # 1/ρ = 0.36 + 1.06 v: at 1 /m v = 0.64/1.06, at 0.5 /m capped at the free speed, 0 at 1/0.36 /m
+        cases = [(1.0, 0.64 / 1.06), (2.0, 0.14 / 1.06), (0.5, 1.34), (1 / 0.36, 0.0), (3.0, 0.0)]
+        for rho, v in cases:
+            with self.subTest(rho=rho):
+                self.assertAlmostEqual(float(single_file.reference_speed(rho)), v, places=6)
+
     def test_lattice_density(self):
         people = layouts.lattice(0, 0, 10, 4, 2.0, seed=1)
         self.assertAlmostEqual(len(people) / 40.0, 2.0, delta=0.2)
@@ -51,6 +91,16 @@ class ScenarioTest(unittest.TestCase):
             with self.subTest(name=name):
                 self.assertEqual(os.path.basename(os.path.dirname(path)), "validation")
                 self.assertTrue(scenario.read_parameter_set(path))
+
+    def test_the_calibrated_example_runs_the_recommended_set(self):
+        # examples/calibrated shows the recommended configuration: its parameters are those of
+        # validation/calibrated.xml (its own tmax aside)
+        def values(elements):
+            return sorted((e.tag, tuple(sorted(e.attrib.items())), (e.text or "").strip())
+                          for e in elements if e.tag != "tmax")
+        example = ET.parse(os.path.join(os.path.dirname(suite.SET_DIR), "examples", "calibrated", "ini.xml"))
+        self.assertEqual(values(example.getroot().find("parameters")),
+                         values(scenario.read_parameter_set(suite.PARAMETER_SETS["calibrated"])))
 
     def test_cases_load_by_name(self):
         cases = suite.load_cases()
@@ -75,6 +125,57 @@ class InvariantsTest(unittest.TestCase):
                 for part, ok in parts.items():
                     self.assertEqual(row["parts"][part], ok)
                 self.assertTrue(row["parts"]["aborts"])
+
+
+class SuiteTest(unittest.TestCase):
+    def test_quick_sets_limit_a_case_in_the_quick_subset_only(self):
+        limited = types.SimpleNamespace(QUICK_SETS=("calibrated",))
+        everywhere = types.SimpleNamespace()
+        sets = ["defaults", "calibrated"]
+        self.assertEqual(suite.case_sets(limited, sets, quick=True), ["calibrated"])
+        self.assertEqual(suite.case_sets(limited, sets, quick=False), sets)
+        self.assertEqual(suite.case_sets(everywhere, sets, quick=True), sets)
+
+    def test_source_commit_names_the_commit_and_uncommitted_changes(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            self.assertIn("unknown", suite.source_commit(tmp))
+            git = ["git", "-C", tmp, "-c", "user.name=t", "-c", "user.email=t@t"]
+            subprocess.run(git + ["init", "-q"], check=True)
+            with open(os.path.join(tmp, "f"), "w") as f:
+                f.write("a")
+            subprocess.run(git + ["add", "f"], check=True)
+            subprocess.run(git + ["commit", "-qm", "c"], check=True)
+            sha = subprocess.run(git + ["rev-parse", "HEAD"], capture_output=True, text=True).stdout.strip()
+            self.assertEqual(suite.source_commit(tmp), sha)
+            with open(os.path.join(tmp, "f"), "w") as f:
+                f.write("b")
+            self.assertEqual(suite.source_commit(tmp), sha + " with uncommitted changes")
+
+
+class CalibrationTableTest(unittest.TestCase):
+    ROWS = {("calibrated", "a"): [{"key": "a.x", "table": [{"order": 2, "row": "later", "data": "d2", "cell": "c2"},
+                                                          {"order": 1, "row": "first", "data": "d1", "cell": "c1"}]}],
+            ("defaults", "a"): [{"key": "a.x", "table": [{"order": 1, "row": "first", "data": "d1", "cell": "e1"}]}],
+            ("defaults", None): [{"key": "suite.walls"}]}
+
+    def test_one_line_per_target_in_order_with_a_column_per_set(self):
+        lines = report.calibration_table(["calibrated", "defaults"], self.ROWS, "abc123")
+        self.assertEqual(lines[0], "| target | data | recommended (calibrated.xml) | built-in defaults |")
+        self.assertEqual(lines[2:4], ["| first | d1 | c1 | e1 |", "| later | d2 | c2 | – |"])
+        self.assertIn("abc123", lines[-1])
+        self.assertEqual(report.calibration_table(["defaults"], {("defaults", None): []}, "x"), [])
+
+    def test_readme_block_is_replaced_between_its_markers_only(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "README.md")
+            with open(path, "w") as f:
+                f.write("before\n%s\nold table\n%s\nafter\n" % (report.README_BEGIN, report.README_END))
+            self.assertTrue(report.update_readme(path, ["| new |"]))
+            with open(path) as f:
+                self.assertEqual(f.read(), "before\n%s\n| new |\n%s\nafter\n" % (report.README_BEGIN, report.README_END))
+            with open(path, "w") as f:
+                f.write("no markers\n")
+            self.assertFalse(report.update_readme(path, ["| new |"]))
 
 
 class GatingTest(unittest.TestCase):

@@ -33,7 +33,10 @@ def execute(zensim, folder, run, parameters_xml, measure=None, keep=False):
     files["ini.xml"] = ini_xml(parameters_xml, run.seed, run.tmax, run.fps, traffic="traffic.xml" in files)
     write_files(folder, files)
     ini = os.path.join(folder, "ini.xml")
-    done = runner.run(zensim, ini, run.args, cwd=folder, skip_progress=True)
+    # One force-step thread per run: the suite runs many at once (the trajectories are the same for
+    # every thread count), and threads beyond the free cores only wait for each other.
+    options = list(run.args) if "-p" in run.args else list(run.args) + ["-p", "1"]
+    done = runner.run(zensim, ini, options, cwd=folder, skip_progress=True)
     with open(os.path.join(folder, "run.log"), "w", encoding="utf-8") as f:
         f.write(" ".join(done.command) + "\n" + done.log)
     result = {"status": done.status, "log": parse_log(done.log), "summary": {}, "extra": {},

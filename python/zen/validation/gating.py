@@ -1,18 +1,22 @@
 """Which criteria the CI quick subset gates on, per parameter set: the one place to tighten.
 
 Gated are the criteria today's engine meets that do not depend on calibration, for both sets, and for
-the calibrated set also the calibration targets it meets. Report-only (measured and printed, never
-failing CI) are those the engine or the set still misses, those of the full run only, and the
-calibration targets of the defaults; REPORT_ONLY says why.
+the recommended set (calibrated) also the sound calibration targets it meets in the quick subset: the
+bottleneck where people keep walking, the steady fundamental diagram, single file and the bodies.
+Report-only (measured and printed, never failing CI) are those the engine or the set still misses,
+those of the full run only, the reported extras and the calibration targets of the defaults;
+REPORT_ONLY says why.
 """
 
 # The invariants of every case of the quick subset: inside the walls (≤ 1 cm), nobody lost through a wall,
 # no closed-door passage, nobody removed for speed or otherwise, no aborted run.
 _QUICK_INVARIANTS = ["%s.invariants" % c for c in
-                     ("rimea01", "imo01", "free_speed", "fd", "rimea06", "rimea07", "rimea09", "rimea10",
-                      "bottleneck", "rimea13", "imo04")]
+                     ("rimea01", "imo01", "free_speed", "rimea06", "rimea07", "rimea09", "rimea10",
+                      "rimea13", "imo04")]
+# ... and of the sound cases, which the quick subset runs for the recommended set only
+_SOUND_INVARIANTS = ["walkon.invariants", "fds.invariants", "sfile.invariants"]
 
-# Criteria that do not depend on calibration: RiMEA 1, 6, 7, 9 (8/9), 10, 12's monotonic flow and 13.
+# Criteria that do not depend on calibration: RiMEA 1, 6, 7, 9 (8/9), 10 and 13.
 _ENGINE = [
     "rimea01.travel_time",
     "imo01.travel_time",
@@ -23,26 +27,27 @@ _ENGINE = [
     "rimea09.time_ratio",
     "rimea09.closed_exits_unused",
     "rimea10.assigned_exit",
-    "rimea12.flow_rises_with_width",
     "rimea13.stair_speed",
     "rimea13.jam",
 ]
 
 CI_GATED = {
     "defaults": _ENGINE + _QUICK_INVARIANTS + ["suite.walls"],
-    # and the calibration targets the calibrated set meets in the quick subset (one seed, N = 100)
-    "calibrated": _ENGINE + _QUICK_INVARIANTS + [
+    # and the sound targets the recommended set meets in the quick subset (one seed, N = 100)
+    "calibrated": _ENGINE + _QUICK_INVARIANTS + _SOUND_INVARIANTS + [
         "suite.walls",
+        "rimea12.flow_rises_with_width",
         "free_speed.mean",
-        "bottleneck.js_w0.8_n100",
-        "bottleneck.js_w0.9_n100",
-        "bottleneck.js_w1.0_n100",
-        "bottleneck.js_w1.1_n100",
-        "bottleneck.js_w1.2_n100",
-        "fd.speed_rho0.5",
-        "fd.speed_rho1.0",
-        "fd.speed_rho2.0",
-        "fd.speed_rho3.0",
+        "walkon.door_js_w0.8_n100",
+        "walkon.door_js_w1.2_n100",
+        "walkon.door_js_slope",
+        "walkon.corridor_js_slope",
+        "walkon.overlap_p99",
+        "walkon.walls_p95",
+        "fds.speed_rho3.0",
+        "fds.overlap_p99",
+        "sfile.overlap_p99",
+        "sfile.walls_p95",
     ],
 }
 
@@ -51,25 +56,29 @@ REPORT_ONLY = {
     "rimea11.*": "full run only; the local shortest router weighs distance only (reported for comparison)",
     "rimea14.*": "full run only (the quickest router's route choice by travel time across rooms)",
     "imo08.*": "full run only; with the defaults the counterflow runs jam in the corridor until tmax",
-    "bottleneck.*, fd.*, imo04.*, free_speed.mean": "calibration targets: gated for the calibrated set where "
-                                                    "listed above, report-only for the defaults",
-    "bottleneck.js_non_decreasing (calibrated)": "Js falls slightly with width in the model (slope "
-                                                  "-0.18 /(m²·s)) while the data rise (+0.79)",
-    "bottleneck.corridor_js": "the corridor-shaped bottleneck carries 13–32 % less than the data "
-                              "(calibrated), about 78 % less (defaults)",
-    "bottleneck.*_n180, bottleneck.jamb_stalls": "full run only (three seeds, N = 180); the calibrated set "
-                                                 "meets them",
-    "fd.speed_rho4.0, fd.speed_rho5.0": "beyond the target range: above 3 persons/m² the calibrated set "
-                                        "is faster than the reference diagram (+21 %, +139 %)",
-    "imo04.mean_flow (calibrated)": "the set matches the measured bottleneck flows (1.8 /s through 1 m), above the "
-                                    "IMO bound of 1.33 /s",
+    "walkon.*, fds.*, sfile.*, rimea12.* (defaults)": "the quick subset runs the sound cases for the "
+                                                      "recommended set only (run time); the full run measures both",
+    "walkon.*, fds.*, sfile.* (calibrated) not listed above": "missed by the recommended set: the report's "
+                                                              "Limits section lists each with its value",
+    "walkon.*_n180, walkon.* at 0.9–1.1 m, fds.speed_rho0.5, 1.5, 2.0, 4.0, 5.0, sfile.speed_lambda0.5, 1.5":
+        "full run only (three seeds, N = 180, every width and density)",
+    "fds.peak_flow": "needs at least four stationary densities: full run only",
+    "fds.speed_rho5.0": "beyond the target range (0.5–4 persons/m²)",
+    "bottleneck.*, fd.*": "reported extras, full run only: the door as the exit line (people deleted on "
+                          "passing) and the fundamental diagram on a transient, the biased measures the "
+                          "sound cases replace",
+    "imo04.mean_flow (calibrated)": "the exit of IMO 4 is the door itself: people are taken out on passing, and "
+                                    "the collision-free speed model, whose speed follows the gap to the person "
+                                    "ahead, then carries far more than 1.33 /s (the walk-on bottleneck measures "
+                                    "the flow where people keep walking)",
 }
 
 LIMITS_TEXT = [
     "Known limits of the comparison itself: one random population per configuration and seed "
-    "(three seeds for the bottlenecks) instead of the 50 runs the IMO guideline asks for; flows are "
-    "measured from the frames (one frame period of uncertainty per passage); the fundamental diagram "
-    "comes from the transient of a corridor filled at a fixed density, not from a periodic corridor.",
+    "(three seeds for the bottlenecks) instead of the 50 runs the IMO guideline asks for; the steady "
+    "fundamental diagram and single file come from one long crowd each (a window checked for "
+    "stationarity), not from a periodic corridor; overlap depths and wall reach are read from the "
+    "trajectory file (positions and axes rounded to 0.1 mm).",
     "",
 ]
 

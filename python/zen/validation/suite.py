@@ -11,6 +11,7 @@ import multiprocessing
 import os
 import pkgutil
 import shutil
+import subprocess
 import sys
 import time
 
@@ -22,8 +23,32 @@ from .scenario import read_parameter_set
 
 # The parameter sets are files of the source tree's validation/ folder, where users find them.
 SET_DIR = os.path.join(str(runner.SOURCE_ROOT), "validation")
+# calibrated is the recommended configuration; gcfm_calibrated the written force model calibrated
+# against the same targets, shown beside it.
 PARAMETER_SETS = {"defaults": os.path.join(SET_DIR, "defaults.xml"),
-                  "calibrated": os.path.join(SET_DIR, "calibrated.xml")}
+                  "calibrated": os.path.join(SET_DIR, "calibrated.xml"),
+                  "gcfm_calibrated": os.path.join(SET_DIR, "gcfm-calibrated.xml")}
+QUICK_SETS = "defaults,calibrated"      # the sets of the quick subset (CI)
+
+
+def source_commit(root=None):
+    """The commit of the source tree that is measured ("… with uncommitted changes" when tracked files
+    differ from it), or why it is unknown."""
+    root = str(runner.SOURCE_ROOT) if root is None else root
+    try:
+        sha = subprocess.run(["git", "-C", root, "rev-parse", "HEAD"], capture_output=True, text=True,
+                             check=True).stdout.strip()
+        dirty = subprocess.run(["git", "-C", root, "status", "--porcelain", "--untracked-files=no"],
+                               capture_output=True, text=True, check=True).stdout.strip()
+    except (OSError, subprocess.CalledProcessError):
+        return "unknown (not a git checkout)"
+    return sha + (" with uncommitted changes" if dirty else "")
+
+
+def case_sets(case, sets, quick):
+    """The parameter sets a case runs for: in the quick subset only those of its QUICK_SETS, if any."""
+    only = getattr(case, "QUICK_SETS", None) if quick else None
+    return [s for s in sets if only is None or s in only]
 
 
 def load_cases(only=None):
@@ -80,13 +105,15 @@ def main(argv=None):
     ap = ToolParser(prog="zenvalidate", description="Runs the validation suite and writes the report.")
     ap.add_argument("--quick", action="store_true", help="the quick subset that CI runs")
     ap.add_argument("--gate", action="store_true", help="end with status 1 when a gated criterion fails")
-    ap.add_argument("--sets", default="defaults,calibrated", help="parameter sets (default both)")
+    ap.add_argument("--sets", help="parameter sets (default all three; the quick subset: %s)" % QUICK_SETS)
     ap.add_argument("--cases", help="comma-separated case folders (default all)")
     ap.add_argument("--zensim", help="the simulator (default: the zensim next to this command)")
     ap.add_argument("--out", default=os.path.join(str(runner.SOURCE_ROOT), "validation-report"),
                     help="report folder (default validation-report/ of the source tree)")
     ap.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 1, help="parallel runs")
     ap.add_argument("--keep", action="store_true", help="keep the trajectory files of the runs")
+    ap.add_argument("--readme", action="store_true",
+                    help="write the calibration table into the README of the source tree (full run only)")
     args = ap.parse_args(argv)
 
     try:
@@ -94,7 +121,7 @@ def main(argv=None):
     except runner.ZensimNotFound as error:
         print("ERROR: %s" % error, file=sys.stderr)
         return 1
-    sets = [s for s in args.sets.split(",") if s]
+    sets = [s for s in (args.sets or (QUICK_SETS if args.quick else ",".join(PARAMETER_SETS))).split(",") if s]
     for s in sets:
         if s not in PARAMETER_SETS:
             print("ERROR: unknown parameter set %s" % s, file=sys.stderr)
@@ -116,9 +143,12 @@ def main(argv=None):
         shutil.rmtree(os.path.join(out, "runs"))
     os.makedirs(out, exist_ok=True)
 
+    commit = source_commit()   # before the runs: the tree they measure
     tasks, runs = [], {}
     for s in sets:
         for cid, case in cases.items():
+            if s not in case_sets(case, sets, args.quick):
+                continue
             for run in case.runs(args.quick):
                 folder = os.path.join(out, "runs", s, cid, run.name)
                 tasks.append((s, cid, run, folder, zensim, args.keep))
@@ -132,6 +162,8 @@ def main(argv=None):
     rows = {}
     for s in sets:
         for cid, case in cases.items():
+            if s not in case_sets(case, sets, args.quick):
+                continue
             case_results = {name: (runs[(s, cid, name)], results[(s, cid, name)])
                             for (s2, c2, name) in runs if s2 == s and c2 == cid}
             plots = report.Plots(out, s, cid)
@@ -144,8 +176,17 @@ def main(argv=None):
             rows[(s, cid)] = crit
     for s in sets:
         rows[(s, None)] = [report.suite_walls({k: (runs[k], r) for k, r in results.items() if k[0] == s})]
-    summary = report.write(out, sets, cases, rows, runs, results, elapsed, args.quick)
+    summary = report.write(out, sets, cases, rows, runs, results, elapsed, args.quick, commit)
     print("report: %s" % os.path.join(out, "report.md"))
+    if args.readme:
+        if args.quick or args.cases:
+            print("ERROR: --readme needs the full run of every case", file=sys.stderr)
+            return 1
+        readme = os.path.join(str(runner.SOURCE_ROOT), "README.md")
+        if not report.update_readme(readme, report.calibration_table(sets, rows, commit)):
+            print("ERROR: %s has no calibration table markers" % readme, file=sys.stderr)
+            return 1
+        print("calibration table written into %s" % readme)
     per_run = {}
     for (s, cid, name), res in results.items():
         sm = res["summary"]
@@ -155,7 +196,7 @@ def main(argv=None):
             "outside_agents_1cm": sm.get("outside_agents_1cm"), "jamb_stalls": sm.get("jamb_stalls"),
             "errors": res["log"].errors[:3]}
     with open(os.path.join(out, "results.json"), "w") as f:
-        json.dump({"criteria": summary, "runs": per_run}, f, indent=1, sort_keys=True, default=str)
+        json.dump({"commit": commit, "zensim": zensim, "criteria": summary, "runs": per_run}, f, indent=1, sort_keys=True, default=str)
     if args.gate:
         broken = gating.broken(summary, sets)
         for line in broken:

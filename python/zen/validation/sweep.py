@@ -1,189 +1,223 @@
-"""Calibration sweep: runs a reduced validation (door bottleneck at the five widths with N = 100, the
-fundamental diagram at 0.5, 1, 2 and 3 persons/m², free speed) for every parameter set of a grid and
-ranks the sets by their deviation from the data. Writes sweep.csv and sweep.md.
+"""Calibration sweep against the sound targets: runs the sound cases in a reduced form for every
+parameter set of a grid and ranks the sets by their deviation from the data. Writes sweep.csv and
+sweep.md.
 
-    zensweep                  # first stage, results in validation-report/sweep/
-    zensweep --grid refine    # second stage, around the best of the first
-    zensweep --grid small     # a few sets, to try the command
+    zensweep --grid gcfm      # the written force model, around validation/gcfm-calibrated.xml
+    zensweep --grid cfsm      # the collision-free speed model, from the same desired speeds
+    zensweep --grid cfsm-refine   # second stage, around the best of cfsm
+    zensweep --grid small     # two sets, to try the command
 
-Cost of a set: the mean of the squared deviations in units of their tolerance (Js ±15 %, FD speed ±20 %,
-free speed ±0.05 m/s), averaged per group; a set "meets" when every deviation is within tolerance.
+The reduced validation of a set: the bottleneck where people keep walking (door into a room and the
+4 m corridor, the five widths, N = 100, one seed), the steady fundamental diagram at 0.5, 1, 2, 3 and
+4 persons/m² and single file at 0.5, 1 and 2 persons/m (both with the quick subset's shorter window
+and crowd), and the free speed. Each criterion of these cases gives a score, its deviation in units of
+its tolerance (|score| ≤ 1 meets it): Js ±15 %, the slope of Js over width (1 at a flat Js), speeds
+±15 % (single file ±25 %), overlap p99 / 5 cm, wall reach p95 / 2 cm, free speed ±0.05 m/s; a value
+that could not be measured (no steady flow, a window that is not stationary) scores 10. The cost of a
+set is the mean over the groups (Js, slope, fundamental diagram, single file, bodies, free speed) of
+the mean squared score of the group; a set "meets" when every score is within ±1. Keep it modest on a
+shared machine: -j sets the parallel runs (default 4).
 """
 import copy
 import csv
 import itertools
 import os
+import pickle
 import sys
 import xml.etree.ElementTree as ET
 
 import numpy as np
 
 from .. import runner
-from ..analysis.measures import steady_flow
-from . import suite as run_validation
-from .data import BOTTLENECK_JS, reference_speed
+from . import suite
 from .scenario import read_parameter_set
 
-FD_DENSITIES = [0.5, 1.0, 2.0, 3.0]
+FD_DENSITIES = [0.5, 1.0, 2.0, 3.0, 4.0]
+SF_DENSITIES = [0.5, 1.0, 2.0]
+MISSING = 10.0
 
-# The documented grid: exit strategy, nu_ped, v0 mu, atau mu, (amin, bmax, bmin) mu, tau mu.
+_BODY_SMALL = {"amin.mu": 0.165, "bmax.mu": 0.235, "bmin.mu": 0.19}
+_BODY_DEFAULT = {"amin.mu": 0.18, "bmax.mu": 0.25, "bmin.mu": 0.2}
+_CFSM = {"model": "collision_free_speed", "stepsize": 0.05}
+
+# A grid: the base parameter set and its axes, each a list of overrides ("tag": element text,
+# "tag.attribute": attribute; a missing element is added). The sets are the product of the axes.
 GRIDS = {
-    "full": {
-        "exitCrossingStrategy": [3, 4],
-        "nu_ped": [0.15, 0.2, 0.3],
-        "v0": [1.34, 1.40],
-        "atau": [0.1, 0.2, 0.3, 0.53],
-        "body": [(0.165, 0.235, 0.19), (0.18, 0.25, 0.2)],
-        "tau": [0.3, 0.5],
+    "gcfm": {
+        "base": "gcfm-calibrated.xml",
+        "axes": {
+            "exit": [{"exitCrossingStrategy": 3}, {"exitCrossingStrategy": 4}],
+            "nu_ped": [{"force_ped.nu": v} for v in (0.15, 0.22, 0.3)],
+            "atau": [{"atau.mu": v} for v in (0.15, 0.25, 0.4)],
+            "body": [_BODY_SMALL, _BODY_DEFAULT],
+        },
     },
-    # second stage, around the best sets of "full"
-    "refine": {
-        "exitCrossingStrategy": [3, 4],
-        "nu_ped": [0.18, 0.2, 0.22, 0.25],
-        "v0": [1.34, 1.37],
-        "atau": [0.25, 0.3, 0.35],
-        "body": [(0.165, 0.235, 0.19), (0.18, 0.25, 0.2)],
-        "tau": [0.4, 0.5],
+    "cfsm": {
+        "base": "gcfm-calibrated.xml",
+        "axes": {
+            "model": [_CFSM],
+            "diameter": [{"collision_free_speed.diameter": v} for v in (0.3, 0.36, 0.42)],
+            "time_gap": [{"collision_free_speed.time_gap": v} for v in (0.5, 0.65, 0.8, 1.06)],
+            "repulsion": [{"collision_free_speed.ped_strength": a, "collision_free_speed.ped_range": d}
+                          for a, d in ((2, 0.1), (5, 0.1), (5, 0.2))],
+        },
+    },
+    # second stage, around the best sets of "cfsm"
+    "cfsm-refine": {
+        "base": "gcfm-calibrated.xml",
+        "axes": {
+            "model": [_CFSM],
+            "diameter": [{"collision_free_speed.diameter": v} for v in (0.3, 0.33, 0.36)],
+            "time_gap": [{"collision_free_speed.time_gap": v} for v in (0.7, 0.8, 0.9)],
+            "repulsion": [{"collision_free_speed.ped_strength": a, "collision_free_speed.ped_range": 0.1}
+                          for a in (5, 10)],
+        },
     },
     "small": {
-        "exitCrossingStrategy": [4],
-        "nu_ped": [0.2],
-        "v0": [1.34, 1.40],
-        "atau": [0.53],
-        "body": [(0.165, 0.235, 0.19)],
-        "tau": [0.5],
+        "base": "gcfm-calibrated.xml",
+        "axes": {"atau": [{"atau.mu": 0.25}], "model": [{}, dict(_CFSM, **{"collision_free_speed.diameter": 0.36})]},
     },
 }
 
 
-def parameter_set(base, exit_strategy, nu_ped, v0, atau, body, tau):
-    """The calibrated set's file with the swept values replaced."""
+def apply(base, overrides):
+    """A copy of the parameter elements base with the overrides applied."""
     params = [copy.deepcopy(el) for el in base]
-    values = {"exitCrossingStrategy": str(exit_strategy)}
-    for el in params:
-        if el.tag in values:
-            el.text = values[el.tag]
-        elif el.tag == "v0":
-            el.set("mu", str(v0))
-        elif el.tag == "atau":
-            el.set("mu", str(atau))
-        elif el.tag == "amin":
-            el.set("mu", str(body[0]))
-        elif el.tag == "bmax":
-            el.set("mu", str(body[1]))
-        elif el.tag == "bmin":
-            el.set("mu", str(body[2]))
-        elif el.tag == "tau":
-            el.set("mu", str(tau))
-        elif el.tag == "force_ped":
-            el.set("nu", str(nu_ped))
+    for key, value in overrides.items():
+        tag, _dot, attr = key.partition(".")
+        el = next((e for e in params if e.tag == tag), None)
+        if el is None:
+            el = ET.Element(tag)
+            params.append(el)
+        if attr:
+            el.set(attr, str(value))
+        else:
+            el.text = str(value)
     return params
 
 
+def combinations(grid):
+    """(label per axis, merged overrides) for every set of the grid."""
+    axes = grid["axes"]
+    out = []
+    for combo in itertools.product(*(range(len(v)) for v in axes.values())):
+        merged, labels = {}, {}
+        for (name, options), k in zip(axes.items(), combo):
+            merged.update(options[k])
+            labels[name] = ", ".join("%s=%s" % (key.split(".")[-1], v) for key, v in options[k].items()) or "-"
+        out.append((labels, merged))
+    return out
+
+
+def scenario(cases):
+    return ([("walkon", r) for r in cases["walkon"].runs(True, widths=cases["walkon"].WIDTHS)]
+            + [("fd_steady", r) for r in cases["fd_steady"].runs(True, FD_DENSITIES)]
+            + [("single_file", r) for r in cases["single_file"].runs(True, SF_DENSITIES)]
+            + [("free_speed", r) for r in cases["free_speed"].runs(True)])
+
+
+class _NoPlots:
+    """Plots of a sweep's evaluation go nowhere."""
+
+    def save(self, fig, name):
+        import matplotlib.pyplot as plt
+        plt.close(fig)
+        return ""
+
+
+def score(rows):
+    """cost, meets, {criterion key: score} of a set's criterion rows (those with a group)."""
+    groups, scores, meets = {}, {}, True
+    for row in rows:
+        if not row.get("group"):
+            continue
+        s = row.get("score")
+        s = MISSING if s is None or not np.isfinite(s) else float(s)
+        scores[row["key"]] = s
+        groups.setdefault(row["group"], []).append(s * s)
+        meets &= abs(s) <= 1.0
+    cost = float(np.mean([np.mean(v) for v in groups.values()])) if groups else MISSING ** 2
+    return cost, bool(meets and groups), scores
+
+
 def main(argv=None):
-    ap = run_validation.ToolParser(prog="zensweep", description="Calibration sweep of the parameter set.")
-    ap.add_argument("--grid", default="full", choices=sorted(GRIDS))
+    ap = suite.ToolParser(prog="zensweep", description="Calibration sweep against the sound targets.")
+    ap.add_argument("--grid", default="gcfm", choices=sorted(GRIDS))
     ap.add_argument("--zensim", help="the simulator (default: the zensim next to this command)")
     ap.add_argument("--out", default=os.path.join(str(runner.SOURCE_ROOT), "validation-report", "sweep"))
-    ap.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 1)
+    ap.add_argument("-j", "--jobs", type=int, default=4, help="parallel runs (default 4)")
+    ap.add_argument("--reuse", action="store_true", help="evaluate the runs of the last sweep of the grid again")
     args = ap.parse_args(argv)
     try:
         zensim = str(runner.find_zensim(args.zensim))
     except runner.ZensimNotFound as error:
         print("ERROR: %s" % error, file=sys.stderr)
         return 1
-    cases = run_validation.load_cases(["bottleneck", "fd", "free_speed"])
-    run_validation._CASES.update(cases)
-    base = read_parameter_set(run_validation.PARAMETER_SETS["calibrated"])
     grid = GRIDS[args.grid]
-    names = list(grid)
-    combos = list(itertools.product(*(grid[n] for n in names)))
-    os.makedirs(args.out, exist_ok=True)
+    base = read_parameter_set(os.path.join(suite.SET_DIR, grid["base"]))
+    cases = suite.load_cases(["walkon", "fd_steady", "single_file", "free_speed"])
+    suite._CASES.update(cases)
+    runs = scenario(cases)
+    out = os.path.join(os.path.abspath(args.out), args.grid)
+    os.makedirs(os.path.join(out, "sets"), exist_ok=True)
     tasks, sets = [], {}
-    scenario = ([("bottleneck", r) for r in cases["bottleneck"].runs(True)]
-                + [("fd", r) for r in cases["fd"].runs(True, FD_DENSITIES)]
-                + [("free_speed", r) for r in cases["free_speed"].runs(True)])
-    for k, combo in enumerate(combos):
-        name = "set%03d" % k
-        path = os.path.join(args.out, "sets", name + ".xml")
-        os.makedirs(os.path.dirname(path), exist_ok=True)
+    for k, (labels, overrides) in enumerate(combinations(grid)):
+        name = "%s%03d" % (args.grid, k)
+        path = os.path.join(out, "sets", name + ".xml")
         root = ET.Element("parameters")
-        root.extend(parameter_set(base, *combo))
-        ET.ElementTree(root).write(path)
-        run_validation.PARAMETER_SETS[name] = path
-        sets[name] = dict(zip(names, combo))
-        for cid, run in scenario:
-            tasks.append((name, cid, run, os.path.join(args.out, "runs", name, cid, run.name), zensim, False))
-    print("%d parameter sets, %d runs" % (len(combos), len(tasks)), flush=True)
-    results = run_validation.run_tasks(tasks, max(1, args.jobs), quiet=True)
+        root.extend(apply(base, overrides))
+        ET.indent(root)
+        ET.ElementTree(root).write(path, encoding="unicode")
+        suite.PARAMETER_SETS[name] = path
+        sets[name] = labels
+        for cid, run in runs:
+            tasks.append((name, cid, run, os.path.join(out, "runs", name, cid, run.name), zensim, False))
+    print("%d parameter sets, %d runs" % (len(sets), len(tasks)), flush=True)
+    stored = os.path.join(out, "results.pickle")
+    if args.reuse:
+        with open(stored, "rb") as f:
+            results = pickle.load(f)
+    else:
+        results = suite.run_tasks(tasks, max(1, args.jobs), quiet=True)
+        with open(stored, "wb") as f:
+            pickle.dump(results, f)
 
-    rows = []
-    for name, values in sets.items():
-        m = measure(name, scenario, results)
-        cost, meets = score(m)
-        rows.append(dict(values, set=name, cost=cost, meets=meets, **m))
-    rows.sort(key=lambda r: r["cost"])
-    write(args.out, names, rows)
-    best = rows[0]
-    print("best: %s cost %.2f meets %s: %s" % (best["set"], best["cost"], best["meets"],
-                                              ", ".join("%s=%s" % (n, best[n]) for n in names)))
+    table = []
+    for name, labels in sets.items():
+        rows = []
+        for cid, case in cases.items():
+            case_results = {run.name: (run, results[(name, c, run.name)]) for c, run in runs if c == cid}
+            try:
+                rows += case.evaluate(case_results, _NoPlots())
+            except Exception as exc:  # a broken evaluation scores as not measured, the sweep goes on
+                print("%s %s: evaluation failed: %s: %s" % (name, cid, type(exc).__name__, exc), file=sys.stderr)
+                rows.append({"key": cid + ".evaluation", "group": "evaluation", "score": None})
+        cost, meets, scores = score(rows)
+        table.append(dict(labels, set=name, cost=cost, meets=meets, **scores))
+    table.sort(key=lambda r: r["cost"])
+    write(out, list(grid["axes"]), table)
+    best = table[0]
+    print("best: %s cost %.2f meets %s: %s (%s)" % (best["set"], best["cost"], best["meets"],
+                                                  "; ".join(best[n] for n in grid["axes"]),
+                                                  os.path.join(out, "sets", best["set"] + ".xml")))
     return 0
 
 
-def measure(name, scenario, results):
-    m = {}
-    for cid, run in scenario:
-        res = results[(name, cid, run.name)]
-        if cid == "bottleneck":
-            times = res["summary"].get("passages", {}).get("exit", [])
-            j = steady_flow(times) if len(times) >= 0.9 * run.info["n"] else None
-            m["js_%.1f" % run.info["w"]] = j / run.info["w"] if j else None
-        elif cid == "fd":
-            e = res["extra"]
-            m["v_%.1f" % run.info["rho"]] = e.get("speed") if res["status"] == 0 else None
-            m["rho_%.1f" % run.info["rho"]] = e.get("density") if res["status"] == 0 else None
-        else:
-            m.setdefault("_free", []).extend(res["extra"].get("speeds", {}).values())
-    m["free"] = float(np.mean(m.pop("_free"))) if m.get("_free") else None
-    return m
-
-
-def score(m):
-    groups, meets = [], True
-    js = []
-    for w, ref in BOTTLENECK_JS.items():
-        v = m.get("js_%.1f" % w)
-        d = (v / ref - 1) / 0.15 if v else 10.0
-        js.append(d * d)
-        meets &= abs(d) <= 1
-    groups.append(np.mean(js))
-    fd = []
-    for rho in FD_DENSITIES:
-        v, r = m.get("v_%.1f" % rho), m.get("rho_%.1f" % rho)
-        d = (v / float(reference_speed(r)) - 1) / 0.20 if v and r else 10.0
-        fd.append(d * d)
-        meets &= abs(d) <= 1
-    groups.append(np.mean(fd))
-    d = (m["free"] - 1.34) / 0.05 if m.get("free") else 10.0
-    groups.append(d * d)
-    meets &= abs(d) <= 1
-    return float(np.mean(groups)), bool(meets)
-
-
 def write(out, names, rows):
-    keys = ["set"] + names + ["cost", "meets"] + sorted(k for k in rows[0] if k not in names + ["set", "cost", "meets"])
+    keys = ["set"] + names + ["cost", "meets"] + sorted({k for r in rows for k in r} - set(names + ["set", "cost", "meets"]))
     with open(os.path.join(out, "sweep.csv"), "w", newline="") as f:
         w = csv.DictWriter(f, fieldnames=keys)
         w.writeheader()
         for r in rows:
-            w.writerow({k: ("%.3f" % r[k] if isinstance(r[k], float) else r[k]) for k in keys})
-    lines = ["# Calibration sweep", "", "%d parameter sets; the 15 best by cost (lower is better):" % len(rows), "",
+            w.writerow({k: ("%.3f" % r[k] if isinstance(r.get(k), float) else r.get(k, "")) for k in keys})
+    lines = ["# Calibration sweep", "", "%d parameter sets; the 15 best by cost (lower is better); the criteria "
+             "columns are scores (deviation in units of the tolerance):" % len(rows), "",
              "| " + " | ".join(keys) + " |", "|" + "---|" * len(keys)]
     for r in rows[:15]:
-        lines.append("| " + " | ".join(("%.2f" % r[k] if isinstance(r[k], float) else str(r[k])) for k in keys) + " |")
+        lines.append("| " + " | ".join(("%.2f" % r[k] if isinstance(r.get(k), float) else str(r.get(k, "")))
+                                       for k in keys) + " |")
     with open(os.path.join(out, "sweep.md"), "w") as f:
         f.write("\n".join(lines) + "\n")
-
 
 
 if __name__ == "__main__":

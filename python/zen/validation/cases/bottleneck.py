@@ -1,30 +1,25 @@
-"""Bottleneck flow by width: the measured flows (2009) and RiMEA 12.
+"""Bottleneck with the exit line in the door (reported extra, full run only).
 
-Door bottleneck: N people (100 and 180) start at random free positions in a 10 m × 10 m room and leave
-through one door of width w = 0.8 … 1.2 m in the middle of its east wall (wall thickness 0).
-Corridor-shaped bottleneck: the same room with 100 people, followed by a corridor of width w and
-4 m length whose far end is the exit (as in the experiment, which had about 60 people).
-Every configuration is run with three seeds (one in the quick subset).
+Reported for comparison only, not a criterion: here the door is itself the exit line, so people are
+taken out on passing and nobody beyond it slows the flow, which the experiment did not have. The
+criteria of the measured flows and RiMEA 12 are in the case walkon, where people keep walking.
 
-Measured: the flow J (persons/s) in the steady part of the run, between the 10th and the 90th percent of
-people out, and the specific flow Js = J / w. Criteria: Js within ±15 % of the measured values at every width
-and for both N; Js non-decreasing with width (the slope of a
-straight line fitted to the mean Js over the five widths is not negative, which allows for the scatter
-between seeds but not for a systematic decline); RiMEA 12: J non-decreasing with width (each width at least 95 % of
-the next narrower one's) and J(1.2 m) above J(0.8 m). Door-jamb stalls: people standing (speed below
-0.1 m/s) for more than 5 s within 0.5 m of a door jamb; the calibrated set must have none longer than
-60 s. Overlaps: overlapping ellipse pairs per person and frame (reported).
+N = 100 people start at random free positions in a 10 m × 10 m room and leave through one door of
+width w = 0.8 … 1.2 m in the middle of its east wall, the exit; one seed per width. Reported: the
+flow J between the 10th and the 90th percent of people out and Js = J / w against the measured
+values, whether J rises with width, stands of more than 5 s within 0.5 m of a door jamb, and
+overlapping ellipse pairs per person and frame.
 """
 import numpy as np
 
 from ..data import BOTTLENECK_JS
 from ..engine import Run
-from ..layouts import room_with_corridor, room_with_door
+from ..layouts import room_with_door
 from ..scenario import persons_xml
 
 KEY, ORDER = "bottleneck", 12
-TITLE = "Bottleneck flow by width (measured flows 2009, RiMEA 12)"
-QUICK = True
+TITLE = "Bottleneck with the exit line in the door (extra)"
+QUICK = False
 WIDTHS = sorted(BOTTLENECK_JS)
 TOLERANCE = 0.15
 MAX_STALL_S = 60.0
@@ -32,8 +27,7 @@ MAX_STALL_S = 60.0
 
 def runs(quick):
     out = []
-    seeds = [1] if quick else [1, 2, 3]
-    counts = [100] if quick else [100, 180]
+    seeds, counts = [1], [100]      # a reported extra: one run per width
     for w in WIDTHS:
         geo = room_with_door(10.0, 10.0, w).xml()
         for n in counts:
@@ -41,12 +35,6 @@ def runs(quick):
             for seed in seeds:
                 out.append(Run("door_w%.1f_n%d_s%d" % (w, n, seed), {"geo.xml": geo, "persons.xml": persons},
                                seed=seed, tmax=1200, fps=5, info={"kind": "door", "w": w, "n": n, "agents": n}))
-        if not quick:
-            geo = room_with_corridor(10.0, 10.0, w, 4.0).xml()
-            persons = persons_xml(100, dists=[("room", 100, 0)])
-            for seed in seeds:
-                out.append(Run("corridor_w%.1f_s%d" % (w, seed), {"geo.xml": geo, "persons.xml": persons},
-                               seed=seed, tmax=1200, fps=5, info={"kind": "corridor", "w": w, "n": 100, "agents": 100}))
     return out
 
 
@@ -101,7 +89,7 @@ def evaluate(results, plots):
     if complete:
         ok = all(j_mean[b] >= 0.95 * j_mean[a] for a, b in zip(WIDTHS, WIDTHS[1:])) and j_mean[1.2] > j_mean[0.8]
         value = "J = " + " / ".join("%.2f" % j_mean[w] for w in WIDTHS) + " /s"
-    rows.append({"key": "rimea12.flow_rises_with_width", "criterion": "RiMEA 12: door flow J rises with width 0.8–1.2 m",
+    rows.append({"key": "bottleneck.flow_rises_with_width", "criterion": "door flow J rises with width 0.8–1.2 m",
                  "value": value, "passed": ok})
     # corridor-shaped bottleneck
     cflows = _flows(results, "corridor")
@@ -124,6 +112,9 @@ def evaluate(results, plots):
     rows.append({"key": "bottleneck.overlaps", "criterion": "overlapping ellipse pairs per person and frame (reported)",
                  "value": "%.2f" % np.mean(ov) if ov else "-", "passed": None})
     rows[-1]["plots"] = [_plot(plots, js_by_n, cflows)]
+    for row in rows:   # an exit line in the door: reported, never a criterion
+        row["criterion"] = "(extra, exit line in the door) " + row["criterion"]
+        row["passed"] = None
     return rows
 
 

@@ -1,4 +1,8 @@
-"""RiMEA 4 and the reference fundamental diagram: speed against density in a measurement area.
+"""Fundamental diagram on the transient of a short corridor (reported extra, full run only).
+
+Reported for comparison only, not a criterion: the window lies in the start-up and the release wave
+from the crowd's head, which biases the speed low at low density and high at high density. The
+criteria are in the case fd_steady.
 
 A corridor 4 m wide and 70 m long; its first 30 m are filled at a fixed density (people on a square
 lattice, each moved by up to 5 % of the spacing) of 0.5, 1, 1.5, 2, 2.5, 3, 4 and 5 persons/m²; the
@@ -7,9 +11,8 @@ in the middle of the filled part; it is read from t = 4 s (after the start-up) t
 of the crowd reaches it and before the thinning that starts at the crowd's head arrives there.
 
 Measured: mean density and mean speed in the area over that window (classic method), compared with
-the reference speed at the measured density. Criterion: within ±20 % at 0.5–3 persons/m²; the densities
-above 3 are reported against the same band. Specific flow Js = ρ·v is plotted against the reference diagram's.
-The quick subset (CI) runs the four target densities only.
+the reference speed at the measured density, against a band of ±20 %. Specific flow Js = ρ·v is
+plotted against the reference diagram's.
 """
 import numpy as np
 
@@ -19,8 +22,8 @@ from ..layouts import corridor, lattice
 from ..scenario import persons_xml
 
 KEY, ORDER = "fd", 4
-TITLE = "RiMEA 4: fundamental diagram (reference)"
-QUICK = True
+TITLE = "Fundamental diagram on a transient (extra)"
+QUICK = False
 DENSITIES = [0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0]
 TARGET = [0.5, 1.0, 2.0, 3.0]
 AREA = (18.0, 0.5, 22.0, 3.5)
@@ -75,6 +78,9 @@ def evaluate(results, plots):
         rows.append({"key": "fd.peak_flow", "criterion": "peak specific flow (reference: 1.22 /(m·s) near 1.75 P/m²), reported",
                      "value": "%.2f /(m·s) at %.2f P/m²" % (js[k], points[k][0]), "passed": None})
         rows[-1]["plots"] = _plots(plots, points)
+    for row in rows:   # measured on a transient: reported, never a criterion
+        row["criterion"] = "(extra, transient) " + row["criterion"]
+        row["passed"] = None
     return rows
 
 

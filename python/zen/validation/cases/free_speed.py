@@ -38,4 +38,7 @@ def evaluate(results, plots):
     mean = float(np.mean(speeds)) if len(speeds) == N * len(results) else None
     return [{"key": "free_speed.mean", "criterion": "mean free speed within %.2f ± %.2f m/s" % (TARGET, TOLERANCE),
              "value": "%.3f m/s (%d people)" % (mean, len(speeds)) if mean is not None else "%d of %d measured" % (len(speeds), N * len(results)),
-             "passed": mean is not None and abs(mean - TARGET) <= TOLERANCE}]
+             "passed": mean is not None and abs(mean - TARGET) <= TOLERANCE,
+             "group": "free speed", "score": (mean - TARGET) / TOLERANCE if mean is not None else None,
+             "table": [{"order": 80, "row": "free speed", "data": "1.34 ± 0.05 m/s",
+                        "cell": "%.2f m/s" % mean if mean is not None else "–"}]}]

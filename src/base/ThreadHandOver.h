@@ -1,5 +1,5 @@
-#ifndef ZEN_MODEL_THREADHANDOVER_H
-#define ZEN_MODEL_THREADHANDOVER_H
+#ifndef ZEN_BASE_THREADHANDOVER_H
+#define ZEN_BASE_THREADHANDOVER_H
 
 // Tells ThreadSanitizer that the OpenMP fork and join of a parallel region order the memory
 // accesses around it. The OpenMP runtime of GCC is not instrumented, so without these marks the
