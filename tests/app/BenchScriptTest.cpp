@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Scratch.h"
 #include "common/TestFiles.h"
 
 // Whole runs of the scaling benchmark bench/run_scale.sh on tiny crowds: it times every size,
@@ -26,7 +27,7 @@ struct ScriptRun {
 
 ScriptRun RunScript(const std::string& options)
 {
-    const std::string base = testing::TempDir() + "zen_bench_" + std::to_string(getpid());
+    const std::string base = ScratchDir() + "zen_bench_" + std::to_string(getpid());
     const std::string command = "bash '" + kScript + "' " + options + " > '" + base + ".out' 2> '" +
                                 base + ".err'";
     const int raw = std::system(command.c_str());

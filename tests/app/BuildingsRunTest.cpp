@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Scratch.h"
 #include "common/TestFiles.h"
 #include "building/Building.h"
 #include "building/Room.h"
@@ -74,7 +75,7 @@ std::vector<std::map<int, Agent>> Frames(const std::string& trajectories)
 
 RunOutput RunZen(const RunSpec& s)
 {
-    const std::string dir = testing::TempDir() + "buildings_" + std::to_string(getpid()) + "_" + s.name;
+    const std::string dir = ScratchDir() + "buildings_" + std::to_string(getpid()) + "_" + s.name;
     mkdir(dir.c_str(), 0755);
     {
         std::ofstream ini(dir + "/ini.xml");
@@ -123,6 +124,9 @@ struct FloorCase {
     const char* name;
     int seed;
 };
+
+// The parameter as ctest shows it beside the test name: stable text, not the bytes.
+void PrintTo(const FloorCase& c, std::ostream* os) { *os << c.name; }
 
 class TwoFloors : public testing::TestWithParam<FloorCase> {};
 
@@ -204,6 +208,9 @@ struct PreCase {
     double low, high;    // s: the range of the group's times
     double person3low, person3high; // s: the range of person 3's own time
 };
+
+// The parameter as ctest shows it beside the test name: stable text, not the bytes.
+void PrintTo(const PreCase& c, std::ostream* os) { *os << c.name; }
 
 class PreMovementRun : public testing::TestWithParam<PreCase> {};
 
@@ -349,7 +356,7 @@ std::string EditedCopy(const std::string& source, const std::vector<std::pair<st
         if (at != std::string::npos)
             text.replace(at, e.first.size(), e.second);
     }
-    const std::string file = testing::TempDir() + "buildings_" + std::to_string(getpid()) + "_" + name;
+    const std::string file = ScratchDir() + "buildings_" + std::to_string(getpid()) + "_" + name;
     std::ofstream(file) << text;
     return file;
 }
@@ -362,6 +369,9 @@ struct StairCase {
     const char* geometryAttributes; // added attributes of the stair's subroom element
     double ratio;       // expected speed on the stair / speed on the level
 };
+
+// The parameter as ctest shows it beside the test name: stable text, not the bytes.
+void PrintTo(const StairCase& c, std::ostream* os) { *os << c.name; }
 
 class StairRun : public testing::TestWithParam<StairCase> {};
 
@@ -380,7 +390,7 @@ TEST_P(StairRun, TheStairSlowsByItsFactorForTheDirectionOfTravel)
                                 std::string(c.stairs) + "\n  <person id=\"1\" startX=\"0.5\" startY=\"1\" wishVelo=\"1.2\" " +
                                 c.person + "/>\n  <routers>\n    <router id=\"1\" method=\"local_shortest\"/>\n"
                                 "  </routers>\n</persons>\n";
-    const std::string personsFile = testing::TempDir() + "buildings_" + std::to_string(getpid()) + "_stair_persons.xml";
+    const std::string personsFile = ScratchDir() + "buildings_" + std::to_string(getpid()) + "_stair_persons.xml";
     std::ofstream(personsFile) << persons;
     RunSpec s;
     s.name = std::string("stair_") + c.name;
@@ -430,7 +440,7 @@ std::string RouterPersons(int n, bool subroom0, int router, const std::string& n
     std::string members;
     for (int id = 1; id <= n; ++id)
         members += (id > 1 ? "," : "") + std::to_string(id);
-    const std::string file = testing::TempDir() + "buildings_" + std::to_string(getpid()) + "_" + name;
+    const std::string file = ScratchDir() + "buildings_" + std::to_string(getpid()) + "_" + name;
     std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<persons>\n  <header><number>" << n
                         << "</number></header>\n  <distribution><dist room_caption=\"hall\" "
                         << (subroom0 ? "subroom_id=\"0\" " : "") << "number=\"" << n
@@ -493,6 +503,9 @@ struct RoomCase {
     int people;
     double tmax;          // s
 };
+
+// The parameter as ctest shows it beside the test name: stable text, not the bytes.
+void PrintTo(const RoomCase& c, std::ostream* os) { *os << c.name; }
 
 class TravelTimeRooms : public testing::TestWithParam<RoomCase> {};
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Scratch.h"
 #include "common/TestFiles.h"
 #include "common/TrajectoryAudit.h"
 
@@ -37,7 +38,7 @@ std::string WriteIni(const std::string& name, const std::string& geometry, const
                      const std::string& modelAttributes, const std::string& extra,
                      const std::string& stepsize = "0.05", const std::string& model = "collision_free_speed")
 {
-    const std::string path = testing::TempDir() + "zen_cfs_" + std::to_string(getpid()) + "_" + name + ".xml";
+    const std::string path = ScratchDir() + "zen_cfs_" + std::to_string(getpid()) + "_" + name + ".xml";
     std::ofstream out(path);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZENgcfm>\n  <seed>1234</seed>\n"
         << "  <geometry>" << geometry << "</geometry>\n  <person>" << persons << "</person>\n"
@@ -108,6 +109,9 @@ struct CrowdCase {
     double diameter;        // l of the attributes (metres)
     bool empties;           // everybody leaves within tmax
 };
+
+// The parameter as ctest shows it beside the test name: stable text, not the bytes.
+void PrintTo(const CrowdCase& c, std::ostream* os) { *os << c.name; }
 
 class CollisionFreeSpeedCrowd : public testing::TestWithParam<CrowdCase> {};
 
@@ -201,6 +205,9 @@ struct RefusedCase {
     const char* message;    // a part of the ERROR line
     const char* model = "collision_free_speed";
 };
+// The parameter as ctest shows it beside the test name: stable text, not the bytes.
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
 class CollisionFreeSpeedRefused : public testing::TestWithParam<RefusedCase> {};
 } // namespace
 
@@ -232,6 +239,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"unknownAttribute", "gap=\"1\"", "", "0.05", "unknown attribute 'gap'"},
         // T = 1 s: the time step may be at most 0.5 s.
         RefusedCase{"stepAboveHalfTheTimeGap", "", "", "0.6", "half the time gap T"},
+        // 2 x (5 + 0.26) m/s x 0.5 s = 5.26 m, beyond the cells of 2.2 m less 0.3 m.
+        RefusedCase{"movesBeyondTheLinkedCells", "", "    <v0 mu=\"5\" sigma=\"0.26\"/>\n", "0.5",
+                    "2 x (v0 mu + sigma) x dt = 5.26 m"},
         RefusedCase{"stepAboveHalfAShortTimeGap", "time_gap=\"0.1\"", "", "0.06", "(T/2 = 0.05 s)"},
         // The force model's contact term: 10,000 / s^2 * (0.05 s)^2 = 25 > 1.
         RefusedCase{"contactTooStiffForTheStep", "", "    <force_options contact=\"10000\"/>\n", "0.05",

@@ -9,6 +9,7 @@
 #include <regex>
 #include <string>
 
+#include "common/Scratch.h"
 #include "common/TestFiles.h"
 #include "common/TrajectoryAudit.h"
 
@@ -35,7 +36,7 @@ int Number(const std::string& log, const std::string& label)
 
 TEST(DrawingImport, TheDxfOfficeFloorRunsWith150PeopleToTheEndWithinItsWalls)
 {
-    const std::string dir = testing::TempDir() + "zen_dxf_office_" + std::to_string(getpid()) + "/";
+    const std::string dir = ScratchDir() + "zen_dxf_office_" + std::to_string(getpid()) + "/";
     mkdir(dir.c_str(), 0755);
     const std::string source = ZEN_SOURCE_DIR;
     ASSERT_EQ(Shell(std::string(ZEN_PYTHON) + " '" + source + "/python/tests/drawing/office_dxf.py' '" + dir +

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Scratch.h"
 #include "common/TestFiles.h"
 
 // Whole-program tests of the inputs and outputs: no output destroys an input or an earlier
@@ -30,7 +31,7 @@ class InputsOutputs : public testing::Test {
 protected:
     void SetUp() override
     {
-        _dir = testing::TempDir() + "zen_io_" + std::to_string(getpid()) + "_" +
+        _dir = ScratchDir() + "zen_io_" + std::to_string(getpid()) + "_" +
                testing::UnitTest::GetInstance()->current_test_info()->name();
         std::system(("rm -rf '" + _dir + "' && mkdir -p '" + _dir + "'").c_str());
         Write("geo.xml", ReadFile(kData + "simulation/room.xml"));

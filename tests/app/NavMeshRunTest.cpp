@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "common/RunZensim.h"
+#include "common/Scratch.h"
 #include "common/TestFiles.h"
 
 // Whole-program tests of the mesh export and the VTK trajectory format.
@@ -26,7 +28,7 @@ std::string TempPath(const std::string& name)
     for (char& c : test)
         if (c == '/')
             c = '_';
-    return testing::TempDir() + "zen_" + std::to_string(getpid()) + "_" + test + "_" + name;
+    return ScratchDir() + "zen_" + std::to_string(getpid()) + "_" + test + "_" + name;
 }
 
 struct RunResult {
@@ -45,7 +47,8 @@ RunResult RunCommand(const std::string& command)
 
 RunResult RunZen(const std::string& args)
 {
-    return RunCommand("'" ZENSIM_BIN "' " + args);
+    const ZensimRun run = RunZensim(args);
+    return RunResult{run.status, run.output};
 }
 
 bool Exists(const std::string& path)

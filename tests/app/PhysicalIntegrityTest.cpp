@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Scratch.h"
 #include "common/TestFiles.h"
 #include "common/TrajectoryAudit.h"
 
@@ -141,7 +142,7 @@ std::string IniFile(const Case& c, double tmax, double fps)
 
 RunOutput RunIni(const Case& c, const std::string& iniText, RunOutput r)
 {
-    const std::string dir = testing::TempDir() + "integrity_" + std::to_string(getpid()) + "_" +
+    const std::string dir = ScratchDir() + "integrity_" + std::to_string(getpid()) + "_" +
                             c.scenario.name + "_" + std::to_string(c.seed);
     mkdir(dir.c_str(), 0755);
     {

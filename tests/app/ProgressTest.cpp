@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "common/RunZensim.h"
+#include "common/Scratch.h"
 #include "common/TestFiles.h"
 
 // Whole-program tests of --progress: the per-step lines leave standard output, a progress line
@@ -24,28 +26,14 @@ const std::string kData = std::string(ZEN_TEST_DATA) + "/simulation/";
 std::string TempPath(const std::string& name)
 {
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    return testing::TempDir() + "zen_progress_" + std::to_string(getpid()) + "_" + info->name() + "_" + name;
+    return ScratchDir() + "zen_progress_" + std::to_string(getpid()) + "_" + info->name() + "_" + name;
 }
 
-struct RunResult {
-    int status = -1;
-    std::string out; // standard output
-    std::string err; // standard error
-};
+using RunResult = ZensimRun; // status, out (standard output), err (standard error)
 
 RunResult RunZen(const std::string& args)
 {
-    const std::string out = TempPath("out.txt");
-    const std::string err = TempPath("err.txt");
-    const std::string command = "'" + kBin + "' " + args + " > '" + out + "' 2> '" + err + "' < /dev/null";
-    const int rc = std::system(command.c_str());
-    RunResult r;
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.out = ReadFile(out);
-    r.err = ReadFile(err);
-    std::remove(out.c_str());
-    std::remove(err.c_str());
-    return r;
+    return RunZensim(args, "", true);
 }
 
 std::vector<std::string> Lines(const std::string& text)

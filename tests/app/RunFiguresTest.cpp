@@ -16,6 +16,7 @@
 
 #include <tinyxml2.h>
 
+#include "common/Scratch.h"
 #include "common/TestFiles.h"
 
 // Whole runs whose figures used to be wrong or whose bad input used to be accepted: each row is
@@ -88,7 +89,7 @@ struct RowRun {
 // A fresh folder with the row's files; zensim runs in it.
 std::string Folder(const std::string& name)
 {
-    const std::string dir = testing::TempDir() + "zen_figures_" + std::to_string(getpid()) + "_" + name + "/";
+    const std::string dir = ScratchDir() + "zen_figures_" + std::to_string(getpid()) + "_" + name + "/";
     mkdir(dir.c_str(), 0755);
     return dir;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/RunZensim.h"
+#include "common/Scratch.h"
 #include "common/TestFiles.h"
 #include "common/TestListener.h"
 
@@ -18,24 +20,15 @@ const std::string kCorridor = std::string(ZEN_EXAMPLES) + "/corridor/ini.xml";
 
 std::string TempPath(const std::string& name)
 {
-    return testing::TempDir() + "zen_stream_" + std::to_string(getpid()) + "_" +
+    return ScratchDir() + "zen_stream_" + std::to_string(getpid()) + "_" +
            testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
 }
 
-struct RunResult {
-    int status = -1;    // exit status of zensim
-    std::string output; // standard output and standard error
-};
+using RunResult = ZensimRun;
 
 RunResult RunZen(const std::string& args)
 {
-    const std::string log = TempPath("run.log");
-    const int rc = std::system(("'" ZENSIM_BIN "' " + args + " > '" + log + "' 2>&1").c_str());
-    RunResult run;
-    run.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    run.output = ReadFile(log);
-    std::remove(log.c_str());
-    return run;
+    return RunZensim(args);
 }
 
 int Count(const std::string& text, const std::string& what)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/Scratch.h"
 #include "common/TestFiles.h"
 
 // Whole runs with -p 1, 2, 4, 8 and 0 (one thread per allowed CPU): the trajectory files are
@@ -23,7 +24,7 @@ struct Scenario {
 // status to the exit status.
 std::string Trajectories(const Scenario& s, int threads, int& status)
 {
-    const std::string base = testing::TempDir() + "zen_threads_" + std::to_string(getpid()) +
+    const std::string base = ScratchDir() + "zen_threads_" + std::to_string(getpid()) +
                              "_" + s.name + "_" + std::to_string(threads);
     const std::string trajectories = base + ".xml";
     const std::string command = "'" ZENSIM_BIN "' -q '" + std::string(ZEN_EXAMPLES) + "/" +
@@ -36,6 +37,9 @@ std::string Trajectories(const Scenario& s, int threads, int& status)
     std::remove((base + ".err").c_str());
     return bytes;
 }
+
+// The parameter as ctest shows it beside the test name: stable text, not the bytes.
+void PrintTo(const Scenario& c, std::ostream* os) { *os << c.name; }
 
 class ThreadCount : public testing::TestWithParam<Scenario> {};
 
@@ -90,7 +94,7 @@ std::string LogOnCpus(int cpus, const std::string& environment, const std::strin
     }
     if (CPU_COUNT(&some) < cpus)
         return "fewer CPUs allowed than asked for";
-    const std::string base = testing::TempDir() + "zen_affinity_" + std::to_string(getpid());
+    const std::string base = ScratchDir() + "zen_affinity_" + std::to_string(getpid());
     const std::string command = environment + " '" ZENSIM_BIN "' -q '" +
                                 std::string(ZEN_EXAMPLES) + "/../bench/largeroom/ini.xml' " +
                                 options + " -t 0.05 -T '" + base + ".xml' > '" + base +

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Scratch.h"
 #include "common/TestFiles.h"
 
 // Whole-program tests of the messages a user gets for the typical mistakes of a hand-written
@@ -25,7 +26,7 @@ struct Outcome {
 class OfficeFloor {
 public:
     explicit OfficeFloor(const std::string& name)
-        : _dir(testing::TempDir() + "zen_office_" + std::to_string(getpid()) + "_" + name + "/")
+        : _dir(ScratchDir() + "zen_office_" + std::to_string(getpid()) + "_" + name + "/")
     {
         mkdir(_dir.c_str(), 0755);
         for (const char* file : {"ini.xml", "geo.xml", "closed-rooms.xml", "persons.xml"})

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/Scratch.h"
 #include "common/TestFiles.h"
 
 // Whole-program tests: run the built zensim on small input files.
@@ -22,7 +23,7 @@ struct RunResult {
 RunResult RunZensim(const std::string& args, const std::string& cwd = ZEN_TEST_DATA)
 {
     // ctest runs tests in parallel: one pair of capture files per test.
-    const std::string base = testing::TempDir() + "zensim_" + std::to_string(getpid()) + "_" +
+    const std::string base = ScratchDir() + "zensim_" + std::to_string(getpid()) + "_" +
                              testing::UnitTest::GetInstance()->current_test_info()->name();
     const std::string out = base + "_out.txt";
     const std::string err = base + "_err.txt";

@@ -9,6 +9,7 @@
 
 #include "base/FatalError.h"
 #include "base/OutputGuard.h"
+#include "common/Scratch.h"
 #include "common/TestFiles.h"
 #include "common/TestLog.h"
 
@@ -19,7 +20,7 @@ class OutputGuardTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        _dir = testing::TempDir() + "zen_guard_" + std::to_string(getpid()) + "_" +
+        _dir = ScratchDir() + "zen_guard_" + std::to_string(getpid()) + "_" +
                testing::UnitTest::GetInstance()->current_test_info()->name();
         mkdir(_dir.c_str(), 0777);
         std::ofstream(Path("geo.xml")) << "<geometry/>";

@@ -10,6 +10,7 @@
 #include "base/FileHandler.h"
 #include "base/OutputHandler.h"
 #include "base/STDIOHandler.h"
+#include "common/Scratch.h"
 #include "common/TestFiles.h"
 #include "common/TestLog.h"
 
@@ -24,7 +25,7 @@ TEST(OutputHandler, TextEndingInNewlineIsFollowedByEmptyLine)
 
 TEST(OutputHandler, FileHandlerEmptiesExistingFileAndNeverCutsLongMessages)
 {
-    const std::string path = testing::TempDir() + "zen_filehandler_" + std::to_string(getpid()) + ".txt";
+    const std::string path = ScratchDir() + "zen_filehandler_" + std::to_string(getpid()) + ".txt";
     {
         std::ofstream old(path);
         old << "old content\n";
@@ -54,7 +55,7 @@ TEST(OutputHandler, FileHandlerOnUnopenableFileIsFatalWithAnErrorLine)
 TEST(OutputHandler, FailedFileWriteIsFatalAndNamesTheIncompleteOutputs)
 {
     // /dev/full takes the open and refuses every write with ENOSPC, like a full disk.
-    const std::string other = testing::TempDir() + "zen_other_" + std::to_string(getpid()) + ".txt";
+    const std::string other = ScratchDir() + "zen_other_" + std::to_string(getpid()) + ".txt";
     FileHandler open(other.c_str());
     FileHandler full("/dev/full");
     TheTestLog().Clear();

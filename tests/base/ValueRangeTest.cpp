@@ -82,6 +82,9 @@ struct DecimalCase {
     bool whole;     // accepted by ParseWholeDecimal too (then value is that number)
 };
 
+// The parameter as ctest shows it beside the test name: stable text, not the bytes.
+void PrintTo(const DecimalCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
 class StrictNumberTest : public testing::TestWithParam<DecimalCase> {};
 
 TEST_P(StrictNumberTest, TakesOnlyAWholeFiniteDecimalText)

@@ -5,6 +5,7 @@
 #include <regex>
 #include <string>
 
+#include "common/Scratch.h"
 #include "common/ExpectFatal.h"
 #include "common/TestFiles.h"
 #include "building/Building.h"
@@ -64,7 +65,7 @@ std::string Edited(const std::string& from, const std::string& to)
     if (at != std::string::npos)
         text.replace(at, from.size(), to);
     // One file per test: ctest runs the tests of this file at the same time.
-    const std::string file = testing::TempDir() + "floors_edited_" +
+    const std::string file = ScratchDir() + "floors_edited_" +
                              testing::UnitTest::GetInstance()->current_test_info()->name() + ".xml";
     std::ofstream(file) << text;
     return file;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/FatalError.h"
+#include "common/Scratch.h"
 #include "common/ExpectFatal.h"
 #include "common/TestFiles.h"
 #include "common/TestLog.h"
@@ -48,7 +49,7 @@ const std::string FULL_INI = std::string(ZEN_TEST_DATA) + "/ini/full/ini.xml";
 // A scratch path of this process: test binaries of several builds may run at once.
 std::string ScratchPath(const std::string& name)
 {
-    return testing::TempDir() + "zen_" + std::to_string(getpid()) + "_" + name;
+    return ScratchDir() + "zen_" + std::to_string(getpid()) + "_" + name;
 }
 
 } // namespace

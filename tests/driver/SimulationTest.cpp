@@ -16,6 +16,8 @@
 #include <string>
 
 #include "base/OutputHandler.h"
+#include "common/RunZensim.h"
+#include "common/Scratch.h"
 #include "common/TestFiles.h"
 #include "driver/Simulation.h"
 
@@ -34,24 +36,14 @@ std::string TempPath(const std::string& name)
         if (c == '/')
             c = '_';
     }
-    return testing::TempDir() + "zen_" + std::to_string(getpid()) + "_" + test + "_" + name;
+    return ScratchDir() + "zen_" + std::to_string(getpid()) + "_" + test + "_" + name;
 }
 
-struct RunResult {
-    int status = -1;    // exit status of zensim
-    std::string output; // standard output and standard error
-};
+using RunResult = ZensimRun;
 
 RunResult RunZen(const std::string& args)
 {
-    const std::string log = TempPath("run.log");
-    const std::string command = "'" + kBin + "' " + args + " > '" + log + "' 2>&1";
-    const int rc = std::system(command.c_str());
-    RunResult run;
-    run.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    run.output = ReadFile(log);
-    std::remove(log.c_str());
-    return run;
+    return RunZensim(args);
 }
 
 // An initialisation file in the temporary folder, with absolute file names.

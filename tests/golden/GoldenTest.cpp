@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Scratch.h"
 #include "common/TestFiles.h"
 #include "common/TrajectoryAudit.h"
 #include "building/Building.h"
@@ -91,7 +92,7 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 
 RunOutput Run(const Scenario& s)
 {
-    const std::string dir = testing::TempDir() + "golden_" + std::to_string(getpid()) + "_" + s.name;
+    const std::string dir = ScratchDir() + "golden_" + std::to_string(getpid()) + "_" + s.name;
     mkdir(dir.c_str(), 0755);
     const std::string traj = dir + "/trajectories.xml", path = dir + "/pathway.txt";
     const std::string out = dir + "/out.txt", err = dir + "/err.txt";

@@ -9,6 +9,7 @@
 #include "base/FileHandler.h"
 #include "io/TrajectoriesFLAT.h"
 #include "io/TrajectoriesVTK.h"
+#include "common/Scratch.h"
 #include "common/TestFiles.h"
 #include "building/Building.h"
 #include "building/Room.h"
@@ -21,7 +22,7 @@ namespace {
 std::string TempPath(const std::string& name)
 {
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    return testing::TempDir() + "zen_" + std::to_string(getpid()) + "_" + info->name() + "_" + name;
+    return ScratchDir() + "zen_" + std::to_string(getpid()) + "_" + info->name() + "_" + name;
 }
 
 // Two quadrilaterals sharing a side and a triangle, the triangle reaching 1 km away.

@@ -25,6 +25,9 @@ struct SpeedCase {
     double speed;   // min(v0, max(0, (s - 0.3) / 1))
 };
 
+// The parameter as ctest shows it beside the test name: stable text, not the bytes.
+void PrintTo(const SpeedCase& c, std::ostream* os) { *os << "spacing " << c.spacing << " m, v0 " << c.v0 << " m/s"; }
+
 class SpeedLaw : public testing::TestWithParam<SpeedCase> {};
 
 struct TravelCase {
@@ -33,6 +36,9 @@ struct TravelCase {
     Point a, b;     // segment
     double travel;  // expected, derived in the comment of the table
 };
+
+// The parameter as ctest shows it beside the test name: stable text, not the bytes.
+void PrintTo(const TravelCase& c, std::ostream* os) { *os << c.name; }
 
 class FreeTravel : public testing::TestWithParam<TravelCase> {};
 

@@ -127,6 +127,9 @@ struct ThreadCase {
     int threads;
 };
 
+// The parameter as ctest shows it beside the test name: stable text, not the bytes.
+void PrintTo(const ThreadCase& c, std::ostream* os) { *os << c.name; }
+
 class ParallelStep : public testing::TestWithParam<ThreadCase> {};
 
 } // namespace

@@ -46,6 +46,9 @@ const MoveCase kMoves[] = {
     {"AwayFromTheWall", Point(5.0, 0.01), Point(5.0, 0.03), Point(0.0, 2.0), Point(5.0, 0.03), Point(0.0, 2.0)},
 };
 
+// The parameter as ctest shows it beside the test name: stable text, not the bytes.
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
+
 class WallCollisionMove : public testing::TestWithParam<MoveCase> {};
 
 TEST_P(WallCollisionMove, EndsOnTheSideItCameFrom)

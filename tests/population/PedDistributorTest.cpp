@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Scratch.h"
 #include "common/ExpectFatal.h"
 #include "common/TestLog.h"
 #include "building/Building.h"
@@ -43,7 +44,7 @@ public:
 // Writes a persons file with the given children of the root and returns its path.
 std::string PersonsFile(const std::string& name, const std::string& children)
 {
-    const std::string path = testing::TempDir() + "zen_persons_" + std::to_string(getpid()) + "_" + name + ".xml";
+    const std::string path = ScratchDir() + "zen_persons_" + std::to_string(getpid()) + "_" + name + ".xml";
     std::ofstream out(path);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<persons>\n" << children << "\n</persons>\n";
     return path;
@@ -160,7 +161,7 @@ class PersonsFileRejected : public testing::TestWithParam<BadFile> { };
 TEST_P(PersonsFileRejected, WhenRead)
 {
     const BadFile& c = GetParam();
-    const std::string path = testing::TempDir() + "zen_bad_" + std::to_string(getpid()) + "_" + c.name + ".xml";
+    const std::string path = ScratchDir() + "zen_bad_" + std::to_string(getpid()) + "_" + c.name + ".xml";
     std::ofstream(path) << c.content;
     PedDistributor d;
     EXPECT_FATAL(d.InitDistributor(path), c.message);
@@ -181,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PersonsFileRejected,
 TEST(PedDistributor, MissingFileIsRejected)
 {
     PedDistributor d;
-    EXPECT_FATAL(d.InitDistributor(testing::TempDir() + "zen_no_such_persons.xml"),
+    EXPECT_FATAL(d.InitDistributor(ScratchDir() + "zen_no_such_persons.xml"),
         "could not parse the person file");
 }
 

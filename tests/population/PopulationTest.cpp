@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "common/Scratch.h"
 #include "common/DynamicsWorld.h"
 #include "common/TestFiles.h"
 #include "building/Crossing.h"
@@ -77,7 +78,7 @@ TEST_F(PopulationTest, TheBuildingListsItsPedestriansBeforeAnyGridExists)
 
 TEST_F(PopulationTest, RemovalScheduledDuringTheUpdateTakesEffectAfterItsLoop)
 {
-    const std::string file = testing::TempDir() + "population_" + std::to_string(getpid()) + "_p0";
+    const std::string file = ScratchDir() + "population_" + std::to_string(getpid()) + "_p0";
     Add(1, 0, Point(2.0, 2.0));
     Pedestrian* victim = Add(2, 0, Point(3.0, 2.0));
     Add(3, 1, Point(15.0, 2.0));

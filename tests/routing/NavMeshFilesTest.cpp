@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/FatalError.h"
+#include "common/Scratch.h"
 #include "common/TestFiles.h"
 #include "common/TestLog.h"
 #include "building/Building.h"
@@ -19,7 +20,7 @@ namespace {
 std::string TempPath(const std::string& name)
 {
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    return testing::TempDir() + "zen_" + std::to_string(getpid()) + "_" + info->name() + "_" + name;
+    return ScratchDir() + "zen_" + std::to_string(getpid()) + "_" + info->name() + "_" + name;
 }
 
 // One quadrilateral cell bounded by four walls, built by hand.

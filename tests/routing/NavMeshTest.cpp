@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/FatalError.h"
+#include "common/Scratch.h"
 #include "common/TestFiles.h"
 #include "common/TestLog.h"
 #include "building/Building.h"
@@ -28,7 +29,7 @@ std::string TempPath(const std::string& name)
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
     std::string test = std::string(info->test_suite_name()) + "_" + info->name();
     std::replace(test.begin(), test.end(), '/', '_');
-    return testing::TempDir() + "zen_" + std::to_string(getpid()) + "_" + test + "_" + name;
+    return ScratchDir() + "zen_" + std::to_string(getpid()) + "_" + test + "_" + name;
 }
 
 // A building loaded as the set-up does it, without routing and traffic files.
@@ -252,6 +253,9 @@ struct Failure {
     const char* file;
     const char* message;
 };
+
+// The parameter as ctest shows it beside the test name: stable text, not the bytes.
+void PrintTo(const Failure& c, std::ostream* os) { *os << c.file; }
 
 class NavMeshFailure : public testing::TestWithParam<Failure> {};
 

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/Scratch.h"
 #include "common/TestFiles.h"
 
 // Whole runs of zensim with the quickest path router.
@@ -26,7 +27,7 @@ struct ZenRun {
 
 std::string TempBase()
 {
-    return testing::TempDir() + "quickest_" + std::to_string(getpid()) + "_" +
+    return ScratchDir() + "quickest_" + std::to_string(getpid()) + "_" +
            testing::UnitTest::GetInstance()->current_test_info()->name();
 }
 

@@ -40,6 +40,9 @@ struct AdapterCase {
     size_t triangles;
 };
 
+// The parameter as ctest shows it beside the test name: stable text, not the bytes.
+void PrintTo(const AdapterCase& c, std::ostream* os) { *os << c.name; }
+
 class DTriangulationTable : public testing::TestWithParam<AdapterCase> {};
 
 TEST_P(DTriangulationTable, CountAreaCornersAndOrientation)
@@ -106,6 +109,9 @@ struct BadCase {
     std::vector<Polygon> holes;
     std::string message;
 };
+
+// The parameter as ctest shows it beside the test name: stable text, not the bytes.
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class DTriangulationInvalid : public testing::TestWithParam<BadCase> {};
 
