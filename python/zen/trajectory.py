@@ -173,9 +173,13 @@ def read_trajectory(path, step=frame_rule.DEFAULT_STEP):
                 colours.append(colour)
                 frame_ids.append(int(el.get("ID")))
                 el.clear()
-            elif tag in ("frameRate", "timeStep"):
-                header[tag] = float(el.text)
-            elif tag in ("agents", "seed", "frameInterval"):
+            elif tag == "frameRate":
+                header["frameRate"] = float(el.text)
+            elif tag == "timeStep":
+                header["timeStep"] = float(el.text)
+            elif tag == "frameInterval":
+                header["frameInterval"] = int(el.text)
+            elif tag in ("agents", "seed"):
                 header[tag] = int(el.text)
             elif tag == "runEnd":
                 run_end = {"time": float(el.get("time", "nan")), "agents": int(el.get("agents", "-1"))}
@@ -197,7 +201,37 @@ def read_trajectory(path, step=frame_rule.DEFAULT_STEP):
                     doors.append(Door(int(el.get("ID")), name, pts[0], pts[1], is_transition))
     except ET.ParseError:
         pass  # the run ended before the footer: keep the complete frames
+    # The header states the run's time step (newer files): it wins over the caller's guess.
+    if header.get("timeStep", 0) > 0:
+        step = header["timeStep"]
     traj = Trajectory(header, frames, frame_ids, walls, doors, complete, step, elevations if has_z else None)
     traj.run_end = run_end          # {"time": s, "agents": inside at the end} from <runEnd>, else None
     traj.colours = colours          # per frame: ellipseColor, 255 x speed / desired speed (truncated)
     return traj
+
+
+def problems(traj):
+    """What makes a trajectory unfit for measuring: a file that does not end with its closing tag
+    (cut short, or a run that was killed), positions or sizes that are not finite numbers, and
+    frame numbers that repeat or go back. A list of texts, empty when there is none."""
+    found = []
+    if not traj.complete:
+        found.append("the file ends before its closing tag </trajectoriesDataset> (cut short, or the run did "
+                     "not finish writing it); %d complete frames were read" % len(traj.frames))
+    for k, (ids, xy, a, b, phi) in enumerate(traj.frames):
+        if not (np.isfinite(xy).all() and np.isfinite(a).all() and np.isfinite(b).all() and np.isfinite(phi).all()):
+            found.append("frame %d has an agent whose position, size or orientation is not a finite number"
+                         % traj.frame_ids[k])
+            break
+    seen = set()
+    previous = None
+    for fid in traj.frame_ids:
+        if fid in seen:
+            found.append("frame %d appears twice" % fid)
+            break
+        if previous is not None and fid < previous:
+            found.append("frame %d follows frame %d" % (fid, previous))
+            break
+        seen.add(fid)
+        previous = fid
+    return found

@@ -27,7 +27,7 @@ v0 = {{ mu = 0.7, sigma = 0.1 }}
 # A time step of 0 cannot be run: every run of this variant fails.
 [[variant]]
 name = "broken"
-stepsize = 0
+stepsize = 0.6
 """
 
 
@@ -69,7 +69,8 @@ class RunCollectTest(unittest.TestCase):
         failed = [line for line in self.first.stdout.splitlines() if line.startswith("FAILED ")]
         self.assertEqual(len(failed), SEEDS)
         for line in failed:
-            self.assertRegex(line, r"^FAILED broken/seed-\d+: exit status 1: ERROR: \t<stepsize> .* has to be above 0$")
+            self.assertRegex(line, r"^FAILED broken/seed-\d+: exit status 1: ERROR: \tthe time step dt <0.6> s has to be at most "
+                                   r"the shortest reaction time .*$")
         self.assertFalse((self.dir / "pwned").exists(), "a folder name reached a shell")
 
     def test_second_run_skips_finished_runs(self):
@@ -102,7 +103,7 @@ class RunCollectTest(unittest.TestCase):
         self.assertEqual((variants["broken"]["finished"], variants["broken"]["failed"]), ("0", str(SEEDS)))
         self.assertEqual(variants["broken"]["evac_p95_imo_s"], "")
         broken = [r for r in runs if r["variant"] == "broken"]
-        self.assertTrue(all(r["state"] == "failed" and "has to be above 0" in r["error"] for r in broken))
+        self.assertTrue(all(r["state"] == "failed" and "has to be at most the shortest reaction time" in r["error"] for r in broken))
 
     def test_collect_band_and_report(self):
         band = [r for r in self.rows("nt_band.csv") if r["variant"] == "base"]

@@ -10,7 +10,7 @@ import sys
 from ..frames import step_size
 from ..geometry import read_geometry
 from ..logsummary import read_log
-from ..trajectory import read_trajectory
+from ..trajectory import problems, read_trajectory
 from . import maps
 from .report import analyse
 from .vtkseries import write_series
@@ -67,6 +67,12 @@ def main(argv=None):
     traj = read_trajectory(args.trajectory, step_size(args.ini) if args.ini else 0.01)
     if not traj.frames:
         print("ERROR: no complete frame in %s" % args.trajectory, file=sys.stderr)
+        return 1
+    # Measures of a cut, non-finite or disordered file would be reported as if they were right.
+    found = problems(traj)
+    if found:
+        for text in found:
+            print("ERROR: %s: %s" % (args.trajectory, text), file=sys.stderr)
         return 1
     geo = read_geometry(args.geometry, args.traffic) if args.geometry else None
     # Nobody inside at the end (the footer's runEnd, else the log): the last frame's agents left too.

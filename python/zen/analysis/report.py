@@ -1,6 +1,7 @@
 """CSV and PNG output of the measures of one run (used by the command line and the validation suite)."""
 import csv
 import json
+import math
 import os
 
 import numpy as np
@@ -112,8 +113,9 @@ def analyse(traj, out_dir, geo=None, areas=(), bin_width=5.0, voronoi=False, pat
     if plots:
         _plot_evacuation(os.path.join(out_dir, "evacuation.png"), t, out)
         _plot_door_flow(os.path.join(out_dir, "door_flow.png"), starts, counts / bin_width, names)
+    # JSON has no NaN or infinity: a value that is not finite is written as null.
     with open(os.path.join(out_dir, "summary.json"), "w") as f:
-        json.dump(summary, f, indent=2, sort_keys=True)
+        json.dump(_finite(summary), f, indent=2, sort_keys=True, allow_nan=False)
     return summary
 
 
@@ -199,3 +201,20 @@ def _plot_area(path, t, rho, vel, rect):
     fig.tight_layout()
     fig.savefig(path, dpi=90)
     plt.close(fig)
+
+
+def _finite(value):
+    """value with every float that is not finite (NaN, infinity) replaced by None, recursively."""
+    if isinstance(value, dict):
+        return {k: _finite(v) for k, v in value.items()}
+    if isinstance(value, (list, tuple)):
+        return [_finite(v) for v in value]
+    if isinstance(value, float) and not math.isfinite(value):
+        return None
+    try:
+        import numpy as np
+        if isinstance(value, np.floating):
+            return float(value) if np.isfinite(value) else None
+    except ImportError:
+        pass
+    return value

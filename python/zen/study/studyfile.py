@@ -14,6 +14,8 @@ NAME_PATTERN = re.compile(r"[A-Za-z0-9][A-Za-z0-9._-]{0,63}")
 
 TOP_KEYS = ("name", "description", "scenario", "seeds", "first_seed", "output", "aset", "common", "variant")
 SEED_MAX = 2**31 - 1
+# Most seeds per variant: a study folder holds a run folder per seed and variant.
+SEEDS_MAX = 10000
 
 
 @dataclass
@@ -94,8 +96,9 @@ def _seeds(table, where):
         first = table.get("first_seed", 1)
         if isinstance(first, bool) or not isinstance(first, int) or first < 0:
             raise StudyError(f"{where}: 'first_seed' must be an integer >= 0")
-        if seeds < 1 or first + seeds - 1 > SEED_MAX:
-            raise StudyError(f"{where}: 'seeds' must be at least 1 and the seeds at most {SEED_MAX}")
+        if seeds < 1 or seeds > SEEDS_MAX or first + seeds - 1 > SEED_MAX:
+            raise StudyError(f"{where}: 'seeds' = {seeds} must be from 1 to {SEEDS_MAX} and the seeds at most "
+                             f"{SEED_MAX}")
         return list(range(first, first + seeds))
     if "first_seed" in table:
         raise StudyError(f"{where}: 'first_seed' goes with a number of seeds, not with a list")
@@ -104,6 +107,8 @@ def _seeds(table, where):
     for s in seeds:
         if isinstance(s, bool) or not isinstance(s, int) or not 0 <= s <= SEED_MAX:
             raise StudyError(f"{where}: the seed {s!r} is not an integer from 0 to {SEED_MAX}")
+    if len(seeds) > SEEDS_MAX:
+        raise StudyError(f"{where}: 'seeds' lists {len(seeds)} seeds: at most {SEEDS_MAX}")
     if len(set(seeds)) != len(seeds):
         raise StudyError(f"{where}: 'seeds' lists a seed twice")
     return list(seeds)

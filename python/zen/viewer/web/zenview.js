@@ -400,6 +400,12 @@
     events = new EventSource('events');
     events.onmessage = (e) => {
       const block = JSON.parse(e.data);
+      if (block.kind === 'note') {
+        // From the viewer server: frames dropped from its replay, a second stream refused.
+        $('note').textContent = block.text;
+        $('note').hidden = false;
+        return;
+      }
       if (block.kind === 'footer') {
         if (block.text && block.text.trim()) {
           const doc = new DOMParser().parseFromString('<block>' + block.text + '</block>', 'application/xml');
