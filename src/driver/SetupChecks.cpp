@@ -87,6 +87,15 @@ void SetupChecks::CheckParameters(const ArgumentParser& args)
             Fatal("ERROR: \tthe time step dt <%g> s has to be at most half the time gap T of the collision-free "
                   "speed model (T/2 = %g s): with a longer step pedestrians could overlap",
                   args.Getdt(), maxDt);
+        // The model sees the others within one linked cell: two pedestrians farther apart, each
+        // moving at its desired speed, must not meet within one step.
+        const double fastestMoves = 2 * (args.GetV0Mu() + args.GetV0Sigma()) * args.Getdt();
+        const double seen = args.GetCollisionFreeSpeed().diameter;
+        if (args.GetLinkedCells() && !(fastestMoves < args.GetLinkedCellSize() - seen))
+            Fatal("ERROR: \ttwo moves at the highest desired speed in one step, 2 x (v0 mu + sigma) x dt = %g m, "
+                  "have to be shorter than the linked cell size less the diameter of the collision-free speed "
+                  "model (%g m): pedestrians that do not see each other could meet",
+                  fastestMoves, args.GetLinkedCellSize() - seen);
     }
     // The contact term is integrated explicitly: k dt^2 above 4 grows without bound; at most 1
     // keeps it damped.

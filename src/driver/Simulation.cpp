@@ -514,12 +514,14 @@ int Simulation::RunSimulation()
     int frames = 1;
 
     double t = 0.0;
+    double end = 0.0; // s, end of the last step simulated
     _runEnd = RunEnd::Evacuated;
     if (_tmax > 0 && _nPeds > 0) {
         int step = 1;
         do {
             t = _clock.StepStart();
             Step(true);
+            end = step * _deltaT;
             // A position that is not a number ended the run inside the step (see Step).
             if (_runEnd == RunEnd::Failed)
                 break;
@@ -551,6 +553,8 @@ int Simulation::RunSimulation()
     }
     _endTime = t;
 
+    // The end of the last step: everybody gone by then, also those who left after the last frame.
+    _iod->SetRunEnd(end, _nPeds);
     _iod->WriteFooter();
     return static_cast<int>(t);
 }

@@ -146,7 +146,17 @@ void IODispatcher::WriteFrame(int frameNr, Building* building)
     Write(text);
 }
 
+void IODispatcher::SetRunEnd(double time, int agents)
+{
+    _runEnded = true;
+    _runEndTime = time;
+    _runEndAgents = agents;
+}
+
 void IODispatcher::WriteFooter()
 {
-    Write("</trajectoriesDataset>\n");
+    std::string text;
+    if (_runEnded)
+        text = StringFormat("<runEnd time=\"%.6f\" agents=\"%d\"/>\n", _runEndTime, _runEndAgents);
+    Write(text + "</trajectoriesDataset>\n");
 }

@@ -239,6 +239,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"unknownAttribute", "gap=\"1\"", "", "0.05", "unknown attribute 'gap'"},
         // T = 1 s: the time step may be at most 0.5 s.
         RefusedCase{"stepAboveHalfTheTimeGap", "", "", "0.6", "half the time gap T"},
+        // 2 x (5 + 0.26) m/s x 0.5 s = 5.26 m, beyond the cells of 2.2 m less 0.3 m.
+        RefusedCase{"movesBeyondTheLinkedCells", "", "    <v0 mu=\"5\" sigma=\"0.26\"/>\n", "0.5",
+                    "2 x (v0 mu + sigma) x dt = 5.26 m"},
         RefusedCase{"stepAboveHalfAShortTimeGap", "time_gap=\"0.1\"", "", "0.06", "(T/2 = 0.05 s)"},
         // The force model's contact term: 10,000 / s^2 * (0.05 s)^2 = 25 > 1.
         RefusedCase{"contactTooStiffForTheStep", "", "    <force_options contact=\"10000\"/>\n", "0.05",

@@ -1,4 +1,5 @@
 """Unit tests of the analysis on small hand-made trajectory and geometry files, and its command."""
+import json
 import os
 import subprocess
 import unittest
@@ -7,6 +8,7 @@ import numpy as np
 
 from zen import runner
 from zen.analysis import measures
+from zen.trajectory import read_trajectory
 
 from ..fixtures import Files, trajectory_text
 
@@ -132,6 +134,48 @@ class CommandLineTest(Files):
                 proc = subprocess.run(ZENANALYSE + args, capture_output=True, text=True)
                 self.assertEqual(proc.returncode, 1)
                 self.assertIn("ERROR:", proc.stderr)
+
+
+    def test_refuses_cut_non_finite_and_repeated_frame_files(self):
+        frames = [[(1, 9.0 + 0.1 * k, 2), (2, 1, 1)] for k in range(6)]
+        whole = trajectory_text(frames)
+        cases = [
+            ("cut", whole[: len(whole) * 2 // 3], "ends before its closing tag"),
+            ("no footer", trajectory_text(frames, footer=False), "ends before its closing tag"),
+            ("nan", whole.replace('xPos="920.00"', 'xPos="nan"', 1), "is not a finite number"),
+            ("inf", whole.replace('yPos="100.00"', 'yPos="inf"', 1), "is not a finite number"),
+            ("repeated", whole.replace('<frame ID="3">', '<frame ID="2">', 1), "frame 2 appears twice"),
+        ]
+        for name, text, message in cases:
+            with self.subTest(name):
+                traj = self.write(name.replace(" ", "_") + ".xml", text)
+                out = os.path.join(self.dir.name, "refused_" + name.replace(" ", "_"))
+                proc = subprocess.run(ZENANALYSE + [traj, "-o", out, "--no-plots"], capture_output=True, text=True)
+                self.assertEqual(proc.returncode, 1, proc.stdout)
+                self.assertIn("ERROR: ", proc.stderr)
+                self.assertIn(message, proc.stderr)
+
+    def test_summary_is_valid_json_without_nan(self):
+        # one agent standing: no passages, so no flow; every value is a number or null
+        frames = [[(1, 5, 2)] for _k in range(4)]
+        traj = self.write("t.xml", trajectory_text(frames))
+        out = os.path.join(self.dir.name, "json")
+        proc = subprocess.run(ZENANALYSE + [traj, "-g", self.geo_path, "-o", out, "--no-plots"],
+                              capture_output=True, text=True)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        with open(os.path.join(out, "summary.json")) as f:
+            text = f.read()
+        json.loads(text, parse_constant=lambda name: self.fail("not JSON: %s" % name))
+        self.assertNotIn("NaN", text)
+
+    def test_the_header_time_step_and_interval_time_the_frames(self):
+        # frames every 25 steps of 0.005 s: 0.125 s apart, whatever --ini would have said
+        frames = [[(1, 1 + 0.1 * k, 2)] for k in range(4)]
+        text = trajectory_text(frames, fps=8.0).replace(
+            "</frameRate>", "</frameRate><timeStep>0.005</timeStep><frameInterval>25</frameInterval>")
+        traj = read_trajectory(self.write("t.xml", text))
+        self.assertAlmostEqual(traj.step, 0.005)
+        np.testing.assert_allclose(traj.times(), [0, 0.125, 0.25, 0.375])
 
 
 if __name__ == "__main__":

@@ -2,6 +2,8 @@
 
 import json
 import tempfile
+import subprocess
+import sys
 import unittest
 import xml.etree.ElementTree as ET
 from pathlib import Path
@@ -143,7 +145,16 @@ class PlanTest(unittest.TestCase):
             "scenario without ini": (f'scenario = "{TINY.parent}"\nseeds = 2\n', "has no ini.xml"),
             "no scenario key": ("seeds = 2\n", "'scenario' is missing"),
             "no seeds": (f'scenario = "{TINY}"\n', "'seeds' is missing"),
-            "zero seeds": (f'scenario = "{TINY}"\nseeds = 0\n', "at least 1"),
+            "zero seeds": (f'scenario = "{TINY}"\nseeds = 0\n', "must be from 1 to 10000"),
+            "too many seeds": (f'scenario = "{TINY}"\nseeds = 100000000\n', "must be from 1 to 10000"),
+            "negative fps": (base + '[common]\nfps = -1\n', "'fps': -1 is out of range: it has to be above 0"),
+            "zero tmax": (base + '[common]\ntmax = 0\n', "'tmax': 0 is out of range"),
+            "exit strategy 5": (base + '[common]\nexitCrossingStrategy = 5\n', "it has to be at least 1 and at most 4"),
+            "nu above 1": (base + '[common]\nforce_ped.nu = 1.5\n', "'force_ped'.nu: 1.5 is out of range"),
+            "negative sigma": (base + '[common]\nv0.sigma = -0.1\n', "'v0'.sigma: -0.1 is out of range"),
+            "not a geometry file": (base + '[[variant]]\nname = "a"\ngeometry = "/etc/passwd"\n', "cannot be read"),
+            "persons file as geometry": (base + f'[[variant]]\nname = "a"\ngeometry = "{TINY}/persons.xml"\n',
+                                         "has the root element <persons>, not <geometry>"),
             "variant name with slash": (base + '[[variant]]\nname = "../up"\n', "must be 1 to 64"),
             "variant name with blank": (base + '[[variant]]\nname = "a b"\n', "must be 1 to 64"),
             "two variants of one name": (base + '[[variant]]\nname = "a"\n[[variant]]\nname = "a"\n', "two variants"),
@@ -163,6 +174,37 @@ class PlanTest(unittest.TestCase):
                 self.assertIn(message, done.stderr)
                 self.assertFalse(out.exists(), "a rejected study wrote a study folder")
         self.assertEqual(tree_digest(TINY), self.before)
+
+
+    def test_version(self):
+        done = zenstudy("--version")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertRegex(done.stdout, r"^zenstudy \d+\.\d+\.\d+ \(source commit ([0-9a-f]{12}|unknown)\)\n$")
+
+    def test_a_second_command_on_a_locked_study_folder_is_refused(self):
+        study = write_study(self.dir, f'scenario = "{TINY}"\nseeds = 1\n')
+        out = Path(self.dir) / "locked"
+        out.mkdir()
+        # Another zenstudy holds the folder's lock (here a process that takes it and waits).
+        holder = subprocess.Popen([sys.executable, "-c", "import sys, time\nsys.path.insert(0, sys.argv[2])\n"
+                                   "from zen.study.lock import StudyLock\nwith StudyLock(sys.argv[1]):\n"
+                                   "    print('locked', flush=True)\n    time.sleep(60)\n",
+                                   str(out), str(SOURCE / "python")], stdout=subprocess.PIPE, text=True)
+        try:
+            self.assertEqual(holder.stdout.readline().strip(), "locked")
+            for command in ("plan", "run"):
+                with self.subTest(command):
+                    done = zenstudy(command, study, "-o", out)
+                    self.assertEqual(done.returncode, 1, done.stdout)
+                    self.assertIn("ERROR: the study folder %s is in use by another zenstudy (process %d)"
+                                  % (out, holder.pid), done.stderr)
+                    self.assertNotIn("Traceback", done.stderr)
+                    self.assertFalse((out / "jobs.txt").exists())
+        finally:
+            holder.kill()
+            holder.wait()
+        done = zenstudy("plan", study, "-o", out)
+        self.assertEqual(done.returncode, 0, done.stderr)
 
 
 if __name__ == "__main__":

@@ -27,7 +27,7 @@ v0 = {{ mu = 0.7, sigma = 0.1 }}
 # A time step of 0 cannot be run: every run of this variant fails.
 [[variant]]
 name = "broken"
-stepsize = 0
+stepsize = 0.6
 """
 
 
@@ -69,7 +69,8 @@ class RunCollectTest(unittest.TestCase):
         failed = [line for line in self.first.stdout.splitlines() if line.startswith("FAILED ")]
         self.assertEqual(len(failed), SEEDS)
         for line in failed:
-            self.assertRegex(line, r"^FAILED broken/seed-\d+: exit status 1: ERROR: \t<stepsize> .* has to be above 0$")
+            self.assertRegex(line, r"^FAILED broken/seed-\d+: exit status 1: ERROR: \tthe time step dt <0.6> s has to be at most "
+                                   r"the shortest reaction time .*$")
         self.assertFalse((self.dir / "pwned").exists(), "a folder name reached a shell")
 
     def test_second_run_skips_finished_runs(self):
@@ -93,16 +94,16 @@ class RunCollectTest(unittest.TestCase):
             mine = [r for r in runs if r["variant"] == name]
             self.assertTrue(all(r["state"] == "finished" and r["not_evacuated"] == "0" for r in mine))
             self.assertTrue(all(int(r["exit west exit"]) + int(r["exit east exit"]) == 8 for r in mine))
-            times = [int(r["evac_time_s"]) for r in mine]
-            self.assertEqual(int(variants[name]["evac_p95_imo_s"]), hand_p95(times))
-            self.assertEqual(int(variants[name]["evac_max_s"]), max(times))
+            times = [float(r["evac_time_s"]) for r in mine]
+            self.assertAlmostEqual(float(variants[name]["evac_p95_imo_s"]), hand_p95(times), places=3)
+            self.assertAlmostEqual(float(variants[name]["evac_max_s"]), max(times), places=3)
             self.assertAlmostEqual(float(variants[name]["evac_mean_s"]), sum(times) / len(times), places=3)
             self.assertEqual(int(variants[name]["finished"]), SEEDS)
         self.assertGreater(float(variants["slow"]["evac_mean_s"]), float(variants["base"]["evac_mean_s"]))
         self.assertEqual((variants["broken"]["finished"], variants["broken"]["failed"]), ("0", str(SEEDS)))
         self.assertEqual(variants["broken"]["evac_p95_imo_s"], "")
         broken = [r for r in runs if r["variant"] == "broken"]
-        self.assertTrue(all(r["state"] == "failed" and "has to be above 0" in r["error"] for r in broken))
+        self.assertTrue(all(r["state"] == "failed" and "has to be at most the shortest reaction time" in r["error"] for r in broken))
 
     def test_collect_band_and_report(self):
         band = [r for r in self.rows("nt_band.csv") if r["variant"] == "base"]
@@ -111,7 +112,7 @@ class RunCollectTest(unittest.TestCase):
         self.assertEqual((float(band[-1]["median"]), float(band[-1]["p95"])), (0, 0))
         step = float(band[1]["time_s"])
         self.assertAlmostEqual(step, 0.5)  # fps 2 in the scenario's ini
-        times = [int(r["evac_time_s"]) for r in self.rows("runs.csv") if r["variant"] == "base"]
+        times = [float(r["evac_time_s"]) for r in self.rows("runs.csv") if r["variant"] == "base"]
         self.assertLess(float(band[-1]["time_s"]) - step, max(times) + 1)
         self.assertGreaterEqual(float(band[-1]["time_s"]), max(times))
         report = (self.out / "results" / "report.md").read_text()

@@ -44,8 +44,9 @@ class ZenviewServer(unittest.TestCase):
     def test_a_run_is_kept_for_the_pages(self):
         self.send(message(HEADER) + message(GEOMETRY) + message(frame(0)) + message(frame(1)) + message(b"\n"))
         self.wait_closed(1)
-        self.assertEqual(self.status(), {"connections": 1, "blocks": 5, "frames": 2, "finished": True,
-                                         "errors": 0, "pages": 0})
+        self.assertEqual(self.status(), {"connections": 1, "blocks": 5, "frames": 2, "dropped_frames": 0,
+                                         "replay_bytes": self.status()["replay_bytes"], "refused_connections": 0,
+                                         "finished": True, "errors": 0, "pages": 0})
 
     def test_malformed_input_is_an_error_of_its_connection_only(self):
         cases = [
@@ -92,6 +93,27 @@ class ZenviewServer(unittest.TestCase):
         self.assertEqual(received[1]["text"], GEOMETRY.decode())
         self.assertEqual(received[3]["text"], frame(3).decode())
 
+    def test_a_second_live_stream_is_refused_while_the_first_is_open(self):
+        first = socket.create_connection(("127.0.0.1", self.zenview.stream_port), timeout=5)
+        try:
+            first.sendall(message(HEADER) + message(GEOMETRY) + message(frame(0)))
+            self.assertTrue(self.zenview.wait_for_log(r"stream connection 1 from"), self.zenview.log())
+            self.send(message(HEADER) + message(GEOMETRY) + message(frame(7)) + message(frame(8)))
+            self.wait_closed(2)
+            self.assertRegex(self.zenview.log(), r"WARNING: \tstream connection 2: a run is already streaming on "
+                                                 r"connection 1; this one is refused")
+            self.assertEqual(self.status()["frames"], 1)
+            first.sendall(message(frame(1)) + message(b"\n"))
+        finally:
+            first.close()
+        self.wait_closed(1)
+        self.assertEqual(self.status()["frames"], 2)
+        # Once the first has ended, the next run is taken.
+        self.send(message(HEADER) + message(frame(0)))
+        self.wait_closed(3)
+        self.assertEqual(self.status()["frames"], 1)
+
+
     def test_only_the_page_files_are_served(self):
         for path, status in [("", 200), ("zenview.js", 200), ("zenview.css", 200), ("../server.py", 404),
                              ("web/index.html", 404), ("%2e%2e/server.py", 404)]:
@@ -133,6 +155,43 @@ class ZenviewCommandLine(unittest.TestCase):
                                capture_output=True, text=True, timeout=10)
         self.assertEqual(r.returncode, 1)
         self.assertIn("ERROR: \tcannot listen on 127.0.0.1", r.stderr)
+
+
+class ZenviewReplayBudget(unittest.TestCase):
+    def setUp(self):
+        self.zenview = Zenview("--replay-mb", "1")
+
+    def tearDown(self):
+        self.zenview.stop()
+
+    def test_frames_beyond_the_budget_are_dropped_from_the_replay_with_a_note(self):
+        # 3 MB of frames against a budget of 1 MB: the replay keeps the last MB.
+        big = b"<frame ID=\"%d\">\n" + b"<agent ID=\"1\"\txPos=\"1.00\"\tyPos=\"2.00\"\tradiusA=\"20.00\"\t" \
+              b"radiusB=\"20.00\"\tellipseOrientation=\"0.00\" ellipseColor=\"255\"/>\n" * 100 + b"</frame>\n"
+        data = message(HEADER) + message(GEOMETRY) + b"".join(message(big % n) for n in range(300))
+        with socket.create_connection(("127.0.0.1", self.zenview.stream_port), timeout=5) as s:
+            s.sendall(data)
+        self.assertTrue(self.zenview.wait_for_log(r"stream connection 1 closed"), self.zenview.log())
+        with urllib.request.urlopen(self.zenview.url + "status", timeout=5) as r:
+            status = json.load(r)
+        self.assertGreater(status["dropped_frames"], 150)
+        self.assertLessEqual(status["replay_bytes"], 1 << 20)
+        self.assertEqual(status["frames"] + status["dropped_frames"], 300)
+        self.assertRegex(self.zenview.log(), r"WARNING: \tthe frames of the current run exceed the replay budget of 1 MB")
+        events = urllib.request.urlopen(self.zenview.url + "events", timeout=5)
+        kinds = []
+        for _ in range(4):
+            kinds.append(json.loads(events.readline()[len(b"data: "):])["kind"])
+            events.readline()
+        events.close()
+        self.assertEqual(kinds, ["header", "geometry", "note", "frame"])
+
+
+class ZenviewServerOptions(unittest.TestCase):
+    def test_version(self):
+        proc = subprocess.run([ZENVIEW, "--version"], capture_output=True, text=True, timeout=30)
+        self.assertEqual(proc.returncode, 0)
+        self.assertRegex(proc.stdout, r"^zenview \d+\.\d+\.\d+ \(source commit ([0-9a-f]{12}|unknown)\)\n$")
 
 
 if __name__ == "__main__":

@@ -8,7 +8,9 @@ import sys
 from pathlib import Path
 
 from .. import runner
+from ..version import version_text
 from .errors import StudyError
+from .lock import StudyLock
 from .planner import write_plan
 from .studyfile import load_study
 
@@ -43,7 +45,8 @@ def positive(text):
 
 def cmd_plan(args):
     study = load_study(args.study, args.output)
-    runs = write_plan(study)
+    with StudyLock(study.output):
+        runs = write_plan(study)
     print(f"planned {len(runs)} runs ({len(study.variants)} variants x {len(study.seeds)} seeds) in {study.output}")
     print(f"job list: {study.output / 'jobs.txt'}")
     return 0
@@ -53,8 +56,10 @@ def cmd_run(args):
     from .tasks import last_error, run_local
     study = load_study(args.study, args.output)
     zensim = find_zensim(args.zensim)
-    write_plan(study)
-    failed = run_local(study, zensim, args.jobs)
+    # Two runs of one study at once would run every run twice into the same folders.
+    with StudyLock(study.output):
+        write_plan(study)
+        failed = run_local(study, zensim, args.jobs)
     for run, status in failed:
         if status is None:
             print(f"FAILED {run}: the run did not end (no status recorded)")
@@ -67,7 +72,8 @@ def cmd_slurm(args):
     from .slurm import write_slurm_script
     study = load_study(args.study, args.output)
     zensim = find_zensim(args.zensim)
-    write_plan(study)
+    with StudyLock(study.output):
+        write_plan(study)
     script, tasks = write_slurm_script(study, zensim, chunk=args.chunk, partition=args.partition,
                                        time_limit=args.time, account=args.account, max_parallel=args.max_parallel)
     print(f"wrote {script}: {tasks} array tasks")
@@ -86,13 +92,13 @@ def cmd_collect(args):
     variants, failed, pending = collect(study)
     folder = study.output / RESULTS
     for row in variants:
-        p95 = "-" if row["evac_p95_imo_s"] is None else f"{row['evac_p95_imo_s']} s"
+        p95 = "-" if row["evac_p95_imo_s"] is None else f"{row['evac_p95_imo_s']:.2f} s"
         print(f"{row['variant']}: {row['finished']} runs finished, IMO 95th percentile evacuation time {p95}")
     for r in failed:
         print(f"FAILED {r.run}: exit status {r.exit}: {r.error}")
     if pending:
         print(f"WARNING: {len(pending)} runs have not run yet")
-    print(f"report: {folder / 'report.html'} (and report.md, runs.csv, variants.csv, exits.csv, nt_band.csv)")
+    print(f"report: {folder / 'report.html'} (and report.pdf, report.md, runs.csv, variants.csv, exits.csv, nt_band.csv)")
     if not any(row["finished"] for row in variants):
         raise StudyError("no run of the study has finished")
     return 0
@@ -106,6 +112,8 @@ def cmd_task(args):
 
 def main(argv=None):
     parser = Parser(prog="zenstudy", description=__doc__)
+    parser.add_argument("--version", action="version", version=version_text("zenstudy"),
+                        help="print the version and the source commit")
     sub = parser.add_subparsers(dest="command", required=True, metavar="COMMAND", parser_class=Parser)
     common = argparse.ArgumentParser(add_help=False)
     common.add_argument("study", metavar="STUDY", help="study file (.toml or .json)")

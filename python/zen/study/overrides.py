@@ -46,6 +46,46 @@ TEXT_ELEMENTS = {
 
 OTHER_KEYS = ("fps", "router", "routers")
 
+# The root element each input file must have.
+FILE_ROOTS = {"geometry": "geometry", "person": "persons", "routing": "routing", "traffic": "traffic"}
+
+# Valid ranges of the numbers, as zensim checks them: (low, low included, high, high included);
+# None for no bound. A value outside would only fail later, in every run.
+RANGES = {
+    "tmax": (0, False, None, False),
+    "stepsize": (0, False, None, False),
+    "exitCrossingStrategy": (1, True, 4, True),
+    "fps": (0, False, None, False),
+    "v0.mu": (0, False, 10, True),
+    "atau.mu": (0, True, None, False),
+    "force_ped.nu": (0, True, 1, True),
+    "force_wall.nu": (0, True, 1, True),
+}
+# Every other attribute: sigma 0 or more, the rest above 0.
+SIGMA_RANGE = (0, True, None, False)
+POSITIVE_RANGE = (0, False, None, False)
+
+
+def _check_range(value, where, bounds):
+    low, low_in, high, high_in = bounds
+    below = low is not None and (value < low if low_in else value <= low)
+    above = high is not None and (value > high if high_in else value >= high)
+    if below or above:
+        parts = []
+        if low is not None:
+            parts.append(f"{'at least' if low_in else 'above'} {low}")
+        if high is not None:
+            parts.append(f"{'at most' if high_in else 'below'} {high}")
+        raise StudyError(f"{where}: {value!r} is out of range: it has to be {' and '.join(parts)}")
+    return value
+
+
+def _check_root(path, key, where):
+    """The file is XML with the root element of its kind (a geometry file for 'geometry', ...)."""
+    root = parse_xml(path, f"{where}: the file")
+    if root.tag != FILE_ROOTS[key]:
+        raise StudyError(f"{where}: the file {path} has the root element <{root.tag}>, not <{FILE_ROOTS[key]}>")
+
 ALL_KEYS = tuple(FILE_KEYS) + tuple(TEXT_ELEMENTS) + tuple(ATTRIBUTE_ELEMENTS) + OTHER_KEYS
 
 
@@ -88,6 +128,7 @@ def check_overrides(table, where, base_dir):
             path = (base_dir / value).resolve()
             if not path.is_file():
                 raise StudyError(f"{at}: the file {path} does not exist")
+            _check_root(path, key, at)
             result[key] = path
         elif key in TEXT_ELEMENTS:
             kind = TEXT_ELEMENTS[key]
@@ -96,7 +137,7 @@ def check_overrides(table, where, base_dir):
                     raise StudyError(f"{at}: expected one of {', '.join(SOLVERS)}, got {value!r}")
                 result[key] = value
             else:
-                result[key] = _check_number(value, at, integer=(kind == "int"))
+                result[key] = _check_range(_check_number(value, at, integer=(kind == "int")), at, RANGES[key])
         elif key in ATTRIBUTE_ELEMENTS:
             if not isinstance(value, dict) or not value:
                 names = ", ".join(ATTRIBUTE_ELEMENTS[key])
@@ -111,10 +152,11 @@ def check_overrides(table, where, base_dir):
                         raise StudyError(f"{at}: 'enabled' must be true or false")
                     attributes[name] = attribute
                 else:
-                    attributes[name] = _check_number(attribute, f"{at}.{name}")
+                    bounds = RANGES.get(f"{key}.{name}", SIGMA_RANGE if name == "sigma" else POSITIVE_RANGE)
+                    attributes[name] = _check_range(_check_number(attribute, f"{at}.{name}"), f"{at}.{name}", bounds)
             result[key] = attributes
         elif key == "fps":
-            result[key] = _check_number(value, at)
+            result[key] = _check_range(_check_number(value, at), at, RANGES["fps"])
         elif key == "router":
             result[key] = _check_method(value, at)
         elif key == "routers":

@@ -15,6 +15,8 @@ import signal
 import sys
 import xml.etree.ElementTree as ET
 
+from ..version import version_text
+
 WEB_DIR = os.path.join(os.path.dirname(os.path.realpath(__file__)), "web")
 STATIC_FILES = {
     "/": ("index.html", "text/html; charset=utf-8"),
@@ -32,7 +34,7 @@ def log(level, message):
 
 
 class MalformedBlock(Exception):
-    """A block that is not one header, geometry or frame element (nor the empty footer)."""
+    """A block that is not one header, geometry or frame element (nor the footer: empty, or runEnd)."""
 
 
 def classify(block):
@@ -52,27 +54,71 @@ def classify(block):
     children = list(root)
     if len(children) != 1 or (root.text or "").strip() or (children[0].tail or "").strip():
         raise MalformedBlock("not a single element")
+    if children[0].tag == "runEnd":
+        return "footer", text   # the footer with the end of the run
     if children[0].tag not in BLOCK_KINDS:
         raise MalformedBlock("unexpected element <%s>" % children[0].tag)
     return children[0].tag, text
 
 
 class Hub:
-    """The blocks of the run being watched, and the pages that watch it."""
+    """The blocks of the run being watched, and the pages that watch it.
 
-    def __init__(self):
-        self.history = []       # events of the current run, replayed to pages that open later
+    The replay buffer (what a page opened later is sent first) holds the header, the geometry and
+    the frames of the current run up to budget bytes; beyond it the oldest frames are dropped from
+    the buffer (never from pages already open), and pages are told so by a "note" event. One run
+    streams at a time: a header from a second connection while the first is still open is refused,
+    and that connection's blocks are dropped."""
+
+    def __init__(self, budget=64 << 20):
+        self.budget = budget    # bytes of frames kept for replay
+        self.head = []          # header and geometry events of the current run
+        self.frames = []        # frame events kept for replay, oldest first
+        self.frame_bytes = 0
+        self.dropped = 0        # frames dropped from the replay buffer in the current run
+        self.tail = []          # the footer event, once received
         self.current = None     # stream connection of the current run
+        self.open = set()       # stream connections not yet closed
+        self.refused = set()    # connections refused while another run streams
         self.pages = set()      # one queue per open page
         self.errors = 0
         self.connections = 0
         self.finished = False
 
+    @property
+    def history(self):
+        """The events a page opened now is sent first, in order."""
+        note = [self._note()] if self.dropped else []
+        return self.head + note + self.frames + self.tail
+
+    def _note(self):
+        text = ("the first %d frames of this run were dropped from the replay buffer (budget %d MB): "
+                "the replay starts later" % (self.dropped, self.budget >> 20))
+        return "data: " + json.dumps({"kind": "note", "text": text}) + "\n\n"
+
+    def closed(self, connection):
+        self.open.discard(connection)
+        self.refused.discard(connection)
+
     def publish(self, connection, kind, text):
+        if connection in self.refused:
+            return
         if kind == "header":
+            if self.current is not None and self.current != connection and self.current in self.open \
+                    and not self.finished:
+                self.refused.add(connection)
+                log("WARNING", "stream connection %d: a run is already streaming on connection %d; this one is "
+                               "refused and its blocks dropped" % (connection, self.current))
+                note = "data: " + json.dumps({"kind": "note", "text": "a second simulator tried to stream "
+                                              "(connection %d) and was refused" % connection}) + "\n\n"
+                for queue in self.pages:
+                    queue.put_nowait(note)
+                return
             # A new run (or the same run after a reconnection) starts afresh.
             self.current = connection
-            self.history = []
+            self.head, self.frames, self.tail = [], [], []
+            self.frame_bytes = 0
+            self.dropped = 0
             self.finished = False
         elif connection != self.current:
             log("WARNING", "stream connection %d: %s block without a header first, dropped" % (connection, kind))
@@ -80,16 +126,34 @@ class Hub:
         if kind == "footer":
             self.finished = True
         event = "data: " + json.dumps({"kind": kind, "text": text, "connection": connection}) + "\n\n"
-        self.history.append(event)
+        if kind == "frame":
+            self.frames.append(event)
+            self.frame_bytes += len(event)
+            first_drop = self.dropped == 0
+            while self.frame_bytes > self.budget and self.frames:
+                self.frame_bytes -= len(self.frames.pop(0))
+                self.dropped += 1
+            if self.dropped and first_drop:
+                log("WARNING", "the frames of the current run exceed the replay budget of %d MB: the oldest are "
+                               "dropped from the replay buffer" % (self.budget >> 20))
+                note = self._note()
+                for queue in self.pages:
+                    queue.put_nowait(note)
+        elif kind == "footer":
+            self.tail = [event]
+        else:
+            self.head.append(event)
         for queue in self.pages:
             queue.put_nowait(event)
 
     def status(self):
-        frames = sum(1 for e in self.history if e.startswith('data: {"kind": "frame"'))
         return {
             "connections": self.connections,
-            "blocks": len(self.history),
-            "frames": frames,
+            "blocks": len(self.head) + len(self.frames) + len(self.tail),
+            "frames": len(self.frames),
+            "dropped_frames": self.dropped,
+            "replay_bytes": self.frame_bytes,
+            "refused_connections": len(self.refused),
             "finished": self.finished,
             "errors": self.errors,
             "pages": len(self.pages),
@@ -112,6 +176,7 @@ class StreamServer:
         self.count += 1
         self.hub.connections += 1
         connection = self.count
+        self.hub.open.add(connection)
         peer = writer.get_extra_info("peername")
         log("INFO", "stream connection %d from %s" % (connection, peer[0] if peer else "?"))
         blocks = 0
@@ -153,6 +218,7 @@ class StreamServer:
             self.error(connection, "connection lost (%s)" % e)
         finally:
             writer.close()
+            self.hub.closed(connection)
             log("INFO", "stream connection %d closed after %d blocks" % (connection, blocks))
 
 
@@ -247,17 +313,24 @@ def parse_args(argv):
                              "0.0.0.0 for every interface)")
     parser.add_argument("--max-block", type=int, default=256 << 20, metavar="BYTES",
                         help="largest block accepted from the stream (default 268435456)")
+    parser.add_argument("--replay-mb", type=int, default=64, metavar="MB",
+                        help="memory for the frames a page opened later is sent (default 64); beyond it the "
+                             "oldest frames are dropped from the replay, with a note on the page")
+    parser.add_argument("--version", action="version", version=version_text("zenview"),
+                        help="print the version and the source commit")
     args = parser.parse_args(argv)
     for name in ("stream_port", "http_port"):
         if not 0 <= getattr(args, name) <= 65535:
             parser.error("--%s must be between 0 and 65535" % name.replace("_", "-"))
     if args.max_block < 0:
         parser.error("--max-block must not be negative")
+    if args.replay_mb < 1:
+        parser.error("--replay-mb must be at least 1")
     return args
 
 
 async def serve(args):
-    hub = Hub()
+    hub = Hub(args.replay_mb << 20)
     streams = StreamServer(hub, args.max_block)
     pages = PageServer(hub)
     stream_server = await asyncio.start_server(streams.handle, args.bind, args.stream_port)
