@@ -35,10 +35,10 @@ void IODispatcher::SetTiming(double dt, int frameInterval)
     _frameInterval = frameInterval;
 }
 
-void IODispatcher::AddIO(OutputHandler* ioh)
+void IODispatcher::AddIO(std::unique_ptr<OutputHandler> ioh)
 {
-    _owned.emplace_back(ioh);
-    _outputHandlers.push_back(ioh);
+    _outputHandlers.push_back(ioh.get());
+    _owned.push_back(std::move(ioh));
 }
 
 const std::vector<OutputHandler*>& IODispatcher::GetIOHandlers() const

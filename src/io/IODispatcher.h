@@ -34,7 +34,7 @@ public:
     void SetRunEnd(double time, int agents);
 
     // Appends a sink and takes ownership.
-    void AddIO(OutputHandler* ioh);
+    void AddIO(std::unique_ptr<OutputHandler> ioh);
     const std::vector<OutputHandler*>& GetIOHandlers() const;
     // Passes one block of text to every sink, in the order they were added.
     void Write(const std::string& text);
