@@ -140,8 +140,8 @@ def evaluate(results, plots):
     dr = slow["density_before"] / flat["density_before"]
     fr = slow["flow"] / flat["flow"]
     out.append({"key": "rimea13.jam",
-                "criterion": "a jam forms before the stair (density in front ≥ %.1f × that of a stair that does not "
-                             "slow) and the flow on the stair is the stair's (≤ %.1f × that flow)"
+                "criterion": "a jam forms before the stair (density in front ≥ %.2f × that of a stair that does not "
+                             "slow) and the flow on the stair is the stair's (≤ %.2f × that flow)"
                              % (JAM_DENSITY_RATIO, STAIR_FLOW_RATIO),
                 "value": "density %.2f against %.2f /m² (× %.2f); flow %.2f against %.2f /s (× %.2f)"
                          % (slow["density_before"], flat["density_before"], dr, slow["flow"], flat["flow"], fr),
