@@ -3,7 +3,7 @@
 # Works as root and, for a normal user, through sudo.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libtinyxml2-dev libcgal-dev libgtest-dev libgmock-dev libbenchmark-dev python3 python3-setuptools python3-matplotlib python3-numpy python3-scipy python3-vtk9 parallel chromium chromium-driver python3-selenium time clang libclang-rt-dev libxml2-utils python3-ezdxf python3-shapely)
+packages=(cmake ninja-build g++ pkg-config libtinyxml2-dev libcgal-dev libgtest-dev libgmock-dev libbenchmark-dev python3 python3-setuptools python3-matplotlib python3-numpy python3-scipy python3-vtk9 parallel chromium chromium-driver python3-selenium time clang libclang-rt-dev libxml2-utils python3-ezdxf python3-shapely poppler-utils)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -39,8 +39,11 @@ class Trajectory:
         # what the header gave: {"agents": int, "seed": int, "frameRate": float[, "floors": [m, ...]]}
         self.header = header
         self.fps = header.get("frameRate", 1.0)
-        self.step = step                # s, the run's time step
-        self.period = frame_rule.period(self.fps, step)
+        # A header that states the time step and the frame interval is taken at its word.
+        self.step = header["timeStep"] if header.get("timeStep", 0) > 0 else step   # s
+        self.interval = header["frameInterval"] if header.get("frameInterval", 0) >= 1 else \
+            frame_rule.interval(self.fps, self.step)
+        self.period = self.interval * self.step
         self.agents = header.get("agents", 0)
         self.seed = header.get("seed")
         self.frames = frames
@@ -83,7 +86,7 @@ class Trajectory:
 
     def times(self):
         """Time of every frame (s)."""
-        return np.asarray(frame_rule.frame_times(self.frame_ids, self.fps, self.step), float)
+        return np.asarray([round(int(i) * self.interval * self.step, 6) for i in self.frame_ids], float)
 
     def tracks(self):
         """Per agent: (frame indices, positions (n, 2), speeds (n,)), speeds by central differences."""
@@ -137,8 +140,9 @@ def read_trajectory(path, step=frame_rule.DEFAULT_STEP):
     header = {}
     complete = False
     frames, frame_ids, walls, doors = [], [], [], []
-    elevations = []
+    elevations, colours = [], []
     has_z = False
+    run_end = None
     context = ET.iterparse(path, events=("end",))
     try:
         for _event, el in context:
@@ -152,6 +156,7 @@ def read_trajectory(path, step=frame_rule.DEFAULT_STEP):
                 b = np.empty(n)
                 phi = np.empty(n)
                 z = np.zeros(n)
+                colour = np.empty(n)
                 for j, ag in enumerate(agents_el):
                     ids[j] = int(ag.get("ID"))
                     xy[j, 0] = float(ag.get("xPos")) / 100.0
@@ -159,11 +164,13 @@ def read_trajectory(path, step=frame_rule.DEFAULT_STEP):
                     a[j] = float(ag.get("radiusA")) / 100.0
                     b[j] = float(ag.get("radiusB")) / 100.0
                     phi[j] = np.radians(float(ag.get("ellipseOrientation")))
+                    colour[j] = float(ag.get("ellipseColor", "nan"))
                     if ag.get("zPos") is not None:
                         z[j] = float(ag.get("zPos")) / 100.0
                         has_z = True
                 frames.append((ids, xy, a, b, phi))
                 elevations.append(z)
+                colours.append(colour)
                 frame_ids.append(int(el.get("ID")))
                 el.clear()
             elif tag == "frameRate":
@@ -174,6 +181,8 @@ def read_trajectory(path, step=frame_rule.DEFAULT_STEP):
                 header["frameInterval"] = int(el.text)
             elif tag in ("agents", "seed"):
                 header[tag] = int(el.text)
+            elif tag == "runEnd":
+                run_end = {"time": float(el.get("time", "nan")), "agents": int(el.get("agents", "-1"))}
             elif tag == "floors":
                 header["floors"] = sorted(float(v) / 100.0 for v in (el.text or "").split())
             elif tag == "trajectoriesDataset":
@@ -195,7 +204,10 @@ def read_trajectory(path, step=frame_rule.DEFAULT_STEP):
     # The header states the run's time step (newer files): it wins over the caller's guess.
     if header.get("timeStep", 0) > 0:
         step = header["timeStep"]
-    return Trajectory(header, frames, frame_ids, walls, doors, complete, step, elevations if has_z else None)
+    traj = Trajectory(header, frames, frame_ids, walls, doors, complete, step, elevations if has_z else None)
+    traj.run_end = run_end          # {"time": s, "agents": inside at the end} from <runEnd>, else None
+    traj.colours = colours          # per frame: ellipseColor, 255 x speed / desired speed (truncated)
+    return traj
 
 
 def problems(traj):

@@ -10,18 +10,17 @@ RoutingEngine::RoutingEngine() = default;
 
 RoutingEngine::~RoutingEngine() = default;
 
-void RoutingEngine::AddRouter(Router* router)
+void RoutingEngine::AddRouter(std::unique_ptr<Router> router)
 {
     // One router per strategy; two ids with the same strategy are a configuration error.
     for (const Router* registered : _routers) {
         if (registered->GetStrategy() == router->GetStrategy()) {
             Log->Write("ERROR: \tDuplicate router found with 'id' [%d].", router->GetID());
-            delete router; // taken over, so not leaked
             Fatal("ERROR: \tDouble check your configuration files");
         }
     }
-    _owned.emplace_back(router);
-    _routers.push_back(router);
+    _routers.push_back(router.get());
+    _owned.push_back(std::move(router));
 }
 
 Router* RoutingEngine::GetRouter(RoutingStrategy strategy) const

@@ -23,7 +23,7 @@ public:
 
     // Registers a router and takes ownership. A second router with an already registered
     // strategy is fatal (throws FatalError) (status 1).
-    void AddRouter(Router* router);
+    void AddRouter(std::unique_ptr<Router> router);
     // First registered router with that strategy, or null.
     Router* GetRouter(RoutingStrategy strategy) const;
     // First registered router with that id, or null.

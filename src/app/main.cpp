@@ -29,28 +29,30 @@ static int FinalStatus(RunContext& context)
 static int Run(RunContext& context, int argc, char** argv)
 {
     context.SetLog(std::make_unique<STDIOHandler>());
-    ArgumentParser* args = new ArgumentParser();
+    // A fatal error unwinds through here: the simulation, then the options are destroyed, and
+    // every output file they hold is closed as it stands.
+    auto args = std::make_unique<ArgumentParser>();
     if (!args->ParseArgs(argc, argv)) {
         // The help text was asked for and printed.
-        delete args;
+        args.reset();
         context.SetLog(nullptr);
         return 0;
     }
 
-    Simulation* sim = new Simulation(context);
+    auto sim = std::make_unique<Simulation>(context);
     if (args->GetCheckOnly()) {
         // --check: every problem of the set-up is reported, nothing runs; 1 when any was found.
-        const int problems = sim->CheckSetup(args);
-        delete sim;
-        delete args;
+        const int problems = sim->CheckSetup(args.get());
+        sim.reset();
+        args.reset();
         context.SetLog(nullptr);
         return problems == 0 ? 0 : 1;
     }
-    sim->InitArgs(args);
+    sim->InitArgs(args.get());
     if (!args->GetNavigationMesh().empty()) {
         // The set-up wrote the navigation mesh instead of preparing a run: no run, no summary.
-        delete sim;
-        delete args;
+        sim.reset();
+        args.reset();
         context.SetLog(nullptr);
         return FinalStatus(context);
     }
@@ -88,8 +90,8 @@ static int Run(RunContext& context, int argc, char** argv)
     const int signal = sim->GetStopSignal();
 
     // The simulation goes first: its parts may still write to the log while being destroyed.
-    delete sim;
-    delete args;
+    sim.reset();
+    args.reset();
     context.SetLog(nullptr);
     const int status = FinalStatus(context);
     if (runEnd == Simulation::RunEnd::Stopped)

@@ -61,14 +61,21 @@ Building::Building() : _caption("no_caption") {}
 
 Building::~Building()
 {
-    for (Room* room : _rooms)
-        delete room;
-    for (auto& entry : _crossings)
-        delete entry.second;
-    for (auto& entry : _transitions)
-        delete entry.second;
-    for (auto& entry : _hlines)
-        delete entry.second;
+    // The rooms first (their subrooms list the doors), then the doors and help lines.
+    _rooms.clear();
+    _ownedRooms.clear();
+    _crossings.clear();
+    _ownedCrossings.clear();
+    _transitions.clear();
+    _ownedTransitions.clear();
+    _hlines.clear();
+    _ownedHlines.clear();
+}
+
+void Building::AddRoom(std::unique_ptr<Room> room)
+{
+    _rooms.push_back(room.get());
+    _ownedRooms.push_back(std::move(room));
 }
 
 void Building::LoadBuilding(const std::string& filename)
@@ -100,7 +107,8 @@ void Building::AddSurroundingRoom()
     const double ymax = box.ymax + 10.0;
 
     const int id = GetNumberOfRooms();
-    SubRoom* subroom = new NormalSubRoom();
+    auto owned = std::make_unique<NormalSubRoom>();
+    SubRoom* subroom = owned.get();
     subroom->SetUID(_nextSubRoomUID++);
     subroom->SetRoomID(id);
     subroom->SetSubRoomID(0);
@@ -112,11 +120,11 @@ void Building::AddSurroundingRoom()
         subroom->AddWall(wall);
     }
 
-    Room* outside = new Room();
+    auto outside = std::make_unique<Room>();
     outside->SetCaption("outside");
     outside->SetID(id);
-    outside->AddSubRoom(subroom);
-    _rooms.push_back(outside);
+    outside->AddSubRoom(std::move(owned));
+    AddRoom(std::move(outside));
 }
 
 void Building::InitGeometry(CheckReport* report)
@@ -240,8 +248,9 @@ int Building::GetNumberOfGoals() const
     return static_cast<int>(_transitions.size() + _hlines.size() + _crossings.size());
 }
 
-void Building::AddCrossing(Crossing* crossing)
+void Building::AddCrossing(std::unique_ptr<Crossing> owned)
 {
+    Crossing* crossing = owned.get();
     if (_crossings.count(crossing->GetID()) != 0) {
         Fatal("ERROR: Duplicate index for crossing found [%d] in Routing::AddCrossing()",
               crossing->GetID());
@@ -249,10 +258,12 @@ void Building::AddCrossing(Crossing* crossing)
     if (crossing->GetUniqueID() == -1)
         crossing->SetUniqueID(_nextLineID++);
     _crossings[crossing->GetID()] = crossing;
+    _ownedCrossings.push_back(std::move(owned));
 }
 
-void Building::AddTransition(Transition* transition)
+void Building::AddTransition(std::unique_ptr<Transition> owned)
 {
+    Transition* transition = owned.get();
     if (_transitions.count(transition->GetID()) != 0) {
         Fatal("ERROR: Duplicate index for transition found [%d] in Routing::AddTransition()",
               transition->GetID());
@@ -260,10 +271,12 @@ void Building::AddTransition(Transition* transition)
     if (transition->GetUniqueID() == -1)
         transition->SetUniqueID(_nextLineID++);
     _transitions[transition->GetID()] = transition;
+    _ownedTransitions.push_back(std::move(owned));
 }
 
-void Building::AddHline(Hline* hline)
+void Building::AddHline(std::unique_ptr<Hline> owned)
 {
+    Hline* hline = owned.get();
     if (_hlines.count(hline->GetID()) != 0) {
         Fatal("ERROR: Duplicate index for hlines found [%d] in Routing::AddGoal()",
               hline->GetID());
@@ -271,6 +284,7 @@ void Building::AddHline(Hline* hline)
     if (hline->GetUniqueID() == -1)
         hline->SetUniqueID(_nextLineID++);
     _hlines[hline->GetID()] = hline;
+    _ownedHlines.push_back(std::move(owned));
 }
 
 Building::Bounds Building::GetWallBounds() const

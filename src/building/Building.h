@@ -72,9 +72,9 @@ public:
     const std::map<int, Hline*>& GetAllHlines() const { return _hlines; }
     // Insert under the element's file id and take ownership; a duplicate id is fatal (throws FatalError).
     // An element without a unique line id gets the next one of the building.
-    void AddCrossing(Crossing* crossing);
-    void AddTransition(Transition* transition);
-    void AddHline(Hline* hline);
+    void AddCrossing(std::unique_ptr<Crossing> crossing);
+    void AddTransition(std::unique_ptr<Transition> transition);
+    void AddHline(std::unique_ptr<Hline> hline);
 
     // Bounding box of the end points of every subroom wall (obstacles not included), metres.
     struct Bounds {
@@ -86,17 +86,25 @@ public:
     Bounds GetWallBounds() const;
 
 private:
+    // Appends a room and takes ownership (the loader's rooms, then "outside").
+    void AddRoom(std::unique_ptr<Room> room);
+
     friend class BuildingLoader; // fills the rooms, doors and help lines and numbers them
 
     std::string _caption;                   // building name
     std::string _geometryFile;              // the file LoadBuilding read
     std::map<std::string, int> _sourceLines; // element key -> line in the geometry file
-    std::vector<Room*> _rooms;              // owned; file order, then "outside"
+    // Owned, then the same elements by position or file id, not owning.
+    std::vector<std::unique_ptr<Room>> _ownedRooms;
+    std::vector<std::unique_ptr<Crossing>> _ownedCrossings;
+    std::vector<std::unique_ptr<Transition>> _ownedTransitions;
+    std::vector<std::unique_ptr<Hline>> _ownedHlines;
+    std::vector<Room*> _rooms;              // file order, then "outside"
     int _nextLineID = 0;     // next unique id of a wall, door or help line of this building
     int _nextSubRoomUID = 0; // next subroom uid of this building
-    std::map<int, Crossing*> _crossings;    // owned, by file id
-    std::map<int, Transition*> _transitions; // owned, by file id
-    std::map<int, Hline*> _hlines;          // owned, by file id
+    std::map<int, Crossing*> _crossings;    // by file id
+    std::map<int, Transition*> _transitions; // by file id
+    std::map<int, Hline*> _hlines;          // by file id
 };
 
 #endif

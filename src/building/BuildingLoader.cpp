@@ -265,11 +265,11 @@ int BuildingLoader::ReadRoom(const XMLElement* xRoom)
              xCross != nullptr; xCross = xCross->NextSiblingElement("crossing"))
             ReadCrossing(xCross, room);
     }
-    _building._rooms.push_back(owned.release());
+    _building.AddRoom(std::move(owned));
     return subrooms;
 }
 
-SubRoom* BuildingLoader::ReadSubRoom(const XMLElement* xSub, const Room* room)
+std::unique_ptr<SubRoom> BuildingLoader::ReadSubRoom(const XMLElement* xSub, const Room* room)
 {
     const int subroomId = AttrInt(xSub, "id", -1);
     // Pedestrians name their subroom by room id * 1000 + subroom id; ids for which that
@@ -326,10 +326,10 @@ SubRoom* BuildingLoader::ReadSubRoom(const XMLElement* xSub, const Room* room)
     for (const XMLElement* xObs = xSub->FirstChildElement("obstacle"); xObs != nullptr;
          xObs = xObs->NextSiblingElement("obstacle"))
         subroom->AddObstacle(ReadObstacle(xObs, owner));
-    return owned.release();
+    return owned;
 }
 
-Obstacle* BuildingLoader::ReadObstacle(const XMLElement* xObs, const std::string& subroom)
+std::unique_ptr<Obstacle> BuildingLoader::ReadObstacle(const XMLElement* xObs, const std::string& subroom)
 {
     WarnUnknownAttributes(xObs, {"id", "caption", "closed", "height"}, _file);
     auto obstacle = std::make_unique<Obstacle>(); // owned here until its subroom takes it
@@ -347,7 +347,7 @@ Obstacle* BuildingLoader::ReadObstacle(const XMLElement* xObs, const std::string
         wall.SetUniqueID(_building._nextLineID++);
         obstacle->AddWall(wall);
     }
-    return obstacle.release();
+    return obstacle;
 }
 
 void BuildingLoader::ReadCrossing(const XMLElement* xCross, Room* room)
@@ -380,8 +380,7 @@ void BuildingLoader::ReadCrossing(const XMLElement* xCross, Room* room)
     crossing->SetSubRoom1(subroom1);
     crossing->SetSubRoom2(subroom2);
     crossing->SetRoom1(room);
-    _building.AddCrossing(crossing);
-    owned.release();
+    _building.AddCrossing(std::move(owned));
     subroom1->AddCrossing(crossing);
     subroom2->AddCrossing(crossing);
 }
@@ -432,8 +431,7 @@ void BuildingLoader::ReadTransition(const XMLElement* xTrans)
         }
         subroom->AddTransition(transition);
     }
-    _building.AddTransition(transition);
-    owned.release();
+    _building.AddTransition(std::move(owned));
 }
 
 void BuildingLoader::LoadTraffic(const std::string& filename)
@@ -551,8 +549,7 @@ void BuildingLoader::LoadRouting(const std::string& filename, RoutingEngine* eng
             hline->SetPoint2(p2);
             hline->SetRoom(room);
             hline->SetSubRoom(subroom);
-            _building.AddHline(hline);
-            owned.release();
+            _building.AddHline(std::move(owned));
             subroom->AddHline(hline);
         }
     }

@@ -1,6 +1,7 @@
 #ifndef ZEN_BUILDING_BUILDINGLOADER_H
 #define ZEN_BUILDING_BUILDINGLOADER_H
 
+#include <memory>
 #include <string>
 
 class Building;
@@ -33,9 +34,9 @@ private:
     // The parts of the geometry file, each in document order.
     // A room with its subrooms and crossings; returns the number of subrooms.
     int ReadRoom(const tinyxml2::XMLElement* xRoom);
-    SubRoom* ReadSubRoom(const tinyxml2::XMLElement* xSub, const Room* room);
+    std::unique_ptr<SubRoom> ReadSubRoom(const tinyxml2::XMLElement* xSub, const Room* room);
     // subroom: the subroom's name for the messages ("subroom 0 of room 1 <hall>").
-    Obstacle* ReadObstacle(const tinyxml2::XMLElement* xObs, const std::string& subroom);
+    std::unique_ptr<Obstacle> ReadObstacle(const tinyxml2::XMLElement* xObs, const std::string& subroom);
     void ReadCrossing(const tinyxml2::XMLElement* xCross, Room* room);
     void ReadTransition(const tinyxml2::XMLElement* xTrans);
 

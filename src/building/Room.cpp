@@ -12,13 +12,13 @@ Room::Room()
 {
 }
 
-Room::~Room()
-{
-    for (SubRoom* subroom : _subRooms)
-        delete subroom;
-}
+Room::~Room() = default;
 
-void Room::AddSubRoom(SubRoom* subroom) { _subRooms.push_back(subroom); }
+void Room::AddSubRoom(std::unique_ptr<SubRoom> subroom)
+{
+    _subRooms.push_back(subroom.get());
+    _ownedSubRooms.push_back(std::move(subroom));
+}
 
 int Room::GetNumberOfSubRooms() const { return static_cast<int>(_subRooms.size()); }
 

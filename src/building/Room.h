@@ -1,6 +1,7 @@
 #ifndef ZEN_BUILDING_ROOM_H
 #define ZEN_BUILDING_ROOM_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ public:
     RoomState GetState() const { return _state; }
 
     // Appends a subroom and takes ownership.
-    void AddSubRoom(SubRoom* subroom);
+    void AddSubRoom(std::unique_ptr<SubRoom> subroom);
     int GetNumberOfSubRooms() const;
     const std::vector<SubRoom*>& GetAllSubRooms() const { return _subRooms; }
     // index: position in this room, 0 <= index < number of subrooms, else the process ends.
@@ -48,7 +49,8 @@ private:
     RoomState _state;                 // from the traffic file
     std::string _caption;             // name
     double _zPos;                     // floor elevation, metres
-    std::vector<SubRoom*> _subRooms;  // owned
+    std::vector<std::unique_ptr<SubRoom>> _ownedSubRooms; // owned
+    std::vector<SubRoom*> _subRooms;  // the same subrooms, not owning
     std::vector<int> _transitionIDs;  // unique ids, in load order
 };
 

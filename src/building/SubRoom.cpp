@@ -19,11 +19,7 @@ SubRoom::SubRoom()
 {
 }
 
-SubRoom::~SubRoom()
-{
-    for (Obstacle* obstacle : _obstacles)
-        delete obstacle;
-}
+SubRoom::~SubRoom() = default;
 
 void SubRoom::AddWall(const Wall& wall) { _walls.push_back(wall); }
 
@@ -85,7 +81,11 @@ double SubRoom::GetElevation(const Point& p) const
 
 double SubRoom::GetFloorElevation(const Point&) const { return _floorZ; }
 
-void SubRoom::AddObstacle(Obstacle* obstacle) { _obstacles.push_back(obstacle); }
+void SubRoom::AddObstacle(std::unique_ptr<Obstacle> obstacle)
+{
+    _obstacles.push_back(obstacle.get());
+    _ownedObstacles.push_back(std::move(obstacle));
+}
 
 void SubRoom::AddCrossing(Crossing* crossing)
 {

@@ -1,6 +1,7 @@
 #ifndef ZEN_BUILDING_SUBROOM_H
 #define ZEN_BUILDING_SUBROOM_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,7 @@ public:
 
     // Obstacles and doors
     // Takes ownership.
-    void AddObstacle(Obstacle* obstacle);
+    void AddObstacle(std::unique_ptr<Obstacle> obstacle);
     const std::vector<Obstacle*>& GetAllObstacles() const { return _obstacles; }
     // Each appends the element (not owned) and records its unique id among the goals.
     void AddCrossing(Crossing* crossing);
@@ -116,7 +117,8 @@ private:
     double _area;                         // square metres, set by CalculateArea
     double _planeEquation[3];             // a, b, c of the floor plane
     double _floorZ = 0.0;                 // metres, elevation of the floor
-    std::vector<Obstacle*> _obstacles;    // owned
+    std::vector<std::unique_ptr<Obstacle>> _ownedObstacles; // owned
+    std::vector<Obstacle*> _obstacles;    // the same obstacles, not owning
     std::vector<Crossing*> _crossings;    // not owned
     std::vector<Transition*> _transitions; // not owned
     std::vector<Hline*> _hlines;          // not owned

@@ -309,7 +309,7 @@ void Simulation::InitTrajectoryOutput(ArgumentParser* args, std::string& report)
     if (args->GetPort() != -1) {
         switch (format) {
         case FORMAT_XML_PLAIN:
-            _iod->AddIO(new GlanceHandler(args->GetHostname(), args->GetPort()));
+            _iod->AddIO(std::make_unique<GlanceHandler>(args->GetHostname(), args->GetPort()));
             report += "\tonline streaming enabled \n";
             break;
         case FORMAT_XML_BIN:
@@ -336,16 +336,16 @@ void Simulation::OpenOutputs(const ArgumentParser& args, const OutputGuard& file
     if (!args.GetTrajectoriesFile().empty()) {
         const std::string& name = args.GetTrajectoriesFile();
         if (format == FORMAT_XML_PLAIN) {
-            _iod->AddIO(new FileHandler(name.c_str()));
+            _iod->AddIO(std::make_unique<FileHandler>(name.c_str()));
         } else if (format == FORMAT_PLAIN) {
             // One line "id frame x y" (metres) per pedestrian and frame.
             auto flat = std::make_unique<TrajectoriesFLAT>();
-            flat->AddIO(new FileHandler(name.c_str()));
+            flat->AddIO(std::make_unique<FileHandler>(name.c_str()));
             _iod = std::move(flat);
         } else if (format == FORMAT_VTK) {
             Log->Write("INFO: \tFormat vtk not yet supported\n");
             auto vtk = std::make_unique<TrajectoriesVTK>();
-            vtk->AddIO(new FileHandler((name + ".vtk").c_str()));
+            vtk->AddIO(std::make_unique<FileHandler>((name + ".vtk").c_str()));
             _iod = std::move(vtk);
         }
     }
@@ -453,20 +453,20 @@ void Simulation::InitRouters(ArgumentParser* args, std::string& report)
         const int id = entry.first;
         const RoutingStrategy strategy = entry.second;
         const RoutingStrategyEntry* names = RoutingStrategyOf(strategy);
-        Router* router = nullptr;
+        std::unique_ptr<Router> router;
         switch (strategy) {
         case ROUTING_LOCAL_SHORTEST:
         case ROUTING_GLOBAL_SHORTEST:
-            router = new GlobalRouter();
+            router = std::make_unique<GlobalRouter>();
             break;
         case ROUTING_QUICKEST:
-            router = new QuickestPathRouter();
+            router = std::make_unique<QuickestPathRouter>();
             break;
         case ROUTING_DYNAMIC:
-            router = new GraphRouter();
+            router = std::make_unique<GraphRouter>();
             break;
         case ROUTING_DUMMY:
-            router = new DummyRouter();
+            router = std::make_unique<DummyRouter>();
             break;
         }
         if (router == nullptr) {
@@ -476,7 +476,7 @@ void Simulation::InitRouters(ArgumentParser* args, std::string& report)
         report += StringFormat("\tRouting Strategy %s added\n", names->name);
         router->SetID(id);
         router->SetStrategy(strategy);
-        _routing->AddRouter(router);
+        _routing->AddRouter(std::move(router));
     }
 }
 
@@ -514,12 +514,14 @@ int Simulation::RunSimulation()
     int frames = 1;
 
     double t = 0.0;
+    double end = 0.0; // s, end of the last step simulated
     _runEnd = RunEnd::Evacuated;
     if (_tmax > 0 && _nPeds > 0) {
         int step = 1;
         do {
             t = _clock.StepStart();
             Step(true);
+            end = step * _deltaT;
             // A position that is not a number ended the run inside the step (see Step).
             if (_runEnd == RunEnd::Failed)
                 break;
@@ -551,6 +553,8 @@ int Simulation::RunSimulation()
     }
     _endTime = t;
 
+    // The end of the last step: everybody gone by then, also those who left after the last frame.
+    _iod->SetRunEnd(end, _nPeds);
     _iod->WriteFooter();
     return static_cast<int>(t);
 }

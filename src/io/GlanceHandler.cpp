@@ -29,16 +29,13 @@ unsigned short CheckedPort(const std::string& hostname, int port)
 GlanceHandler::GlanceHandler(const std::string& hostname, int port) : GlanceHandler(hostname, port, Options()) {}
 
 GlanceHandler::GlanceHandler(const std::string& hostname, int port, const Options& options)
-    : _client(new GlanceClient(hostname, CheckedPort(hostname, port), options.sendTimeout)),
+    : _client(std::make_unique<GlanceClient>(hostname, CheckedPort(hostname, port), options.sendTimeout)),
       _tags{"<trajectoriesDataset>", "</trajectoriesDataset>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"},
       _options(options)
 {
 }
 
-GlanceHandler::~GlanceHandler()
-{
-    delete _client;
-}
+GlanceHandler::~GlanceHandler() = default;
 
 void GlanceHandler::Write(std::string text)
 {

@@ -2,6 +2,7 @@
 #define ZEN_IO_GLANCEHANDLER_H
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ public:
     using OutputHandler::Write; // the printf-style write goes to standard output
     void Write(std::string text) override;
 
-    const GlanceClient* GetClient() const { return _client; }
+    const GlanceClient* GetClient() const { return _client.get(); }
 
 private:
     // Sends one block; the first failure of a connection is logged as a WARNING.
@@ -41,7 +42,7 @@ private:
     // Tries a reconnection when one is due; true when the connection is usable again.
     bool TryReconnect();
 
-    GlanceClient* _client; // owned
+    std::unique_ptr<GlanceClient> _client; // owned
     std::vector<std::string> _tags;
     Options _options;
     std::string _header;   // last header block sent, after tag removal

@@ -35,10 +35,10 @@ void IODispatcher::SetTiming(double dt, int frameInterval)
     _frameInterval = frameInterval;
 }
 
-void IODispatcher::AddIO(OutputHandler* ioh)
+void IODispatcher::AddIO(std::unique_ptr<OutputHandler> ioh)
 {
-    _owned.emplace_back(ioh);
-    _outputHandlers.push_back(ioh);
+    _outputHandlers.push_back(ioh.get());
+    _owned.push_back(std::move(ioh));
 }
 
 const std::vector<OutputHandler*>& IODispatcher::GetIOHandlers() const
@@ -146,7 +146,17 @@ void IODispatcher::WriteFrame(int frameNr, Building* building)
     Write(text);
 }
 
+void IODispatcher::SetRunEnd(double time, int agents)
+{
+    _runEnded = true;
+    _runEndTime = time;
+    _runEndAgents = agents;
+}
+
 void IODispatcher::WriteFooter()
 {
-    Write("</trajectoriesDataset>\n");
+    std::string text;
+    if (_runEnded)
+        text = StringFormat("<runEnd time=\"%.6f\" agents=\"%d\"/>\n", _runEndTime, _runEndAgents);
+    Write(text + "</trajectoriesDataset>\n");
 }

@@ -28,10 +28,13 @@ public:
     virtual void WriteHeader(int nPeds, double fps, Building* building, int seed);
     virtual void WriteGeometry(Building* building);
     virtual void WriteFrame(int frameNr, Building* building);
+    // Ends the file; after SetRunEnd with the element <runEnd time="s" agents="n"/> before the
+    // closing tag: when the run ended and how many were still inside (the last frame can be earlier).
     virtual void WriteFooter();
+    void SetRunEnd(double time, int agents);
 
     // Appends a sink and takes ownership.
-    void AddIO(OutputHandler* ioh);
+    void AddIO(std::unique_ptr<OutputHandler> ioh);
     const std::vector<OutputHandler*>& GetIOHandlers() const;
     // Passes one block of text to every sink, in the order they were added.
     void Write(const std::string& text);
@@ -43,6 +46,9 @@ public:
 private:
     std::vector<std::unique_ptr<OutputHandler>> _owned; // owned, in the order added
     std::vector<OutputHandler*> _outputHandlers;        // the same sinks, not owning
+    bool _runEnded = false;                             // SetRunEnd was called
+    double _runEndTime = 0.0;                           // s, end of the last time step
+    int _runEndAgents = 0;                              // pedestrians inside at the end
     double _dt = 0;         // seconds; 0: not stated
     int _frameInterval = 0; // steps; 0: not stated
 };

@@ -193,12 +193,12 @@ int PlacedCount(const Building& building)
 
 PedDistributor::PedDistributor(RandomSource* source)
     : _random(source != nullptr ? source : &RunContext::Current().GetRandom()),
-      _v0(new Equal(1.24, 0.26, _random)),
-      _bmax(new Equal(0.25, 0.001, _random)),
-      _bmin(new Equal(0.2, 0.001, _random)),
-      _atau(new Equal(0.53, 0.001, _random)),
-      _amin(new Equal(0.18, 0.001, _random)),
-      _tau(new Equal(0.5, 0.001, _random))
+      _v0(std::make_unique<Equal>(1.24, 0.26, _random)),
+      _bmax(std::make_unique<Equal>(0.25, 0.001, _random)),
+      _bmin(std::make_unique<Equal>(0.2, 0.001, _random)),
+      _atau(std::make_unique<Equal>(0.53, 0.001, _random)),
+      _amin(std::make_unique<Equal>(0.18, 0.001, _random)),
+      _tau(std::make_unique<Equal>(0.5, 0.001, _random))
 {
 }
 
@@ -207,12 +207,12 @@ PedDistributor::PedDistributor(double v0Mu, double v0Sigma, double bmaxMu, doubl
                                double aminMu, double aminSigma, double tauMu, double tauSigma,
                                RandomSource* source)
     : _random(source != nullptr ? source : &RunContext::Current().GetRandom()),
-      _v0(new Equal(v0Mu, v0Sigma, _random)),
-      _bmax(new Equal(bmaxMu, bmaxSigma, _random)),
-      _bmin(new Equal(bminMu, bminSigma, _random)),
-      _atau(new Equal(atauMu, atauSigma, _random)),
-      _amin(new Equal(aminMu, aminSigma, _random)),
-      _tau(new Equal(tauMu, tauSigma, _random))
+      _v0(std::make_unique<Equal>(v0Mu, v0Sigma, _random)),
+      _bmax(std::make_unique<Equal>(bmaxMu, bmaxSigma, _random)),
+      _bmin(std::make_unique<Equal>(bminMu, bminSigma, _random)),
+      _atau(std::make_unique<Equal>(atauMu, atauSigma, _random)),
+      _amin(std::make_unique<Equal>(aminMu, aminSigma, _random)),
+      _tau(std::make_unique<Equal>(tauMu, tauSigma, _random))
 {
     RequireFiniteRange("v0", v0Mu, v0Sigma);
     RequireFiniteRange("b_max", bmaxMu, bmaxSigma);
@@ -222,15 +222,7 @@ PedDistributor::PedDistributor(double v0Mu, double v0Sigma, double bmaxMu, doubl
     RequireFiniteRange("tau", tauMu, tauSigma);
 }
 
-PedDistributor::~PedDistributor()
-{
-    delete _v0;
-    delete _bmax;
-    delete _bmin;
-    delete _atau;
-    delete _amin;
-    delete _tau;
-}
+PedDistributor::~PedDistributor() = default;
 
 std::string PedDistributor::writeParameter() const
 {

@@ -43,12 +43,12 @@ public:
     PedDistributor(const PedDistributor&) = delete;
     PedDistributor& operator=(const PedDistributor&) = delete;
 
-    Distribution* GetV0() const { return _v0; }
-    Distribution* GetBmax() const { return _bmax; }
-    Distribution* GetBmin() const { return _bmin; }
-    Distribution* GetAtau() const { return _atau; }
-    Distribution* GetAmin() const { return _amin; }
-    Distribution* GetTau() const { return _tau; }
+    Distribution* GetV0() const { return _v0.get(); }
+    Distribution* GetBmax() const { return _bmax.get(); }
+    Distribution* GetBmin() const { return _bmin.get(); }
+    Distribution* GetAtau() const { return _atau.get(); }
+    Distribution* GetAmin() const { return _amin.get(); }
+    Distribution* GetTau() const { return _tau.get(); }
 
     const std::vector<StartDistributionRoom>& GetRoomRequests() const { return _roomRequests; }
     const std::vector<StartDistributionSubroom>& GetSubroomRequests() const { return _subroomRequests; }
@@ -116,12 +116,12 @@ private:
 
     RandomSource* _random; // not owned
     double _minimalSpacing = 0.0; // metres
-    Distribution* _v0;   // owned; desired speed (m/s)
-    Distribution* _bmax; // owned; ellipse Bmax (m)
-    Distribution* _bmin; // owned; ellipse Bmin (m)
-    Distribution* _atau; // owned; ellipse Av (s)
-    Distribution* _amin; // owned; ellipse Amin (m)
-    Distribution* _tau;  // owned; relaxation time (s)
+    std::unique_ptr<Distribution> _v0;   // owned; desired speed (m/s)
+    std::unique_ptr<Distribution> _bmax; // owned; ellipse Bmax (m)
+    std::unique_ptr<Distribution> _bmin; // owned; ellipse Bmin (m)
+    std::unique_ptr<Distribution> _atau; // owned; ellipse Av (s)
+    std::unique_ptr<Distribution> _amin; // owned; ellipse Amin (m)
+    std::unique_ptr<Distribution> _tau;  // owned; relaxation time (s)
     std::vector<StartDistributionRoom> _roomRequests;       // in file order
     std::vector<StartDistributionSubroom> _subroomRequests; // in file order
     std::string _personsFile; // the persons file named to InitDistributor

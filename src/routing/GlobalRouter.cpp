@@ -90,11 +90,7 @@ int UIDOf(const SubRoom* sub)
 
 GlobalRouter::GlobalRouter() = default;
 
-GlobalRouter::~GlobalRouter()
-{
-    for (auto& entry : _accessPoints)
-        delete entry.second;
-}
+GlobalRouter::~GlobalRouter() = default;
 
 const std::map<int, AccessPoint*>& GlobalRouter::GetAccessPoints() const
 {
@@ -171,7 +167,8 @@ int GlobalRouter::CreateAccessPoints(Building* building)
     int index = 0;
     auto addAP = [&](NavLine* line) -> AccessPoint* {
         double center[2] = {line->GetCentre().GetX(), line->GetCentre().GetY()};
-        AccessPoint* ap = new AccessPoint(line->GetUniqueID(), center, AP_RADIUS);
+        _ownedAccessPoints.push_back(std::make_unique<AccessPoint>(line->GetUniqueID(), center, AP_RADIUS));
+        AccessPoint* ap = _ownedAccessPoints.back().get();
         ap->SetNavLine(line);
         _accessPoints[ap->GetID()] = ap;
         _map_id_to_index[ap->GetID()] = index;

@@ -81,7 +81,8 @@ private:
     std::vector<int> _tmpPedPath;
     std::map<int, int> _map_id_to_index;
     std::map<int, int> _map_index_to_id;
-    std::map<int, AccessPoint*> _accessPoints; // owned
+    std::vector<std::unique_ptr<AccessPoint>> _ownedAccessPoints; // owned, in creation order
+    std::map<int, AccessPoint*> _accessPoints; // the same by unique line id, not owning
     Building* _building = nullptr;             // not owned
     std::map<int, std::unique_ptr<CornerWayPoints>> _wayPoints; // by subroom uid; built on demand
 };

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <set>
 
 class Building;
@@ -31,7 +32,7 @@ public:
     std::size_t GetNumberOfGraphs() const { return _graphs.size(); }
 
 private:
-    std::map<std::set<int>, RoutingGraph*> _graphs; // owned
+    std::map<std::set<int>, std::unique_ptr<RoutingGraph>> _graphs; // owned
     const std::set<int> _emptySet{};                // the key of the full graph
 };
 

@@ -34,9 +34,9 @@ TEST(RoutingEngine, LookupsByStrategyAndId)
     Router* local = new RecordingRouter(7, ROUTING_LOCAL_SHORTEST, &journal);
     Router* global = new RecordingRouter(8, ROUTING_GLOBAL_SHORTEST, &journal);
     Router* quickest = new RecordingRouter(7, ROUTING_QUICKEST, &journal);
-    engine.AddRouter(local);
-    engine.AddRouter(global);
-    engine.AddRouter(quickest);
+    engine.AddRouter(std::unique_ptr<Router>(local));
+    engine.AddRouter(std::unique_ptr<Router>(global));
+    engine.AddRouter(std::unique_ptr<Router>(quickest));
 
     EXPECT_EQ(engine.GetRouter(ROUTING_LOCAL_SHORTEST), local);
     EXPECT_EQ(engine.GetRouter(ROUTING_GLOBAL_SHORTEST), global);
@@ -52,7 +52,7 @@ TEST(RoutingEngine, NoDefaultRouterWithoutStrategyZero)
 {
     std::vector<std::string> journal;
     RoutingEngine engine;
-    engine.AddRouter(new RecordingRouter(0, ROUTING_QUICKEST, &journal));
+    engine.AddRouter(std::make_unique<RecordingRouter>(0, ROUTING_QUICKEST, &journal));
     EXPECT_EQ(engine.GetRouter(ROUTING_LOCAL_SHORTEST), nullptr);
 }
 
@@ -62,8 +62,8 @@ TEST(RoutingEngineErrors, DuplicateStrategyNamesTheNewRouter)
         {
             std::vector<std::string> journal;
             RoutingEngine engine;
-            engine.AddRouter(new RecordingRouter(1, ROUTING_QUICKEST, &journal));
-            engine.AddRouter(new RecordingRouter(2, ROUTING_QUICKEST, &journal));
+            engine.AddRouter(std::make_unique<RecordingRouter>(1, ROUTING_QUICKEST, &journal));
+            engine.AddRouter(std::make_unique<RecordingRouter>(2, ROUTING_QUICKEST, &journal));
         },
         "ERROR: \tDuplicate router found with 'id' \\[2\\]\\.\n"
         "ERROR: \tDouble check your configuration files");
@@ -76,8 +76,8 @@ TEST(RoutingEngine, InitAndDestinationsInRegistrationOrder)
         RoutingEngine engine;
         Router* first = new RecordingRouter(3, ROUTING_GLOBAL_SHORTEST, &journal);
         Router* second = new RecordingRouter(1, ROUTING_LOCAL_SHORTEST, &journal);
-        engine.AddRouter(first);
-        engine.AddRouter(second);
+        engine.AddRouter(std::unique_ptr<Router>(first));
+        engine.AddRouter(std::unique_ptr<Router>(second));
         engine.AddFinalDestinationID(4);
         engine.AddFinalDestinationID(4);
         engine.AddFinalDestinationID(-1);

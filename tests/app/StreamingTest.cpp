@@ -61,13 +61,17 @@ TEST(Streaming, TheViewerGetsTheBlocksOfTheTrajectoryFile)
     ASSERT_TRUE(SplitMessages(received, m));
     ASSERT_GE(m.size(), 4u);
     EXPECT_EQ(m[0].rfind("\n\n\n\t<header formatVersion", 0), 0u);
-    EXPECT_EQ(m.back(), "\n");
+    // The footer: when the run ended and who was left, then the line break of the closing tag.
+    const std::string footer = m.back();
+    EXPECT_EQ(footer.rfind("<runEnd time=\"", 0), 0u) << footer;
+    const size_t cut = footer.find('\n') + 1;
+    EXPECT_EQ(footer.substr(cut), "\n");
     // The file is the same blocks, each followed by a line break, with declaration and root tags.
     std::string rebuilt = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + m[0].substr(0, 2) +
                           "<trajectoriesDataset>" + m[0].substr(2) + "\n";
     for (size_t i = 1; i + 1 < m.size(); i++)
         rebuilt += m[i] + "\n";
-    rebuilt += "</trajectoriesDataset>" + m.back() + "\n";
+    rebuilt += footer.substr(0, cut) + "</trajectoriesDataset>" + footer.substr(cut) + "\n";
     EXPECT_TRUE(rebuilt == ReadFile(file));
     std::remove(file.c_str());
 }

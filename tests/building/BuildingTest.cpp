@@ -113,7 +113,7 @@ TEST_F(DefaultsTest, Lookups)
 
     Hline* hline = new Hline();
     hline->SetID(40);
-    building.AddHline(hline);
+    building.AddHline(std::unique_ptr<Hline>(hline));
     EXPECT_EQ(building.GetNumberOfGoals(), 4);
 
     EXPECT_FATAL(building.GetRoom(3),
@@ -132,16 +132,14 @@ TEST_F(DefaultsTest, Lookups)
 
 TEST_F(DefaultsTest, DuplicateIdsAreFatal)
 {
-    Crossing* crossing = new Crossing();
+    auto crossing = std::make_unique<Crossing>();
     crossing->SetID(0);
-    EXPECT_FATAL(building.AddCrossing(crossing),
+    EXPECT_FATAL(building.AddCrossing(std::move(crossing)),
                 "ERROR: Duplicate index for crossing found \\[0\\] in Routing::AddCrossing\\(\\)");
-    Transition* transition = new Transition();
+    auto transition = std::make_unique<Transition>();
     transition->SetID(6);
-    EXPECT_FATAL(building.AddTransition(transition),
+    EXPECT_FATAL(building.AddTransition(std::move(transition)),
                 "ERROR: Duplicate index for transition found \\[6\\] in Routing::AddTransition\\(\\)");
-    delete crossing;
-    delete transition;
 }
 
 TEST_F(DefaultsTest, PedestriansAreListedInTheirSubroomsAndFoundInThePopulation)

@@ -17,10 +17,10 @@ protected:
         for (int r = 0; r < 2; ++r) {
             rooms[r].SetID(r);
             for (int s = 0; s < 3; ++s) {
-                SubRoom* sub = new NormalSubRoom();
+                auto sub = std::make_unique<NormalSubRoom>();
                 sub->SetRoomID(r);
                 sub->SetSubRoomID(s);
-                rooms[r].AddSubRoom(sub);
+                rooms[r].AddSubRoom(std::move(sub));
             }
         }
     }

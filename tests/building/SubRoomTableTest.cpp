@@ -45,7 +45,7 @@ TEST(SubRoomTable, WallsOfASubroomThenThoseOfItsObstacles)
     Obstacle* pillar = new Obstacle();
     pillar->AddWall(Wall(Point(14, 4.5), Point(15, 4.5)));
     pillar->AddWall(Wall(Point(15, 4.5), Point(15, 5.5)));
-    sub->AddObstacle(pillar);
+    sub->AddObstacle(std::unique_ptr<Obstacle>(pillar));
     SubRoomTable table;
     table.Build(building.get());
     const Wall* begin = table.WallsBegin(1);

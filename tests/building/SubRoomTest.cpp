@@ -220,7 +220,7 @@ TEST(SubRoomVisibilityTest, PointsSeeEachOtherUnlessBlocked)
     AddWalls(sub, {{0, 0, 10, 0}, {10, 0, 10, 10}, {10, 10, 0, 10}, {0, 10, 0, 0}});
     Obstacle* pillar = new Obstacle();
     pillar->AddWall(Wall(Point(4, 4), Point(6, 4)));
-    sub.AddObstacle(pillar);
+    sub.AddObstacle(std::unique_ptr<Obstacle>(pillar));
     Hline hline;
     hline.SetPoint1(Point(8, 1));
     hline.SetPoint2(Point(8, 9));
@@ -239,7 +239,7 @@ TEST(SubRoomVisibilityTest, LinesSeeEachOtherIfOneSightLineIsClear)
     AddWalls(sub, {{0, 0, 10, 0}, {10, 0, 10, 10}, {10, 10, 0, 10}, {0, 10, 0, 0}});
     Obstacle* screen = new Obstacle();
     screen->AddWall(Wall(Point(4, 2), Point(4, 7)));
-    sub.AddObstacle(screen);
+    sub.AddObstacle(std::unique_ptr<Obstacle>(screen));
 
     Line left(Point(1, 4), Point(1, 6));
     Line right(Point(9, 4), Point(9, 6));
@@ -263,7 +263,7 @@ TEST(SubRoomVisibilityTest, ObstacleWallsAndHelpLinesTouchingALineDoNotBlockIt)
     // Crosses all five sight lines, but starts at an end point of the left line.
     Obstacle* touching = new Obstacle();
     touching->AddWall(Wall(Point(1, 6), Point(5, 3)));
-    sub.AddObstacle(touching);
+    sub.AddObstacle(std::unique_ptr<Obstacle>(touching));
     EXPECT_TRUE(sub.IsVisible(&left, &right, false));
 
     // A help line across the room blocks only when help lines are considered; one that
@@ -293,7 +293,7 @@ TEST(SubRoomTextTest, NormalSubRoomWritesWallsLabelAndObstacles)
     obstacle->SetCaption("box");
     obstacle->AddWall(Wall(Point(0.5, 0.5), Point(1.5, 0.5)));
     obstacle->AddWall(Wall(Point(1.5, 0.5), Point(1.5, 1.5)));
-    sub.AddObstacle(obstacle);
+    sub.AddObstacle(std::unique_ptr<Obstacle>(obstacle));
     sub.ConvertLineToPoly({});
 
     const std::string text = sub.WriteSubRoom();
@@ -388,7 +388,7 @@ TEST(StairTest, WriteSubRoomHasSphereAtUpAndNoObstacles)
     AddWalls(stair, {{0, 0, 6, 0}, {6, 0, 6, 2}, {6, 2, 0, 2}, {0, 2, 0, 0}});
     Obstacle* obstacle = new Obstacle();
     obstacle->AddWall(Wall(Point(1, 1), Point(2, 1)));
-    stair.AddObstacle(obstacle);
+    stair.AddObstacle(std::unique_ptr<Obstacle>(obstacle));
     stair.ConvertLineToPoly({});
     const std::string text = stair.WriteSubRoom();
     const std::string sphere = "\t\t<sphere centerX=\"600.00\" centerY=\"100.00\" centerZ=\"0\" "

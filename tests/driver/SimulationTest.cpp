@@ -139,6 +139,11 @@ void CheckTrajectory(const std::string& path, const LoopLog& log, int agents, in
         frameID++;
     }
     EXPECT_EQ(frameID, 1 + log.lastStep / k);
+    // The footer tells when the last step ended and who was still inside, also after the last frame.
+    const tinyxml2::XMLElement* end = root->FirstChildElement("runEnd");
+    ASSERT_NE(end, nullptr);
+    EXPECT_NEAR(end->DoubleAttribute("time", -1), log.lastStep * dt, 1e-6);
+    EXPECT_EQ(end->IntAttribute("agents", -1), log.notEvacuated);
     const std::string text = ReadFile(path);
     EXPECT_EQ(text.substr(text.size() - std::string("</trajectoriesDataset>\n\n").size()),
               "</trajectoriesDataset>\n\n");
@@ -269,7 +274,8 @@ TEST(WholeRun, NobodyToEvacuate)
     EXPECT_EQ(log.notEvacuated, 0);
     CheckTrajectory(trajectory, log, 0, 77, 8.0);
     const std::string text = ReadFile(trajectory);
-    EXPECT_NE(text.find("\t</geometry>\n\n<frame ID=\"0\">\n</frame>\n\n</trajectoriesDataset>\n\n"),
+    EXPECT_NE(text.find("\t</geometry>\n\n<frame ID=\"0\">\n</frame>\n\n<runEnd time=\"0.000000\" agents=\"0\"/>\n"
+                        "</trajectoriesDataset>\n\n"),
               std::string::npos);
 }
 

@@ -75,7 +75,7 @@ FuzzScene FuzzBuilding()
     Router* router = new GlobalRouter();
     router->SetID(1);
     router->SetStrategy(ROUTING_LOCAL_SHORTEST);
-    scene.engine->AddRouter(router);
+    scene.engine->AddRouter(std::unique_ptr<Router>(router));
     scene.building = std::make_unique<Building>();
     scene.building->LoadBuilding(ZEN_FUZZ_GEOMETRY);
     scene.building->AddSurroundingRoom();

@@ -68,8 +68,8 @@ TEST(GlanceHandler, StreamsEveryBlockOfTheDispatcherWithoutDeclarationAndRootTag
     {
         BlockSink* file = new BlockSink(); // owned by the dispatcher
         IODispatcher iod;
-        iod.AddIO(new GlanceHandler("127.0.0.1", listener.Port()));
-        iod.AddIO(file);
+        iod.AddIO(std::make_unique<GlanceHandler>("127.0.0.1", listener.Port()));
+        iod.AddIO(std::unique_ptr<OutputHandler>(file));
         iod.WriteHeader(0, 8.0, building.get(), 42);
         iod.WriteGeometry(building.get());
         iod.WriteFrame(0, building.get());

@@ -71,7 +71,7 @@ protected:
     void SetUp() override
     {
         sink = new StringSink();
-        iod.AddIO(sink);
+        iod.AddIO(std::unique_ptr<OutputHandler>(sink));
     }
     IODispatcher iod;
     StringSink* sink = nullptr; // owned by iod
@@ -205,8 +205,8 @@ TEST(IODispatcherSinks, EveryBlockGoesToEverySinkAndCopiesStartEmpty)
     IODispatcher iod;
     StringSink* first = new StringSink();
     StringSink* second = new StringSink();
-    iod.AddIO(first);
-    iod.AddIO(second);
+    iod.AddIO(std::unique_ptr<OutputHandler>(first));
+    iod.AddIO(std::unique_ptr<OutputHandler>(second));
     ASSERT_EQ(iod.GetIOHandlers().size(), 2u);
     iod.WriteFooter();
     iod.Write("x");

@@ -78,7 +78,7 @@ TEST(TrajectoriesVTK, FileHoldsHeaderAndMeshOnly)
     LoadWithCaption(building, "two&#10;rectangles", geometry);
     {
         TrajectoriesVTK vtk;
-        vtk.AddIO(new FileHandler(file.c_str()));
+        vtk.AddIO(std::make_unique<FileHandler>(file.c_str()));
         vtk.WriteHeader(0, 8.0, &building, 5);
         vtk.WriteGeometry(&building);
         vtk.WriteFrame(0, &building);
@@ -113,7 +113,7 @@ TEST(TrajectoriesFLAT, OneLinePerPedestrianAndNothingElse)
     }
     {
         TrajectoriesFLAT flat;
-        flat.AddIO(new FileHandler(file.c_str()));
+        flat.AddIO(std::make_unique<FileHandler>(file.c_str()));
         flat.WriteHeader(2, 8.0, &building, 5);
         flat.WriteGeometry(&building);
         flat.WriteFrame(7, &building);

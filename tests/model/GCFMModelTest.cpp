@@ -359,7 +359,7 @@ TEST_F(GCFM, WallsOfObstaclesRepel)
     subroom.AddWall(Wall(Point(-5.0, -5.0), Point(5.0, -5.0)));
     Obstacle* pillar = new Obstacle(); // owned by the subroom
     pillar->AddWall(Wall(Point(-1.0, 0.0), Point(1.0, 0.0)));
-    subroom.AddObstacle(pillar);
+    subroom.AddObstacle(std::unique_ptr<Obstacle>(pillar));
     const auto ped = Circle(1, Point(0.0, 0.5), Point(0.0, -1.0));
     ExpectPoint(RoomForce(model, ped.get(), subroom), 0.0, 6.431296);
 }

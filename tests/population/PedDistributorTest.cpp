@@ -73,7 +73,7 @@ Scene MakeBuilding(const std::vector<RouterSpec>& routers = { { 1, ROUTING_LOCAL
     Scene scene;
     scene.engine = std::make_unique<RoutingEngine>();
     for (const RouterSpec& r : routers)
-        scene.engine->AddRouter(new StubRouter(r.id, r.strategy));
+        scene.engine->AddRouter(std::make_unique<StubRouter>(r.id, r.strategy));
     scene.building = std::make_unique<Building>();
     scene.building->LoadBuilding(kGeometry);
     scene.building->AddSurroundingRoom();

@@ -129,7 +129,7 @@ TEST_F(QuickestHall, OnLineDistanceDependsOnTheSubroomsOnBothSides)
     inner->SetRoom1(building->GetRoom(0));
     inner->SetSubRoom1(Hall(building.get()));
     inner->SetSubRoom2(Hall(building.get()));
-    building->AddCrossing(inner);
+    building->AddCrossing(std::unique_ptr<Crossing>(inner));
     Hall(building.get())->AddCrossing(inner);
     router.Init(building.get());
 

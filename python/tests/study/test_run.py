@@ -94,9 +94,9 @@ class RunCollectTest(unittest.TestCase):
             mine = [r for r in runs if r["variant"] == name]
             self.assertTrue(all(r["state"] == "finished" and r["not_evacuated"] == "0" for r in mine))
             self.assertTrue(all(int(r["exit west exit"]) + int(r["exit east exit"]) == 8 for r in mine))
-            times = [int(r["evac_time_s"]) for r in mine]
-            self.assertEqual(int(variants[name]["evac_p95_imo_s"]), hand_p95(times))
-            self.assertEqual(int(variants[name]["evac_max_s"]), max(times))
+            times = [float(r["evac_time_s"]) for r in mine]
+            self.assertAlmostEqual(float(variants[name]["evac_p95_imo_s"]), hand_p95(times), places=3)
+            self.assertAlmostEqual(float(variants[name]["evac_max_s"]), max(times), places=3)
             self.assertAlmostEqual(float(variants[name]["evac_mean_s"]), sum(times) / len(times), places=3)
             self.assertEqual(int(variants[name]["finished"]), SEEDS)
         self.assertGreater(float(variants["slow"]["evac_mean_s"]), float(variants["base"]["evac_mean_s"]))
@@ -112,7 +112,7 @@ class RunCollectTest(unittest.TestCase):
         self.assertEqual((float(band[-1]["median"]), float(band[-1]["p95"])), (0, 0))
         step = float(band[1]["time_s"])
         self.assertAlmostEqual(step, 0.5)  # fps 2 in the scenario's ini
-        times = [int(r["evac_time_s"]) for r in self.rows("runs.csv") if r["variant"] == "base"]
+        times = [float(r["evac_time_s"]) for r in self.rows("runs.csv") if r["variant"] == "base"]
         self.assertLess(float(band[-1]["time_s"]) - step, max(times) + 1)
         self.assertGreaterEqual(float(band[-1]["time_s"]), max(times))
         report = (self.out / "results" / "report.md").read_text()

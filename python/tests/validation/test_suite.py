@@ -102,6 +102,20 @@ class ScenarioTest(unittest.TestCase):
         self.assertEqual(values(example.getroot().find("parameters")),
                          values(scenario.read_parameter_set(suite.PARAMETER_SETS["calibrated"])))
 
+    def test_the_readme_names_the_recommended_values(self):
+        # the README's sentence on the recommended configuration quotes calibrated.xml's values
+        params = {e.tag: e for e in scenario.read_parameter_set(suite.PARAMETER_SETS["calibrated"])}
+        cfs = params["collision_free_speed"].attrib
+        with open(os.path.join(os.path.dirname(suite.SET_DIR), "README.md"), encoding="utf-8") as f:
+            text = " ".join(f.read().split())
+        self.assertEqual(params["model"].text, "collision_free_speed")
+        quoted = ("body diameter l = %s m, time gap T = %s s, repulsion a = %s, D = %s m, time step %s s, exit "
+                  "strategy %s and desired speeds %s ± %s m/s" % (
+                      cfs["diameter"], cfs["time_gap"], cfs["ped_strength"], cfs["ped_range"],
+                      params["stepsize"].text, params["exitCrossingStrategy"].text,
+                      params["v0"].get("mu"), params["v0"].get("sigma")))
+        self.assertIn(quoted, text)
+
     def test_cases_load_by_name(self):
         cases = suite.load_cases()
         self.assertIn("bottleneck", cases)
@@ -125,6 +139,44 @@ class InvariantsTest(unittest.TestCase):
                 for part, ok in parts.items():
                     self.assertEqual(row["parts"][part], ok)
                 self.assertTrue(row["parts"]["aborts"])
+
+
+class WalkOnEvaluationTest(unittest.TestCase):
+    class NoPlots:
+        def save(self, fig, name):
+            import matplotlib.pyplot as plt
+            plt.close(fig)
+            return ""
+
+    @staticmethod
+    def result(js, w, n=100):
+        """A run whose n first passages come evenly at the flow js·w (None: nobody passes, a clog)."""
+        times = [] if js is None else [k / (js * w) for k in range(n)]
+        return {"status": 0, "extra": {"passages": times}}
+
+    def test_js_slope_and_a_clogged_run(self):
+        # door: Js 1.61 at 0.8 m in one seed, a clog in the other; 1.97 at 1.2 m in both seeds.
+        # corridor: Js 1.40 at both widths. Slopes: door (1.97 - 1.61)/0.4 = 0.9, corridor 0.
+        results = {}
+        for kind, values in (("door", {0.8: [1.61, None], 1.2: [1.97, 1.97]}),
+                             ("corridor", {0.8: [1.40, 1.40], 1.2: [1.40, 1.40]})):
+            for w, per_seed in values.items():
+                for seed, js in enumerate(per_seed, 1):
+                    run = types.SimpleNamespace(name="%s%.1f%d" % (kind, w, seed),
+                                                info={"kind": kind, "w": w, "n": 100})
+                    results[run.name] = (run, self.result(js, w))
+        rows = {r["key"]: r for r in walkon.evaluate(results, self.NoPlots())}
+        self.assertFalse(rows["walkon.door_js_w0.8_n100"]["passed"])
+        self.assertIn("1 of 2 runs", rows["walkon.door_js_w0.8_n100"]["value"])
+        self.assertTrue(rows["walkon.door_js_w1.2_n100"]["passed"])
+        self.assertAlmostEqual(rows["walkon.door_js_w1.2_n100"]["score"], 0.0, places=6)
+        self.assertIn("slope +0.90", rows["walkon.door_js_slope"]["value"])
+        self.assertTrue(rows["walkon.door_js_slope"]["passed"])
+        self.assertIn("without steady flow left out: 1 at 0.8 m", rows["walkon.door_js_slope"]["value"])
+        self.assertIn("slope +0.00", rows["walkon.corridor_js_slope"]["value"])
+        self.assertTrue(rows["walkon.corridor_js_w0.8_n100"]["passed"])    # 1.40 is 13 % below 1.61
+        self.assertFalse(rows["walkon.corridor_js_w1.2_n100"]["passed"])   # and 29 % below 1.97
+        self.assertTrue(rows["rimea12.flow_rises_with_width"]["passed"])
 
 
 class SuiteTest(unittest.TestCase):

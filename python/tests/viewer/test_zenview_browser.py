@@ -46,7 +46,8 @@ def start_browser(profile):
 def expected_page(path):
     """What the page must show of a trajectory file."""
     traj = read_trajectory(path)
-    return {"agents": traj.agents, "frameIds": list(traj.frame_ids), "nOfT": traj.counts()}
+    return {"agents": traj.agents, "frameIds": list(traj.frame_ids), "nOfT": traj.counts(),
+            "evacuated": traj.agents - traj.run_end["agents"]}
 
 
 class ZenviewInTheBrowser(unittest.TestCase):
@@ -82,15 +83,18 @@ class ZenviewInTheBrowser(unittest.TestCase):
         self.assertEqual(s["agents"], expected["agents"])
         self.assertEqual(self.text("last-frame"), str(expected["frameIds"][-1]))
         self.assertEqual(self.text("agent-count"), str(expected["agents"]))
-        # Two exits; everybody who left between the first and the last frame is counted at one.
+        # Two exits; everybody who left is counted at one, also those gone after the last frame.
         self.assertEqual(sorted(e["caption"] for e in s["exits"]), ["stair exit", "west exit"])
         self.assertTrue(all(e["total"] > 0 for e in s["exits"]), s["exits"])
-        self.assertEqual(sum(e["total"] for e in s["exits"]), expected["nOfT"][0] - expected["nOfT"][-1])
+        self.assertEqual(sum(e["total"] for e in s["exits"]), expected["evacuated"])
+        self.assertEqual(s["evacuated"], expected["evacuated"])
         self.assertEqual((s["subrooms"], s["obstacles"]), (4, 1))
 
     def test_live_run_and_the_same_file_from_disk(self):
         self.driver.get(self.zenview.url)
         self.wait_for(lambda s: s["source"] == "live", "the live source")
+        # Each frame as it arrives (the default plays the stream at real time).
+        self.driver.find_element("css selector", "#speed option[value='asap']").click()
         trajectory = os.path.join(self.scratch.name, "zenview-test-trajectories.xml")
         run = runner.run(ZENSIM, EXAMPLE, ["-T", trajectory, "--streaming-port=%d" % self.zenview.stream_port,
                                            "-O", "127.0.0.1"], skip_progress=True, timeout=120)

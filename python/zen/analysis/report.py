@@ -7,7 +7,7 @@ import os
 import numpy as np
 
 from ..pathway import read_pathway
-from . import measures
+from . import maps, measures
 
 
 def _write_csv(path, header, rows):
@@ -18,9 +18,10 @@ def _write_csv(path, header, rows):
 
 
 def analyse(traj, out_dir, geo=None, areas=(), bin_width=5.0, voronoi=False, pathway=None, plots=True,
-            emptied=False):
+            emptied=False, maps_cell=None, maps_window=10.0):
     """Writes the CSV files (and PNG plots) of one run to out_dir and returns a summary dict.
-    emptied: the run ended with an empty building (the agents of the last frame left too)."""
+    emptied: the run ended with an empty building (the agents of the last frame left too).
+    maps_cell: with a geometry, the cell side (m) of the maximum-density and level-of-service maps."""
     os.makedirs(out_dir, exist_ok=True)
     summary = {"fps": traj.fps, "frames": len(traj.frames)}
     t, inside, out = measures.evacuation_curve(traj)
@@ -91,6 +92,21 @@ def analyse(traj, out_dir, geo=None, areas=(), bin_width=5.0, voronoi=False, pat
         st = measures.stalls(traj, geo.jambs())
         summary["jamb_stalls"] = len(st)
         summary["jamb_stall_longest_s"] = max(st.values()) if st else 0.0
+    if geo is not None and maps_cell:
+        grid = maps.Grid(maps.bounds_of(geo), maps_cell, geo)
+        density = maps.max_density(traj, grid, maps_window)
+        x0, _x1, y0, _y1 = grid.extent
+        _write_csv(os.path.join(out_dir, "max_density.csv"),
+                   ["x_m", "y_m", "max_density_per_m2", "level_of_service"],
+                   [("%.2f" % (x0 + i * grid.cell), "%.2f" % (y0 + j * grid.cell), "%.3f" % density[i, j],
+                     maps.FRUIN_BANDS[maps.level_of_service(density[i, j])][0])
+                    for i in range(grid.nx) for j in range(grid.ny) if not np.isnan(density[i, j])])
+        top = float(np.nanmax(density)) if np.isfinite(density).any() else 0.0
+        summary["max_density_per_m2"] = top
+        summary["worst_level_of_service"] = maps.FRUIN_BANDS[int(maps.level_of_service(top))][0]
+        if plots:
+            maps.plot_maps(os.path.join(out_dir, "max_density.png"), geo, grid, density,
+                           "Crowding of the run; " + maps.fruin_text().split(",")[0], maps_window)
     stands = measures.longest_stands(traj)
     summary["longest_stand_s"] = max(stands.values()) if stands else 0.0
 
@@ -171,13 +187,17 @@ def _plot_floors(path, t, counts, names, between):
 
 def _plot_area(path, t, rho, vel, rect):
     plt = _pyplot()
-    fig, ax = plt.subplots(figsize=(6, 3.5))
-    ax.plot(t, rho, label="density [1/m²]")
-    ax.plot(t, vel, label="speed [m/s]")
-    ax.set_xlabel("t [s]")
-    ax.set_title("Measurement area (%.1f, %.1f)–(%.1f, %.1f)" % tuple(rect))
-    ax.legend(fontsize=7)
-    ax.grid(alpha=0.3)
+    fig, (top, bottom) = plt.subplots(2, 1, figsize=(6, 5), sharex=True)
+    top.plot(t, rho, color="#1f77b4")
+    top.set_ylabel("density [persons/m²]")
+    top.set_ylim(bottom=0)
+    top.grid(alpha=0.3)
+    bottom.plot(t, vel, color="#d62728")
+    bottom.set_ylabel("speed [m/s]")
+    bottom.set_ylim(bottom=0)
+    bottom.set_xlabel("t [s]")
+    bottom.grid(alpha=0.3)
+    top.set_title("Measurement area (%.1f, %.1f)–(%.1f, %.1f) m" % tuple(rect))
     fig.tight_layout()
     fig.savefig(path, dpi=90)
     plt.close(fig)

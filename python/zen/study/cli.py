@@ -92,13 +92,13 @@ def cmd_collect(args):
     variants, failed, pending = collect(study)
     folder = study.output / RESULTS
     for row in variants:
-        p95 = "-" if row["evac_p95_imo_s"] is None else f"{row['evac_p95_imo_s']} s"
+        p95 = "-" if row["evac_p95_imo_s"] is None else f"{row['evac_p95_imo_s']:.2f} s"
         print(f"{row['variant']}: {row['finished']} runs finished, IMO 95th percentile evacuation time {p95}")
     for r in failed:
         print(f"FAILED {r.run}: exit status {r.exit}: {r.error}")
     if pending:
         print(f"WARNING: {len(pending)} runs have not run yet")
-    print(f"report: {folder / 'report.html'} (and report.md, runs.csv, variants.csv, exits.csv, nt_band.csv)")
+    print(f"report: {folder / 'report.html'} (and report.pdf, report.md, runs.csv, variants.csv, exits.csv, nt_band.csv)")
     if not any(row["finished"] for row in variants):
         raise StudyError("no run of the study has finished")
     return 0

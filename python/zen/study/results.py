@@ -5,7 +5,7 @@ import xml.etree.ElementTree as ET
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from ..frames import frame_times, step_size
+from ..frames import step_size
 from ..geometry import read_geometry
 from ..logsummary import parse_log
 from ..pathway import exit_counts
@@ -24,13 +24,18 @@ class RunResult:
     exit: int = None
     error: str = ""
     not_evacuated: int = None
-    evac_time: int = None        # seconds, as the summary line gives it
+    evac_time: int = None        # seconds, as the summary line gives it (cut to whole seconds)
     exec_time: float = None
     pedestrians: int = None      # at the start, from the trajectory header
     exits: dict = field(default_factory=dict)   # exit label -> pedestrians
     nt_times: list = None        # seconds, one per frame
     nt_counts: list = None       # pedestrians in the building per frame
     end_time: float = None       # seconds: the end of the last time step
+
+    @property
+    def evac_precise(self):
+        """Evacuation time (s) from the last time step, not the summary's whole seconds."""
+        return self.end_time
 
 
 def exit_doors(geometry_file):
@@ -44,8 +49,9 @@ def exit_doors(geometry_file):
 
 
 def read_trajectories(path, ini_file):
-    """Pedestrians at the start (header), the frame times, pedestrians per frame and the time step;
-    None for an unreadable or cut-off file or one whose frames are not numbered 0, 1, 2, ..."""
+    """Pedestrians at the start (header), the frame times, pedestrians per frame, the time step and
+    the trajectory; None for an unreadable or cut-off file or one whose frames are not numbered
+    0, 1, 2, ..."""
     dt = step_size(ini_file)
     try:
         traj = read_trajectory(str(path), dt)
@@ -53,10 +59,11 @@ def read_trajectories(path, ini_file):
         return None
     if not traj.complete or "frameRate" not in traj.header or not traj.frames or not traj.consecutive():
         return None
-    return traj.header.get("agents"), frame_times(traj.frame_ids, traj.fps, dt), traj.counts(), dt
+    return traj.header.get("agents"), [float(t) for t in traj.times()], traj.counts(), traj.step, traj
 
 
-def read_run(output, run_id, variant, seed, exits):
+def read_run(output, run_id, variant, seed, exits, visit=None):
+    """What one run left; visit(result, trajectory), when given, sees the trajectory of a finished run."""
     folder = Path(output) / "runs" / run_id
     status = read_status(folder)
     if status is None:
@@ -87,9 +94,11 @@ def read_run(output, run_id, variant, seed, exits):
     if trajectories is None:
         result.error = f"the trajectory file {TRAJECTORIES} is missing or incomplete"
         return result
-    result.pedestrians, result.nt_times, result.nt_counts, dt = trajectories
+    result.pedestrians, result.nt_times, result.nt_counts, dt, traj = trajectories
     # The last frame may come before the end: the run ended after the step that started at the
     # last "t=" the simulator printed.
     result.end_time = summary.last_step + dt if summary.last_step is not None else result.nt_times[-1]
     result.state = "finished"
+    if visit is not None:
+        visit(result, traj)
     return result

@@ -76,3 +76,64 @@ def nt_band(series):
                 values.append(counts[-1])
         rows.append((t, median(values), linear_percentile(values, 5), linear_percentile(values, 95)))
     return rows
+
+
+CONFIDENCE = 0.95
+
+
+def _binom_cdf(k, n, p):
+    """P(B <= k) for B ~ Binomial(n, p), exact in floating point (n is a number of runs)."""
+    if k < 0:
+        return 0.0
+    if k >= n:
+        return 1.0
+    total = 0.0
+    term = (1 - p) ** n
+    for i in range(0, k + 1):
+        if i > 0:
+            term *= (n - i + 1) / i * p / (1 - p)
+        total += term
+    return min(1.0, total)
+
+
+def percentile_ci(values, percent=95, confidence=CONFIDENCE):
+    """Distribution-free (order-statistic) confidence interval of the percent-th percentile.
+
+    The number B of runs at or below the true percentile is Binomial(n, percent/100), so the k-th
+    and m-th smallest values enclose it with probability P(k <= B < m). Returns (low, high, coverage,
+    ranks): the shortest such pair of ranks with coverage >= confidence; when no value is high enough
+    to bound it from above (fewer than 59 runs for the 95th at 95 %), high is None (open: above the
+    largest run) and low is the highest rank whose one-sided coverage P(B >= k) still reaches the
+    confidence; low is None as well when even the smallest run cannot bound it from below."""
+    ordered = sorted(values)
+    n = len(ordered)
+    if n == 0:
+        return None, None, None, (None, None)
+    p = percent / 100
+    best = None
+    for k in range(1, n + 1):
+        for m in range(k + 1, n + 1):
+            coverage = _binom_cdf(m - 1, n, p) - _binom_cdf(k - 1, n, p)
+            if coverage >= confidence and (best is None or m - k < best[1] - best[0]):
+                best = (k, m, coverage)
+    if best is not None:
+        k, m, coverage = best
+        return ordered[k - 1], ordered[m - 1], coverage, (k, m)
+    for k in range(n, 0, -1):
+        coverage = 1.0 - _binom_cdf(k - 1, n, p)
+        if coverage >= confidence:
+            return ordered[k - 1], None, coverage, (k, None)
+    return None, None, None, (None, None)
+
+
+def runs_for_upper_bound(percent=95, confidence=CONFIDENCE):
+    """The fewest runs whose largest value bounds the percentile from above at the confidence."""
+    n = 1
+    while 1.0 - (percent / 100) ** n < confidence:
+        n += 1
+    return n
+
+
+def running_percentile(values, percent=95):
+    """The IMO percentile of the first 1, 2, ..., n values (in the order given)."""
+    return [imo_percentile(values[: i + 1], percent) for i in range(len(values))]

@@ -12,7 +12,7 @@ from .overrides import check_overrides, parse_xml
 # Names that become folder names, job-list lines and shell words: a safe character set only.
 NAME_PATTERN = re.compile(r"[A-Za-z0-9][A-Za-z0-9._-]{0,63}")
 
-TOP_KEYS = ("name", "description", "scenario", "seeds", "first_seed", "output", "common", "variant")
+TOP_KEYS = ("name", "description", "scenario", "seeds", "first_seed", "output", "aset", "common", "variant")
 SEED_MAX = 2**31 - 1
 # Most seeds per variant: a study folder holds a run folder per seed and variant.
 SEEDS_MAX = 10000
@@ -22,6 +22,7 @@ SEEDS_MAX = 10000
 class Variant:
     name: str
     overrides: dict = field(default_factory=dict)  # checked overrides, [common] merged in
+    aset: float = None   # s, available safe egress time (the study's, or the variant's own)
 
 
 @dataclass
@@ -113,6 +114,16 @@ def _seeds(table, where):
     return list(seeds)
 
 
+def _aset(value, where):
+    """The available safe egress time: a number of seconds above 0, or None when not given."""
+    if value is None:
+        return None
+    if isinstance(value, bool) or not isinstance(value, (int, float)) or not value > 0 or value != value \
+            or value == float("inf"):
+        raise StudyError(f"{where}: 'aset' must be a number of seconds above 0, not {value!r}")
+    return float(value)
+
+
 def load_study(path, output=None):
     """Reads and checks a study file; output, when given, replaces the file's study folder."""
     path = Path(path).resolve()
@@ -150,6 +161,8 @@ def load_study(path, output=None):
     if out_path == ini.parent.resolve() or ini.parent.resolve().is_relative_to(out_path):
         raise StudyError(f"{where}: the study folder {out_path} would hold the base scenario; choose another 'output'")
 
+    aset = _aset(table.get("aset"), where)
+
     common = table.get("common", {})
     if not isinstance(common, dict):
         raise StudyError(f"{where}: 'common' must be a table of overrides")
@@ -167,13 +180,15 @@ def load_study(path, output=None):
         vname = _check_name(raw.get("name"), f"{where}: variant {number}")
         if any(v.name == vname for v in variants):
             raise StudyError(f"{where}: two variants are named '{vname}'")
-        own = check_overrides({k: v for k, v in raw.items() if k != "name"}, f"{where}: variant '{vname}'", base)
+        own_aset = _aset(raw.get("aset"), f"{where}: variant '{vname}'")
+        own = check_overrides({k: v for k, v in raw.items() if k not in ("name", "aset")},
+                              f"{where}: variant '{vname}'", base)
         merged = dict(common)
         for key, value in own.items():
             if isinstance(value, dict) and isinstance(merged.get(key), dict):
                 merged[key] = {**merged[key], **value}
             else:
                 merged[key] = value
-        variants.append(Variant(vname, merged))
+        variants.append(Variant(vname, merged, own_aset if own_aset is not None else aset))
 
     return Study(path, name, description, ini.resolve(), seeds, out_path, variants)

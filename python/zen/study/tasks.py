@@ -64,7 +64,8 @@ def run_task(output, run_id, zensim):
     start = time.monotonic()
     code = runner.run(zensim, "ini.xml", ["-Q", PATHWAY_OPTION], cwd=folder,
                       log=folder / "zensim.log", errors=folder / "zensim.err").status
-    status = {"exit": code, "wall_time_s": round(time.monotonic() - start, 3), "host": socket.gethostname()}
+    status = {"exit": code, "wall_time_s": round(time.monotonic() - start, 3), "host": socket.gethostname(),
+              "zensim": str(zensim)}
     tmp = folder / "status.json.tmp"
     tmp.write_text(json.dumps(status) + "\n")
     os.replace(tmp, folder / "status.json")

@@ -34,7 +34,7 @@ def log(level, message):
 
 
 class MalformedBlock(Exception):
-    """A block that is not one header, geometry or frame element (nor the empty footer)."""
+    """A block that is not one header, geometry or frame element (nor the footer: empty, or runEnd)."""
 
 
 def classify(block):
@@ -54,6 +54,8 @@ def classify(block):
     children = list(root)
     if len(children) != 1 or (root.text or "").strip() or (children[0].tail or "").strip():
         raise MalformedBlock("not a single element")
+    if children[0].tag == "runEnd":
+        return "footer", text   # the footer with the end of the run
     if children[0].tag not in BLOCK_KINDS:
         raise MalformedBlock("unexpected element <%s>" % children[0].tag)
     return children[0].tag, text

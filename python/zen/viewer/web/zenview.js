@@ -21,11 +21,16 @@
   let events = null;        // EventSource of the live stream
   let current = 0;          // index of the frame shown
   let playing = false;
-  let follow = true;        // live: show each new frame as it arrives
+  let follow = true;        // live: show each new frame as it arrives ("as fast as received")
+  let autoplay = false;     // live: start playing with the first frame
   let carry = 0;            // fraction of a frame owed to playback
   let lastTick = null;
   let view = null;          // {scale: px per cm, ox, oy}
   let redraw = true;
+  let pointer = null;       // mouse position over the plan, css px
+  let recorder = null;      // MediaRecorder while a video is recorded
+  let scaleBar = null;      // {metres, pixels} of the bar drawn last
+  let legends = [];         // titles of the legends drawn last
 
   function emptyRun() {
     return {
@@ -35,6 +40,9 @@
       nOfT: [],             // agents in each frame
       exitTotals: [],       // per exit: people through it up to each frame
       previous: new Map(),  // agent id -> position in the last frame
+      afterLast: [],        // per exit: people who left after the last frame (from the footer)
+      runEnd: null,         // {time, agents} of the footer
+      period: 1,            // s between two frames
       finished: false,
     };
   }
@@ -120,6 +128,7 @@
     const obstacles = [];
     let last = null;
     let afterDoor = true;
+    let room = -1;
     for (const item of items) {
       if (item.type === 'door') { afterDoor = true; continue; }
       const numbered = item.label && /^-?\d+$/.test(item.label.text.trim());
@@ -128,7 +137,10 @@
       if (!afterDoor && last && !item.stair && (!numbered || inLast)) {
         obstacles.push({ walls: item.walls, label: item.label, polygon: chain(item.walls) });
       } else {
-        const sub = { walls: item.walls, label: item.label, stair: item.stair };
+        // Subrooms are numbered from 0 in each room: a 0 starts the next room.
+        if (!numbered || item.label.text.trim() === '0' || room < 0) room++;
+        const sub = { walls: item.walls, label: item.label, stair: item.stair, room,
+                      index: numbered ? parseInt(item.label.text, 10) : 0 };
         sub.outline = outline(item.walls);
         sub.polygon = chain(sub.outline);
         subrooms.push(sub);
@@ -157,6 +169,8 @@
       const mx = (x1 + x2) / 2;
       const my = (y1 + y2) / 2;
       d.exit = walkable(mx + nx, my + ny) !== walkable(mx - nx, my - ny);
+      // The side away from the building, for labels that stay clear of the crowd.
+      d.out = walkable(mx + nx, my + ny) ? [-nx / 15, -ny / 15] : [nx / 15, ny / 15];
     }
     let exits = doors.filter((d) => d.exit);
     if (!exits.length) exits = doors.filter((d) => d.transition);
@@ -167,7 +181,8 @@
     const ys = all.flatMap((s) => [s[1], s[3]]);
     const bounds = xs.length ? { minX: Math.min(...xs), maxX: Math.max(...xs), minY: Math.min(...ys), maxY: Math.max(...ys) }
                              : { minX: 0, maxX: 1000, minY: 0, maxY: 1000 };
-    return { subrooms, obstacles, doors, exits, bounds };
+    const locate = (x, y) => subrooms.find((s) => s.polygon && insideSegments(x, y, s.outline)) || null;
+    return { subrooms, obstacles, doors, exits, bounds, locate };
   }
 
   // A geometry file (root "geometry", metres) alone, as a preview: the same plan as a trajectory
@@ -247,15 +262,19 @@
     };
     run = emptyRun();
     run.header = { agents: number('agents', parseInt), seed: number('seed', parseInt),
-                   frameRate: number('frameRate', parseFloat) };
+                   frameRate: number('frameRate', parseFloat), timeStep: number('timeStep', parseFloat),
+                   frameInterval: number('frameInterval', parseInt) };
     if (!(run.header.frameRate > 0)) run.header.frameRate = 1;
+    // A header that states the time step and the frame interval gives the frame period itself.
+    run.period = run.header.timeStep > 0 && run.header.frameInterval >= 1
+      ? run.header.timeStep * run.header.frameInterval : 1 / run.header.frameRate;
     // A building of several floors lists their elevations (cm); the agents then carry zPos.
     const floors = element.getElementsByTagName('floors')[0];
     run.header.floors = floors ? floors.textContent.trim().split(/\s+/).map(parseFloat).filter((z) => !isNaN(z)) : [];
     setFloors(run.header.floors);
     current = 0;
     carry = 0;
-    follow = source === 'live';
+    follow = source === 'live' && $('speed').value === 'asap';
   }
 
   // The floor selector: shown only for buildings of several floors (elevations in cm).
@@ -295,11 +314,33 @@
       color: parseFloat(a.getAttribute('ellipseColor')),
       z: a.hasAttribute('zPos') ? parseFloat(a.getAttribute('zPos')) : 0,
     }));
-    run.frames.push({ id: parseInt(element.getAttribute('ID'), 10), agents });
+    run.frames.push({ id: parseInt(element.getAttribute('ID'), 10), agents, byId: new Map(agents.map((a) => [a.id, a])) });
     run.nOfT.push(agents.length);
     countExits(agents);
     if (follow || run.frames.length === 1) current = run.frames.length - 1;
+    if (source === 'live' && autoplay && !playing) setPlaying(true);
   }
+
+  // The footer: when the run ended and who was still inside. Those of the last frame who are not
+  // inside any more left after it: the ones nearest to an exit, each through its nearest exit.
+  function onRunEnd(element) {
+    run.runEnd = { time: parseFloat(element.getAttribute('time')), agents: parseInt(element.getAttribute('agents'), 10) };
+    const exits = run.geometry ? run.geometry.exits : [];
+    run.afterLast = exits.map(() => 0);
+    const last = run.frames[run.frames.length - 1];
+    if (!last || !exits.length || !(run.runEnd.agents >= 0)) return;
+    const nearest = last.agents.map((a) => {
+      let best = 0;
+      let bestDistance = Infinity;
+      exits.forEach((d, i) => {
+        const dist = segmentDistance(a.x, a.y, d.seg);
+        if (dist < bestDistance) { bestDistance = dist; best = i; }
+      });
+      return { exit: best, distance: bestDistance };
+    }).sort((p, q) => p.distance - q.distance);
+    nearest.slice(0, Math.max(0, last.agents.length - run.runEnd.agents)).forEach((n) => { run.afterLast[n.exit]++; });
+  }
+
 
   // People who were in the last frame and are gone in this one left by the nearest exit.
   function countExits(agents) {
@@ -335,6 +376,7 @@
       case 'header': onHeader(element); break;
       case 'geometry': onGeometry(element); break;
       case 'frame': if (run.header) onFrame(element); break;
+      case 'runEnd': if (run.header) onRunEnd(element); break;
       default: break;
     }
   }
@@ -352,7 +394,8 @@
     fileName = '';
     run = emptyRun();
     current = 0;
-    follow = true;
+    follow = $('speed').value === 'asap';
+    autoplay = true;
     setStatus('waiting for zensim');
     events = new EventSource('events');
     events.onmessage = (e) => {
@@ -364,6 +407,11 @@
         return;
       }
       if (block.kind === 'footer') {
+        if (block.text && block.text.trim()) {
+          const doc = new DOMParser().parseFromString('<block>' + block.text + '</block>', 'application/xml');
+          const element = doc.documentElement.firstElementChild;
+          if (!doc.getElementsByTagName('parsererror').length && element) onElement(element);
+        }
         run.finished = true;
       } else {
         const doc = new DOMParser().parseFromString('<block>' + block.text + '</block>', 'application/xml');
@@ -376,19 +424,50 @@
     events.onerror = () => { if (!run.finished) setStatus('waiting for zenview'); };
   }
 
-  function openFile(file) {
-    if (!file) return;
-    const reader = new FileReader();
-    reader.onload = () => loadText(String(reader.result), file.name);
-    reader.onerror = () => setStatus('cannot read ' + file.name, true);
-    reader.readAsText(file);
+  // The run's geometry file gives the captions of the rooms and subrooms (the trajectory has only
+  // their positions): rooms and subrooms in file order.
+  let captions = null;      // {name, rooms: [{caption, subrooms: [caption]}]}
+
+  function loadCaptions(root, name) {
+    captions = { name, rooms: Array.from(root.getElementsByTagName('room')).map((room) => ({
+      caption: room.getAttribute('caption') || '',
+      subrooms: Array.from(room.getElementsByTagName('subroom')).map((sub) => sub.getAttribute('caption') || ''),
+    })) };
+    setStatus('room names from ' + name);
+    redraw = true;
+  }
+
+  function roomName(sub) {
+    const room = captions && captions.rooms[sub.room];
+    if (!room) return 'room ' + sub.room + ' / subroom ' + sub.index;
+    const own = room.subrooms[sub.index];
+    return (room.caption || 'room ' + sub.room) + (room.subrooms.length > 1 ? ' / ' + (own || 'subroom ' + sub.index) : '');
+  }
+
+  // Reads the chosen files, then loads the trajectory files before the geometry files, so a
+  // geometry file given with a trajectory names its rooms.
+  function openFiles(files) {
+    const list = Array.from(files || []);
+    Promise.all(list.map((file) => file.text().then((text) => ({ text, name: file.name }),
+                                                   () => ({ text: null, name: file.name })))).then((read) => {
+      const trajectoryFirst = (r) => (r.text && r.text.includes('<trajectoriesDataset') ? 0 : 1);
+      read.sort((p, q) => trajectoryFirst(p) - trajectoryFirst(q));
+      for (const r of read) {
+        if (r.text === null) setStatus('cannot read ' + r.name, true);
+        else loadText(r.text, r.name);
+      }
+    });
   }
 
   function loadText(text, name) {
     const doc = new DOMParser().parseFromString(text, 'application/xml');
     if (!doc.getElementsByTagName('parsererror').length && doc.documentElement &&
         doc.documentElement.tagName === 'geometry') {
-      // A geometry file alone: its plan, without pedestrians.
+      // With a trajectory loaded: the captions of its rooms. Alone: its plan, without pedestrians.
+      if (run.frames.length && run.geometry && !run.geometry.preview) {
+        loadCaptions(doc.documentElement, name);
+        return;
+      }
       if (events) { events.close(); events = null; }
       source = 'file';
       fileName = name;
@@ -410,6 +489,7 @@
     }
     if (events) { events.close(); events = null; }
     source = 'file';
+    autoplay = false;
     fileName = name;
     for (const element of doc.documentElement.children) onElement(element);
     run.finished = true;
@@ -443,8 +523,10 @@
 
   function fit(w, h) {
     const b = run.geometry.bounds;
-    const margin = 30;
-    const scale = Math.min((w - 2 * margin) / Math.max(b.maxX - b.minX, 1), (h - 2 * margin) / Math.max(b.maxY - b.minY, 1));
+    // Room beside the building for the exit names, which stand outside it.
+    const margin = 40;
+    const side = 150;
+    const scale = Math.min((w - 2 * side) / Math.max(b.maxX - b.minX, 1), (h - 2 * margin) / Math.max(b.maxY - b.minY, 1));
     view = { scale, ox: (w - scale * (b.maxX + b.minX)) / 2, oy: (h + scale * (b.maxY + b.minY)) / 2 };
   }
 
@@ -496,8 +578,7 @@
       }
       for (const [key, n] of cells) {
         const [i, j] = key.split(',').map(Number);
-        const level = Math.min(1, n / HEAT_FULL);
-        ctx.fillStyle = 'rgba(' + Math.round(255) + ',' + Math.round(200 * (1 - level)) + ',0,' + (0.25 + 0.5 * level) + ')';
+        ctx.fillStyle = heatColour(n);
         ctx.fillRect(sx(i * HEAT_CELL), sy((j + 1) * HEAT_CELL), HEAT_CELL * view.scale, HEAT_CELL * view.scale);
       }
     }
@@ -516,74 +597,199 @@
     }
     ctx.setLineDash([]);
 
-    ctx.fillStyle = '#888';
-    ctx.font = '11px system-ui, sans-serif';
-    ctx.textAlign = 'center';
-    for (const o of g.obstacles) if (o.label) ctx.fillText(o.label.text, sx(o.label.x), sy(o.label.y) + 4);
-    if (g.preview) {
-      // A geometry preview: every door with its id (and caption), every room's caption.
-      for (const d of g.doors) {
-        ctx.fillStyle = d.exit ? d.colour : d.transition ? '#b07010' : '#3070a0';
-        ctx.fillText(d.label + (d.caption ? ' ' + d.caption : ''), sx((d.seg[0] + d.seg[2]) / 2),
-                     sy((d.seg[1] + d.seg[3]) / 2) - 8);
-      }
-      ctx.fillStyle = '#333';
-      ctx.font = 'bold 13px system-ui, sans-serif';
-      for (const r of g.rooms) ctx.fillText(r.caption, sx(r.x), sy(r.y));
-      ctx.font = '11px system-ui, sans-serif';
-    } else {
-      for (const d of g.exits) {
-        ctx.fillStyle = d.colour;
-        ctx.fillText(d.caption, sx((d.seg[0] + d.seg[2]) / 2), sy((d.seg[1] + d.seg[3]) / 2) - 8);
+    if (frame && $('trails').checked) drawTrails(ctx);
+
+    if (frame) {
+      ctx.lineWidth = 0.7;
+      ctx.strokeStyle = '#222';
+      for (const a of shown) {
+        ctx.beginPath();
+        ctx.ellipse(sx(a.x), sy(a.y), Math.max(a.a * view.scale, 0.5), Math.max(a.b * view.scale, 0.5),
+                    -a.angle * Math.PI / 180, 0, 2 * Math.PI);
+        ctx.fillStyle = speedColour(a.color);
+        ctx.fill();
+        ctx.stroke();
       }
     }
 
-    if (!frame) return;
-    ctx.lineWidth = 0.7;
-    ctx.strokeStyle = '#222';
-    for (const a of shown) {
+    // Names after the people, on a white ground, so the crowd never hides them.
+    ctx.font = '11px system-ui, sans-serif';
+    ctx.textAlign = 'center';
+    ctx.textBaseline = 'middle';
+    if (g.preview) {
+      // A geometry preview: every door with its id (and caption), every room's caption.
+      for (const o of g.obstacles) if (o.label) haloText(ctx, o.label.text, sx(o.label.x), sy(o.label.y), '#666');
+      for (const d of g.doors) {
+        haloText(ctx, d.label + (d.caption ? ' ' + d.caption : ''), sx((d.seg[0] + d.seg[2]) / 2),
+                 sy((d.seg[1] + d.seg[3]) / 2) - 8, d.exit ? d.colour : d.transition ? '#b07010' : '#3070a0');
+      }
+      ctx.font = 'bold 13px system-ui, sans-serif';
+      for (const r of g.rooms) haloText(ctx, r.caption, sx(r.x), sy(r.y), '#333');
+    } else if ($('labels').checked) {
+      for (const o of g.obstacles) if (o.label) haloText(ctx, o.label.text, sx(o.label.x), sy(o.label.y), '#666');
+      for (const sub of g.subrooms) {
+        if (sub.label) haloText(ctx, roomName(sub), sx(sub.label.x), sy(sub.label.y), '#777');
+      }
+      for (const d of g.doors) {
+        if (d.exit) continue;
+        const name = 'door ' + d.id + (d.caption && !/^\d+_\d+$/.test(d.caption) ? ': ' + d.caption : '');
+        haloText(ctx, name, sx((d.seg[0] + d.seg[2]) / 2), sy((d.seg[1] + d.seg[3]) / 2) - 10, d.transition ? '#a86d00' : '#3c76a8');
+      }
+    }
+    for (const d of g.preview ? [] : g.exits) {
+      const mx = sx((d.seg[0] + d.seg[2]) / 2);
+      const my = sy((d.seg[1] + d.seg[3]) / 2);
+      const out = d.out || [0, 1];
+      ctx.font = 'bold 12px system-ui, sans-serif';
+      const text = ($('labels').checked ? 'door ' + d.id + ': ' : '') + d.caption;
+      const tw = ctx.measureText(text).width;
+      // Outside the building, beyond the door: the side without walkable area.
+      const x = mx + out[0] * (tw / 2 + 10);
+      const y = my - out[1] * 16;
+      haloText(ctx, text, x, y, d.colour);
+    }
+    ctx.textBaseline = 'alphabetic';
+    drawScaleBar(ctx, w, h);
+    drawLegends(ctx, h);
+  }
+
+  function haloText(ctx, text, x, y, colour) {
+    ctx.lineWidth = 3;
+    ctx.strokeStyle = 'rgba(255,255,255,0.9)';
+    ctx.strokeText(text, x, y);
+    ctx.fillStyle = colour;
+    ctx.fillText(text, x, y);
+  }
+
+  const heatColour = (n) => {
+    const level = Math.min(1, n / HEAT_FULL);
+    return 'rgba(255,' + Math.round(200 * (1 - level)) + ',0,' + (0.25 + 0.5 * level) + ')';
+  };
+
+  // The paths of the agents shown over the last N seconds.
+  function drawTrails(ctx) {
+    const seconds = Math.max(0, Number($('trail-seconds').value) || 0);
+    const back = Math.min(current, Math.round(seconds / run.period));
+    const frame = run.frames[current];
+    ctx.lineWidth = 1.2;
+    ctx.strokeStyle = 'rgba(60,60,160,0.45)';
+    for (const a of onChosenFloor(frame.agents)) {
       ctx.beginPath();
-      ctx.ellipse(sx(a.x), sy(a.y), Math.max(a.a * view.scale, 0.5), Math.max(a.b * view.scale, 0.5),
-                  -a.angle * Math.PI / 180, 0, 2 * Math.PI);
-      ctx.fillStyle = speedColour(a.color);
-      ctx.fill();
+      ctx.moveTo(sx(a.x), sy(a.y));
+      for (let k = current - 1; k >= current - back; k--) {
+        const p = run.frames[k].byId.get(a.id);
+        if (!p) break;
+        ctx.lineTo(sx(p.x), sy(p.y));
+      }
       ctx.stroke();
     }
   }
 
-  function niceMax(v) {
-    if (!(v > 0)) return 1;
-    const p = Math.pow(10, Math.floor(Math.log10(v)));
-    return [1, 2, 2.5, 5, 10].map((m) => m * p).find((m) => m >= v);
+  // A bar of a round length, about 120 px long, at the bottom right.
+  function drawScaleBar(ctx, w, h) {
+    const metresPerPx = 1 / (view.scale * 100);
+    const target = 120 * metresPerPx;
+    const p = Math.pow(10, Math.floor(Math.log10(target)));
+    const metres = [1, 2, 5, 10].map((m) => m * p).filter((m) => m <= target).pop() || p;
+    const pixels = metres / metresPerPx;
+    const x = w - 20 - pixels;
+    const y = h - 22;
+    ctx.fillStyle = 'rgba(255,255,255,0.85)';
+    ctx.fillRect(x - 8, y - 18, pixels + 16, 30);
+    ctx.strokeStyle = '#222';
+    ctx.lineWidth = 2;
+    ctx.beginPath();
+    ctx.moveTo(x, y - 5); ctx.lineTo(x, y); ctx.lineTo(x + pixels, y); ctx.lineTo(x + pixels, y - 5);
+    ctx.stroke();
+    ctx.fillStyle = '#222';
+    ctx.font = '12px system-ui, sans-serif';
+    ctx.textAlign = 'center';
+    ctx.fillText((+metres.toPrecision(3)) + ' m', x + pixels / 2, y - 6);
+    scaleBar = { metres, pixels };
   }
 
-  // Line plot over the frame times, with the time shown marked.
-  function drawPlot(canvas, series) {
+  // Colour legends at the bottom left: speed always, density with the density map.
+  function drawLegends(ctx, h) {
+    legends = [];
+    const boxes = [{ title: 'speed / desired speed', stops: [0, 0.5, 1].map((v) => [v, speedColour(v * 255)]), ticks: ['0', '0.5', '1'] }];
+    if ($('heatmap').checked) {
+      boxes.push({ title: 'density [persons/m²], 1 m cells', stops: [0, 0.5, 1].map((v) => [v, heatColour(v * HEAT_FULL)]),
+                   ticks: ['0', String(HEAT_FULL / 2), '≥ ' + HEAT_FULL] });
+    }
+    let y = h - 12 - boxes.length * 44;
+    ctx.font = '11px system-ui, sans-serif';
+    for (const b of boxes) {
+      ctx.fillStyle = 'rgba(255,255,255,0.85)';
+      ctx.fillRect(10, y, 180, 40);
+      const grad = ctx.createLinearGradient(18, 0, 178, 0);
+      b.stops.forEach(([v, c]) => grad.addColorStop(v, c));
+      ctx.fillStyle = grad;
+      ctx.fillRect(18, y + 17, 160, 8);
+      ctx.fillStyle = '#222';
+      ctx.textAlign = 'left';
+      ctx.fillText(b.title, 18, y + 12);
+      b.ticks.forEach((t, i) => {
+        ctx.textAlign = i === 0 ? 'left' : i === b.ticks.length - 1 ? 'right' : 'center';
+        ctx.fillText(t, 18 + 160 * i / (b.ticks.length - 1), y + 36);
+      });
+      legends.push(b.title);
+      y += 44;
+    }
+  }
+
+  // A round tick step (1, 2 or 5 times a power of ten) giving at most about five intervals up to v.
+  function niceStep(v) {
+    if (!(v > 0)) return 1;
+    const raw = v / 5;
+    const p = Math.pow(10, Math.floor(Math.log10(raw)));
+    return [1, 2, 5, 10].map((m) => m * p).find((m) => m >= raw);
+  }
+
+  const frameTime = (f) => f.id * run.period;
+
+  // Line plot over the frame times, with the time shown marked; axis titles with units.
+  function drawPlot(canvas, series, yTitle, extra) {
     const { ctx, w, h } = sizeCanvas(canvas);
     ctx.clearRect(0, 0, w, h);
-    const rate = run.header ? run.header.frameRate : 1;
-    const times = run.frames.map((f) => f.id / rate);
-    const left = 40, right = 10, top = 8, bottom = 24;
-    const tMax = niceMax(times.length ? times[times.length - 1] : 1);
-    const yMax = niceMax(Math.max(1, ...series.flatMap((s) => s.values)));
+    const times = run.frames.map(frameTime);
+    const left = 46, right = 10, top = 8, bottom = 34;
+    const end = Math.max(times.length ? times[times.length - 1] : 1, run.runEnd ? run.runEnd.time : 0, 1e-9);
+    const tStep = niceStep(end);
+    const tMax = Math.ceil(end / tStep - 1e-9) * tStep;
+    const highest = Math.max(1, ...series.flatMap((s) => s.values), ...(extra || []));
+    const yStep = Math.max(1, niceStep(highest));
+    const yMax = Math.ceil(highest / yStep - 1e-9) * yStep;
     const px = (t) => left + (w - left - right) * t / tMax;
     const py = (v) => h - bottom - (h - top - bottom) * v / yMax;
     ctx.strokeStyle = '#ccc';
     ctx.fillStyle = '#666';
     ctx.lineWidth = 1;
     ctx.font = '11px system-ui, sans-serif';
-    for (let i = 0; i <= 4; i++) {
-      const v = yMax * i / 4;
+    for (let v = 0; v <= yMax + 1e-9; v += yStep) {
       ctx.beginPath(); ctx.moveTo(left, py(v)); ctx.lineTo(w - right, py(v)); ctx.stroke();
-      ctx.textAlign = 'right'; ctx.fillText(String(+v.toFixed(1)), left - 4, py(v) + 4);
-      const t = tMax * i / 4;
-      ctx.textAlign = 'center'; ctx.fillText(+t.toFixed(1) + (i === 4 ? ' s' : ''), px(t), h - 8);
+      ctx.textAlign = 'right'; ctx.fillText(String(+v.toPrecision(6)), left - 4, py(v) + 4);
     }
+    for (let t = 0; t <= tMax + 1e-9; t += tStep) {
+      ctx.beginPath(); ctx.moveTo(px(t), h - bottom); ctx.lineTo(px(t), h - bottom + 4); ctx.stroke();
+      ctx.textAlign = 'center'; ctx.fillText(String(+t.toPrecision(6)), px(t), h - bottom + 15);
+    }
+    ctx.fillStyle = '#333';
+    ctx.textAlign = 'center';
+    ctx.fillText('time [s]', left + (w - left - right) / 2, h - 4);
+    ctx.save();
+    ctx.translate(11, top + (h - top - bottom) / 2);
+    ctx.rotate(-Math.PI / 2);
+    ctx.fillText(yTitle, 0, 0);
+    ctx.restore();
     for (const s of series) {
       ctx.strokeStyle = s.colour;
       ctx.lineWidth = 2;
       ctx.beginPath();
       s.values.forEach((v, i) => (i ? ctx.lineTo(px(times[i]), py(v)) : ctx.moveTo(px(times[i]), py(v))));
+      if (s.end !== undefined && run.runEnd && s.values.length) {
+        ctx.lineTo(px(run.runEnd.time), py(s.values[s.values.length - 1]));
+        ctx.lineTo(px(run.runEnd.time), py(s.end));
+      }
       ctx.stroke();
     }
     if (run.frames[current]) {
@@ -594,12 +800,21 @@
     }
   }
 
+  // People through exit i up to the frame shown; at the last frame also those who left after it.
+  function exitTotal(i, index) {
+    const t = run.exitTotals[i] || [];
+    const now = t.length ? t[Math.min(index, t.length - 1)] : 0;
+    const atEnd = run.finished && index >= run.frames.length - 1;
+    return now + (atEnd && run.afterLast[i] ? run.afterLast[i] : 0);
+  }
+
+  const evacuated = () => (run.runEnd && run.header ? run.header.agents - run.runEnd.agents : null);
+
   function drawPanels() {
     const f = run.frames[current];
-    const rate = run.header ? run.header.frameRate : 1;
     $('frame-number').textContent = f ? f.id : '–';
     $('last-frame').textContent = run.frames.length ? lastFrameId() : '–';
-    $('time').textContent = f ? (f.id / rate).toFixed(2) : '–';
+    $('time').textContent = f ? frameTime(f).toFixed(2) : '–';
     $('frame-agents').textContent = f ? f.agents.length : '–';
     $('agent-count').textContent = run.header ? run.header.agents : '–';
     const slider = $('slider');
@@ -607,20 +822,108 @@
     if (Number(slider.value) !== current) slider.value = current;
     $('play').textContent = playing ? 'Pause' : 'Play';
 
-    drawPlot(plotN, [{ values: run.nOfT, colour: '#333' }]);
+    drawPlot(plotN, [{ values: run.nOfT, colour: '#333', end: run.runEnd ? run.runEnd.agents : undefined }],
+             'pedestrians inside');
     const exits = run.geometry ? run.geometry.exits : [];
-    drawPlot(plotExits, exits.map((d, i) => ({ values: run.exitTotals[i] || [], colour: d.colour })));
-    const legend = exits.map((d, i) => {
-      const t = run.exitTotals[i] || [];
-      const now = t.length ? t[Math.min(current, t.length - 1)] : 0;
-      return '<div><i style="background:' + d.colour + '"></i><span class="exit-name"></span> <b>' + now + '</b></div>';
-    }).join('');
+    drawPlot(plotExits, exits.map((d, i) => {
+      const values = run.exitTotals[i] || [];
+      return { values, colour: d.colour, end: run.runEnd ? (values[values.length - 1] || 0) + (run.afterLast[i] || 0) : undefined };
+    }), 'people through the exit', exits.map((d, i) => exitTotal(i, run.frames.length - 1)));
+    const legend = exits.map((d, i) => '<div><i style="background:' + d.colour + '"></i><span class="exit-name"></span> <b>' +
+      exitTotal(i, current) + '</b></div>').join('');
     const box = $('exit-legend');
     if (box.dataset.html !== legend) {
       box.innerHTML = legend;
       box.dataset.html = legend;
       box.querySelectorAll('.exit-name').forEach((e, i) => { e.textContent = exits[i].caption || 'exit ' + exits[i].id; });
     }
+    const gone = evacuated();
+    $('evacuated').textContent = gone === null ? '' :
+      'run ended at t = ' + run.runEnd.time.toFixed(2) + ' s: ' + gone + ' of ' + run.header.agents + ' left the building' +
+      (run.runEnd.agents ? ', ' + run.runEnd.agents + ' still inside' : '');
+    drawHover();
+  }
+
+  // ---- pedestrian under the mouse -------------------------------------------------------------
+
+  function agentAt(px, py) {
+    const f = run.frames[current];
+    if (!f || !view) return null;
+    let best = null;
+    let bestDistance = Infinity;
+    for (const a of onChosenFloor(f.agents)) {
+      const d = Math.hypot(sx(a.x) - px, sy(a.y) - py);
+      if (d < bestDistance && d <= Math.max(6, a.a * view.scale)) { best = a; bestDistance = d; }
+    }
+    return best;
+  }
+
+  // Speed from the frames before and after (m/s).
+  function speedOf(id) {
+    const here = run.frames[current].byId.get(id);
+    const before = current > 0 ? run.frames[current - 1].byId.get(id) : null;
+    const after = current + 1 < run.frames.length ? run.frames[current + 1].byId.get(id) : null;
+    const from = before || here;
+    const to = after || here;
+    const frames = (before ? 1 : 0) + (after ? 1 : 0);
+    return frames ? Math.hypot(to.x - from.x, to.y - from.y) / 100 / (frames * run.period) : null;
+  }
+
+  function hoverText(a) {
+    const speed = speedOf(a.id);
+    const sub = run.geometry ? run.geometry.locate(a.x, a.y) : null;
+    return 'pedestrian ' + a.id + '\n' +
+      'speed ' + (speed === null ? '–' : speed.toFixed(2) + ' m/s') + ' (' + Math.round(100 * a.color / 255) + ' % of desired)\n' +
+      (sub ? roomName(sub) : 'outside the subrooms') + '\n' +
+      (run.header && run.header.floors.length > 1 ? 'elevation ' + (a.z / 100).toFixed(2) + ' m\n' : '') +
+      'target door: not in the trajectory file';
+  }
+
+  function drawHover() {
+    const box = $('hover');
+    const a = pointer ? agentAt(pointer.x, pointer.y) : null;
+    if (!a) { box.hidden = true; return; }
+    box.textContent = hoverText(a);
+    box.hidden = false;
+    box.style.left = (pointer.x + 14) + 'px';
+    box.style.top = (pointer.y + 14) + 'px';
+  }
+
+  // ---- export ---------------------------------------------------------------------------------
+
+  function download(blob, name) {
+    const url = URL.createObjectURL(blob);
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+  }
+
+  const baseName = () => (fileName ? fileName.replace(/\.xml$/i, '') : source === 'live' ? 'zenview-live' : 'zenview');
+
+  function savePng() {
+    drawPlan();
+    const f = run.frames[current];
+    plan.toBlob((blob) => { if (blob) download(blob, baseName() + '-frame-' + (f ? f.id : 0) + '.png'); }, 'image/png');
+  }
+
+  function toggleRecording() {
+    if (recorder) { recorder.stop(); return; }
+    if (!window.MediaRecorder || !plan.captureStream) { setStatus('this browser cannot record video', true); return; }
+    const type = ['video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm'].find((t) => MediaRecorder.isTypeSupported(t));
+    const chunks = [];
+    recorder = new MediaRecorder(plan.captureStream(25), type ? { mimeType: type } : undefined);
+    recorder.ondataavailable = (e) => { if (e.data && e.data.size) chunks.push(e.data); };
+    recorder.onstop = () => {
+      recorder = null;
+      $('record').textContent = 'Record video';
+      download(new Blob(chunks, { type: 'video/webm' }), baseName() + '.webm');
+    };
+    recorder.start(250);
+    $('record').textContent = 'Stop recording';
   }
 
   // ---- playback and input ---------------------------------------------------------------------
@@ -633,22 +936,30 @@
     redraw = true;
   }
 
+  // Live frames are buffered and played at the chosen speed (1x: real time), or shown as they
+  // arrive with "as fast as received".
   function tick(now) {
+    const asap = $('speed').value === 'asap';
     if (playing && lastTick !== null && run.header) {
-      carry += (now - lastTick) / 1000 * Number($('speed').value) * run.header.frameRate;
-      const steps = Math.floor(carry);
-      carry -= steps;
-      if (steps > 0) {
-        current = Math.min(current + steps, run.frames.length - 1);
-        redraw = true;
+      if (asap) {
+        if (current !== run.frames.length - 1) { current = run.frames.length - 1; redraw = true; }
+        if (source !== 'live' || run.finished) setPlaying(false);
+      } else {
+        carry += (now - lastTick) / 1000 * Number($('speed').value) / run.period;
+        const steps = Math.floor(carry);
+        carry -= steps;
+        if (steps > 0) {
+          current = Math.min(current + steps, run.frames.length - 1);
+          redraw = true;
+        }
         if (current === run.frames.length - 1) {
-          if (source === 'live' && !run.finished) follow = true;
-          else setPlaying(false);
+          carry = 0;   // waiting for the stream: no jump when the next frames arrive
+          if (source !== 'live' || run.finished) setPlaying(false);
         }
       }
     }
     lastTick = now;
-    if (redraw) {
+    if (redraw || recorder) {
       redraw = false;
       drawPlan();
       drawPanels();
@@ -663,10 +974,26 @@
     redraw = true;
   };
   $('heatmap').onchange = () => { redraw = true; };
-  $('floor').onchange = () => { redraw = true; };
+  for (const id of ['labels', 'trails', 'trail-seconds', 'floor']) $(id).onchange = () => { redraw = true; };
+  $('speed').onchange = () => {
+    follow = source === 'live' && $('speed').value === 'asap';
+    if (source === 'live' && !run.finished && run.frames.length) setPlaying(true);
+    redraw = true;
+  };
+  $('save-png').onclick = savePng;
+  $('record').onclick = toggleRecording;
+  plan.addEventListener('mousemove', (e) => {
+    const r = plan.getBoundingClientRect();
+    pointer = { x: e.clientX - r.left, y: e.clientY - r.top };
+    drawHover();
+  });
+  plan.addEventListener('mouseleave', () => { pointer = null; drawHover(); });
   $('fit').onclick = () => { view = null; redraw = true; };
   $('live').onclick = startLive;
-  $('file').onchange = (e) => openFile(e.target.files[0]);
+  $('file').onchange = (e) => {
+    openFiles(e.target.files);
+    e.target.value = '';    // the same file chosen again loads again
+  };
   window.addEventListener('resize', () => { view = null; redraw = true; });
 
   let drag = null;
@@ -697,7 +1024,7 @@
   document.addEventListener('drop', (e) => {
     e.preventDefault();
     document.body.classList.remove('dragover');
-    openFile(e.dataTransfer.files[0]);
+    openFiles(e.dataTransfer.files);
   });
 
   // What the page shows, for scripts and tests.
@@ -710,8 +1037,16 @@
       frameIds: run.frames.map((f) => f.id),
       nOfT: run.nOfT.slice(),
       exits: run.geometry ? run.geometry.exits.map((d, i) => ({
-        caption: d.caption, total: (run.exitTotals[i] || []).slice(-1)[0] || 0 })) : [],
+        caption: d.caption, total: exitTotal(i, run.frames.length - 1) })) : [],
+      evacuated: evacuated(),
+      runEnd: run.runEnd,
+      period: run.period,
+      scaleBar,
+      legends: legends.slice(),
+      hover: $('hover').hidden ? null : $('hover').textContent,
+      recording: !!recorder,
       subrooms: run.geometry ? run.geometry.subrooms.length : 0,
+      roomNames: run.geometry ? run.geometry.subrooms.map(roomName) : [],
       preview: !!(run.geometry && run.geometry.preview),
       doors: run.geometry ? run.geometry.doors.map((d) => d.label || d.id) : [],
       rooms: run.geometry && run.geometry.rooms ? run.geometry.rooms.map((r) => r.caption) : [],
@@ -723,6 +1058,14 @@
       shown: run.frames[current] ? onChosenFloor(run.frames[current].agents).map((a) => a.id) : [],
     }),
     show: (index) => { current = Math.max(0, Math.min(index, run.frames.length - 1)); follow = false; redraw = true; },
+    // Screen position (css px, relative to the page) of an agent of the frame shown.
+    agentPosition: (id) => {
+      const a = run.frames[current] && run.frames[current].byId.get(String(id));
+      if (!a || !view) return null;
+      const r = plan.getBoundingClientRect();
+      return { x: r.left + sx(a.x), y: r.top + sy(a.y) };
+    },
+    agentIds: () => (run.frames[current] ? run.frames[current].agents.map((a) => a.id) : []),
     loadText,
   };
 
