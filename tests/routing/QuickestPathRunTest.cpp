@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/RunZensim.h"
 #include "common/Scratch.h"
 #include "common/TestFiles.h"
 
@@ -36,14 +37,12 @@ std::string TempBase()
 ZenRun RunZen(const std::string& ini, const std::string& options)
 {
     const std::string base = TempBase();
-    const std::string out = base + "_out.txt";
     const std::string pathway = base + "_path";
-    const std::string command = "'" ZENSIM_BIN "' -q '" + ini + "' " + options + " -T '" + base +
-                                "_traj.xml' -Q '" + pathway + "' >'" + out + "' 2>&1";
-    const int raw = std::system(command.c_str());
+    const ZensimRun launched =
+        RunZensim("-q '" + ini + "' " + options + " -T '" + base + "_traj.xml' -Q '" + pathway + "'");
     ZenRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.log = ReadFile(out);
+    run.status = launched.status;
+    run.log = launched.output;
     std::istringstream records(ReadFile(pathway + "_p0"));
     for (std::string line; std::getline(records, line);) {
         if (line.empty() || line[0] == '#')
