@@ -141,6 +141,10 @@ const char* const HELP_TEXT[] = {
     "",
 };
 
+// The shortest time step: below it the steps of a run (tmax / dt) are too many to ever end, and
+// the clock's sums lose the step against the time.
+constexpr double kMinTimeStep = 1e-6;
+
 [[noreturn]] void ParseArgsError(const char* what)
 {
     Fatal("ERROR: \tin ArgumentParser::ParseArgs() %s!!!\n", what);
@@ -321,6 +325,10 @@ bool ArgumentParser::ParseArgs(int argc, char** argv)
                       optarg);
             if (!(_dt > 0))
                 ParseArgsError("dt has to be positiv");
+            if (_dt < kMinTimeStep)
+                Fatal("ERROR: \tin ArgumentParser::ParseArgs() dt <%s> is below the shortest time step "
+                      "1e-06 s (with a shorter one the run would never reach its end)!!!\n",
+                      optarg);
             break;
         case 'D':
             _fps = OptionValue(c, "the frame rate", FPS);
@@ -614,6 +622,11 @@ void ArgumentParser::ReadIniRun(const XMLElement* params, const std::string& ini
         Log->Write("INFO: \tstepsize <%f>", _dt);
         if (!(_dt > 0)) {
             Fatal("ERROR: \t<stepsize> in file <%s>: the time step <%s> has to be above 0",
+                  inifile.c_str(), text);
+        }
+        if (_dt < kMinTimeStep) {
+            Fatal("ERROR: \t<stepsize> in file <%s>: the time step <%s> is out of range: it has to be "
+                  "at least 1e-06 [s] (with a shorter one the run would never reach its end)",
                   inifile.c_str(), text);
         }
     }

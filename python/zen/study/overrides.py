@@ -53,7 +53,7 @@ FILE_ROOTS = {"geometry": "geometry", "person": "persons", "routing": "routing",
 # None for no bound. A value outside would only fail later, in every run.
 RANGES = {
     "tmax": (0, False, None, False),
-    "stepsize": (0, False, None, False),
+    "stepsize": (1e-6, True, None, False),
     "exitCrossingStrategy": (1, True, 4, True),
     "fps": (0, False, None, False),
     "v0.mu": (0, False, 10, True),
