@@ -118,5 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
         Figure{"closedDoorGraph", "closed-door", "-R 4",
                "so the later ones go straight to the open exit \\(about (\\d+) s\\)", "e"},
         Figure{"closedDoorShortest", "closed-door", "",
-               "which knows the door is closed \\(about (\\d+) s\\)", "e"}),
+               "which knows the door is closed \\(about (\\d+) s\\)", "e"},
+        // The summary lines shown for the building example (the execution time is the machine's).
+        Figure{"buildingSummary", "building", "",
+               "Pedestrians not evacuated \\[0\\] threads \\[1\\] Exec Time \\[s\\] : [0-9.]+ Evac Time "
+               "\\[s\\] : (\\d+)",
+               "e"}),
     [](const testing::TestParamInfo<Figure>& info) { return std::string(info.param.name); });
