@@ -23,7 +23,7 @@
 #                binaries is divided by its case ("vs previous": below 1 is faster)
 #   -x COMMAND   a reference crowd library's benchmark, run like zensim: the placeholders {n},
 #                {p} and {steps} are replaced by the agents, the threads and the steps to run
-#                (e.g. -x '/opt/rvo2/bench {n} {p} {steps}'); it is timed for W and W + S steps
+#                (e.g. -x '/opt/reference/bench {n} {p} {steps}'); it is timed for W and W + S steps
 #                and gives a cost per agent-step and the ratio ZEN / reference. Nothing is fetched:
 #                the command must be on this machine.
 #   -n SIZES     numbers of pedestrians (default "1000 10000 100000 1000000")

@@ -18,7 +18,7 @@ class Pedestrian;
 class Transition;
 class Wall;
 
-// The collision-free speed model (Tordeux, Chraibi, Seyfried 2016), a first-order model: every
+// The collision-free speed model (published 2016), a first-order model: every
 // pedestrian is a disk of diameter l that moves each step with the velocity v_i e_i, where
 //   e_i = normalised (e0_i + sum_j a exp((l - d_ij)/D) n_ji + sum_w a_w exp((l/2 - d_iw)/D_w) n_wi),
 //   v_i = min(v0_i, max(0, (s_i - l)/T)),

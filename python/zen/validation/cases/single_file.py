@@ -1,4 +1,4 @@
-"""Single file: speed against density in a one-person-wide corridor (Seyfried et al. 2005).
+"""Single file: speed against density in a one-person-wide corridor (the single-file experiment, 2005).
 
 The data: in single file the speed is linear in the inverse density, 1/ρ = 0.36 m + 1.06 s · v (1/ρ,
 in metres per person, is the length a pedestrian needs to walk at speed v), so v = (1/ρ − 0.36)/1.06
@@ -32,7 +32,7 @@ from ..layouts import corridor
 from ..scenario import persons_xml
 
 KEY, ORDER = "sfile", 5
-TITLE = "Single file: speed against density (Seyfried et al. 2005)"
+TITLE = "Single file: speed against density (single-file experiment, 2005)"
 QUICK = True
 QUICK_SETS = ("calibrated",)     # the quick subset gates the recommended set on these criteria
 A, B = 0.36, 1.06               # m, s: 1/ρ = A + B·v
