@@ -24,24 +24,6 @@ namespace {
 
 const std::string kExamples = std::string(ZEN_EXAMPLES) + "/";
 
-std::string TempPath(const std::string& name)
-{
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string test = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : test) {
-        if (c == '/')
-            c = '_';
-    }
-    return ScratchDir() + "zen_" + std::to_string(getpid()) + "_" + test + "_" + name;
-}
-
-using RunResult = ZensimRun;
-
-RunResult RunZen(const std::string& args)
-{
-    return RunZensim(args);
-}
-
 // Lines of the pathway file and how often each occurs.
 std::map<std::string, int> CountLines(const std::string& text)
 {
@@ -104,7 +86,7 @@ std::string PersonsForGraphRouter(const std::string& example)
     all->InsertNewChildElement("goal")->SetText("-1");
     all->InsertNewChildElement("router")->SetText("4");
     all->InsertNewChildElement("members")->SetText(members.c_str());
-    const std::string path = TempPath("persons.xml");
+    const std::string path = ScratchFile("persons.xml");
     EXPECT_EQ(doc.SaveFile(path.c_str()), tinyxml2::XML_SUCCESS);
     return path;
 }
@@ -129,8 +111,8 @@ TEST(GraphRouterRun, EveryExampleEvacuatesWithTheGraphRouter)
     for (const std::string& example : ExampleFolders()) {
         SCOPED_TRACE(example);
         const std::string persons = PersonsForGraphRouter(example);
-        const std::string trajectory = TempPath("trajectory.xml");
-        const RunResult run = RunZen("-q " + kExamples + example + "/ini.xml -n " + persons + " -R 4 -T " + trajectory);
+        const std::string trajectory = ScratchFile("trajectory.xml");
+        const ZensimRun run = RunZensim("-q " + kExamples + example + "/ini.xml -n " + persons + " -R 4 -T " + trajectory);
         EXPECT_EQ(run.status, 0) << run.output.substr(run.output.size() > 3000 ? run.output.size() - 3000 : 0);
         EXPECT_NE(run.output.find("\tRouting Strategy graph router added\n"), std::string::npos);
         EXPECT_NE(run.output.find("INFO: \tGraph router: no transition captioned \"200E Normal Exit E3\""),
@@ -164,10 +146,10 @@ TEST(GraphRouterRun, EveryExampleEvacuatesWithTheGraphRouter)
 // there. Everybody leaves through exit B.
 TEST(GraphRouterRun, ClosedDoorExampleSpreadsTheNewsAndEverybodyTakesTheOpenExit)
 {
-    const std::string trajectory = TempPath("trajectory.xml");
-    const std::string pathway = TempPath("pathway");
+    const std::string trajectory = ScratchFile("trajectory.xml");
+    const std::string pathway = ScratchFile("pathway");
     const std::string args = "-q " + kExamples + "closed-door/ini.xml -R 4 -T " + trajectory + " -Q " + pathway;
-    const RunResult run = RunZen(args);
+    const ZensimRun run = RunZensim(args);
     ASSERT_EQ(run.status, 0) << run.output.substr(run.output.size() > 3000 ? run.output.size() - 3000 : 0);
     EXPECT_NE(run.output.find("\nPedestrians not evacuated [0] threads [1]\n"), std::string::npos);
     EXPECT_EQ(run.output.find("DELETE"), std::string::npos);
@@ -194,9 +176,9 @@ TEST(GraphRouterRun, ClosedDoorExampleSpreadsTheNewsAndEverybodyTakesTheOpenExit
     EXPECT_GE(turnedEarly, 1); // told by someone coming back
 
     // The same inputs give the same files.
-    const std::string trajectory2 = TempPath("trajectory2.xml");
-    const std::string pathway2 = TempPath("pathway2");
-    ASSERT_EQ(RunZen("-q " + kExamples + "closed-door/ini.xml -R 4 -T " + trajectory2 + " -Q " + pathway2).status, 0);
+    const std::string trajectory2 = ScratchFile("trajectory2.xml");
+    const std::string pathway2 = ScratchFile("pathway2");
+    ASSERT_EQ(RunZensim("-q " + kExamples + "closed-door/ini.xml -R 4 -T " + trajectory2 + " -Q " + pathway2).status, 0);
     EXPECT_EQ(ReadFile(trajectory), ReadFile(trajectory2));
     EXPECT_EQ(paths, ReadFile(pathway2 + "_p0"));
     for (const std::string& f : {trajectory, trajectory2, pathway + "_p0", pathway2 + "_p0"})

@@ -21,16 +21,6 @@ const std::string kExamples = std::string(ZEN_EXAMPLES) + "/";
 const std::string kPersons = std::string(ZEN_TEST_DATA) + "/simulation/persons_three.xml";
 const std::string kRoom = std::string(ZEN_TEST_DATA) + "/simulation/room.xml";
 
-std::string TempPath(const std::string& name)
-{
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string test = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : test)
-        if (c == '/')
-            c = '_';
-    return ScratchDir() + "zen_" + std::to_string(getpid()) + "_" + test + "_" + name;
-}
-
 struct RunResult {
     int status = -1;    // exit status
     std::string output; // standard output and standard error
@@ -38,7 +28,7 @@ struct RunResult {
 
 RunResult RunCommand(const std::string& command)
 {
-    const std::string log = TempPath("run.log");
+    const std::string log = ScratchFile("run.log");
     const int rc = std::system((command + " > '" + log + "' 2>&1").c_str());
     RunResult run{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(log)};
     std::remove(log.c_str());
@@ -67,8 +57,8 @@ class MeshOfExample : public testing::TestWithParam<const char*> {};
 
 TEST_P(MeshOfExample, WritesBothFilesNoTrajectoryAndEndsWith0)
 {
-    const std::string mesh = TempPath("mesh");
-    const std::string trajectory = TempPath("trajectory.xml");
+    const std::string mesh = ScratchFile("mesh");
+    const std::string trajectory = ScratchFile("trajectory.xml");
     const RunResult run =
         RunZen("-q " + kExamples + GetParam() + "/ini.xml -T " + trajectory + " -N " + mesh);
     ASSERT_EQ(run.status, 0) << run.output;
@@ -93,9 +83,9 @@ INSTANTIATE_TEST_SUITE_P(Examples, MeshOfExample, testing::Values("corridor", "b
 
 TEST(MeshExport, RefusesToOverwriteAnInputFile)
 {
-    const std::string geometry = TempPath("geo.xml");
-    const std::string persons = TempPath("persons.xml");
-    const std::string ini = TempPath("ini.xml");
+    const std::string geometry = ScratchFile("geo.xml");
+    const std::string persons = ScratchFile("persons.xml");
+    const std::string ini = ScratchFile("ini.xml");
     std::ofstream(geometry) << ReadFile(kRoom);
     std::ofstream(persons) << ReadFile(kPersons);
     std::ofstream(ini) << "<?xml version=\"1.0\"?>\n<ZENgcfm>\n  <geometry>" << geometry << "</geometry>\n  <person>"
@@ -121,9 +111,9 @@ TEST(MeshExport, RefusesToOverwriteAnInputFile)
     EXPECT_EQ(ReadFile(ini), before[2]);
 
     // The text file of the mesh (the name with ".nav") would replace the geometry.
-    const std::string navGeometry = TempPath("plan.nav");
+    const std::string navGeometry = ScratchFile("plan.nav");
     std::ofstream(navGeometry) << ReadFile(kRoom);
-    const std::string stem = TempPath("plan");
+    const std::string stem = ScratchFile("plan");
     const RunResult run = RunZen("-g " + navGeometry + " -n " + persons + " -R 1 -N " + stem);
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("ERROR: \tthe navigation mesh file <" + navGeometry + "> is the geometry file <" +
@@ -145,17 +135,17 @@ TEST(MeshExport, UnwritableFileEndsWith1)
 TEST(MeshExport, BoundaryThatDoesNotCloseEndsWith1)
 {
     const RunResult run = RunZen("-g " + std::string(ZEN_TEST_DATA) + "/navmesh/open_boundary.xml -n " + kPersons +
-                                 " -R 1 -N " + TempPath("mesh"));
+                                 " -R 1 -N " + ScratchFile("mesh"));
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("ERROR: \tNavMesh::Finalize(): the outer boundary of the building is not closed"),
               std::string::npos);
-    EXPECT_FALSE(Exists(TempPath("mesh.nav")));
+    EXPECT_FALSE(Exists(ScratchFile("mesh.nav")));
 }
 
 // A run with the vtk format and the trajectories named out.
 RunResult RunVtkFormat(const std::string& geometry, const std::string& persons, const std::string& out)
 {
-    const std::string ini = TempPath("ini.xml");
+    const std::string ini = ScratchFile("ini.xml");
     std::ofstream(ini) << "<?xml version=\"1.0\"?>\n<ZENgcfm>\n  <geometry>" << geometry << "</geometry>\n  <person>"
                        << persons << "</person>\n  <trajectories format=\"vtk\" fps=\"8\"/>\n"
                        << "  <parameters>\n    <tmax unit=\"s\">2</tmax>\n  </parameters>\n</ZENgcfm>\n";
@@ -175,7 +165,7 @@ std::string RunVtk(const std::string& out)
 
 TEST(VtkFormat, MeshFailureEndsWith1)
 {
-    const std::string out = TempPath("out");
+    const std::string out = ScratchFile("out");
     const RunResult run = RunVtkFormat(std::string(ZEN_TEST_DATA) + "/navmesh/upper_only.xml",
                                        std::string(ZEN_TEST_DATA) + "/simulation/persons_nobody.xml", out);
     EXPECT_EQ(run.status, 1) << run.output;
@@ -188,7 +178,7 @@ TEST(VtkFormat, MeshFailureEndsWith1)
 
 TEST(VtkFormat, WholeRunWritesHeaderAndMeshWithoutFrames)
 {
-    const std::string out = TempPath("out");
+    const std::string out = ScratchFile("out");
     const std::string vtk = RunVtk(out);
     EXPECT_FALSE(Exists(out));
     EXPECT_EQ(vtk.rfind("# vtk DataFile Version 4.0\ntwo rooms\nASCII\n\nDATASET UNSTRUCTURED_GRID\nPOINTS ", 0), 0u);
@@ -202,10 +192,10 @@ TEST(VtkFormat, WholeRunWritesHeaderAndMeshWithoutFrames)
 
 TEST(VtkFormat, FileOpensInTheVtkReader)
 {
-    const std::string out = TempPath("out");
+    const std::string out = ScratchFile("out");
     const std::string vtk = RunVtk(out);
     // The reader's counts and cell types, one line each.
-    const std::string script = TempPath("read.py");
+    const std::string script = ScratchFile("read.py");
     std::ofstream(script) << "import sys\n"
                              "from vtkmodules.vtkIOLegacy import vtkUnstructuredGridReader\n"
                              "r = vtkUnstructuredGridReader()\n"

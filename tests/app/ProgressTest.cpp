@@ -23,12 +23,6 @@ const std::string kBin = ZENSIM_BIN;
 const std::string kExamples = std::string(ZEN_EXAMPLES) + "/";
 const std::string kData = std::string(ZEN_TEST_DATA) + "/simulation/";
 
-std::string TempPath(const std::string& name)
-{
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    return ScratchDir() + "zen_progress_" + std::to_string(getpid()) + "_" + info->name() + "_" + name;
-}
-
 using RunResult = ZensimRun; // status, out (standard output), err (standard error)
 
 RunResult RunZen(const std::string& args)
@@ -93,8 +87,8 @@ int SummaryValue(const std::string& out, const char* format)
 TEST(Progress, LeavesOutOnlyTheStepLinesAndReportsOnStandardError)
 {
     const std::string ini = kExamples + "building/ini.xml";
-    const std::string plainTrajectory = TempPath("plain.xml");
-    const std::string progressTrajectory = TempPath("progress.xml");
+    const std::string plainTrajectory = ScratchFile("plain.xml");
+    const std::string progressTrajectory = ScratchFile("progress.xml");
     const RunResult plain = RunZen("-q " + ini + " -T " + plainTrajectory);
     const RunResult progress = RunZen("-q " + ini + " -T " + progressTrajectory + " --progress");
     ASSERT_EQ(plain.status, 0) << plain.err;
@@ -170,7 +164,7 @@ TEST(Progress, SwitchedByTheIniElementAndTheOptionInTheOrderMet)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string ini = TempPath("ini.xml");
+        const std::string ini = ScratchFile("ini.xml");
         std::ofstream(ini) << "<?xml version=\"1.0\"?>\n<ZENgcfm>\n  <geometry>" << kData
                            << "room.xml</geometry>\n  <person>" << kData << "persons_three.xml</person>\n  "
                            << c.element << "\n  <parameters><tmax unit=\"s\">2</tmax></parameters>\n</ZENgcfm>\n";
@@ -190,7 +184,7 @@ TEST(Progress, SwitchedByTheIniElementAndTheOptionInTheOrderMet)
 
 TEST(Progress, IniValueOtherThanTrueOrFalseEndsWith1)
 {
-    const std::string ini = TempPath("ini.xml");
+    const std::string ini = ScratchFile("ini.xml");
     std::ofstream(ini) << "<ZENgcfm><progress>yes</progress></ZENgcfm>";
     const RunResult r = RunZen("-q " + ini);
     EXPECT_EQ(r.status, 1);
@@ -204,8 +198,8 @@ TEST(Progress, IniValueOtherThanTrueOrFalseEndsWith1)
 TEST(Progress, OnATerminalOneLineIsRedrawnInPlace)
 {
     ASSERT_EQ(access("/usr/bin/script", X_OK), 0) << "script (bsdutils) runs the program on a pseudo-terminal";
-    const std::string out = TempPath("out.txt");
-    const std::string tty = TempPath("tty.txt");
+    const std::string out = ScratchFile("out.txt");
+    const std::string tty = ScratchFile("tty.txt");
     // Standard error is the pseudo-terminal; standard output goes to a file.
     const std::string inner = "'" + kBin + "' -q " + kExamples + "building/ini.xml -T /dev/null --progress > '" + out + "'";
     const std::string command = "script -q -e -c \"" + inner + "\" /dev/null > '" + tty + "' < /dev/null";

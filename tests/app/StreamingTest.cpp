@@ -18,19 +18,6 @@ namespace {
 
 const std::string kCorridor = std::string(ZEN_EXAMPLES) + "/corridor/ini.xml";
 
-std::string TempPath(const std::string& name)
-{
-    return ScratchDir() + "zen_stream_" + std::to_string(getpid()) + "_" +
-           testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
-}
-
-using RunResult = ZensimRun;
-
-RunResult RunZen(const std::string& args)
-{
-    return RunZensim(args);
-}
-
 int Count(const std::string& text, const std::string& what)
 {
     int n = 0;
@@ -51,8 +38,8 @@ TEST(Streaming, TheViewerGetsTheBlocksOfTheTrajectoryFile)
     TestListener listener;
     std::string received;
     listener.Serve([&](int socket) { received = TestListener::ReadAll(socket); });
-    const std::string file = TempPath("trajectories.xml");
-    const RunResult run = RunZen("-q " + kCorridor + " -T " + file + Streaming(listener.Port()));
+    const std::string file = ScratchFile("trajectories.xml");
+    const ZensimRun run = RunZensim("-q " + kCorridor + " -T " + file + Streaming(listener.Port()));
     listener.Join();
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("\tonline streaming enabled \n"), std::string::npos);
@@ -78,16 +65,16 @@ TEST(Streaming, TheViewerGetsTheBlocksOfTheTrajectoryFile)
 
 TEST(Streaming, AViewerThatLeavesCostsOneWarningAndNeitherTheRunNorItsFile)
 {
-    const std::string plain = TempPath("plain.xml");
-    const std::string streamed = TempPath("streamed.xml");
+    const std::string plain = ScratchFile("plain.xml");
+    const std::string streamed = ScratchFile("streamed.xml");
     // A frame every step: plenty of blocks are sent after the viewer has gone.
-    const RunResult alone = RunZen("-q " + kCorridor + " -D 100 -T " + plain);
+    const ZensimRun alone = RunZensim("-q " + kCorridor + " -D 100 -T " + plain);
     ASSERT_EQ(alone.status, 0) << alone.output;
 
     TestListener listener;
     std::string first;
     listener.Serve([&](int socket) { first = TestListener::ReadMessage(socket); }); // then closed
-    const RunResult run = RunZen("-q " + kCorridor + " -D 100 -T " + streamed + Streaming(listener.Port()));
+    const ZensimRun run = RunZensim("-q " + kCorridor + " -D 100 -T " + streamed + Streaming(listener.Port()));
     listener.Join();
     std::vector<std::string> header;
     ASSERT_TRUE(SplitMessages(first, header)) << first;
@@ -106,7 +93,7 @@ TEST(Streaming, AViewerThatLeavesCostsOneWarningAndNeitherTheRunNorItsFile)
 TEST(Streaming, NoViewerAtTheStartEndsWithStatus1)
 {
     const int port = UnusedPort();
-    const RunResult run = RunZen("-q " + kCorridor + " -T " + TempPath("t.xml") + Streaming(port));
+    const ZensimRun run = RunZensim("-q " + kCorridor + " -T " + ScratchFile("t.xml") + Streaming(port));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("\nsocket creation failed for host [127.0.0.1] on port [" + std::to_string(port) +
                               "]!\n"),
@@ -115,14 +102,14 @@ TEST(Streaming, NoViewerAtTheStartEndsWithStatus1)
     EXPECT_NE(run.output.find("ERROR: \tno viewer listens on [127.0.0.1:" + std::to_string(port) + "]"),
               std::string::npos);
     EXPECT_EQ(run.output.find("Pedestrians not evacuated"), std::string::npos);
-    std::remove(TempPath("t.xml").c_str());
+    std::remove(ScratchFile("t.xml").c_str());
 }
 
 TEST(Streaming, PortsOutsideTheTcpRangeEndWithStatus1AtOptionParsing)
 {
     for (const char* port : {"0", "-1", "70000"}) {
         SCOPED_TRACE(port);
-        const RunResult run = RunZen(std::string("--streaming-port=") + port + " -q " + kCorridor);
+        const ZensimRun run = RunZensim(std::string("--streaming-port=") + port + " -q " + kCorridor);
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.output.find(std::string("ERROR: \tin ArgumentParser::ParseArgs() the streaming port <") + port +
                                   "> has to be between 1 and 65535!!!\n"),

@@ -60,3 +60,8 @@ std::string ScratchDir()
     Made().insert(folder);
     return folder;
 }
+
+std::string ScratchFile(const std::string& name)
+{
+    return ScratchDir() + name;
+}

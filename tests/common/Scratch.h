@@ -9,4 +9,7 @@
 // goes there, so a test run leaves nothing behind in the temporary folder.
 std::string ScratchDir();
 
+// A file of that folder: ScratchDir() + name.
+std::string ScratchFile(const std::string& name);
+
 #endif

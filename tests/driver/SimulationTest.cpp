@@ -28,30 +28,12 @@ const std::string kExamples = std::string(ZEN_EXAMPLES) + "/";
 const std::string kData = std::string(ZEN_TEST_DATA) + "/simulation/";
 const double kDt = 0.01; // time step of every scenario here, seconds
 
-std::string TempPath(const std::string& name)
-{
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string test = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : test) {
-        if (c == '/')
-            c = '_';
-    }
-    return ScratchDir() + "zen_" + std::to_string(getpid()) + "_" + test + "_" + name;
-}
-
-using RunResult = ZensimRun;
-
-RunResult RunZen(const std::string& args)
-{
-    return RunZensim(args);
-}
-
 // An initialisation file in the temporary folder, with absolute file names.
 std::string WriteIni(const std::string& persons, double tmax, const std::string& format = "xml-plain",
                      double fps = 8.0, int seed = 77)
 {
     static int count = 0;
-    const std::string path = TempPath("ini" + std::to_string(count++) + ".xml");
+    const std::string path = ScratchFile("ini" + std::to_string(count++) + ".xml");
     std::ofstream out(path);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZENgcfm>\n"
         << "  <seed>" << seed << "</seed>\n"
@@ -202,8 +184,8 @@ TEST(FrameInterval, TheWrittenRateIsOneFramePerIntervalOfSteps)
 TEST_P(ExampleRun, EvacuatesEverybodyAndWritesAWellFormedTrajectory)
 {
     const Example& ex = GetParam();
-    const std::string trajectory = TempPath("trajectory.xml");
-    const RunResult run = RunZen("-q " + kExamples + ex.name + "/ini.xml -T " + trajectory);
+    const std::string trajectory = ScratchFile("trajectory.xml");
+    const ZensimRun run = RunZensim("-q " + kExamples + ex.name + "/ini.xml -T " + trajectory);
     ASSERT_EQ(run.status, 0) << run.output.substr(run.output.size() > 3000 ? run.output.size() - 3000 : 0);
 
     const LoopLog log = ParseLoop(run.output, ex.agents, Simulation::FrameInterval(ex.fps, ex.dt));
@@ -250,11 +232,11 @@ TEST(Examples, EveryExampleFolderIsRun)
 
 TEST(WholeRun, SameSeedGivesByteIdenticalTrajectories)
 {
-    const std::string first = TempPath("first.xml");
-    const std::string second = TempPath("second.xml");
+    const std::string first = ScratchFile("first.xml");
+    const std::string second = ScratchFile("second.xml");
     const std::string ini = kExamples + "bottleneck/ini.xml";
-    ASSERT_EQ(RunZen("-q " + ini + " -t 8 -T " + first).status, 0);
-    ASSERT_EQ(RunZen("-q " + ini + " -t 8 -T " + second).status, 0);
+    ASSERT_EQ(RunZensim("-q " + ini + " -t 8 -T " + first).status, 0);
+    ASSERT_EQ(RunZensim("-q " + ini + " -t 8 -T " + second).status, 0);
     const std::string a = ReadFile(first);
     EXPECT_GT(a.size(), 10000u);
     EXPECT_EQ(a, ReadFile(second));
@@ -264,9 +246,9 @@ TEST(WholeRun, SameSeedGivesByteIdenticalTrajectories)
 
 TEST(WholeRun, NobodyToEvacuate)
 {
-    const std::string trajectory = TempPath("trajectory.xml");
+    const std::string trajectory = ScratchFile("trajectory.xml");
     // Log option 1 logs to standard output like the default 0.
-    const RunResult run = RunZen("-q " + WriteIni("persons_nobody.xml", 100) + " -L 1 -T " + trajectory);
+    const ZensimRun run = RunZensim("-q " + WriteIni("persons_nobody.xml", 100) + " -L 1 -T " + trajectory);
     ASSERT_EQ(run.status, 0) << run.output;
     const LoopLog log = ParseLoop(run.output, 0, 13);
     EXPECT_EQ(log.lastStep, 0);
@@ -281,8 +263,8 @@ TEST(WholeRun, NobodyToEvacuate)
 
 TEST(WholeRun, EveryStepAFrameAtHighFrameRates)
 {
-    const std::string trajectory = TempPath("trajectory.xml");
-    const RunResult run = RunZen("-q " + WriteIni("persons_three.xml", 3, "xml-plain", 1000) + " -T " + trajectory);
+    const std::string trajectory = ScratchFile("trajectory.xml");
+    const ZensimRun run = RunZensim("-q " + WriteIni("persons_three.xml", 3, "xml-plain", 1000) + " -T " + trajectory);
     ASSERT_EQ(run.status, 0) << run.output;
     const LoopLog log = ParseLoop(run.output, 3, 1);
     // tmax 3: the last step starts at t = 3.
@@ -293,8 +275,8 @@ TEST(WholeRun, EveryStepAFrameAtHighFrameRates)
 
 TEST(WholeRun, HeaderSeedIsZeroWithoutInitialisationFile)
 {
-    const std::string trajectory = TempPath("trajectory.xml");
-    const RunResult run = RunZen("-g " + kData + "room.xml -n " + kData + "persons_three.xml -R 1 -t 60 -T " + trajectory);
+    const std::string trajectory = ScratchFile("trajectory.xml");
+    const ZensimRun run = RunZensim("-g " + kData + "room.xml -n " + kData + "persons_three.xml -R 1 -t 60 -T " + trajectory);
     ASSERT_EQ(run.status, 0) << run.output;
     const LoopLog log = ParseLoop(run.output, 3, 100);
     EXPECT_EQ(log.notEvacuated, 0);
@@ -316,17 +298,17 @@ TEST(WholeRun, BuiltInForceParametersAreNamedOnceInTheLog)
         {room + "-a 0.25", 0},                           // another speed factor of the body
         {room + "-y 0.19", 0},                           // another minimal body width
         {room + "-c 0.4", 0},                            // another reaction time
-        {"-q " + kExamples + "calibrated/ini.xml -t 1 -T " + TempPath("t.xml"), 0}, // the recommended set
+        {"-q " + kExamples + "calibrated/ini.xml -t 1 -T " + ScratchFile("t.xml"), 0}, // the recommended set
     };
     for (const Case& c : cases) {
-        const RunResult run = RunZen(c.args);
+        const ZensimRun run = RunZensim(c.args);
         ASSERT_EQ(run.status, 0) << c.args << "\n" << run.output;
         int count = 0;
         for (size_t at = run.output.find(notice); at != std::string::npos; at = run.output.find(notice, at + 1))
             count++;
         EXPECT_EQ(count, c.notices) << c.args;
     }
-    std::remove(TempPath("t.xml").c_str());
+    std::remove(ScratchFile("t.xml").c_str());
 }
 
 TEST(WholeRun, UnavailableSetUpsEndWithStatusOne)
@@ -338,13 +320,13 @@ TEST(WholeRun, UnavailableSetUpsEndWithStatusOne)
     };
     const Case cases[] = {
         {room + "-R 1 -L 7", "Wrong option for Logfile!\n"},
-        {"-q " + WriteIni("persons_three.xml", 10, "xml-bin") + " -T " + TempPath("t"),
+        {"-q " + WriteIni("persons_three.xml", 10, "xml-bin") + " -T " + ScratchFile("t"),
          "INFO: \tFormat xml-bin not yet supported\n"},
         {"-q " + WriteIni("persons_three.xml", 10, "xml-bin") + " --streaming-port=8989",
          "INFO: \tFormat xml-bin not yet supported\n"},
     };
     for (const Case& c : cases) {
-        const RunResult run = RunZen(c.args);
+        const ZensimRun run = RunZensim(c.args);
         EXPECT_EQ(run.status, 1) << c.args;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.args << "\n" << run.output;
         EXPECT_EQ(run.output.find("Pedestrians not evacuated"), std::string::npos) << c.args;
@@ -353,9 +335,9 @@ TEST(WholeRun, UnavailableSetUpsEndWithStatusOne)
 
 TEST(WholeRun, PlainFormatWritesOneLinePerPedestrianAndFrame)
 {
-    const std::string trajectory = TempPath("plain.txt");
+    const std::string trajectory = ScratchFile("plain.txt");
     const std::string ini = WriteIni("persons_three.xml", 10, "plain");
-    const RunResult run = RunZen("-q " + ini + " -T " + trajectory);
+    const ZensimRun run = RunZensim("-q " + ini + " -T " + trajectory);
     EXPECT_EQ(run.status, 0) << run.output;
     const std::string text = ReadFile(trajectory);
     std::remove(trajectory.c_str());

@@ -19,12 +19,6 @@
 
 namespace {
 
-std::string TempPath(const std::string& name)
-{
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    return ScratchDir() + "zen_" + std::to_string(getpid()) + "_" + info->name() + "_" + name;
-}
-
 // Two quadrilaterals sharing a side and a triangle, the triangle reaching 1 km away.
 TEST(TrajectoriesVTK, MeshBlocksText)
 {
@@ -71,8 +65,8 @@ void LoadWithCaption(Building& building, const std::string& caption, const std::
 
 TEST(TrajectoriesVTK, FileHoldsHeaderAndMeshOnly)
 {
-    const std::string geometry = TempPath("geo.xml");
-    const std::string file = TempPath("out.vtk");
+    const std::string geometry = ScratchFile("geo.xml");
+    const std::string file = ScratchFile("out.vtk");
     Building building;
     // A line break in the caption would end the title line early.
     LoadWithCaption(building, "two&#10;rectangles", geometry);
@@ -100,8 +94,8 @@ TEST(TrajectoriesVTK, FileHoldsHeaderAndMeshOnly)
 
 TEST(TrajectoriesFLAT, OneLinePerPedestrianAndNothingElse)
 {
-    const std::string geometry = TempPath("geo.xml");
-    const std::string file = TempPath("out.txt");
+    const std::string geometry = ScratchFile("geo.xml");
+    const std::string file = ScratchFile("out.txt");
     Building building;
     LoadWithCaption(building, "flat", geometry);
     const Point positions[] = {{1.5, 0.25}, {6, 1.75}};

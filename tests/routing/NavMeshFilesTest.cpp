@@ -17,12 +17,6 @@
 
 namespace {
 
-std::string TempPath(const std::string& name)
-{
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    return ScratchDir() + "zen_" + std::to_string(getpid()) + "_" + info->name() + "_" + name;
-}
-
 // One quadrilateral cell bounded by four walls, built by hand.
 class OneCell : public testing::Test {
 protected:
@@ -49,7 +43,7 @@ protected:
 
 TEST_F(OneCell, NavFileText)
 {
-    const std::string file = TempPath("cell.nav");
+    const std::string file = ScratchFile("cell.nav");
     mesh.WriteToFile(file);
     EXPECT_EQ(ReadFile(file), "4\n"
                               "\t1.50 -2.00\n"
@@ -75,7 +69,7 @@ TEST_F(OneCell, NavFileText)
 
 TEST_F(OneCell, ViewerFileText)
 {
-    const std::string file = TempPath("cell.xml");
+    const std::string file = ScratchFile("cell.xml");
     mesh.WriteToFileGlance(file);
     std::string walls;
     const char* points[] = {"150.00\" yPos=\"-200.00", "250.00\" yPos=\"-200.00", "250.00\" yPos=\"-100.00",
@@ -123,7 +117,7 @@ TEST(NavMeshFiles, ViewerFileOfABuildingIsXmlWithEachPortalUnderBothCells)
     building.InitGeometry();
     NavMesh mesh(&building);
     mesh.BuildNavMesh();
-    const std::string file = TempPath("mesh.xml");
+    const std::string file = ScratchFile("mesh.xml");
     mesh.WriteToFileGlance(file);
 
     tinyxml2::XMLDocument doc;

@@ -24,14 +24,6 @@ using JVertex = NavMesh::JVertex;
 
 std::string Data(const std::string& name) { return std::string(ZEN_TEST_DATA) + "/navmesh/" + name; }
 
-std::string TempPath(const std::string& name)
-{
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string test = std::string(info->test_suite_name()) + "_" + info->name();
-    std::replace(test.begin(), test.end(), '/', '_');
-    return ScratchDir() + "zen_" + std::to_string(getpid()) + "_" + test + "_" + name;
-}
-
 // A building loaded as the set-up does it, without routing and traffic files.
 std::unique_ptr<Building> LoadGeometry(const std::string& file)
 {
@@ -238,8 +230,8 @@ TEST(NavMesh, StairWithFiveCrossingsIsInclinedAt34Degrees)
 
 TEST(NavMesh, SameMeshAfterAnotherBuilding)
 {
-    const std::string first = TempPath("first.nav");
-    const std::string again = TempPath("again.nav");
+    const std::string first = ScratchFile("first.nav");
+    const std::string again = ScratchFile("again.nav");
     Meshed("two_rectangles.xml").mesh.WriteToFile(first);
     Meshed("l_shape.xml");
     Meshed("two_rectangles.xml").mesh.WriteToFile(again);
