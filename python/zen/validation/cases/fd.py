@@ -16,7 +16,7 @@ plotted against the reference diagram's.
 """
 import numpy as np
 
-from ..data import reference_speed
+from ..data import plot_fundamental_diagram, reference_speed
 from ..engine import Run
 from ..layouts import corridor, lattice
 from ..scenario import persons_xml
@@ -77,31 +77,9 @@ def evaluate(results, plots):
         k = int(np.argmax(js))
         rows.append({"key": "fd.peak_flow", "criterion": "peak specific flow (reference: 1.22 /(m·s) near 1.75 P/m²), reported",
                      "value": "%.2f /(m·s) at %.2f P/m²" % (js[k], points[k][0]), "passed": None})
-        rows[-1]["plots"] = _plots(plots, points)
+        rows[-1]["plots"] = plot_fundamental_diagram(plots, points, 0.2, "ZEN")
     for row in rows:   # measured on a transient: reported, never a criterion
         row["criterion"] = "(extra, transient) " + row["criterion"]
         row["passed"] = None
     return rows
 
-
-def _plots(plots, points):
-    import matplotlib.pyplot as plt
-    rho = np.linspace(0.2, 5.4, 200)
-    v = reference_speed(rho)
-    pr = np.array([p[0] for p in points])
-    pv = np.array([p[1] for p in points])
-    fig, ax = plt.subplots(1, 2, figsize=(9, 3.6))
-    ax[0].plot(rho, v, "k-", label="reference")
-    ax[0].fill_between(rho, 0.8 * v, 1.2 * v, color="0.85", label="±20 %")
-    ax[0].plot(pr, pv, "o", label="ZEN")
-    ax[0].set_xlabel("density [1/m²]")
-    ax[0].set_ylabel("speed [m/s]")
-    ax[0].legend(fontsize=7)
-    ax[1].plot(rho, rho * v, "k-", label="reference")
-    ax[1].plot(pr, pr * pv, "o", label="ZEN")
-    ax[1].set_xlabel("density [1/m²]")
-    ax[1].set_ylabel("specific flow [1/(m·s)]")
-    ax[1].legend(fontsize=7)
-    for a in ax:
-        a.grid(alpha=0.3)
-    return [plots.save(fig, "fd")]

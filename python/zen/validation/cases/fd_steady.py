@@ -23,7 +23,7 @@ import numpy as np
 
 from ...analysis import bodies
 from ...analysis.steady import area_series, steady_window
-from ..data import reference_speed
+from ..data import plot_fundamental_diagram, reference_speed
 from ..criteria import body_rows
 from ..engine import Run
 from ..layouts import corridor, lattice
@@ -129,28 +129,6 @@ def evaluate(results, plots):
          "cell": rows[-1]["value"].split(",")[0] if points else "–"}]
     rows += body_rows("fds", [res["extra"].get("bodies") for _r, res in results.values()],
                       "fundamental diagram", walls=False)
-    rows[-1]["plots"] = _plots(plots, points)
+    rows[-1]["plots"] = plot_fundamental_diagram(plots, points, 0.15, "ZEN (stationary windows)")
     return rows
 
-
-def _plots(plots, points):
-    import matplotlib.pyplot as plt
-    rho = np.linspace(0.2, 5.4, 200)
-    v = reference_speed(rho)
-    pr = np.array([p[0] for p in points])
-    pv = np.array([p[1] for p in points])
-    fig, ax = plt.subplots(1, 2, figsize=(9, 3.6))
-    ax[0].plot(rho, v, "k-", label="reference")
-    ax[0].fill_between(rho, 0.85 * v, 1.15 * v, color="0.85", label="±15 %")
-    ax[0].plot(pr, pv, "o", label="ZEN (stationary windows)")
-    ax[0].set_xlabel("density [1/m²]")
-    ax[0].set_ylabel("speed [m/s]")
-    ax[0].legend(fontsize=7)
-    ax[1].plot(rho, rho * v, "k-", label="reference")
-    ax[1].plot(pr, pr * pv, "o", label="ZEN")
-    ax[1].set_xlabel("density [1/m²]")
-    ax[1].set_ylabel("specific flow [1/(m·s)]")
-    ax[1].legend(fontsize=7)
-    for a in ax:
-        a.grid(alpha=0.3)
-    return [plots.save(fig, "fd")]
