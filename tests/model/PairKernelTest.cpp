@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Stream.h"
 #include "agent/Pedestrian.h"
 #include "model/DirectionMiddlePoint.h"
 #include "model/GCFMModel.h"
@@ -14,20 +15,6 @@
 
 // The pair force four pairs at a time gives, lane by lane, the bits of the one-pair kernel.
 namespace {
-
-// A deterministic stream of numbers in [0, 1) that leaves rand() alone.
-class Stream {
-public:
-    explicit Stream(unsigned seed) : _state(seed) {}
-    double Next()
-    {
-        _state = _state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double>(_state >> 11) / 9007199254740992.0;
-    }
-
-private:
-    unsigned long long _state;
-};
 
 uint64_t Bits(double x)
 {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Stream.h"
 #include "common/DynamicsWorld.h"
 #include "common/ExpectFatal.h"
 #include "building/Crossing.h"
@@ -21,20 +22,6 @@
 // The force step on threads and the snapshot it reads: any thread count gives the bits of one
 // thread, and the snapshot's neighbour scan meets the grid's neighbours in the grid's order.
 namespace {
-
-// A deterministic stream of numbers in [0, 1) that leaves rand() alone.
-class Stream {
-public:
-    explicit Stream(unsigned seed) : _state(seed) {}
-    double Next()
-    {
-        _state = _state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double>(_state >> 11) / 9007199254740992.0;
-    }
-
-private:
-    unsigned long long _state;
-};
 
 // A crowd in the three subrooms of tests/data/dynamics/three_subrooms.xml: a jittered grid of
 // pedestrians at spacing metres, with random velocities and desired speeds, routed to the
