@@ -125,7 +125,7 @@ const char* const HELP_TEXT[] = {
     "  [-M/--maxfwall <double>]         interpolation parameter of wall forces (3)",
     "  [-f/--disteffmaxped <double>]    maximal effective distance to pedestrians (2)",
     "  [-F/--disteffmaxwall <double>]   maximal effective distance to walls (2)",
-    "  [-p/--maxompthreads <int>]       threads of the force step, at most 1024 (0: every core that is not busy)",
+    "  [-p/--maxompthreads <int>]       threads of the force step, at most 1024 (0: every CPU this process may run on)",
     "  [-Q/--pathway <filepath>]        file for saving pedestrians path",
     "  [-L/--log <int>]                 log output (0):",
     "                                       0, 1: log output to stdout",
