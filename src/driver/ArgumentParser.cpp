@@ -814,15 +814,20 @@ void ArgumentParser::ReadIniModel(const XMLElement* params, const std::string& i
         *a.value = a.range.Read(text, std::string(a.what) + " (" + a.name + ")", origin);
         Log->Write("INFO: \tcollision_free_speed " + std::string(a.name) + "=" + text);
     }
-    if (const char* text = ReadAttribute(e, {"body_gap"}, inifile)) {
+    const std::pair<const char*, bool*> flags[] = {{"body_gap", &_collisionFreeSpeed.bodyGap},
+                                                   {"wall_slide", &_collisionFreeSpeed.wallSlide}};
+    for (const auto& flag : flags) {
+        const char* text = ReadAttribute(e, {flag.first}, inifile);
+        if (text == nullptr)
+            continue;
         const std::string t = text;
         if (t != "true" && t != "false")
-            Fatal("ERROR: \t%s: body_gap <%s> is not true or false", origin.c_str(), text);
-        _collisionFreeSpeed.bodyGap = t == "true";
-        Log->Write("INFO: \tcollision_free_speed body_gap=" + t);
+            Fatal("ERROR: \t%s: %s <%s> is not true or false", origin.c_str(), flag.first, text);
+        *flag.second = t == "true";
+        Log->Write("INFO: \tcollision_free_speed " + std::string(flag.first) + "=" + t);
     }
     for (const XMLAttribute* a = e->FirstAttribute(); a != nullptr; a = a->Next()) {
-        bool known = std::string(a->Name()) == "body_gap";
+        bool known = std::string(a->Name()) == "body_gap" || std::string(a->Name()) == "wall_slide";
         for (const Attribute& b : attributes)
             known = known || std::string(a->Name()) == b.name;
         if (!known)

@@ -57,6 +57,8 @@ const double kNegligibleExponent = -40.0;
 
 // Turned directions tried on either side of the desired one when stepping aside.
 const int kSteerSteps = 6;
+// A body this close to a barrier (metres) touches it, for sliding along it.
+const double kTouching = 1e-3;
 const double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 } // namespace
 
@@ -84,6 +86,8 @@ std::string CollisionFreeSpeedModel::writeParameter() const
         text += "\t\tSpeed from the gap between the bodies\n";
     if (_parameters.steerAngle > 0.0)
         text += StringFormat("\t\tStepping aside by up to: \t%f degrees\n", _parameters.steerAngle);
+    if (_parameters.wallSlide)
+        text += "\t\tSliding along touched walls\n";
     return text;
 }
 
@@ -214,6 +218,22 @@ double CollisionFreeSpeedModel::FreeTravel(const Point& at, const Point& e, cons
             travel = std::min(travel, t);
     }
     return travel;
+}
+
+Point CollisionFreeSpeedModel::SlideAlong(const Point& at, const Point& e, const Point& a, const Point& b,
+                                          double radius)
+{
+    const Point ab = b - a;
+    const double length2 = ab.NormSquare();
+    double u = length2 > 0.0 ? (at - a).ScalarP(ab) / length2 : 0.0;
+    u = std::min(1.0, std::max(0.0, u));
+    const Point fromWall = at - (a + ab * u);
+    const double d = fromWall.Norm();
+    if (d > radius + kTouching || d < 1e-9)
+        return e;
+    const Point n = fromWall / d;
+    const double into = e.ScalarP(n);
+    return into < 0.0 ? e - n * into : e;
 }
 
 void CollisionFreeSpeedModel::Step(const Clock& clock, const Building& building,
@@ -402,6 +422,8 @@ void CollisionFreeSpeedModel::VelocityOf(size_t k, std::vector<unsigned>& neighb
         }
         e = chosen;
     }
+    if (_parameters.wallSlide)
+        e = SlideAlongWalls(pos, e, own.subroom);
     if (_parameters.directionTime > 0.0) {
         // The direction is kept as the body's orientation, also while it stands.
         e = RelaxedDirection(Point(own.ellipse.GetCosPhi(), own.ellipse.GetSinPhi()), e, dt);
@@ -422,6 +444,22 @@ double CollisionFreeSpeedModel::WallsFreeTravel(const Point& pos, const Point& e
                                                  transition->GetPoint2(), radius));
     }
     return travel;
+}
+
+Point CollisionFreeSpeedModel::SlideAlongWalls(const Point& pos, const Point& e, int subroom) const
+{
+    const double radius = _parameters.diameter / 2.0;
+    Point slid = e;
+    for (const Wall* wall = _table.WallsBegin(subroom); wall != _table.WallsEnd(subroom); ++wall)
+        slid = SlideAlong(pos, slid, wall->GetPoint1(), wall->GetPoint2(), radius);
+    for (const Transition* transition : _table.GetSubRoom(subroom)->GetAllTransitions()) {
+        if (!transition->IsOpen())
+            slid = SlideAlong(pos, slid, transition->GetPoint1(), transition->GetPoint2(), radius);
+    }
+    const double norm = slid.Norm();
+    // Pressed straight into a barrier (or into a corner): no direction along it; the walls'
+    // bound of the speed stops the body.
+    return norm > 1e-9 ? slid / norm : e;
 }
 
 Point CollisionFreeSpeedModel::WallsRepulsion(const Point& pos, int subroom,

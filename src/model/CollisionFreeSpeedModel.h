@@ -53,6 +53,10 @@ public:
         // steerAngle (degrees, 0 to 90): a pedestrian may step aside, taking of its desired direction turned
         // by up to this angle the one that gives it the most progress towards its target (0: off).
         double steerAngle = 0.0;
+        // wallSlide: a direction into a wall, obstacle wall or closed door that the body touches
+        // is turned along it (its part into the barrier is taken out), so that a body pressed
+        // against a door's jamb slides round it instead of standing (false: off).
+        bool wallSlide = false;
     };
 
     // dir: target-point strategy (not owned, must outlive the model).
@@ -101,6 +105,9 @@ public:
     // already touches it and moves away), 0 when it touches it and moves into it.
     static double FreeTravel(const Point& at, const Point& e, const Point& a, const Point& b,
                              double radius);
+    // e with its part towards the segment from a to b taken out when the disk of the given
+    // radius at `at` touches it (within 1 mm) and e points into it; e otherwise (not normalised).
+    static Point SlideAlong(const Point& at, const Point& e, const Point& a, const Point& b, double radius);
 
 private:
     enum class StepIssue : unsigned char {
@@ -122,6 +129,9 @@ private:
     // Sum of the wall repulsions on the body at pos in subroom (dense index), exitLine (may be
     // null) being its exit.
     Point WallsRepulsion(const Point& pos, int subroom, const NavLine* exitLine) const;
+    // The unit direction e with its part into every barrier of subroom (dense index) that the body
+    // at pos touches taken out, normalised; e itself when it touches none it moves into.
+    Point SlideAlongWalls(const Point& pos, const Point& e, int subroom) const;
     // Reports the first issue in pedestrian order; ends the run.
     void ReportIssues(const Population& population) const;
     // Phase 3, per pedestrian in list order: the move, stopped at walls.

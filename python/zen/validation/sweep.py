@@ -116,11 +116,22 @@ GRIDS = {
     "cfsm-steer2": {
         "base": "calibrated.xml",
         "axes": {
-            "steer": [{"collision_free_speed.steer_angle": 30}],
+            "steer": [{"collision_free_speed.steer_angle": 30, "collision_free_speed.time_gap": 1.06}],
             "body_gap": [{"collision_free_speed.body_gap": b} for b in ("false", "true")],
             "direction_time": [{"collision_free_speed.direction_time": t} for t in (0.0, 0.2)],
-            "diameter": [{"collision_free_speed.diameter": v} for v in (0.36, 0.4)],
-            "time_gap": [{"collision_free_speed.time_gap": v} for v in (0.9, 1.06)],
+            "behind": [{"collision_free_speed.behind_weight": w} for w in (1.0, 0.5)],
+            "diameter": [{"collision_free_speed.diameter": v} for v in (0.33, 0.36)],
+        },
+    },
+    # sliding along touched walls, with weaker walls, with and without stepping aside
+    "cfsm-slide": {
+        "base": "calibrated.xml",
+        "axes": {
+            "slide": [{"collision_free_speed.wall_slide": "true"}],
+            "steer": [{"collision_free_speed.steer_angle": a} for a in (0, 30)],
+            "wall_strength": [{"collision_free_speed.wall_strength": a} for a in (0, 0.5, 2, 5)],
+            "body": [{"collision_free_speed.diameter": 0.33, "collision_free_speed.time_gap": 0.8},
+                     {"collision_free_speed.diameter": 0.36, "collision_free_speed.time_gap": 0.9}],
         },
     },
     "small": {
