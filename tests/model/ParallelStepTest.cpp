@@ -55,7 +55,7 @@ struct Crowd {
             }
         }
         testing::internal::CaptureStdout();
-        population.InitPhiAllPeds(*building, 0.01);
+        StartPedestrians(*building, population, 0.01);
         population.InitGrid(*building, cellSize);
         population.RebuildGrid();
         testing::internal::GetCapturedStdout();

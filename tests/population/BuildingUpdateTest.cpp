@@ -44,7 +44,7 @@ protected:
     // Routes everybody, builds the grid and runs one update with pedestrians moved beforehand.
     void Start()
     {
-        population.InitPhiAllPeds(*building, 0.01);
+        StartPedestrians(*building, population, 0.01);
         population.InitGrid(*building, 2.2);
     }
 
@@ -333,6 +333,6 @@ TEST_F(BuildingUpdate, RouteWithoutExitLineEndsTheRunAtStart)
 {
     LinelessRouter lineless;
     AddPedestrian(building.get(), population, &lineless, 4, 0, 0, Point(2.0, 2.0));
-    EXPECT_FATAL(population.InitPhiAllPeds(*building, 0.01),
+    EXPECT_FATAL(StartPedestrians(*building, population, 0.01),
                 "ERROR: \tBuilding::InitPhiAllPeds\\(\\) pedestrian 4 has no exit line");
 }
