@@ -10,7 +10,7 @@
 class Building;
 class Router;
 
-// Registry of the routers of a run: at most one router per strategy. Owned by the building.
+// Registry of the routers of a run: at most one router per strategy. Owned by the simulation.
 // Also keeps the trips read from the routing file.
 class RoutingEngine {
 public:

@@ -586,7 +586,6 @@ void Simulation::Step(bool move)
     StepLog::Print("update building. OK\n");
     _nPeds = _population->Size();
     _clock.Advance();
-    _population->RebuildGrid();
     _standStill.Check(*_building, *_population, _clock.Now());
 }
 

@@ -149,14 +149,13 @@ void Population::InitGrid(const Building& building, double cellSize)
 
     _grid.reset();
     _grid = std::make_unique<LCGrid>(bounds, cellSize, nPeds);
-    _grid->ShallowCopy(_peds);
     Log->Write("INFO: \tDone with Initializing the grid ");
 }
 
 void Population::RebuildGrid()
 {
     if (_grid != nullptr)
-        _grid->Update(_peds);
+        _grid->Update(_peds, CrowdThreads(_threads, _peds.size()));
 }
 
 void Population::InitPhiAllPeds(const Building& building, double dt)

@@ -67,7 +67,9 @@ public:
     // Linked-cell grid over the walls of the building. cellSize: metres (> 0), or -1 for one
     // cell over the whole building (brute force).
     void InitGrid(const Building& building, double cellSize);
-    // Refills the grid from the pedestrians still in the simulation.
+    // Bins the pedestrians still in the simulation into the grid at their current positions, on
+    // the threads of the pure passes. The operational model does it once at the start of each
+    // step; whoever queries the grid at another time rebuilds it first.
     void RebuildGrid();
     LCGrid* GetGrid() const { return _grid.get(); }
     // Threads of the pure passes over the pedestrians (>= 1; the results do not depend on it).
