@@ -143,21 +143,21 @@ TEST_P(ThreadCount, TrajectoriesAndLogsAreIdenticalForEveryThreadCount)
     }
 }
 
-// Every bundled example (from start to end; the 100 pedestrians of the bottleneck for 30 s, the
-// closed doors with the graph router and the two exits with the quickest path router, as their
-// files say); the 2,000 pedestrians of the large room for half a simulated second (enough
-// pedestrians for every thread count to be used); and crowds for the routers' choices on
-// threads: the local and the global router with a goal round an obstacle, the quickest path
-// router alone, beside the local router (then its choices stay in list order) and round an
-// obstacle, and the graph router, whose shared knowledge keeps its choices in list order.
+// Every bundled example from start to end (the recommended configuration, the collision-free
+// speed model; the force model on the built-in defaults for 30 s; the closed doors with the graph
+// router and the two exits with the quickest path router, as their files say); the 2,000
+// pedestrians of the large room for half a simulated second (enough pedestrians for every thread
+// count to be used); and crowds for the routers' choices on threads: the local and the global
+// router with a goal round an obstacle, the quickest path router alone, beside the local router
+// (then its choices stay in list order) and round an obstacle, and the graph router, whose shared
+// knowledge keeps its choices in list order.
 const Scenario kScenarios[] = {
     {"corridor", "corridor/ini.xml", "", kNoCrowd},
-    {"bottleneck", "bottleneck/ini.xml", "-t 30", kNoCrowd},
+    {"bottleneck", "bottleneck/ini.xml", "", kNoCrowd},
     {"building", "building/ini.xml", "", kNoCrowd},
     {"twoExits", "two-exits/ini.xml", "-R 3", kNoCrowd},
     {"closedDoor", "closed-door/ini.xml", "-R 4", kNoCrowd},
-    {"speedModel", "speed-model/ini.xml", "", kNoCrowd},
-    {"calibrated", "calibrated/ini.xml", "", kNoCrowd},
+    {"defaults", "defaults/ini.xml", "-t 30", kNoCrowd},
     {"largeRoom", "../bench/largeroom/ini.xml", "-t 0.5", kNoCrowd},
     {"localAndGlobalRouters", "", "-t 15", {"building", kBuilding, 400, 2, 200, 2, kLocalAndGlobal, false}},
     {"quickestRouter", "", "-R 3 -t 15", {"two-exits", kHall, 400, 3, 400, -1, kLocal, false}},
