@@ -11,7 +11,7 @@ class Building;
 class Router;
 
 // Registry of the routers of a run: at most one router per strategy. Owned by the simulation.
-// Also keeps the trips read from the routing file.
+// Also keeps the trips read from the routing file (RoutingLoader).
 class RoutingEngine {
 public:
     RoutingEngine();
