@@ -16,6 +16,7 @@
 #include "common/TestLog.h"
 #include "building/Building.h"
 #include "agent/RoutingEngine.h"
+#include "routing/RoutingLoader.h"
 
 namespace {
 
@@ -34,8 +35,9 @@ std::unique_ptr<Building> LoadTwoRooms()
     building->LoadBuilding(data + "tworooms.xml");
     building->AddSurroundingRoom();
     building->InitGeometry();
-    building->LoadTrafficInfo("");
-    building->LoadRoutingInfo("", nullptr);
+    RoutingLoader files(*building, nullptr);
+    files.LoadTraffic("");
+    files.LoadRouting("");
     return building;
 }
 
