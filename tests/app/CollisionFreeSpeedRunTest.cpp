@@ -210,12 +210,12 @@ TEST(CollisionFreeSpeedRun, TrajectoriesWithTheOptionsAreByteIdenticalForEveryTh
     const std::string ini = WriteIni("threadsOptions", bench + "geo.xml", bench + "persons.xml",
                                      "steer_angle=\"30\" behind_weight=\"0.3\" direction_time=\"0.2\" "
                                      "body_gap=\"true\" wall_slide=\"true\"", "");
-    const RunResult single = RunZensim(ini, "-t 3 -p 1");
+    const RunResult single = RunModel(ini, "-t 3 -p 1");
     ASSERT_EQ(single.status, 0) << single.log << single.errors;
     ASSERT_GT(FramePositions(single.trajectories).size(), 30u);
     for (const int threads : {2, 4, 0}) {
         SCOPED_TRACE(threads);
-        const RunResult other = RunZensim(ini, "-t 3 -p " + std::to_string(threads));
+        const RunResult other = RunModel(ini, "-t 3 -p " + std::to_string(threads));
         EXPECT_EQ(other.status, 0);
         EXPECT_TRUE(other.trajectories == single.trajectories) << "the trajectories of -p " << threads << " differ";
     }
@@ -230,8 +230,8 @@ TEST(CollisionFreeSpeedRun, SteppingAsideEmptiesTheBottleneckSooner)
     const std::string persons = kExamples + "/bottleneck/persons.xml";
     const std::string plain = WriteIni("straight", geometry, persons, "", "");
     const std::string steering = WriteIni("steering", geometry, persons, "steer_angle=\"30\"", "");
-    const RunResult straight = RunZensim(plain, "");
-    const RunResult aside = RunZensim(steering, "");
+    const RunResult straight = RunModel(plain, "");
+    const RunResult aside = RunModel(steering, "");
     std::remove(plain.c_str());
     std::remove(steering.c_str());
     ASSERT_EQ(straight.status, 0) << straight.log << straight.errors;
