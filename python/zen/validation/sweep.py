@@ -134,6 +134,16 @@ GRIDS = {
                      {"collision_free_speed.diameter": 0.36, "collision_free_speed.time_gap": 0.9}],
         },
     },
+    # the recommended set against the candidates with stepping aside
+    "cfsm-final": {
+        "base": "calibrated.xml",
+        "sets": [("recommended", {})]
+        + [("steer_angle=30, time_gap=%g" % t, {"collision_free_speed.steer_angle": 30,
+                                                "collision_free_speed.time_gap": t}) for t in (1.0, 1.06, 1.15)]
+        + [("steer_angle=30, time_gap=1.06, behind_weight=0.5",
+            {"collision_free_speed.steer_angle": 30, "collision_free_speed.time_gap": 1.06,
+             "collision_free_speed.behind_weight": 0.5})],
+    },
     "small": {
         "base": "gcfm-calibrated.xml",
         "axes": {"atau": [{"atau.mu": 0.25}], "model": [{}, dict(_CFSM, **{"collision_free_speed.diameter": 0.36})]},
