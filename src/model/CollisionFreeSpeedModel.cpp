@@ -416,7 +416,12 @@ void CollisionFreeSpeedModel::VelocityOf(size_t k, std::vector<unsigned>& neighb
             if (length <= 1e-12)
                 continue;
             const Point candidate = turned / length;
-            const double progress = speedAlong(candidate) * candidate.ScalarP(_desired[i]);
+            // The speed lies in [0, v0], so the progress is at most v0 towards (0 for a direction
+            // away from the target): a direction that could not win even so is not tried.
+            const double towards = candidate.ScalarP(_desired[i]);
+            if ((towards > 0.0 ? own.ellipse.GetV0() * towards : 0.0) <= best + 1e-9)
+                continue;
+            const double progress = speedAlong(candidate) * towards;
             if (progress > best + 1e-9) {
                 best = progress;
                 chosen = candidate;
