@@ -48,6 +48,16 @@ void FileHandler::Write(std::string text)
         OutputFailure::WriteFailed(_fileName, errno != 0 ? errno : EIO, this == Log);
 }
 
+void FileHandler::WritePart(const std::string& text)
+{
+    if (!_pfp.good()) // failed before: the report has been made
+        return;
+    errno = 0;
+    _pfp << text;
+    if (!_pfp.good())
+        OutputFailure::WriteFailed(_fileName, errno != 0 ? errno : EIO, this == Log);
+}
+
 void FileHandler::Write(const char* format, ...)
 {
     va_list args;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/FatalError.h"
 #include "base/OutputFailure.h"
 #include "base/ProgressLine.h"
 #include "base/RunContext.h"
@@ -61,6 +62,11 @@ void WriteLineToStandardOutput(const std::string& text, bool isLog)
 void OutputHandler::Write(std::string text)
 {
     WriteLineToStandardOutput(text, this == Log);
+}
+
+void OutputHandler::WritePart(const std::string&)
+{
+    Fatal("ERROR: \tOutputHandler: this output takes whole texts only");
 }
 
 void OutputHandler::Write(const char* format, ...)

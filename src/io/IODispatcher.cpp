@@ -5,6 +5,8 @@
 #include <vector>
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 
@@ -21,6 +23,23 @@
 namespace {
 // Radians to degrees.
 constexpr double RAD_TO_DEG = 57.29577951308232;
+
+// Appends the printf-style text to out, through a local buffer when it fits.
+__attribute__((format(printf, 2, 3))) void AppendFormat(std::string& out, const char* format, ...)
+{
+    char local[512];
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int size = std::vsnprintf(local, sizeof local, format, copy);
+    va_end(copy);
+    if (size > 0 && static_cast<size_t>(size) < sizeof local)
+        out.append(local, static_cast<size_t>(size));
+    else if (size > 0)
+        out += StringFormatV(format, args);
+    va_end(args);
+}
 } // namespace
 
 IODispatcher::IODispatcher() = default;
@@ -46,13 +65,25 @@ const std::vector<OutputHandler*>& IODispatcher::GetIOHandlers() const
     return _outputHandlers;
 }
 
-void IODispatcher::Write(const std::string& text)
+void IODispatcher::Write(std::string text)
 {
-    for (OutputHandler* ioh : _outputHandlers)
-        ioh->Write(text);
+    // The last sink takes the text itself: a frame is not copied once more.
+    for (size_t i = 0; i < _outputHandlers.size(); ++i) {
+        if (i + 1 < _outputHandlers.size())
+            _outputHandlers[i]->Write(text);
+        else
+            _outputHandlers[i]->Write(std::move(text));
+    }
 }
 
 std::string IODispatcher::WritePed(Pedestrian* ped, const double* elevation)
+{
+    std::string line;
+    AppendPed(line, ped, elevation);
+    return line;
+}
+
+void IODispatcher::AppendPed(std::string& out, Pedestrian* ped, const double* elevation)
 {
     const double v0 = ped->GetV0Norm();
     if (v0 == 0.0) {
@@ -61,13 +92,13 @@ std::string IODispatcher::WritePed(Pedestrian* ped, const double* elevation)
     const JEllipse& ellipse = ped->GetEllipse();
     const double angle = std::atan2(ellipse.GetSinPhi(), ellipse.GetCosPhi()) * RAD_TO_DEG;
     const int color = static_cast<int>(ped->GetV().Norm() / v0 * 255);
-    std::string line = StringFormat("<agent ID=\"%d\"\txPos=\"%.2f\"\tyPos=\"%.2f\"\tradiusA=\"%.2f\"\tradiusB=\"%.2f\""
-                                    "\tellipseOrientation=\"%.2f\" ellipseColor=\"%d\"",
-                                    ped->GetID(), ped->GetPos().GetX() * 100, ped->GetPos().GetY() * 100,
-                                    ped->GetLargerAxis() * 100, ped->GetSmallerAxis() * 100, angle, color);
+    AppendFormat(out, "<agent ID=\"%d\"\txPos=\"%.2f\"\tyPos=\"%.2f\"\tradiusA=\"%.2f\"\tradiusB=\"%.2f\""
+                      "\tellipseOrientation=\"%.2f\" ellipseColor=\"%d\"",
+                 ped->GetID(), ped->GetPos().GetX() * 100, ped->GetPos().GetY() * 100,
+                 ped->GetLargerAxis() * 100, ped->GetSmallerAxis() * 100, angle, color);
     if (elevation != nullptr)
-        line += StringFormat("\tzPos=\"%.2f\"", *elevation * 100);
-    return line + "/>\n";
+        AppendFormat(out, "\tzPos=\"%.2f\"", *elevation * 100);
+    out += "/>\n";
 }
 
 void IODispatcher::WriteHeader(int /*nPeds*/, double fps, Building* building, int seed)
@@ -128,7 +159,27 @@ void IODispatcher::WriteGeometry(Building* building)
 
 void IODispatcher::WriteFrame(int frameNr, Building* building)
 {
+    // Where every sink takes parts, the frame goes out in parts of about kPart bytes instead of
+    // being held whole: a frame of a million agents is some 130 MB.
+    constexpr size_t kPart = 1 << 20;
+    bool parts = !_outputHandlers.empty();
+    for (const OutputHandler* ioh : _outputHandlers)
+        parts = parts && ioh->AcceptsParts();
     std::string text = StringFormat("<frame ID=\"%d\">\n", frameNr);
+    if (parts) {
+        text.reserve(kPart + 1024);
+        // A frame that cannot be written is refused before any part of it is written.
+        for (const Room* room : building->GetAllRooms())
+            for (const SubRoom* sub : room->GetAllSubRooms())
+                for (const Pedestrian* ped : sub->GetAllPedestrians())
+                    if (ped->GetV0Norm() == 0.0)
+                        Fatal("ERROR: IODispatcher::WritePed()\t v0=0");
+    } else {
+        size_t agents = 0;
+        for (const Room* room : building->GetAllRooms())
+            agents += static_cast<size_t>(room->GetNumberOfPedestrians());
+        text.reserve(agents * 160 + 64); // about the length of an agent line
+    }
     // The elevation tells the floors apart where there are several.
     const bool floors = Floors::Count(*building) > 1;
     for (int i = 0; i < building->GetNumberOfRooms(); i++) {
@@ -138,12 +189,17 @@ void IODispatcher::WriteFrame(int frameNr, Building* building)
             for (int j = 0; j < sub->GetNumberOfPedestrians(); j++) {
                 Pedestrian* ped = sub->GetPedestrian(j);
                 const double z = sub->GetFloorElevation(ped->GetPos());
-                text += WritePed(ped, floors ? &z : nullptr);
+                AppendPed(text, ped, floors ? &z : nullptr);
+                if (parts && text.size() >= kPart) {
+                    for (OutputHandler* ioh : _outputHandlers)
+                        ioh->WritePart(text);
+                    text.clear();
+                }
             }
         }
     }
     text += "</frame>\n";
-    Write(text);
+    Write(std::move(text));
 }
 
 void IODispatcher::SetRunEnd(double time, int agents)

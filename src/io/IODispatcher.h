@@ -37,11 +37,13 @@ public:
     void AddIO(std::unique_ptr<OutputHandler> ioh);
     const std::vector<OutputHandler*>& GetIOHandlers() const;
     // Passes one block of text to every sink, in the order they were added.
-    void Write(const std::string& text);
+    void Write(std::string text);
     // The agent line of one pedestrian; a desired speed of 0 is fatal.
     // elevation: metres, written as the attribute zPos (centimetres) when not null; buildings of
     // one floor leave it out.
     std::string WritePed(Pedestrian* ped, const double* elevation = nullptr);
+    // Appends the agent line of WritePed to out.
+    void AppendPed(std::string& out, Pedestrian* ped, const double* elevation = nullptr);
 
 private:
     std::vector<std::unique_ptr<OutputHandler>> _owned; // owned, in the order added
