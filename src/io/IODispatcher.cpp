@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "base/FatalError.h"
 #include "base/OutputHandler.h"
+#include "base/ThreadHandOver.h"
 #include "building/Building.h"
 #include "building/Crossing.h"
 #include "building/Hline.h"
@@ -159,28 +161,18 @@ void IODispatcher::WriteGeometry(Building* building)
 
 void IODispatcher::WriteFrame(int frameNr, Building* building)
 {
-    // Where every sink takes parts, the frame goes out in parts of about kPart bytes instead of
-    // being held whole: a frame of a million agents is some 130 MB.
-    constexpr size_t kPart = 1 << 20;
+    // Where every sink takes parts, the frame goes out in parts instead of being held whole: a
+    // frame of a million agents is some 130 MB.
     bool parts = !_outputHandlers.empty();
     for (const OutputHandler* ioh : _outputHandlers)
         parts = parts && ioh->AcceptsParts();
-    std::string text = StringFormat("<frame ID=\"%d\">\n", frameNr);
-    if (parts) {
-        text.reserve(kPart + 1024);
-        // A frame that cannot be written is refused before any part of it is written.
-        for (const Room* room : building->GetAllRooms())
-            for (const SubRoom* sub : room->GetAllSubRooms())
-                for (const Pedestrian* ped : sub->GetAllPedestrians())
-                    if (ped->GetV0Norm() == 0.0)
-                        Fatal("ERROR: IODispatcher::WritePed()\t v0=0");
-    } else {
-        size_t agents = 0;
-        for (const Room* room : building->GetAllRooms())
-            agents += static_cast<size_t>(room->GetNumberOfPedestrians());
-        text.reserve(agents * 160 + 64); // about the length of an agent line
-    }
-    // The elevation tells the floors apart where there are several.
+    // The agents in the order of the file, with their elevations where there are several floors.
+    // A frame that cannot be written is refused before any part of it is written.
+    struct Agent {
+        Pedestrian* ped;
+        double z; // metres
+    };
+    std::vector<Agent> agents;
     const bool floors = Floors::Count(*building) > 1;
     for (int i = 0; i < building->GetNumberOfRooms(); i++) {
         Room* room = building->GetRoom(i);
@@ -188,13 +180,44 @@ void IODispatcher::WriteFrame(int frameNr, Building* building)
             SubRoom* sub = room->GetSubRoom(k);
             for (int j = 0; j < sub->GetNumberOfPedestrians(); j++) {
                 Pedestrian* ped = sub->GetPedestrian(j);
-                const double z = sub->GetFloorElevation(ped->GetPos());
-                AppendPed(text, ped, floors ? &z : nullptr);
-                if (parts && text.size() >= kPart) {
-                    for (OutputHandler* ioh : _outputHandlers)
-                        ioh->WritePart(text);
-                    text.clear();
-                }
+                if (ped->GetV0Norm() == 0.0)
+                    Fatal("ERROR: IODispatcher::WritePed()\t v0=0");
+                agents.push_back({ped, floors ? sub->GetFloorElevation(ped->GetPos()) : 0.0});
+            }
+        }
+    }
+    std::string text = StringFormat("<frame ID=\"%d\">\n", frameNr);
+    if (!parts)
+        text.reserve(agents.size() * 160 + 64); // about the length of an agent line
+    // Blocks of agents formatted on threads, then passed on in order.
+    constexpr size_t kBlock = 4096;
+    const size_t blocks = (agents.size() + kBlock - 1) / kBlock;
+    const int threads = static_cast<int>(std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(_threads), blocks)));
+    std::vector<std::string> formatted(static_cast<size_t>(threads));
+    for (size_t first = 0; first < blocks; first += static_cast<size_t>(threads)) {
+        const long count = static_cast<long>(std::min(blocks - first, static_cast<size_t>(threads)));
+        HandOver(&agents);
+#pragma omp parallel num_threads(threads)
+        {
+            TakeOver(&agents);
+#pragma omp for schedule(static, 1)
+            for (long b = 0; b < count; ++b) {
+                std::string& out = formatted[static_cast<size_t>(b)];
+                out.clear();
+                const size_t begin = (first + static_cast<size_t>(b)) * kBlock;
+                const size_t end = std::min(agents.size(), begin + kBlock);
+                for (size_t a = begin; a < end; ++a)
+                    AppendPed(out, agents[a].ped, floors ? &agents[a].z : nullptr);
+            }
+            HandOver(&formatted);
+        }
+        TakeOver(&formatted);
+        for (long b = 0; b < count; ++b) {
+            text += formatted[static_cast<size_t>(b)];
+            if (parts) {
+                for (OutputHandler* ioh : _outputHandlers)
+                    ioh->WritePart(text);
+                text.clear();
             }
         }
     }

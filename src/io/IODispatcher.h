@@ -22,6 +22,8 @@ public:
     // The time step (seconds, > 0) and the steps between two frames (>= 1) that the header
     // states beside the frame rate; without it the header names the frame rate only.
     void SetTiming(double dt, int frameInterval);
+    // Threads that format the agent lines of a frame (>= 1; the text is the same for any count).
+    void SetThreads(int threads) { _threads = threads < 1 ? 1 : threads; }
 
     // nPeds is not used: the agents count is the building's at the time of the call.
     // fps: the rate of the frames written (frames per second).
@@ -48,6 +50,7 @@ public:
 private:
     std::vector<std::unique_ptr<OutputHandler>> _owned; // owned, in the order added
     std::vector<OutputHandler*> _outputHandlers;        // the same sinks, not owning
+    int _threads = 1;                                   // threads formatting a frame
     bool _runEnded = false;                             // SetRunEnd was called
     double _runEndTime = 0.0;                           // s, end of the last time step
     int _runEndAgents = 0;                              // pedestrians inside at the end

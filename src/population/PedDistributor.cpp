@@ -15,6 +15,7 @@
 
 #include "base/CheckReport.h"
 #include "base/FatalError.h"
+#include "base/ThreadHandOver.h"
 #include "base/OutputHandler.h"
 #include "base/ValueRange.h"
 #include "base/XmlInput.h"
@@ -344,30 +345,53 @@ std::vector<Point> PedDistributor::PossiblePositions(SubRoom* subroom) const
     if (xmax - xmin < kNarrow)
         return PositionsOnFixX(xmin, xmax, ymin, ymax, subroom, kClearance, kClearance, dy);
 
-    // At most one position per node: no reallocation on the way.
-    positions.reserve(static_cast<size_t>(nodes) + 1);
-    // Column by column; y is stepped before each test, so a column starts at ymin + dy.
-    for (double x = xmin; x < xmax; x += dx) {
-        for (double y = ymin; y < ymax;) {
-            y += dy;
-            const Point pos(x, y);
-            if (!subroom->IsInSubRoom(pos))
-                continue;
-            if (!FarFromWalls(subroom->GetAllWalls(), pos, kClearance))
-                continue;
-            if (!FarFromDoors(subroom, pos, kClearance))
-                continue;
-            bool clear = true;
-            for (const Obstacle* obstacle : subroom->GetAllObstacles()) {
-                if (!FarFromWalls(obstacle->GetAllWalls(), pos, kClearance)
-                    || (obstacle->GetClosed() == 1 && obstacle->Contains(pos))) {
-                    clear = false;
-                    break;
+    // Column by column; y is stepped before each test, so a column starts at ymin + dy. The
+    // columns are searched on threads, each into a list of its own, joined in column order.
+    std::vector<double> columns;
+    for (double x = xmin; x < xmax; x += dx)
+        columns.push_back(x);
+    std::vector<std::vector<Point>> found(columns.size());
+    const long count = static_cast<long>(columns.size());
+    const int threads = static_cast<int>(std::max<size_t>(1, std::min(static_cast<size_t>(_threads), columns.size() / 4)));
+    HandOver(&columns);
+#pragma omp parallel num_threads(threads)
+    {
+        TakeOver(&columns);
+#pragma omp for schedule(dynamic, 2)
+        for (long c = 0; c < count; ++c) {
+            const double x = columns[static_cast<size_t>(c)];
+            std::vector<Point>& column = found[static_cast<size_t>(c)];
+            for (double y = ymin; y < ymax;) {
+                y += dy;
+                const Point pos(x, y);
+                if (!subroom->IsInSubRoom(pos))
+                    continue;
+                if (!FarFromWalls(subroom->GetAllWalls(), pos, kClearance))
+                    continue;
+                if (!FarFromDoors(subroom, pos, kClearance))
+                    continue;
+                bool clear = true;
+                for (const Obstacle* obstacle : subroom->GetAllObstacles()) {
+                    if (!FarFromWalls(obstacle->GetAllWalls(), pos, kClearance)
+                        || (obstacle->GetClosed() == 1 && obstacle->Contains(pos))) {
+                        clear = false;
+                        break;
+                    }
                 }
+                if (clear)
+                    column.push_back(pos);
             }
-            if (clear)
-                positions.push_back(pos);
         }
+        HandOver(&found);
+    }
+    TakeOver(&found);
+    size_t total = 0;
+    for (const std::vector<Point>& column : found)
+        total += column.size();
+    positions.reserve(total);
+    for (std::vector<Point>& column : found) {
+        positions.insert(positions.end(), column.begin(), column.end());
+        std::vector<Point>().swap(column);
     }
     return positions;
 }

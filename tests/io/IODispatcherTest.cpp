@@ -181,8 +181,8 @@ TEST_F(Dispatcher, FrameListsPedestriansRoomBySubroomInListOrder)
 }
 
 // A frame of some 1.4 MB: a sink that takes parts gets it in parts (the file the same bytes),
-// beside a sink that needs whole texts every sink gets it whole; a frame that cannot be written
-// is refused before any part of it goes out.
+// beside a sink that needs whole texts every sink gets it whole, on any number of threads; a
+// frame that cannot be written is refused before any part of it goes out.
 TEST(IODispatcherFrame, ALargeFrameGoesOutInPartsWithTheSameBytes)
 {
     auto building = LoadTwoRooms(false);
@@ -203,6 +203,7 @@ TEST(IODispatcherFrame, ALargeFrameGoesOutInPartsWithTheSameBytes)
     const std::string file = ScratchFile("frame.xml");
     inParts.AddIO(std::unique_ptr<OutputHandler>(partSink));
     inParts.AddIO(std::make_unique<FileHandler>(file.c_str()));
+    inParts.SetThreads(3);
     inParts.WriteFrame(7, building.get());
     EXPECT_GE(partSink->parts.size(), 1u);
     EXPECT_EQ(partSink->blocks.size(), 1u);
@@ -219,6 +220,7 @@ TEST(IODispatcherFrame, ALargeFrameGoesOutInPartsWithTheSameBytes)
     StringSink* mixedWhole = new StringSink();
     mixed.AddIO(std::unique_ptr<OutputHandler>(mixedParts));
     mixed.AddIO(std::unique_ptr<OutputHandler>(mixedWhole));
+    mixed.SetThreads(4);
     mixed.WriteFrame(7, building.get());
     EXPECT_TRUE(mixedParts->parts.empty());
     EXPECT_EQ(mixedParts->all, wholeSink->all);

@@ -516,6 +516,26 @@ TEST(PedDistributor, SameSeedSamePedestrians)
     EXPECT_NE(run(43), first);
 }
 
+// The start positions are searched on threads: the same pedestrians for any count.
+TEST(PedDistributor, SameSeedSamePedestriansOnAnyThreadCount)
+{
+    const std::string file
+        = PersonsFile("threads", Header(25) + Distribution(Dist("hall", 20) + Dist("corridor", 5, 0)));
+    auto run = [&file](int threads) {
+        srand(42);
+        PedDistributor distributor;
+        distributor.InitDistributor(file);
+        distributor.SetThreads(threads);
+        Scene scene = MakeBuilding();
+        distributor.Distribute(scene.get(), scene.engine.get(), *scene.population);
+        return Snapshot(*scene);
+    };
+    const std::string one = run(1);
+    EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 25);
+    for (const int threads : {2, 3, 5, 16})
+        EXPECT_EQ(run(threads), one) << threads << " threads";
+}
+
 // The pedestrian with that id; fails the test when there is none.
 const Pedestrian* Ped(const Building& b, int id)
 {
