@@ -7,12 +7,14 @@
 
 class Building;
 class Pedestrian;
+class RunContext;
 
 // Chooses the next navigation line of a pedestrian. A router does not own the building
 // nor the pedestrians.
 class Router {
 public:
-    Router();
+    // context: the run's log and random source (not owned, must outlive this).
+    explicit Router(RunContext& context);
     virtual ~Router();
 
     void SetID(int id);
@@ -30,7 +32,11 @@ public:
     // Prepares the router on the loaded building (not owned); called once before the run.
     virtual void Init(Building* b) = 0;
 
+protected:
+    RunContext& GetContext() const { return _context; }
+
 private:
+    RunContext& _context;                // not owned
     RoutingStrategy _strategy;           // -1 until SetStrategy
     int _id;                             // -1 until SetID
     std::vector<int> _finalDestinations; // announcement order, duplicates kept

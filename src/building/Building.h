@@ -12,13 +12,15 @@ class Transition;
 class Hline;
 class RoutingEngine;
 class CheckReport;
+class RunContext;
 
 // Root of the building model, the static geometry: owns the rooms, all doors and help lines,
 // and answers the lookups. The pedestrians are the population's (Population), which stands beside
 // it in the simulation.
 class Building {
 public:
-    Building();
+    // context: the run's log (not owned, must outlive this).
+    explicit Building(RunContext& context);
     // Deletes the rooms (with subrooms and obstacles) and every crossing, transition and help
     // line.
     virtual ~Building();
@@ -86,6 +88,7 @@ public:
     Bounds GetWallBounds() const;
 
 private:
+    RunContext& _context; // not owned
     // Appends a room and takes ownership (the loader's rooms, then "outside").
     void AddRoom(std::unique_ptr<Room> room);
 

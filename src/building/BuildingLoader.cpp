@@ -12,6 +12,7 @@
 
 #include "base/FatalError.h"
 #include "base/OutputHandler.h"
+#include "base/RunContext.h"
 #include "base/ValueRange.h"
 #include "base/XmlInput.h"
 #include "building/Building.h"
@@ -140,22 +141,22 @@ bool ReadEndPoints(const XMLElement* e, Point& p1, Point& p2, const std::string&
 }
 
 // The version attribute must be a number not below 0.4.
-void CheckVersion(const XMLElement* root, const char* kind)
+void CheckVersion(OutputHandler& log, const XMLElement* root, const char* kind)
 {
     const std::string text = AttrText(root, "version");
     bool valid = false;
     if (text.empty()) {
-        Log->Write("ERROR: \t%s: missing attribute 'version'", root->Name());
+        log.Write("ERROR: \t%s: missing attribute 'version'", root->Name());
     } else {
         double version = 0;
         if (!ParseDecimal(text.c_str(), version))
-            Log->Write("ERROR: \t%s: attribute 'version' is not a number: '%s'", root->Name(),
+            log.Write("ERROR: \t%s: attribute 'version' is not a number: '%s'", root->Name(),
                        text.c_str());
         else
             valid = version >= 0.4;
     }
     if (!valid) {
-        Log->Write("ERROR: \tOnly version > 0.4 supported");
+        log.Write("ERROR: \tOnly version > 0.4 supported");
         Fatal("ERROR: \tparsing %s file failed!", kind);
     }
 }
@@ -182,18 +183,18 @@ std::vector<std::string> SplitTrip(const std::string& text)
 
 // A position in the file that names no room or subroom: the written message of the lookup, then
 // the user's element and the likely cause.
-[[noreturn]] void RefusePosition(const Building& building, const std::string& element, const XMLElement* e,
+[[noreturn]] void RefusePosition(OutputHandler& log, const Building& building, const std::string& element, const XMLElement* e,
                                  const char* attribute, int value, const Room* room)
 {
     if (room == nullptr) {
-        Log->Write("ERROR: Wrong 'index' in CBuiling::GetRoom() index: %d size: %d", value,
+        log.Write("ERROR: Wrong 'index' in CBuiling::GetRoom() index: %d size: %d", value,
                    building.GetNumberOfRooms());
         Fatal("ERROR: \t%s in line %d: %s %d names no room: rooms are named by their position in the file, "
               "here 0 to %d%s",
               element.c_str(), e->GetLineNum(), attribute, value, building.GetNumberOfRooms() - 1,
               element.rfind("transition", 0) == 0 ? " (-1 for the outside)" : "");
     }
-    Log->Write("ERROR: Room::GetSubRoom() Wrong subroom index [%d] for room index [%d] ", value, room->GetID());
+    log.Write("ERROR: Room::GetSubRoom() Wrong subroom index [%d] for room index [%d] ", value, room->GetID());
     Fatal("ERROR: \t%s in line %d: %s %d names no subroom of room %d <%s>: subrooms are named by their "
           "position in their room, here 0 to %d",
           element.c_str(), e->GetLineNum(), attribute, value, room->GetID(), room->GetCaption().c_str(),
@@ -202,15 +203,15 @@ std::vector<std::string> SplitTrip(const std::string& text)
 
 } // namespace
 
-BuildingLoader::BuildingLoader(Building& building) : _building(building) {}
+BuildingLoader::BuildingLoader(RunContext& context, Building& building) : _context(context), _building(building) {}
 
 void BuildingLoader::LoadGeometry(const std::string& filename)
 {
     _file = filename;
-    Log->Write("INFO: \tParsing the geometry file");
+    _context.Log().Write("INFO: \tParsing the geometry file");
     XMLDocument doc;
-    const XMLElement* root = LoadXmlRoot(doc, filename, "geometry", "geometry");
-    CheckVersion(root, "geometry");
+    const XMLElement* root = LoadXmlRoot(_context.Log(), doc, filename, "geometry", "geometry");
+    CheckVersion(_context.Log(), root, "geometry");
     _building._caption = AttrString(root, "caption", "virtual building");
 
     const XMLElement* roomsNode = root->FirstChildElement("rooms");
@@ -234,13 +235,13 @@ void BuildingLoader::LoadGeometry(const std::string& filename)
              xTrans != nullptr; xTrans = xTrans->NextSiblingElement("transition"))
             ReadTransition(xTrans);
     }
-    Log->Write("INFO: \tLoading building file successful!!!\n");
+    _context.Log().Write("INFO: \tLoading building file successful!!!\n");
 }
 
 int BuildingLoader::ReadRoom(const XMLElement* xRoom)
 {
     // Owned here until the building takes it: a fatal error in one of its parts deletes it.
-    WarnUnknownAttributes(xRoom, {"id", "caption", "zpos"}, _file);
+    WarnUnknownAttributes(_context.Log(), xRoom, {"id", "caption", "zpos"}, _file);
     auto owned = std::make_unique<Room>();
     Room* room = owned.get();
     const std::string idText = AttrText(xRoom, "id");
@@ -331,7 +332,7 @@ std::unique_ptr<SubRoom> BuildingLoader::ReadSubRoom(const XMLElement* xSub, con
 
 std::unique_ptr<Obstacle> BuildingLoader::ReadObstacle(const XMLElement* xObs, const std::string& subroom)
 {
-    WarnUnknownAttributes(xObs, {"id", "caption", "closed", "height"}, _file);
+    WarnUnknownAttributes(_context.Log(), xObs, {"id", "caption", "closed", "height"}, _file);
     auto obstacle = std::make_unique<Obstacle>(); // owned here until its subroom takes it
     obstacle->SetId(AttrTruncated(xObs, "id", -1));
     obstacle->SetCaption(AttrString(xObs, "caption", "-1"));
@@ -352,7 +353,7 @@ std::unique_ptr<Obstacle> BuildingLoader::ReadObstacle(const XMLElement* xObs, c
 
 void BuildingLoader::ReadCrossing(const XMLElement* xCross, Room* room)
 {
-    WarnUnknownAttributes(xCross, {"id", "subroom1_id", "subroom2_id"}, _file);
+    WarnUnknownAttributes(_context.Log(), xCross, {"id", "subroom1_id", "subroom2_id"}, _file);
     const int id = AttrInt(xCross, "id", -1);
     const std::string name = StringFormat("crossing %d in room %d <%s>", id, room->GetID(), room->GetCaption().c_str());
     Point p1;
@@ -366,7 +367,7 @@ void BuildingLoader::ReadCrossing(const XMLElement* xCross, Room* room)
         const char* attribute = side == 0 ? "subroom1_id" : "subroom2_id";
         const int index = AttrInt(xCross, attribute, -1);
         if (index < 0 || index >= room->GetNumberOfSubRooms())
-            RefusePosition(_building, name, xCross, attribute, index, room);
+            RefusePosition(_context.Log(), _building, name, xCross, attribute, index, room);
         sides[side] = room->GetSubRoom(index);
     }
     SubRoom* subroom1 = sides[0];
@@ -387,7 +388,7 @@ void BuildingLoader::ReadCrossing(const XMLElement* xCross, Room* room)
 
 void BuildingLoader::ReadTransition(const XMLElement* xTrans)
 {
-    WarnUnknownAttributes(xTrans, {"id", "caption", "type", "room1_id", "subroom1_id", "room2_id", "subroom2_id"},
+    WarnUnknownAttributes(_context.Log(), xTrans, {"id", "caption", "type", "room1_id", "subroom1_id", "room2_id", "subroom2_id"},
                           _file);
     const int id = AttrInt(xTrans, "id", -1);
     const std::string caption = AttrString(xTrans, "caption", StringFormat("door %d", id));
@@ -416,10 +417,10 @@ void BuildingLoader::ReadTransition(const XMLElement* xTrans)
         if (roomIndex == -1 || subroomIndex == -1)
             continue;
         if (roomIndex < 0 || roomIndex >= _building.GetNumberOfRooms())
-            RefusePosition(_building, name, xTrans, ("room" + suffix).c_str(), roomIndex, nullptr);
+            RefusePosition(_context.Log(), _building, name, xTrans, ("room" + suffix).c_str(), roomIndex, nullptr);
         Room* room = _building.GetRoom(roomIndex);
         if (subroomIndex < 0 || subroomIndex >= room->GetNumberOfSubRooms())
-            RefusePosition(_building, name, xTrans, ("subroom" + suffix).c_str(), subroomIndex, room);
+            RefusePosition(_context.Log(), _building, name, xTrans, ("subroom" + suffix).c_str(), subroomIndex, room);
         SubRoom* subroom = room->GetSubRoom(subroomIndex);
         room->AddTransitionID(transition->GetUniqueID());
         if (side == 1) {
@@ -436,15 +437,15 @@ void BuildingLoader::ReadTransition(const XMLElement* xTrans)
 
 void BuildingLoader::LoadTraffic(const std::string& filename)
 {
-    Log->Write("INFO:\tLoading  the traffic info file");
+    _context.Log().Write("INFO:\tLoading  the traffic info file");
     if (filename.empty()) {
-        Log->Write("INFO:\t No file supplied !");
-        Log->Write("INFO:\tdone with loading traffic info file");
+        _context.Log().Write("INFO:\t No file supplied !");
+        _context.Log().Write("INFO:\tdone with loading traffic info file");
         return;
     }
     XMLDocument doc;
-    const XMLElement* root = LoadXmlRoot(doc, filename, "traffic", "traffic");
-    CheckVersion(root, "traffic");
+    const XMLElement* root = LoadXmlRoot(_context.Log(), doc, filename, "traffic", "traffic");
+    CheckVersion(_context.Log(), root, "traffic");
 
     const XMLElement* xRooms = root->FirstChildElement("rooms");
     if (xRooms != nullptr) {
@@ -452,7 +453,7 @@ void BuildingLoader::LoadTraffic(const std::string& filename)
              xRoom = xRoom->NextSiblingElement("room")) {
             const int roomIndex = AttrTruncated(xRoom, "room_id", -1);
             if (roomIndex < 0 || roomIndex >= _building.GetNumberOfRooms())
-                RefusePosition(_building, "room state in traffic file <" + filename + ">", xRoom, "room_id", roomIndex,
+                RefusePosition(_context.Log(), _building, "room state in traffic file <" + filename + ">", xRoom, "room_id", roomIndex,
                                nullptr);
             Room* room = _building.GetRoom(roomIndex);
             const std::string state = AttrString(xRoom, "state", "good");
@@ -465,7 +466,7 @@ void BuildingLoader::LoadTraffic(const std::string& filename)
     if (xDoors != nullptr) {
         for (const XMLElement* xDoor = xDoors->FirstChildElement("door"); xDoor != nullptr;
              xDoor = xDoor->NextSiblingElement("door")) {
-            WarnUnknownAttributes(xDoor, {"trans_id", "state", "caption"}, filename);
+            WarnUnknownAttributes(_context.Log(), xDoor, {"trans_id", "state", "caption"}, filename);
             const int transId = AttrInt(xDoor, "trans_id", -1);
             const char* stateText = xDoor->Attribute("state");
             const std::string state = stateText != nullptr ? stateText : "open";
@@ -477,7 +478,7 @@ void BuildingLoader::LoadTraffic(const std::string& filename)
             if (transId != -1) {
                 if (_building.GetAllTransitions().count(transId) == 0) {
                     // The written message, then the door element and the ids there are.
-                    Log->Write("ERROR: Wrong 'index' [%d] > [%d] in Routing::GetTransition()", transId,
+                    _context.Log().Write("ERROR: Wrong 'index' [%d] > [%d] in Routing::GetTransition()", transId,
                                static_cast<int>(_building.GetAllTransitions().size()));
                     std::string ids;
                     for (const auto& entry : _building.GetAllTransitions())
@@ -505,26 +506,26 @@ void BuildingLoader::LoadTraffic(const std::string& filename)
                 transition->Close();
         }
     }
-    Log->Write("INFO:\t done with loading traffic info file");
+    _context.Log().Write("INFO:\t done with loading traffic info file");
 }
 
 void BuildingLoader::LoadRouting(const std::string& filename, RoutingEngine* engine)
 {
-    Log->Write("INFO:\tLoading extra routing information");
+    _context.Log().Write("INFO:\tLoading extra routing information");
     if (filename.empty()) {
-        Log->Write("INFO:\t No file supplied !");
-        Log->Write("INFO:\t done with loading extra routing information");
+        _context.Log().Write("INFO:\t No file supplied !");
+        _context.Log().Write("INFO:\t done with loading extra routing information");
         return;
     }
     XMLDocument doc;
-    const XMLElement* root = LoadXmlRoot(doc, filename, "routing", "routing");
-    CheckVersion(root, "routing");
+    const XMLElement* root = LoadXmlRoot(_context.Log(), doc, filename, "routing", "routing");
+    CheckVersion(_context.Log(), root, "routing");
 
     const XMLElement* xHlines = root->FirstChildElement("Hlines");
     if (xHlines != nullptr) {
         for (const XMLElement* xHline = xHlines->FirstChildElement("Hline"); xHline != nullptr;
              xHline = xHline->NextSiblingElement("Hline")) {
-            WarnUnknownAttributes(xHline, {"id", "room_id", "subroom_id"}, filename);
+            WarnUnknownAttributes(_context.Log(), xHline, {"id", "room_id", "subroom_id"}, filename);
             const int id = AttrTruncated(xHline, "id", -1);
             Point p1;
             Point p2;
@@ -534,11 +535,11 @@ void BuildingLoader::LoadRouting(const std::string& filename, RoutingEngine* eng
             const std::string name = StringFormat("Hline %d in routing file <%s>", id, filename.c_str());
             const int roomIndex = AttrInt(xHline, "room_id", -1);
             if (roomIndex < 0 || roomIndex >= _building.GetNumberOfRooms())
-                RefusePosition(_building, name, xHline, "room_id", roomIndex, nullptr);
+                RefusePosition(_context.Log(), _building, name, xHline, "room_id", roomIndex, nullptr);
             Room* room = _building.GetRoom(roomIndex);
             const int subroomIndex = AttrInt(xHline, "subroom_id", -1);
             if (subroomIndex < 0 || subroomIndex >= room->GetNumberOfSubRooms())
-                RefusePosition(_building, name, xHline, "subroom_id", subroomIndex, room);
+                RefusePosition(_context.Log(), _building, name, xHline, "subroom_id", subroomIndex, room);
             SubRoom* subroom = room->GetSubRoom(subroomIndex);
             // Owned here until the building takes it.
             auto owned = std::make_unique<Hline>();
@@ -574,5 +575,5 @@ void BuildingLoader::LoadRouting(const std::string& filename, RoutingEngine* eng
             engine->AddTrip(tokens);
         }
     }
-    Log->Write("INFO:\tdone with loading extra routing information");
+    _context.Log().Write("INFO:\tdone with loading extra routing information");
 }

@@ -8,6 +8,7 @@ class Building;
 class Obstacle;
 class Room;
 class RoutingEngine;
+class RunContext;
 class SubRoom;
 
 namespace tinyxml2 {
@@ -18,8 +19,8 @@ class XMLElement;
 // file. Every error in a file ends the run (Fatal) with the file's own message.
 class BuildingLoader {
 public:
-    // building: filled by the loads (not owned).
-    explicit BuildingLoader(Building& building);
+    // context: the run's log; building: filled by the loads (both not owned).
+    BuildingLoader(RunContext& context, Building& building);
 
     // Geometry file (root "geometry"): caption, rooms with subrooms, obstacles and crossings,
     // then the transitions.
@@ -40,6 +41,7 @@ private:
     void ReadCrossing(const tinyxml2::XMLElement* xCross, Room* room);
     void ReadTransition(const tinyxml2::XMLElement* xTrans);
 
+    RunContext& _context; // not owned
     Building& _building; // not owned
     std::string _file;   // the geometry file being read, for the messages
 };

@@ -8,6 +8,7 @@
 #include "geometry/Point.h"
 
 class Building;
+class RunContext;
 
 // Navigation mesh of a building: convex cells (nodes) tiling the walkable area and the open area
 // around it, the sides shared by two cells (portals), the sides nobody crosses (obstacles) and
@@ -54,8 +55,9 @@ public:
         bool operator()(const JNode* a, const JNode* b) const { return a->pGroup < b->pGroup; }
     };
 
-    // building: not owned, must outlive the mesh; loaded with its outlines built.
-    explicit NavMesh(Building* building);
+    // context: where the mesh reports its progress and problems; building: loaded with its
+    // outlines built (both not owned, must outlive the mesh).
+    NavMesh(RunContext& context, Building* building);
     virtual ~NavMesh();
     NavMesh(const NavMesh&) = delete;
     NavMesh& operator=(const NavMesh&) = delete;
@@ -113,6 +115,7 @@ private:
     std::vector<JEdge*> pEdges;      // owned
     std::vector<JObstacle*> pObst;   // owned
     std::vector<JNode*> pNodes;      // owned
+    RunContext& _context;            // not owned
     Building* _building;             // not owned
     std::vector<JNode*> _triangleNodes; // cells made by triangulation (also in pNodes)
     std::map<int, int> _subroomNodes;   // subroom uid -> node id before sorting

@@ -8,7 +8,7 @@
 #include "base/OutputHandler.h"
 #include "population/Population.h"
 
-void Rerouting::Reroute(Population& population)
+void Rerouting::Reroute(Population& population, OutputHandler& log)
 {
     const std::vector<std::unique_ptr<Pedestrian>>& peds = population.GetAll();
     for (size_t i = 0; i < peds.size(); ++i) {
@@ -16,8 +16,8 @@ void Rerouting::Reroute(Population& population)
         if (ped->IsScheduledForRemoval())
             continue;
         if (ped->FindRoute() == -1 && !ped->IsScheduledForRemoval()) {
-            Log->Write("Could not found a route for pedestrian");
-            Removal::WithoutExit(ped, "no route");
+            log.Write("Could not found a route for pedestrian");
+            Removal::WithoutExit(log, ped, "no route");
         }
     }
 }

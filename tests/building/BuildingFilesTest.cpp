@@ -29,8 +29,8 @@ protected:
         building.InitGeometry();
         TheTestLog().Clear();
     }
-    Building building;
-    RoutingEngine engine; // receives the trips
+    Building building{TestContext()};
+    RoutingEngine engine{TestContext()}; // receives the trips
 };
 
 TEST_F(BuildingFilesTest, NoFilesChangeNothing)
@@ -96,7 +96,7 @@ TEST_F(BuildingFilesTest, TrafficFileAppliesDoorAndRoomStatesInOrder)
 
 TEST(BuildingFilesEngineTest, TripWithoutRoutingEngineIsFatal)
 {
-    Building building;
+    Building building{TestContext()};
     building.LoadBuilding(kBuilding);
     EXPECT_FATAL(building.LoadRoutingInfo(Data("routing.xml"), nullptr),
                 "ERROR: \ttrip 1: no routing engine");
@@ -120,14 +120,14 @@ class BrokenFileTest : public ::testing::TestWithParam<BrokenCase> {};
 void Load(const BrokenCase& c)
 {
     const std::string file = Data(std::string("broken/") + c.file);
-    Building building;
+    Building building{TestContext()};
     if (c.loader == Loader::Geometry) {
         building.LoadBuilding(file);
         building.AddSurroundingRoom();
         building.InitGeometry();
         return;
     }
-    RoutingEngine engine;
+    RoutingEngine engine{TestContext()};
     building.LoadBuilding(kBuilding);
     building.AddSurroundingRoom();
     building.InitGeometry();

@@ -13,6 +13,7 @@
 #include "building/Transition.h"
 #include "geometry/Wall.h"
 #include "agent/RoutingEngine.h"
+#include "common/TestLog.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ bool ReadAttribute(const char* at, const char* end, const char* name, double& va
 
 WalkableArea::WalkableArea(const std::string& geometry, const std::string& traffic)
 {
-    Building building;
+    Building building{TestContext()};
     building.LoadBuilding(geometry);
     building.InitGeometry();
     if (!traffic.empty())

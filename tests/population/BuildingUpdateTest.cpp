@@ -58,7 +58,7 @@ protected:
     SubRoom* Sub(int room, int subroom) { return building->GetRoom(room)->GetSubRoom(subroom); }
 
     std::unique_ptr<Building> building;
-    Population population; // destroyed before the building
+    Population population{TestContext()}; // destroyed before the building
     FixedRouter router;
     Crossing* crossing = nullptr;
     Transition* exitEast = nullptr;
@@ -320,6 +320,7 @@ namespace {
 // Answers with an exit number but sets no exit line.
 class LinelessRouter : public Router {
 public:
+    LinelessRouter() : Router(TestContext()) {}
     int FindExit(Pedestrian* p) override
     {
         p->SetExitIndex(1);

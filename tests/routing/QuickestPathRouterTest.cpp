@@ -27,7 +27,7 @@ constexpr double kInf = GlobalRouter::INFINITE_DISTANCE;
 
 std::unique_ptr<Building> LoadTestBuilding(const std::string& geometry, const std::string& routing = "")
 {
-    auto building = std::make_unique<Building>();
+    auto building = std::make_unique<Building>(TestContext());
     building->LoadBuilding(kData + geometry);
     building->AddSurroundingRoom();
     building->InitGeometry();
@@ -78,7 +78,7 @@ protected:
     void SetUp() override { Load(); }
 
     std::unique_ptr<Building> building;
-    QuickestPathRouter router;
+    QuickestPathRouter router{TestContext()};
     int west = -1;
     int east = -1;
 };
@@ -255,7 +255,7 @@ TEST_F(QuickestHall, HiddenQueueGivesAnInfiniteTime)
     };
     for (const Case& c : cases) {
         Load();
-        QuickestPathRouter fresh;
+        QuickestPathRouter fresh{TestContext()};
         fresh.Init(building.get());
         const int door = c.eastDoor ? east : west;
         const int other = c.eastDoor ? west : east;
@@ -314,7 +314,7 @@ TEST_F(QuickestHall, NarrowDoorIsNoFirstChoiceInASubroomWithMoreThanTenGoals)
     const Case cases[] = {{"quickest_hall_10goals.xml", 10, true}, {"quickest_hall_11goals.xml", 11, false}};
     for (const Case& c : cases) {
         Load(c.routing);
-        QuickestPathRouter fresh;
+        QuickestPathRouter fresh{TestContext()};
         fresh.Init(building.get());
         ASSERT_EQ(Hall(building.get())->GetAllGoalIDs().size(), c.goals);
         ASSERT_LT(building->GetAllTransitions().at(1)->Length(), 0.53);
@@ -374,7 +374,7 @@ protected:
         building = LoadTestBuilding("quickest_lhall.xml");
         north = building->GetAllTransitions().at(1)->GetUniqueID();
         east = building->GetAllTransitions().at(2)->GetUniqueID();
-        router = std::make_unique<QuickestPathRouter>();
+        router = std::make_unique<QuickestPathRouter>(TestContext());
         router->Init(building.get());
     }
 
@@ -408,7 +408,7 @@ TEST_F(QuickestLHall, RedirectInAJamTakesTheQuickestVisibleExit)
         router.reset();
         SetUp();
         if (c.goal != -1) {
-            router = std::make_unique<QuickestPathRouter>();
+            router = std::make_unique<QuickestPathRouter>(TestContext());
             router->AddFinalDestinationID(c.goal);
             router->Init(building.get());
         }
@@ -444,7 +444,7 @@ TEST(QuickestTwoSubrooms, RedirectKeepsToExitsOfTheOwnSubroom)
 {
     auto building = LoadTestBuilding("quickest_twosubrooms.xml");
     const int east = building->GetAllTransitions().at(2)->GetUniqueID();
-    QuickestPathRouter router;
+    QuickestPathRouter router{TestContext()};
     router.Init(building.get());
     SubRoom* second = building->GetRoom(0)->GetSubRoom(1);
     auto addPed = [&](int id, const Point& pos, const Point& v) {
@@ -480,7 +480,7 @@ protected:
         building = LoadTestBuilding("quickest_twosubrooms.xml");
         crossing = building->GetAllCrossings().at(1)->GetUniqueID();
         east = building->GetAllTransitions().at(2)->GetUniqueID();
-        router = std::make_unique<QuickestPathRouter>();
+        router = std::make_unique<QuickestPathRouter>(TestContext());
         router->Init(building.get());
     }
     Pedestrian* Add(int id, const Point& pos, int exit)
