@@ -16,7 +16,7 @@ class Router;
 
 // The agent record: identity, attributes, location, route, body and the bookkeeping of
 // routing (mental map, destination history, door knowledge, jam and rerouting counters).
-// Created by the distributor, owned by the subroom it stands in, deleted by the building.
+// Created by the distributor, then owned by the population; its subroom only lists it.
 class Pedestrian {
 public:
     Pedestrian();

@@ -11,8 +11,8 @@ class Building;
 class Router;
 class RunContext;
 
-// Registry of the routers of a run: at most one router per strategy. Owned by the building.
-// Also keeps the trips read from the routing file.
+// Registry of the routers of a run: at most one router per strategy. Owned by the simulation.
+// Also keeps the trips read from the routing file (RoutingLoader).
 class RoutingEngine {
 public:
     // context: the run's log (not owned, must outlive this).

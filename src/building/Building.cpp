@@ -91,13 +91,6 @@ int Building::GetSourceLine(const std::string& key) const
     return found != _sourceLines.end() ? found->second : 0;
 }
 
-void Building::LoadTrafficInfo(const std::string& filename) { BuildingLoader(_context, *this).LoadTraffic(filename); }
-
-void Building::LoadRoutingInfo(const std::string& filename, RoutingEngine* engine)
-{
-    BuildingLoader(_context, *this).LoadRouting(filename, engine);
-}
-
 void Building::AddSurroundingRoom()
 {
     _context.Log().Write("INFO: \tAdding the room 'outside' ");

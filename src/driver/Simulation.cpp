@@ -43,6 +43,7 @@
 #include "routing/NavMesh.h"
 #include "routing/QuickestPathRouter.h"
 #include "routing/Rerouting.h"
+#include "routing/RoutingLoader.h"
 #include "agent/RoutingEngine.h"
 
 Simulation::Simulation(RunContext& context)
@@ -154,6 +155,7 @@ void Simulation::InitArgs(ArgumentParser* args)
     InitDynamics(args, report);
     InitRouters(args, report);
     InitBuilding(args, report);
+    InitRoutingFiles(args);
 
     // Navigation mesh: written instead of a run (main then ends with status 0).
     if (!args->GetNavigationMesh().empty()) {
@@ -178,7 +180,8 @@ void Simulation::InitArgs(ArgumentParser* args)
         occupied.insert({ped->GetRoomID(), ped->GetSubRoomID()});
     BuildingCheck::CheckExits(_context, *_building, args->GetGeometryFilename(), occupied);
     _routing->Init(_building.get());
-    _population->InitPhiAllPeds(*_building, _deltaT);
+    _population->SetTimeStep(_deltaT);
+    Rerouting::FirstRoutes(*_population, *_building);
     if (_speedModel != nullptr)
         _speedModel->InitBodies(*_population);
     _population->InitGrid(*_building, args->GetLinkedCells() ? args->GetLinkedCellSize() : -1.0);
@@ -226,8 +229,9 @@ int Simulation::CheckSetup(ArgumentParser* args)
     if (loaded) {
         _building->InitGeometry(&report);
         BuildingCheck::CheckGeometry(_context, *_building, geometry, &report);
-        loaded = stage(args->GetTrafficFile(), [&] { _building->LoadTrafficInfo(args->GetTrafficFile()); }) &&
-                 stage(args->GetRoutingFile(), [&] { _building->LoadRoutingInfo(args->GetRoutingFile(), _routing.get()); });
+        RoutingLoader routingFiles(_context, *_building, _routing.get());
+        loaded = stage(args->GetTrafficFile(), [&] { routingFiles.LoadTraffic(args->GetTrafficFile()); }) &&
+                 stage(args->GetRoutingFile(), [&] { routingFiles.LoadRouting(args->GetRoutingFile()); });
     }
     const bool soundGeometry = loaded && report.Count() == before;
     if (soundGeometry)
@@ -490,8 +494,13 @@ void Simulation::InitBuilding(ArgumentParser* args, std::string& report)
     _building->AddSurroundingRoom();
     _building->InitGeometry();
     BuildingCheck::CheckGeometry(_context, *_building, args->GetGeometryFilename());
-    _building->LoadTrafficInfo(args->GetTrafficFile());
-    _building->LoadRoutingInfo(args->GetRoutingFile(), _routing.get());
+}
+
+void Simulation::InitRoutingFiles(ArgumentParser* args)
+{
+    RoutingLoader routingFiles(_context, *_building, _routing.get());
+    routingFiles.LoadTraffic(args->GetTrafficFile());
+    routingFiles.LoadRouting(args->GetRoutingFile());
     BuildingCheck::CheckHelpLines(*_building, args->GetRoutingFile());
 }
 
@@ -579,13 +588,12 @@ void Simulation::Step(bool move)
     _context.PrintStep("update building\n");
     _context.PrintStep("enter Building::update\n");
     _population->CrossDoors(*_building);
-    Rerouting::Reroute(*_population, _context.Log());
+    Rerouting::Reroute(*_population, *_building, _context.Log());
     _population->RemoveScheduled(*_building);
     _context.FlushOutput();
     _context.PrintStep("update building. OK\n");
     _nPeds = _population->Size();
     _clock.Advance();
-    _population->RebuildGrid();
     _standStill.Check(_context.Log(), *_building, *_population, _clock.Now());
 }
 

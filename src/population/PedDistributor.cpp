@@ -169,24 +169,43 @@ size_t RoomPosition(const Building* building, const Room* room)
     return static_cast<size_t>(std::find(rooms.begin(), rooms.end(), room) - rooms.begin());
 }
 
-// The pedestrian with that id standing in any subroom, or null.
-Pedestrian* PlacedPedestrian(const Building& building, int id)
+// The placed pedestrian with that id, or null.
+Pedestrian* PlacedPedestrian(const PedDistributor::Placed& placed, int id)
 {
-    for (const Room* room : building.GetAllRooms())
-        for (const SubRoom* subroom : room->GetAllSubRooms())
-            for (Pedestrian* ped : subroom->GetAllPedestrians())
+    for (const auto& room : placed)
+        for (const PedDistributor::PlacedList& list : room)
+            for (const std::unique_ptr<Pedestrian>& ped : list)
                 if (ped->GetID() == id)
-                    return ped;
+                    return ped.get();
     return nullptr;
 }
 
-// Pedestrians standing in the subrooms.
-int PlacedCount(const Building& building)
+// Pedestrians placed so far.
+int PlacedCount(const PedDistributor::Placed& placed)
 {
-    int count = 0;
-    for (const Room* room : building.GetAllRooms())
-        count += room->GetNumberOfPedestrians();
-    return count;
+    size_t count = 0;
+    for (const auto& room : placed)
+        for (const PedDistributor::PlacedList& list : room)
+            count += list.size();
+    return static_cast<int>(count);
+}
+
+// Takes the pedestrian out of its placed list (the others keep their order); null when no list
+// holds it.
+std::unique_ptr<Pedestrian> TakePlaced(PedDistributor::Placed& placed, const Pedestrian* ped)
+{
+    for (auto& room : placed) {
+        for (PedDistributor::PlacedList& list : room) {
+            const auto it = std::find_if(list.begin(), list.end(),
+                                         [ped](const std::unique_ptr<Pedestrian>& p) { return p.get() == ped; });
+            if (it != list.end()) {
+                std::unique_ptr<Pedestrian> taken = std::move(*it);
+                list.erase(it);
+                return taken;
+            }
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -383,9 +402,9 @@ std::vector<Point> PedDistributor::PositionsOnFixY(double xmin, double xmax, dou
     return positions;
 }
 
-Pedestrian* PedDistributor::NewPedestrian(int id) const
+std::unique_ptr<Pedestrian> PedDistributor::NewPedestrian(int id) const
 {
-    Pedestrian* const ped = new Pedestrian();
+    auto ped = std::make_unique<Pedestrian>();
     ped->SetID(id);
     // The order of the draws fixes the population for a given seed.
     const double av = _atau->GetRand();
@@ -406,7 +425,7 @@ Pedestrian* PedDistributor::NewPedestrian(int id) const
 }
 
 void PedDistributor::DistributeInSubRoom(SubRoom* subroom, int n, CandidatePositions& positions,
-                                         int roomID, int* nextID) const
+                                         int roomID, int* nextID, PlacedList& into) const
 {
     const int available = static_cast<int>(positions.Size());
     if (available < n) {
@@ -416,40 +435,25 @@ void PedDistributor::DistributeInSubRoom(SubRoom* subroom, int n, CandidatePosit
     }
     _context.Log().Write("\t\tVerteilung von %d Fußgängern! Maximale Anzahl: %d", n, available);
     for (int i = 0; i < n; ++i) {
-        Pedestrian* const ped = NewPedestrian(*nextID);
+        std::unique_ptr<Pedestrian> ped = NewPedestrian(*nextID);
         const size_t index = static_cast<size_t>(_random->Draw()) % positions.Size();
         ped->SetPos(positions.Take(index));
         ped->SetRoomID(roomID, "");
         ped->SetSubRoomID(subroom->GetSubRoomID());
-        subroom->AddPedestrian(ped);
+        into.push_back(std::move(ped));
         ++*nextID;
     }
 }
 
-bool PedDistributor::FindPedAndDeleteFromRoom(Building* building, Pedestrian* ped) const
-{
-    for (Room* room : building->GetAllRooms()) {
-        for (SubRoom* subroom : room->GetAllSubRooms()) {
-            const std::vector<Pedestrian*>& peds = subroom->GetAllPedestrians();
-            for (size_t i = 0; i < peds.size(); ++i) {
-                if (peds[i]->GetID() == ped->GetID()) {
-                    subroom->DeletePedestrian(static_cast<int>(i));
-                    return true;
-                }
-            }
-        }
-    }
-    return false;
-}
-
 // Subroom requests: exactly the number asked for in that subroom.
-int PedDistributor::DistributeSubroomRequests(Building* building, Candidates& positions,
+int PedDistributor::DistributeSubroomRequests(Building* building, Candidates& positions, Placed& placed,
                                               int* nextID) const
 {
     int distributed = 0;
     for (const StartDistributionSubroom& request : _subroomRequests) {
         Room* const room = building->GetRoom(request.GetRoomCaption());
-        std::vector<CandidatePositions>& roomPositions = positions[RoomPosition(building, room)];
+        const size_t r = RoomPosition(building, room);
+        std::vector<CandidatePositions>& roomPositions = positions[r];
         const int number = request.GetNumberOfPedestrian();
         const int subroomIndex = request.GetSubroomID();
         // A request for nobody (fewer is refused when read) is skipped.
@@ -471,7 +475,8 @@ int PedDistributor::DistributeSubroomRequests(Building* building, Candidates& po
         }
         _context.Log().Write("INFO: \tVerteilung von %d Fußgängern in [%d/%d]! Maximale Anzahl: %d", number,
                    room->GetID(), subroomIndex, available);
-        DistributeInSubRoom(room->GetSubRoom(subroomIndex), number, list, room->GetID(), nextID);
+        DistributeInSubRoom(room->GetSubRoom(subroomIndex), number, list, room->GetID(), nextID,
+                            placed[r][static_cast<size_t>(subroomIndex)]);
         distributed += number;
     }
 
@@ -479,13 +484,14 @@ int PedDistributor::DistributeSubroomRequests(Building* building, Candidates& po
 }
 
 // Room requests: shares proportional to the subroom areas, corrected to the exact number.
-int PedDistributor::DistributeRoomRequests(Building* building, Candidates& positions,
+int PedDistributor::DistributeRoomRequests(Building* building, Candidates& positions, Placed& placed,
                                            int* nextID) const
 {
     int distributed = 0;
     for (const StartDistributionRoom& request : _roomRequests) {
         Room* const room = building->GetRoom(request.GetRoomCaption());
-        std::vector<CandidatePositions>& roomPositions = positions[RoomPosition(building, room)];
+        const size_t r = RoomPosition(building, room);
+        std::vector<CandidatePositions>& roomPositions = positions[r];
         const int number = request.GetNumberOfPedestrian();
         if (number <= 0) {
             _context.Log().Write("WARNING: \tthe <dist> of room <%s> asks for no pedestrian: skipped", room->GetCaption().c_str());
@@ -526,7 +532,8 @@ int PedDistributor::DistributeRoomRequests(Building* building, Candidates& posit
         }
         for (size_t k = 0; k < subrooms.size(); ++k) {
             if (counts[k] > 0)
-                DistributeInSubRoom(subrooms[k], counts[k], roomPositions[k], room->GetID(), nextID);
+                DistributeInSubRoom(subrooms[k], counts[k], roomPositions[k], room->GetID(), nextID,
+                                    placed[r][k]);
         }
         distributed += number;
     }
@@ -546,53 +553,31 @@ int PedDistributor::Distribute(Building* building, RoutingEngine* engine, Popula
     // so no position is used twice.
     const std::vector<Room*>& rooms = building->GetAllRooms();
     Candidates positions(rooms.size());
+    // The placed pedestrians stay here until every check has passed, so a fatal error on the way
+    // deletes them and leaves nothing behind for a caller that goes on in the same process.
+    Placed placed(rooms.size());
     for (size_t r = 0; r < rooms.size(); ++r) {
         for (SubRoom* subroom : rooms[r]->GetAllSubRooms())
             positions[r].emplace_back(PossiblePositions(subroom));
+        placed[r].resize(rooms[r]->GetAllSubRooms().size());
     }
 
-    // Until the population takes them over below, the placed pedestrians are only listed by their
-    // subrooms: a fatal error on the way deletes them, so that nothing is left behind for a
-    // caller that goes on in the same process.
-    struct PlacedUntilHandedOver {
-        const std::vector<Room*>& rooms;
-        bool handedOver = false;
-        ~PlacedUntilHandedOver()
-        {
-            if (handedOver)
-                return;
-            for (Room* room : rooms) {
-                for (SubRoom* subroom : room->GetAllSubRooms()) {
-                    for (int i = subroom->GetNumberOfPedestrians() - 1; i >= 0; --i) {
-                        Pedestrian* const ped = subroom->GetPedestrian(i);
-                        subroom->DeletePedestrian(i);
-                        delete ped;
-                    }
-                }
-            }
-        }
-    } placed{rooms};
-
     // Subroom requests first, whatever their place in the file, then room requests.
-    distributed += DistributeSubroomRequests(building, positions, &nextID);
-    distributed += DistributeRoomRequests(building, positions, &nextID);
+    distributed += DistributeSubroomRequests(building, positions, placed, &nextID);
+    distributed += DistributeRoomRequests(building, positions, placed, &nextID);
 
     // Default router for everybody; person and group settings may change it.
     Router* const defaultRouter = engine->GetRouter(ROUTING_LOCAL_SHORTEST);
-    for (Room* room : rooms) {
-        for (SubRoom* subroom : room->GetAllSubRooms()) {
-            for (Pedestrian* ped : subroom->GetAllPedestrians())
+    for (const auto& room : placed)
+        for (const PlacedList& list : room)
+            for (const std::unique_ptr<Pedestrian>& ped : list)
                 ped->SetRouter(defaultRouter);
-        }
-    }
 
     // The document InitDistributor read; without one, the file is read now.
     tinyxml2::XMLDocument doc;
     const tinyxml2::XMLElement* const root =
         _persons != nullptr ? _persons->RootElement() : LoadPersons(_context.Log(), doc, _personsFile);
 
-    // Pedestrians counted but placed nowhere; nothing refers to them after the distribution.
-    std::vector<std::unique_ptr<Pedestrian>> unplaced;
     std::set<int> personIDs; // a second element for the same id would silently redo the first
     for (const tinyxml2::XMLElement* person = root->FirstChildElement("person"); person != nullptr;
          person = person->NextSiblingElement("person")) {
@@ -603,7 +588,7 @@ int PedDistributor::Distribute(Building* building, RoutingEngine* engine, Popula
                       "have to be unique",
                       _personsFile.c_str(), id);
         }
-        if (ApplyPerson(building, engine, person, unplaced))
+        if (ApplyPerson(building, engine, person, placed))
             ++distributed;
     }
 
@@ -618,7 +603,7 @@ int PedDistributor::Distribute(Building* building, RoutingEngine* engine, Popula
     if (groups != nullptr) {
         for (const tinyxml2::XMLElement* dist = groups->FirstChildElement("dist"); dist != nullptr;
              dist = dist->NextSiblingElement("dist"))
-            ApplyGroup(building, engine, dist, expected);
+            ApplyGroup(placed, engine, dist, expected);
     }
 
     if (distributed != expected) {
@@ -627,18 +612,11 @@ int PedDistributor::Distribute(Building* building, RoutingEngine* engine, Popula
               distributed, expected);
     }
 
-    // From here on the population owns every placed pedestrian, in the order of the subrooms.
-    placed.handedOver = true;
-    for (Room* room : rooms)
-        for (SubRoom* subroom : room->GetAllSubRooms())
-            for (Pedestrian* ped : subroom->GetAllPedestrians())
-                population.Add(std::unique_ptr<Pedestrian>(ped));
-
     // A pedestrian without a router cannot be routed: no router with the default strategy
     // was configured and nothing else was given to it.
-    for (Room* room : rooms) {
-        for (SubRoom* subroom : room->GetAllSubRooms()) {
-            for (const Pedestrian* ped : subroom->GetAllPedestrians()) {
+    for (const auto& room : placed) {
+        for (const PlacedList& list : room) {
+            for (const std::unique_ptr<Pedestrian>& ped : list) {
                 if (ped->GetRouter() == nullptr) {
                     Fatal("ERROR: \tPed [%d] has no router: configure a router with the "
                           "strategy local_shortest or give it a router id",
@@ -647,23 +625,39 @@ int PedDistributor::Distribute(Building* building, RoutingEngine* engine, Popula
             }
         }
     }
-    RefuseSharedStartPoints(building);
+    RefuseSharedStartPoints(building, placed);
+
+    // From here on the population owns every placed pedestrian, in the order of the subrooms,
+    // and each subroom lists those standing in it.
+    for (size_t r = 0; r < rooms.size(); ++r) {
+        const std::vector<SubRoom*>& subrooms = rooms[r]->GetAllSubRooms();
+        for (size_t k = 0; k < subrooms.size(); ++k) {
+            for (std::unique_ptr<Pedestrian>& ped : placed[r][k]) {
+                subrooms[k]->AddPedestrian(ped.get());
+                population.Add(std::move(ped));
+            }
+        }
+    }
     return distributed;
 }
 
-void PedDistributor::RefuseSharedStartPoints(const Building* building)
+void PedDistributor::RefuseSharedStartPoints(const Building* building, const Placed& placed)
 {
     // Two bodies whose centres lie within 1 mm of each other have no direction to repel each
     // other in, and a start point is never meant to be shared: refuse them before the run.
     constexpr double kSame = 0.001;  // metres
     std::vector<const Pedestrian*> peds;
     std::map<const Pedestrian*, double> floorOf; // metres: bodies on different floors do not meet
-    for (const Room* room : building->GetAllRooms())
-        for (const SubRoom* subroom : room->GetAllSubRooms())
-            for (const Pedestrian* ped : subroom->GetAllPedestrians()) {
-                peds.push_back(ped);
-                floorOf[ped] = subroom->GetFloorElevation(ped->GetPos());
+    const std::vector<Room*>& rooms = building->GetAllRooms();
+    for (size_t r = 0; r < placed.size(); ++r) {
+        for (size_t k = 0; k < placed[r].size(); ++k) {
+            const SubRoom* const subroom = rooms[r]->GetAllSubRooms()[k];
+            for (const std::unique_ptr<Pedestrian>& ped : placed[r][k]) {
+                peds.push_back(ped.get());
+                floorOf[ped.get()] = subroom->GetFloorElevation(ped->GetPos());
             }
+        }
+    }
     // Sorted by x (then by id, so the report does not depend on the rooms' order), each
     // pedestrian is compared only with those less than kSame further in x.
     std::sort(peds.begin(), peds.end(), [](const Pedestrian* a, const Pedestrian* b) {
@@ -699,8 +693,7 @@ bool PedDistributor::ApplyStairSpeeds(Building* building, Population& population
 }
 
 bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
-                                 const tinyxml2::XMLElement* person,
-                                 std::vector<std::unique_ptr<Pedestrian>>& unplaced) const
+                                 const tinyxml2::XMLElement* person, Placed& placed) const
 {
     WarnUnknownAttributes(_context.Log(), person, {"id", "height", "age", "goal", "wishVelo", "startX", "startY", "gender", "router",
                                    "stair_up", "stair_down"},
@@ -713,14 +706,15 @@ bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
     }
 
     bool created = false;
-    Pedestrian* ped = PlacedPedestrian(*building, id);
+    Pedestrian* ped = PlacedPedestrian(placed, id);
+    // A new pedestrian is owned here until it is placed, so a refused setting frees it.
+    std::unique_ptr<Pedestrian> fresh;
     if (ped == nullptr) {
         _context.Log().Write("WARNING: \t Ped [%d] does not not exit yet. I am creating a new one", id);
-        ped = NewPedestrian(id);
+        fresh = NewPedestrian(id);
+        ped = fresh.get();
         created = true;
     }
-    // A new pedestrian is owned here until a subroom takes it, so a refused setting frees it.
-    std::unique_ptr<Pedestrian> fresh(created ? ped : nullptr);
 
     const std::string origin = "<person id=\"" + std::to_string(id) + "\"> in file <" + _personsFile + ">";
     if (const char* heightText = GivenAttribute(person, "height")) {
@@ -795,26 +789,33 @@ bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
         const Point start(ParseDouble(startX, "startX", origin), ParseDouble(startY, "startY", origin));
         ped->SetPos(start);
         // Only the building's own subrooms: the surrounding room contains every point.
-        bool placed = false;
-        for (Room* room : building->GetAllRooms()) {
+        bool inSubroom = false;
+        const std::vector<Room*>& rooms = building->GetAllRooms();
+        for (size_t r = 0; r < rooms.size(); ++r) {
+            Room* const room = rooms[r];
             if (room->GetCaption() == "outside")
                 continue;
-            for (SubRoom* subroom : room->GetAllSubRooms()) {
+            const std::vector<SubRoom*>& subrooms = room->GetAllSubRooms();
+            for (size_t k = 0; k < subrooms.size(); ++k) {
+                SubRoom* const subroom = subrooms[k];
                 if (!subroom->IsInSubRoom(start))
                     continue;
                 // When several subrooms contain the point, the last one keeps the pedestrian.
-                if (ped->GetRoomID() != -1 && FindPedAndDeleteFromRoom(building, ped))
-                    _context.Log().Write("WARNING: \t Ped [%d] does not not exist yet , will be created and "
-                               "moved to the corresponding room.",
-                               id);
+                std::unique_ptr<Pedestrian> moving = std::move(fresh);
+                if (moving == nullptr) {
+                    moving = TakePlaced(placed, ped);
+                    if (ped->GetRoomID() != -1)
+                        _context.Log().Write("WARNING: \t Ped [%d] does not not exist yet , will be created and "
+                                   "moved to the corresponding room.",
+                                   id);
+                }
                 ped->SetRoomID(room->GetID(), room->GetCaption());
                 ped->SetSubRoomID(subroom->GetSubRoomID());
-                subroom->AddPedestrian(ped);
-                fresh.release();
-                placed = true;
+                placed[r][k].push_back(std::move(moving));
+                inSubroom = true;
             }
         }
-        if (!placed) {
+        if (!inSubroom) {
             Fatal("ERROR: \tThe start position (%f, %f) of ped [%d] lies in no subroom of the "
                   "building",
                   start.GetX(), start.GetY(), id);
@@ -823,12 +824,10 @@ bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
         BuildingCheck::CheckStartPoint(*home, start, id, _personsFile);
     }
 
-    if (fresh != nullptr)
-        unplaced.emplace_back(fresh.release());
     return created;
 }
 
-void PedDistributor::ApplyGroup(Building* building, RoutingEngine* engine,
+void PedDistributor::ApplyGroup(const Placed& placed, RoutingEngine* engine,
                                 const tinyxml2::XMLElement* group, int expected) const
 {
     WarnUnknownAttributes(_context.Log(), group, {"id"}, _personsFile);
@@ -885,17 +884,17 @@ void PedDistributor::ApplyGroup(Building* building, RoutingEngine* engine,
         // at its first id beyond it, before it is spelt out.
         for (long long id = low; id <= high; ++id) {
             ids.push_back(static_cast<int>(id));
-            if (PlacedPedestrian(*building, static_cast<int>(id)) == nullptr)
+            if (PlacedPedestrian(placed, static_cast<int>(id)) == nullptr)
                 break;
         }
     }
     for (const int id : ids) {
         {
-            Pedestrian* const ped = PlacedPedestrian(*building, id);
+            Pedestrian* const ped = PlacedPedestrian(placed, id);
             if (ped == nullptr) {
                 _context.Log().Write("ERROR:\tID [%d] out of range. The largest allowed ID based on the current "
                            "distribution is [%d]",
-                           id, PlacedCount(*building));
+                           id, PlacedCount(placed));
                 Fatal("ERROR:\tVerify that you have distributed all [%d] pedestrians", expected);
             }
             ped->SetGroup(groupID);

@@ -31,6 +31,11 @@ class XMLElement;
 // reproducible for a given seed.
 class PedDistributor {
 public:
+    // Pedestrians placed in one subroom, in placing order; owned until Distribute hands them over.
+    using PlacedList = std::vector<std::unique_ptr<Pedestrian>>;
+    // The placed lists of the building: per room position, per subroom index.
+    using Placed = std::vector<std::vector<PlacedList>>;
+
     // Default parameter distributions (all uniform). context: the run's log and the random
     // source every draw comes from (not owned, must outlive this).
     explicit PedDistributor(RunContext& context);
@@ -63,8 +68,10 @@ public:
     // diameter asks for that diameter, so that no two start positions overlap.
     void SetMinimalSpacing(double spacing) { _minimalSpacing = spacing; }
     // Places all pedestrians in the loaded building, applies the file's settings with the routers
-    // of the engine (not owned; null is fatal) and hands every placed pedestrian to the
-    // population, in the order of the subrooms; returns the number of pedestrians distributed.
+    // of the engine (not owned; null is fatal) and, when every check has passed, hands every
+    // placed pedestrian to the population and lists it in its subroom, in the order of the
+    // subrooms; returns the number of pedestrians distributed. A fatal error on the way leaves
+    // the building and the population as they were.
     int Distribute(Building* building, RoutingEngine* engine, Population& population) const;
     // For a check of the set-up: every 'dist' of the persons file names a room caption of the
     // building and one of its subrooms, and, where the outlines are built, asks for no more
@@ -81,38 +88,37 @@ public:
     // The same for a subroom lower than 0.7 m in y: its horizontal middle line.
     std::vector<Point> PositionsOnFixY(double xmin, double xmax, double ymin, double ymax,
                                        SubRoom* subroom, double d1, double d2, double step) const;
-    // Creates n pedestrians at random entries of positions (taken entries are removed), numbered
-    // from *nextID on (incremented per pedestrian), and lists them in the subroom. Distribute hands
-    // every pedestrian standing in a subroom to the population, which then owns it.
+    // Creates n pedestrians in the subroom at random entries of positions (taken entries are
+    // removed), numbered from *nextID on (incremented per pedestrian), and appends them to into,
+    // the subroom's placed list.
     void DistributeInSubRoom(SubRoom* subroom, int n, CandidatePositions& positions, int roomID,
-                             int* nextID) const;
+                             int* nextID, PlacedList& into) const;
     // After Distribute: the pre-movement times of the persons file (PreMovement::Apply), drawn
     // after every other draw; returns how many pedestrians got one.
     int ApplyPreMovement(Population& population) const;
     // After Distribute: the stair speeds of the persons file (StairSpeeds::Read); true when some
     // stair or person slows walkers on stairs.
     bool ApplyStairSpeeds(Building* building, Population& population) const;
-    // Removes the first pedestrian with the same id from its subroom's list (without deleting it);
-    // true if one was found.
-    bool FindPedAndDeleteFromRoom(Building* building, Pedestrian* ped) const;
 
 private:
     // Free candidate positions per room position and subroom index.
     using Candidates = std::vector<std::vector<CandidatePositions>>;
-    // The two kinds of requests; each returns the number of pedestrians it placed. nextID: the
-    // id of the next pedestrian, incremented per pedestrian.
-    int DistributeSubroomRequests(Building* building, Candidates& positions, int* nextID) const;
-    int DistributeRoomRequests(Building* building, Candidates& positions, int* nextID) const;
+    // The two kinds of requests, placing into placed; each returns the number of pedestrians it
+    // placed. nextID: the id of the next pedestrian, incremented per pedestrian.
+    int DistributeSubroomRequests(Building* building, Candidates& positions, Placed& placed,
+                                  int* nextID) const;
+    int DistributeRoomRequests(Building* building, Candidates& positions, Placed& placed,
+                               int* nextID) const;
     // A pedestrian with that id and freshly drawn parameters (six draws), in no subroom yet.
-    Pedestrian* NewPedestrian(int id) const;
-    // Applies one "person" element; true when it created a new pedestrian. A created pedestrian
-    // without a start position is counted but stands in no subroom: it goes to unplaced.
+    std::unique_ptr<Pedestrian> NewPedestrian(int id) const;
+    // Applies one "person" element to the placed pedestrians; true when it created a new one,
+    // which then stands at its start position.
     bool ApplyPerson(Building* building, RoutingEngine* engine, const tinyxml2::XMLElement* person,
-                     std::vector<std::unique_ptr<Pedestrian>>& unplaced) const;
-    // Ends the run when two pedestrians of the building stand within 1 mm of each other.
-    static void RefuseSharedStartPoints(const Building* building);
+                     Placed& placed) const;
+    // Ends the run when two placed pedestrians stand within 1 mm of each other on one floor.
+    static void RefuseSharedStartPoints(const Building* building, const Placed& placed);
     // Applies one group "dist" element; expected: the header's total, for the messages.
-    void ApplyGroup(Building* building, RoutingEngine* engine, const tinyxml2::XMLElement* group,
+    void ApplyGroup(const Placed& placed, RoutingEngine* engine, const tinyxml2::XMLElement* group,
                     int expected) const;
 
     RunContext& _context;  // not owned

@@ -122,6 +122,8 @@ void Population::Erase(const Pedestrian* ped)
             }
         }
     }
+    // Not left behind in the list of the routing phase.
+    _pushedOut.erase(std::remove(_pushedOut.begin(), _pushedOut.end(), ped), _pushedOut.end());
     _peds.erase(it); // destroys it
 }
 
@@ -148,55 +150,48 @@ void Population::InitGrid(const Building& building, double cellSize)
 
     _grid.reset();
     _grid = std::make_unique<LCGrid>(bounds, cellSize, nPeds);
-    _grid->ShallowCopy(_peds);
     _context.Log().Write("INFO: \tDone with Initializing the grid ");
 }
 
 void Population::RebuildGrid()
 {
     if (_grid != nullptr)
-        _grid->Update(_peds);
+        _grid->Update(_peds, CrowdThreads(_threads, _peds.size()));
 }
 
-void Population::InitPhiAllPeds(const Building& building, double dt)
+void Population::SetTimeStep(double dt)
 {
-    for (Room* room : building.GetAllRooms()) {
-        for (SubRoom* subroom : room->GetAllSubRooms()) {
-            int j = 0;
-            while (j < subroom->GetNumberOfPedestrians()) {
-                Pedestrian* ped = subroom->GetPedestrian(j);
-                ped->Setdt(dt);
-                if (ped->FindRoute() == -1) {
-                    const int before = subroom->GetNumberOfPedestrians();
-                    Removal::Report(_context.Log(), ped, "no route");
-                    DeletePedFromSim(building, ped);
-                    // The next pedestrian now stands at j, unless nothing was removed.
-                    if (subroom->GetNumberOfPedestrians() == before)
-                        ++j;
-                    else
-                        ++_removedWithoutExit;  // not evacuated
-                    continue;
-                }
-                const NavLine* exitLine = ped->GetExitLine();
-                if (exitLine == nullptr) {
-                    Fatal("ERROR: \tBuilding::InitPhiAllPeds() pedestrian %d has no exit line",
-                          ped->GetID());
-                }
-                const Point target = (exitLine->GetPoint1() + exitLine->GetPoint2()) * 0.5;
-                const Point d = target - ped->GetPos();
-                const double n = d.Norm();
-                // Standing exactly on the centre of its door: keep the default orientation.
-                if (n != 0.0) {
-                    JEllipse e = ped->GetEllipse();
-                    e.SetCosPhi(d.GetX() / n);
-                    e.SetSinPhi(d.GetY() / n);
-                    ped->SetEllipse(e);
-                }
-                ped->SetRoomID(room->GetID(), room->GetCaption());
-                ++j;
-            }
-        }
+    for (const std::unique_ptr<Pedestrian>& ped : _peds)
+        ped->Setdt(dt);
+}
+
+bool Population::RemoveWithoutRoute(const Building& building, Pedestrian* ped)
+{
+    Removal::Report(_context.Log(), ped, "no route");
+    if (!DeletePedFromSim(building, ped))
+        return false;
+    ++_removedWithoutExit; // not evacuated
+    return true;
+}
+
+void Population::FaceExitLine(Pedestrian* ped, const Room& room)
+{
+    const NavLine* exitLine = ped->GetExitLine();
+    if (exitLine == nullptr) {
+        Fatal("ERROR: \tBuilding::InitPhiAllPeds() pedestrian %d has no exit line",
+              ped->GetID());
     }
+    const Point target = (exitLine->GetPoint1() + exitLine->GetPoint2()) * 0.5;
+    const Point d = target - ped->GetPos();
+    const double n = d.Norm();
+    // Standing exactly on the centre of its door: keep the default orientation.
+    if (n != 0.0) {
+        JEllipse e = ped->GetEllipse();
+        e.SetCosPhi(d.GetX() / n);
+        e.SetSinPhi(d.GetY() / n);
+        ped->SetEllipse(e);
+    }
+    ped->SetRoomID(room.GetID(), room.GetCaption());
 }
 
 void Population::CrossDoors(const Building& building)
@@ -287,29 +282,40 @@ void Population::CrossDoors(const Building& building)
         }
     }
 
-    // Pedestrians that left their subroom elsewhere than at their door: relocate them within
-    // their own room if possible.
-    for (Pedestrian* ped : lost) {
-        Room* room = building.GetRoom(ped->GetRoomID());
-        bool relocated = false;
-        for (int k = 0; k < room->GetNumberOfSubRooms(); ++k) {
-            SubRoom* subroom = room->GetSubRoom(k);
-            if (!subroom->IsInSubRoom(ped->GetPos()))
-                continue;
-            _context.Log().Write("pedestrian %d relocated from room/subroom [%s] %d/%d to [%s] %d/%d ",
-                       ped->GetID(), room->GetCaption().c_str(), ped->GetRoomID(),
-                       ped->GetSubRoomID(), room->GetCaption().c_str(), ped->GetRoomID(), k);
-            ped->SetRoomID(ped->GetRoomID(), room->GetCaption());
-            ped->SetSubRoomID(k);
-            ped->ClearMentalMap();
-            ped->FindRoute();
-            subroom->AddPedestrian(ped);
-            relocated = true;
-            break;
-        }
-        if (!relocated)
-            Removal::WithoutExit(_context.Log(), ped, "pushed out of its room");
+    // Pedestrians that left their subroom elsewhere than at a door: relocated in the routing
+    // phase, where they get a new route.
+    _pushedOut.insert(_pushedOut.end(), lost.begin(), lost.end());
+}
+
+std::vector<Pedestrian*> Population::TakePushedOut()
+{
+    std::vector<Pedestrian*> taken;
+    taken.swap(_pushedOut);
+    return taken;
+}
+
+SubRoom* Population::Relocate(const Building& building, Pedestrian* ped)
+{
+    // Within its own room, if possible.
+    Room* room = building.GetRoom(ped->GetRoomID());
+    for (int k = 0; k < room->GetNumberOfSubRooms(); ++k) {
+        SubRoom* subroom = room->GetSubRoom(k);
+        if (!subroom->IsInSubRoom(ped->GetPos()))
+            continue;
+        _context.Log().Write("pedestrian %d relocated from room/subroom [%s] %d/%d to [%s] %d/%d ",
+                   ped->GetID(), room->GetCaption().c_str(), ped->GetRoomID(),
+                   ped->GetSubRoomID(), room->GetCaption().c_str(), ped->GetRoomID(), k);
+        ped->SetRoomID(ped->GetRoomID(), room->GetCaption());
+        ped->SetSubRoomID(k);
+        return subroom;
     }
+    Removal::WithoutExit(_context.Log(), ped, "pushed out of its room");
+    return nullptr;
+}
+
+void Population::Place(SubRoom& subroom, Pedestrian* ped)
+{
+    subroom.AddPedestrian(ped);
 }
 
 void Population::WritePathway(const Building& building, const Pedestrian* ped)
@@ -345,16 +351,17 @@ void Population::DeletePedestrian(const Building& building, Pedestrian* ped)
     Erase(ped);
 }
 
-void Population::DeletePedFromSim(const Building& building, Pedestrian* ped)
+bool Population::DeletePedFromSim(const Building& building, Pedestrian* ped)
 {
     SubRoom* subroom = building.GetRoom(ped->GetRoomID())->GetSubRoom(ped->GetSubRoomID());
     for (int i = 0; i < subroom->GetNumberOfPedestrians(); ++i) {
         if (subroom->GetPedestrian(i)->GetID() == ped->GetID()) {
             subroom->DeletePedestrian(i);
             DeletePedestrian(building, ped);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 namespace {

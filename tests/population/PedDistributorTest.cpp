@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <unistd.h>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -44,7 +43,7 @@ public:
 // Writes a persons file with the given children of the root and returns its path.
 std::string PersonsFile(const std::string& name, const std::string& children)
 {
-    const std::string path = ScratchDir() + "zen_persons_" + std::to_string(getpid()) + "_" + name + ".xml";
+    const std::string path = ScratchFile("persons_" + name + ".xml");
     std::ofstream out(path);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<persons>\n" << children << "\n</persons>\n";
     return path;
@@ -161,7 +160,7 @@ class PersonsFileRejected : public testing::TestWithParam<BadFile> { };
 TEST_P(PersonsFileRejected, WhenRead)
 {
     const BadFile& c = GetParam();
-    const std::string path = ScratchDir() + "zen_bad_" + std::to_string(getpid()) + "_" + c.name + ".xml";
+    const std::string path = ScratchFile(std::string("bad_") + c.name + ".xml");
     std::ofstream(path) << c.content;
     PedDistributor d{TestContext()};
     EXPECT_FATAL(d.InitDistributor(path), c.message);
@@ -446,8 +445,10 @@ TEST(PedDistributor, DistributeInSubRoomRefusesTooFewPositions)
     const PedDistributor d{TestContext()};
     CandidatePositions two({ Point(7, 1), Point(7, 2) });
     int next = 1;
-    EXPECT_FATAL(d.DistributeInSubRoom(Sub(*b, 0, 1), 3, two, 0, &next),
+    PedDistributor::PlacedList placed;
+    EXPECT_FATAL(d.DistributeInSubRoom(Sub(*b, 0, 1), 3, two, 0, &next, placed),
         "ERROR: \tVerteilung von 3 Fußgängern in Subroom 1 nicht möglich! Maximale Anzahl: 2\n");
+    EXPECT_TRUE(placed.empty());
 }
 
 TEST(PedDistributor, SevenDrawsPerPedestrianInFixedOrder)
@@ -465,10 +466,13 @@ TEST(PedDistributor, SevenDrawsPerPedestrianInFixedOrder)
     };
     srand(17);
     int next = 5;
-    d.DistributeInSubRoom(Sub(*b, 0, 1), 1, positions, 0, &next);
+    PedDistributor::PlacedList placed;
+    d.DistributeInSubRoom(Sub(*b, 0, 1), 1, positions, 0, &next, placed);
     EXPECT_EQ(next, 6);
-    ASSERT_EQ(Count(*b, 0, 1), 1);
-    const Pedestrian* p = Sub(*b, 0, 1)->GetPedestrian(0);
+    // Placed, not yet handed over: the subroom lists nobody.
+    EXPECT_EQ(Count(*b, 0, 1), 0);
+    ASSERT_EQ(placed.size(), 1u);
+    const Pedestrian* p = placed[0].get();
     EXPECT_EQ(p->GetID(), 5);
     EXPECT_DOUBLE_EQ(p->GetEllipse().GetAv(), uniform(r[0], 0.53, 0.01));
     EXPECT_DOUBLE_EQ(p->GetEllipse().GetAmin(), uniform(r[1], 0.18, 0.01));
@@ -813,6 +817,41 @@ TEST(HeaderErrors, MissingHeaderOrNumber)
     const std::string noNumber = PersonsFile("nonumber", "<header/>" + Distribution(Dist("hall", 1)));
     EXPECT_FATAL(Distributed(noNumber),
         "ERROR: \tThe persons file needs the element 'header' with a child 'number'");
+}
+
+// A distribution refused after pedestrians were placed leaves the building's subrooms and the
+// population empty (the placed pedestrians are deleted with the refusal).
+TEST(DistributionErrors, LateRefusalLeavesNothingPlaced)
+{
+    struct Case {
+        const char* name;
+        std::string elements; // for a hall of 3 and a corridor of 2
+        int header;
+        std::vector<RouterSpec> routers;
+        const char* message;
+    };
+    const std::vector<RouterSpec> standard { { 1, ROUTING_LOCAL_SHORTEST } };
+    const Case cases[] = {
+        { "count", "", 6, standard, "does not match" },
+        { "created", "<person id=\"50\" startX=\"10\" startY=\"2.3\" wishVelo=\"nan\"/>", 6, standard,
+            "the desired speed wishVelo <nan> of <person id=\"50\">" },
+        { "group", Group("-1", "-1", "1", "1,99"), 5, standard, "out of range" },
+        { "router", "", 5, { { 3, ROUTING_QUICKEST } }, "has no router" },
+        { "shared", "<person id=\"1\" startX=\"10\" startY=\"2.3\"/><person id=\"2\" startX=\"10\" startY=\"2.3\"/>",
+            5, standard, "have the same start point" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PedDistributor distributor{TestContext()};
+        distributor.InitDistributor(PersonsFile(std::string("late_") + c.name,
+            Header(c.header) + Distribution(Dist("hall", 3) + Dist("corridor", 2, 0)) + c.elements));
+        Scene scene = MakeBuilding(c.routers);
+        EXPECT_FATAL(distributor.Distribute(scene.get(), scene.engine.get(), *scene.population), c.message);
+        EXPECT_EQ(scene.population->Size(), 0);
+        for (const Room* room : scene->GetAllRooms())
+            for (const SubRoom* sub : room->GetAllSubRooms())
+                EXPECT_EQ(sub->GetNumberOfPedestrians(), 0) << "room " << room->GetID();
+    }
 }
 
 TEST(HeaderErrors, CountMustMatch)

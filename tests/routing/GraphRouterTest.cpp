@@ -19,6 +19,7 @@
 #include "routing/GraphRouter.h"
 #include "agent/RoutingEngine.h"
 #include "routing/RoutingGraph.h"
+#include "routing/RoutingLoader.h"
 
 namespace {
 
@@ -33,8 +34,9 @@ protected:
         building->LoadBuilding(kGraphData + geometry);
         building->AddSurroundingRoom();
         building->InitGeometry();
-        building->LoadTrafficInfo("");
-        building->LoadRoutingInfo(routing.empty() ? "" : kGraphData + routing, nullptr);
+        RoutingLoader files(TestContext(), *building, nullptr);
+        files.LoadTraffic("");
+        files.LoadRouting(routing.empty() ? "" : kGraphData + routing);
     }
 
     // The three-exit hall with its west exit closed, the router initialised on it.

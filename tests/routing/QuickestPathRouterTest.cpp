@@ -19,6 +19,7 @@
 #include "routing/AccessPoint.h"
 #include "routing/QuickestPathRouter.h"
 #include "agent/RoutingEngine.h"
+#include "routing/RoutingLoader.h"
 
 namespace {
 
@@ -31,8 +32,9 @@ std::unique_ptr<Building> LoadTestBuilding(const std::string& geometry, const st
     building->LoadBuilding(kData + geometry);
     building->AddSurroundingRoom();
     building->InitGeometry();
-    building->LoadTrafficInfo("");
-    building->LoadRoutingInfo(routing.empty() ? "" : kData + routing, nullptr);
+    RoutingLoader files(TestContext(), *building, nullptr);
+    files.LoadTraffic("");
+    files.LoadRouting(routing.empty() ? "" : kData + routing);
     return building;
 }
 
@@ -437,6 +439,42 @@ TEST_F(QuickestLHall, TheLineByLineChoiceRedirectsAPedestrianThatFeelsJammed)
     EXPECT_EQ(router->FindExitLineByLine(ped), east);
     EXPECT_EQ(ped->GetExitIndex(), east);
     EXPECT_FALSE(ped->IsFeelingLikeInJam());
+}
+
+// On threads (the rerouting pass), a choice that would build the way points of a subroom, or
+// the first choice for a pedestrian the quickest path router has not seen, changes nothing and
+// is left for the list order; once that is done, the same choice is made on threads.
+TEST_F(QuickestLHall, OnThreadsAChoiceThatNeedsTheListOrderChangesNothing)
+{
+    GlobalRouter global{TestContext()};
+    global.Init(building.get());
+    EXPECT_TRUE(global.ChoosesAlone());
+    EXPECT_FALSE(global.ReadsOtherRoutes());
+    // North is hidden behind the inner corner from both.
+    Pedestrian* a = AddPed(building.get(), 1, Point(9.0, 3.5), Point(), 1.25, north);
+    Pedestrian* b = AddPed(building.get(), 2, Point(8.5, 3.5), Point(), 1.25, north);
+    global.SetOnThreads(true);
+    EXPECT_THROW(global.FindExit(a), Router::NeedsListOrder);
+    EXPECT_EQ(a->GetExitIndex(), north);
+    EXPECT_EQ(a->GetDestinationCount(), 1);
+    global.SetOnThreads(false);
+    EXPECT_EQ(global.FindExit(a), east);
+    global.SetOnThreads(true);
+    EXPECT_EQ(global.FindExit(b), east);
+    EXPECT_EQ(b->GetExitIndex(), east);
+    global.SetOnThreads(false);
+
+    EXPECT_TRUE(router->ChoosesAlone());
+    EXPECT_TRUE(router->ReadsOtherRoutes());
+    router->BeginPassOnThreads(0.0);
+    router->SetOnThreads(true);
+    EXPECT_THROW(router->FindExit(a), Router::NeedsListOrder);
+    EXPECT_EQ(router->GetChosenExit(a), -1);
+    EXPECT_EQ(a->GetDestinationCount(), 2);
+    router->SetOnThreads(false);
+    EXPECT_EQ(router->FindExit(a), east);
+    EXPECT_EQ(router->GetChosenExit(a), east);
+    router->EndPassOnThreads();
 }
 
 // An exit of the other subroom, in plain sight through the crossing, is no redirection target.
