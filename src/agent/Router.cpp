@@ -1,6 +1,6 @@
 #include "agent/Router.h"
 
-Router::Router() : _strategy(static_cast<RoutingStrategy>(-1)), _id(-1), _finalDestinations() {}
+Router::Router(RunContext& context) : _context(context), _strategy(static_cast<RoutingStrategy>(-1)), _id(-1), _finalDestinations() {}
 
 Router::~Router() = default;
 
@@ -15,3 +15,7 @@ RoutingStrategy Router::GetStrategy() const { return _strategy; }
 void Router::AddFinalDestinationID(int id) { _finalDestinations.push_back(id); }
 
 std::vector<int> Router::GetFinalDestinations() const { return _finalDestinations; }
+
+void Router::BeginPassOnThreads(double) {}
+
+void Router::EndPassOnThreads() {}

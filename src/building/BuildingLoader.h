@@ -7,28 +7,23 @@
 class Building;
 class Obstacle;
 class Room;
-class RoutingEngine;
+class RunContext;
 class SubRoom;
 
 namespace tinyxml2 {
 class XMLElement;
 }
 
-// Reads the files of a building into it: the geometry file, the traffic file and the routing
-// file. Every error in a file ends the run (Fatal) with the file's own message.
+// Reads the geometry file of a building into it. Every error in the file ends the run (Fatal) with
+// the file's own message. (The traffic and routing files are read by the routing side.)
 class BuildingLoader {
 public:
-    // building: filled by the loads (not owned).
-    explicit BuildingLoader(Building& building);
+    // context: the run's log; building: filled by the load (both not owned).
+    BuildingLoader(RunContext& context, Building& building);
 
     // Geometry file (root "geometry"): caption, rooms with subrooms, obstacles and crossings,
     // then the transitions.
     void LoadGeometry(const std::string& filename);
-    // Traffic file (root "traffic"): room states and door states; an empty name means no file.
-    void LoadTraffic(const std::string& filename);
-    // Routing file (root "routing"): help lines, into the building, and trips, handed to the
-    // routing engine (not owned; a trip without one is fatal); an empty name means no file.
-    void LoadRouting(const std::string& filename, RoutingEngine* engine);
 
 private:
     // The parts of the geometry file, each in document order.
@@ -40,6 +35,7 @@ private:
     void ReadCrossing(const tinyxml2::XMLElement* xCross, Room* room);
     void ReadTransition(const tinyxml2::XMLElement* xTrans);
 
+    RunContext& _context; // not owned
     Building& _building; // not owned
     std::string _file;   // the geometry file being read, for the messages
 };

@@ -54,7 +54,7 @@ StandStillWatch::State& StandStillWatch::Insert(int id, size_t crowd)
     return _sparse[id];
 }
 
-void StandStillWatch::Check(const Building& building, const Population& population, double now)
+void StandStillWatch::Check(OutputHandler& log, const Building& building, const Population& population, double now)
 {
     const size_t crowd = population.GetAll().size();
     for (const std::unique_ptr<Pedestrian>& owned : population.GetAll()) {
@@ -96,7 +96,7 @@ void StandStillWatch::Check(const Building& building, const Population& populati
             continue;
         state.warned = true;
         ++_warnings;
-        Log->Write("WARNING: \tpedestrian [%d] has not moved more than %.2f m in %.0f s at (%.2f, %.2f) "
+        log.Write("WARNING: \tpedestrian [%d] has not moved more than %.2f m in %.0f s at (%.2f, %.2f) "
                    "while its target [%d] is in sight",
                    ped->GetID(), kBodyLength, now - state.since, pos.GetX(), pos.GetY(), ped->GetExitIndex());
     }

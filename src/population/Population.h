@@ -11,6 +11,8 @@ class Building;
 class Clock;
 class LCGrid;
 class Pedestrian;
+class RunContext;
+class Room;
 class SubRoom;
 
 // The pedestrians of a run: owns every one of them from the distribution on, in simulation
@@ -19,9 +21,10 @@ class SubRoom;
 // list them. Stands beside the building in the simulation: the building is only read.
 class Population {
 public:
+    // context: the run's log, step lines and outputs (not owned, must outlive the population);
     // clock: the run's simulated time, read by every pedestrian added (not owned, must outlive
     // the population; null: the pedestrians read time 0).
-    explicit Population(const Clock* clock = nullptr);
+    explicit Population(RunContext& context, const Clock* clock = nullptr);
     // Closes the pathway file and destroys the grid and the pedestrians.
     ~Population();
     Population(const Population&) = delete;
@@ -44,13 +47,30 @@ public:
     double GetLastExitTime() const { return _lastExitTime; }
     double GetLongestTravelTime() const { return _longestTravelTime; }
 
-    // Before the run. dt: time step in seconds (> 0). Gives every pedestrian its time step,
-    // first route and orientation towards its first door; one without a route leaves, not
-    // evacuated.
-    void InitPhiAllPeds(const Building& building, double dt);
+    // Before the run: every pedestrian's time step. dt: seconds (> 0).
+    void SetTimeStep(double dt);
+    // Before the run, after the first route (Rerouting::FirstRoutes): a pedestrian without a
+    // route leaves, not evacuated: reported, taken out of its subroom and the simulation. False
+    // when the subroom its ids name does not list it: then it stays.
+    bool RemoveWithoutRoute(const Building& building, Pedestrian* ped);
+    // Before the run, after the first route: turns the pedestrian towards the centre of its
+    // exit line and names its room, the one whose subroom lists it. Without an exit line the
+    // run ends (Fatal).
+    void FaceExitLine(Pedestrian* ped, const Room& room);
     // After every step: moves the pedestrians that crossed a door into the subroom behind it,
-    // deletes those that left the building, relocates those that left their subroom elsewhere.
+    // deletes those that left the building; those that left their subroom elsewhere are taken
+    // out of it and wait for the routing phase (TakePushedOut).
     void CrossDoors(const Building& building);
+    // The pedestrians CrossDoors took out of their subroom away from every door since the last
+    // call, in the order it found them; the list is emptied.
+    std::vector<Pedestrian*> TakePushedOut();
+    // A pedestrian pushed out of its subroom: moved (logged, its ids changed) into the subroom of
+    // its own room that holds its position, which is returned; it is not listed there yet, its
+    // router is asked first on the subrooms as they are (Place lists it). Null when no subroom of
+    // its room holds it: then it is marked for removal, not evacuated.
+    SubRoom* Relocate(const Building& building, Pedestrian* ped);
+    // Lists a relocated pedestrian in its new subroom.
+    void Place(SubRoom& subroom, Pedestrian* ped);
     // Removes and destroys the pedestrians marked for removal (Pedestrian::ScheduleRemoval):
     // out of their subroom and the simulation, counted among the pedestrians not evacuated, not
     // written to the pathway file.
@@ -59,8 +79,9 @@ public:
     // to the pathway file and deletes it. A pedestrian not owned is only reported
     // (" Ped not found").
     void DeletePedestrian(const Building& building, Pedestrian* ped);
-    // Takes a pedestrian out of its subroom, then DeletePedestrian.
-    void DeletePedFromSim(const Building& building, Pedestrian* ped);
+    // Takes a pedestrian out of its subroom, then DeletePedestrian. False (nothing done) when
+    // the subroom its ids name does not list it.
+    bool DeletePedFromSim(const Building& building, Pedestrian* ped);
     // Opens the pathway file and writes its header.
     void InitSavePedPathway(const std::string& filename);
 
@@ -84,6 +105,8 @@ private:
     // Takes the pedestrian out of the simulation order and the index and destroys it.
     void Erase(const Pedestrian* ped);
 
+    RunContext& _context; // not owned
+
     const Clock* _clock;                            // not owned
     std::vector<std::unique_ptr<Pedestrian>> _peds;  // owned; simulation order
     std::unordered_map<int, Pedestrian*> _byID;      // the same pedestrians by id, not owning
@@ -102,6 +125,7 @@ private:
         Pedestrian* ped;  // not owned
     };
     std::vector<Scanned> _scanned;
+    std::vector<Pedestrian*> _pushedOut; // not owning; out of every subroom, for the routing phase
     std::vector<unsigned char> _inside;
     std::vector<size_t> _listedBefore; // per subroom in scan order: its first entry (one more at the end)
 };

@@ -5,6 +5,7 @@
 
 #include "base/FatalError.h"
 #include "base/OutputHandler.h"
+#include "base/RunContext.h"
 #include "building/Building.h"
 #include "building/Crossing.h"
 #include "building/Hline.h"
@@ -99,13 +100,13 @@ double Total(double a, double b, double c = 0.0)
 
 } // namespace
 
-QuickestPathRouter::QuickestPathRouter() = default;
+QuickestPathRouter::QuickestPathRouter(RunContext& context) : GlobalRouter(context) {}
 
 QuickestPathRouter::~QuickestPathRouter() = default;
 
 void QuickestPathRouter::Init(Building* building)
 {
-    Log->Write("INFO:\tInit Quickest Path Router Engine");
+    GetContext().Log().Write("INFO:\tInit Quickest Path Router Engine");
     GlobalRouter::Init(building);
     _exits.clear();
     _choices.clear();
@@ -114,15 +115,52 @@ void QuickestPathRouter::Init(Building* building)
     for (const auto& entry : GetAccessPoints())
         if (entry.second->isFinalDestination())
             _exits.push_back(entry.first);
-    Log->Write("INFO:\tDone with Quickest Path Router Engine!");
+    GetContext().Log().Write("INFO:\tDone with Quickest Path Router Engine!");
+}
+
+void QuickestPathRouter::BeginPassOnThreads(double now)
+{
+    _inPass = true;
+    _passQueuesRead = false;
+    _passTime = now;
+    _passCount = CountInBuilding();
+    if (now == _queuesTime && _passCount == _queuesCount) {
+        _passRead = &_queues;
+        return;
+    }
+    // What the first choice of the list order to read them would count: the routes before any
+    // choice of the pass, as no choice before it changes a route.
+    _passQueues.clear();
+    for (const auto& entry : _queues)
+        _passQueues[entry.first];
+    FillQueues(_passQueues);
+    _passRead = &_passQueues;
+}
+
+void QuickestPathRouter::EndPassOnThreads()
+{
+    if (_inPass && _passRead == &_passQueues && _passQueuesRead) {
+        _queues.swap(_passQueues);
+        _queuesTime = _passTime;
+        _queuesCount = _passCount;
+    }
+    _inPass = false;
+    _passRead = nullptr;
 }
 
 int QuickestPathRouter::FindExit(Pedestrian* ped)
 {
-    Building* building = GetBuilding();
-    SubRoom* sub = building->GetRoom(ped->GetRoomID())->GetSubRoom(ped->GetSubRoomID());
+    SubRoom* sub = SubRoomOf(ped);
     const double now = ped->GetGlobalTime();
-    Choice& choice = _choices[ped->GetID()];
+    // On threads the map of the choices takes no new pedestrian: its first choice is made in
+    // list order.
+    auto entry = _choices.find(ped->GetID());
+    if (entry == _choices.end()) {
+        if (IsOnThreads())
+            throw NeedsListOrder();
+        entry = _choices.emplace(ped->GetID(), Choice()).first;
+    }
+    Choice& choice = entry->second;
     const int current = ped->GetExitIndex();
     AccessPoint* currentAp = current == -1 ? nullptr : GetAccessPoint(current);
     const bool aroundCorner = current != -1 && IsWayPoint(current);
@@ -171,7 +209,7 @@ int QuickestPathRouter::GetChosenExit(const Pedestrian* ped) const
 
 QuickestPathRouter::Route QuickestPathRouter::QuickestRoute(Pedestrian* ped, SubRoom* sub, int onlyExit)
 {
-    CountQueues(ped->GetGlobalTime());
+    QueuesAt(ped->GetGlobalTime());
     const Point& pos = ped->GetPos();
     const int goal = ped->GetFinalDestination();
     Route best;
@@ -211,31 +249,45 @@ double QuickestPathRouter::RouteTime(Pedestrian* ped, const Point& pos, int firs
     const double speed = ped->GetV0Norm();
     if (from == -1 || to == -1 || !(speed > 0.0) || GetDistance(from, to) >= INF)
         return INF;
-    CountQueues(ped->GetGlobalTime());
-    ClearScratchPath();
-    GetPath(from, to);
-    const std::vector<int> path = GetScratchPath();
-    ClearScratchPath();
+    const Queues& queues = QueuesAt(ped->GetGlobalTime());
+    std::vector<int> path;
+    GetPath(from, to, path);
     double walked = (pos - GetAccessPoint(firstHop)->GetCentre()).Norm();
-    double wait = WaitAt(firstHop, walked);
+    double wait = WaitAt(queues, firstHop, walked);
     for (size_t k = 1; k < path.size(); ++k) {
         walked += GetDistance(path[k - 1], path[k]);
-        wait += WaitAt(GetUniqueIDOfIndex(path[k]), walked);
+        wait += WaitAt(queues, GetUniqueIDOfIndex(path[k]), walked);
     }
     return Total(walked / speed, wait);
 }
 
-void QuickestPathRouter::CountQueues(double now)
+const QuickestPathRouter::Queues& QuickestPathRouter::QueuesAt(double now)
+{
+    if (_inPass) {
+        _passQueuesRead.store(true, std::memory_order_relaxed);
+        return *_passRead;
+    }
+    const size_t count = CountInBuilding();
+    if (now == _queuesTime && count == _queuesCount)
+        return _queues;
+    _queuesTime = now;
+    _queuesCount = count;
+    FillQueues(_queues);
+    return _queues;
+}
+
+size_t QuickestPathRouter::CountInBuilding() const
 {
     size_t count = 0;
     for (const Room* room : GetBuilding()->GetAllRooms())
         for (const SubRoom* sub : room->GetAllSubRooms())
             count += sub->GetAllPedestrians().size();
-    if (now == _queuesTime && count == _queuesCount)
-        return;
-    _queuesTime = now;
-    _queuesCount = count;
-    for (auto& entry : _queues)
+    return count;
+}
+
+void QuickestPathRouter::FillQueues(Queues& queues) const
+{
+    for (auto& entry : queues)
         entry.second.clear();
     for (const Room* room : GetBuilding()->GetAllRooms()) {
         for (const SubRoom* sub : room->GetAllSubRooms()) {
@@ -243,22 +295,22 @@ void QuickestPathRouter::CountQueues(double now)
                 const int line = other->GetExitIndex();
                 AccessPoint* ap = line == -1 ? nullptr : GetAccessPoint(line);
                 if (ap != nullptr)
-                    _queues[line].push_back((other->GetPos() - ap->GetCentre()).Norm());
+                    queues[line].push_back((other->GetPos() - ap->GetCentre()).Norm());
             }
         }
     }
-    for (auto& entry : _queues)
+    for (auto& entry : queues)
         std::sort(entry.second.begin(), entry.second.end());
 }
 
-double QuickestPathRouter::WaitAt(int door, double distance) const
+double QuickestPathRouter::WaitAt(const Queues& queues, int door, double distance) const
 {
     AccessPoint* ap = GetAccessPoint(door);
     // Help lines hold nobody up.
     if (ap == nullptr || dynamic_cast<const Crossing*>(ap->GetNavLine()) == nullptr)
         return 0.0;
-    const auto it = _queues.find(door);
-    if (it == _queues.end())
+    const auto it = queues.find(door);
+    if (it == queues.end())
         return 0.0;
     const double before = static_cast<double>(
         std::lower_bound(it->second.begin(), it->second.end(), distance) - it->second.begin());
@@ -362,16 +414,16 @@ int QuickestPathRouter::FindNextExit(Pedestrian* ped)
         return best;
     }
 
-    Log->Write("WARNING: GlobalRouter: best AP could not be identified for pedestrian %d in "
+    GetContext().Log().Write("WARNING: GlobalRouter: best AP could not be identified for pedestrian %d in "
                "room/subroom [%s] %d/%d \n",
                ped->GetID(), building->GetRoom(ped->GetRoomID())->GetCaption().c_str(), ped->GetRoomID(),
                ped->GetSubRoomID());
-    Log->Write("WARNING: GlobalRouter: There are no exit in the sight range");
+    GetContext().Log().Write("WARNING: GlobalRouter: There are no exit in the sight range");
     const int fallback = GetBestDefaultRandomExit(ped);
     if (fallback == -1)
         return -1; // no route at all: the pedestrian is taken out
     // The default choice has set the pedestrian's exit: it walks there and the run goes on.
-    Log->Write("WARNING: GlobalRouter: I am choosing a random one [ %d ]", fallback);
+    GetContext().Log().Write("WARNING: GlobalRouter: I am choosing a random one [ %d ]", fallback);
     return fallback;
 }
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,7 +18,6 @@
 // goes to standard error, everything else stays as it is.
 namespace {
 
-const std::string kBin = ZENSIM_BIN;
 const std::string kExamples = std::string(ZEN_EXAMPLES) + "/";
 const std::string kData = std::string(ZEN_TEST_DATA) + "/simulation/";
 
@@ -138,10 +136,10 @@ TEST(Progress, LastLineShowsThePedestriansLeftAtTmax)
     ASSERT_GT(left, 0);
     const std::vector<std::string> lines = Lines(r.err);
     ASSERT_EQ(lines.size(), 3u) << r.err; // t = 0, t = 5, final
-    // 501 steps (t = 0 to 5) at 8 frames per second (a frame every 13 steps), and frame 0.
+    // 101 steps of 0.05 s (t = 0 to 5) at 10 frames per second (a frame every 2 steps), and frame 0.
     EXPECT_EQ(lines[1].rfind("t 5.00/5 s | ", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2].rfind("t 5.00/5 s | inside " + std::to_string(left) + ", evacuated " +
-                                 std::to_string(100 - left) + " | frames " + std::to_string(1 + 501 / 13) + " | ", 0),
+                                 std::to_string(100 - left) + " | frames " + std::to_string(1 + 101 / 2) + " | ", 0),
               0u)
         << lines[2];
 }
@@ -198,18 +196,14 @@ TEST(Progress, IniValueOtherThanTrueOrFalseEndsWith1)
 TEST(Progress, OnATerminalOneLineIsRedrawnInPlace)
 {
     ASSERT_EQ(access("/usr/bin/script", X_OK), 0) << "script (bsdutils) runs the program on a pseudo-terminal";
-    const std::string out = ScratchFile("out.txt");
-    const std::string tty = ScratchFile("tty.txt");
     // Standard error is the pseudo-terminal; standard output goes to a file.
-    const std::string inner = "'" + kBin + "' -q " + kExamples + "building/ini.xml -T /dev/null --progress > '" + out + "'";
-    const std::string command = "script -q -e -c \"" + inner + "\" /dev/null > '" + tty + "' < /dev/null";
-    const int rc = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(rc));
-    EXPECT_EQ(WEXITSTATUS(rc), 0);
-    const std::string text = ReadFile(tty);
-    const std::string log = ReadFile(out);
-    std::remove(out.c_str());
-    std::remove(tty.c_str());
+    RunOptions terminal;
+    terminal.terminal = true;
+    const RunResult run = RunZensim("-q " + kExamples + "building/ini.xml -T /dev/null --progress", terminal);
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0);
+    const std::string& text = run.err;
+    const std::string& log = run.out;
 
     // Carriage returns only, and one line break (the terminal's CR LF) after the final draw.
     ASSERT_GT(text.size(), 2u);

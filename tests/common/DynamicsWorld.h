@@ -19,11 +19,13 @@
 #include "building/SubRoom.h"
 #include "agent/Pedestrian.h"
 #include "agent/Router.h"
+#include "common/TestLog.h"
 
 // Sends a pedestrian to a fixed line per unique subroom id (room id * 1000 + subroom id);
 // no route (-1) in other subrooms and for refused pedestrian ids.
 class FixedRouter : public Router {
 public:
+    FixedRouter() : Router(TestContext()) {}
     void SetRoute(int uniqueSubRoomID, NavLine* line) { _lines[uniqueSubRoomID] = line; }
     void Refuse(int pedID) { _refused.insert(pedID); }
     int FindExit(Pedestrian* p) override
@@ -45,7 +47,7 @@ private:
 // Loads a geometry of tests/data/dynamics, adds the room "outside" and builds the outlines.
 inline std::unique_ptr<Building> LoadDynamicsBuilding(const std::string& name)
 {
-    std::unique_ptr<Building> building(new Building());
+    std::unique_ptr<Building> building(new Building(TestContext()));
     building->LoadBuilding(std::string(ZEN_TEST_DATA) + "/dynamics/" + name);
     building->AddSurroundingRoom();
     building->InitGeometry();
@@ -72,12 +74,20 @@ inline Pedestrian* AddPedestrian(Building* building, Population& population, Rou
     return ped;
 }
 
+// Before the run, as the simulation starts it: every pedestrian's time step dt (seconds), then
+// the first routes.
+inline void StartPedestrians(const Building& building, Population& population, double dt)
+{
+    population.SetTimeStep(dt);
+    Rerouting::FirstRoutes(population, building);
+}
+
 // The update of the pedestrians after a step, as the simulation runs it: door crossings,
 // rerouting, scheduled removals.
 inline void UpdatePedestrians(const Building& building, Population& population)
 {
     population.CrossDoors(building);
-    Rerouting::Reroute(population);
+    Rerouting::Reroute(population, building, TheTestLog());
     population.RemoveScheduled(building);
 }
 

@@ -18,6 +18,7 @@
 #include "building/Transition.h"
 #include "agent/Pedestrian.h"
 #include "population/Population.h"
+#include "routing/RoutingLoader.h"
 
 namespace {
 
@@ -49,12 +50,13 @@ public:
 std::unique_ptr<Building> LoadTwoRooms(bool withHelpLine)
 {
     const std::string data = std::string(ZEN_TEST_DATA) + "/routing/";
-    auto building = std::make_unique<Building>();
+    auto building = std::make_unique<Building>(TestContext());
     building->LoadBuilding(data + "tworooms.xml");
     building->AddSurroundingRoom();
     building->InitGeometry();
-    building->LoadTrafficInfo("");
-    building->LoadRoutingInfo(withHelpLine ? data + "tworooms_routing.xml" : "", nullptr);
+    RoutingLoader files(TestContext(), *building, nullptr);
+    files.LoadTraffic("");
+    files.LoadRouting(withHelpLine ? data + "tworooms_routing.xml" : "");
     return building;
 }
 
@@ -98,7 +100,7 @@ protected:
 TEST_F(Dispatcher, HeaderUsesTheBuildingsCountAndTheSeed)
 {
     auto building = LoadTwoRooms(false);
-    Population population;
+    Population population{TestContext()};
     Place(*building, population, 0, 0, MakePed(1, 2.0, 2.0, 1.2));
     iod.WriteHeader(42, 1.0, building.get(), 4711);
     ASSERT_EQ(sink->blocks.size(), 1u);
@@ -165,7 +167,7 @@ TEST_F(Dispatcher, EmptyFrameAndFooter)
 TEST_F(Dispatcher, FrameListsPedestriansRoomBySubroomInListOrder)
 {
     auto building = LoadTwoRooms(false);
-    Population population;
+    Population population{TestContext()};
     Place(*building, population, 1, 0, MakePed(3, 12.0, 2.0, 1.2));
     Place(*building, population, 0, 1, MakePed(5, 7.0, 2.0, 1.2));
     Place(*building, population, 0, 1, MakePed(4, 8.0, 2.0, 1.2));
@@ -186,7 +188,7 @@ TEST_F(Dispatcher, FrameListsPedestriansRoomBySubroomInListOrder)
 TEST(IODispatcherFrame, ALargeFrameGoesOutInPartsWithTheSameBytes)
 {
     auto building = LoadTwoRooms(false);
-    Population population;
+    Population population{TestContext()};
     for (int id = 1; id <= 12000; ++id)
         Place(*building, population, 0, 1, MakePed(id, 7.0 + 0.0001 * id, 2.0, 1.2));
 
@@ -202,7 +204,7 @@ TEST(IODispatcherFrame, ALargeFrameGoesOutInPartsWithTheSameBytes)
     PartSink* partSink = new PartSink();
     const std::string file = ScratchFile("frame.xml");
     inParts.AddIO(std::unique_ptr<OutputHandler>(partSink));
-    inParts.AddIO(std::make_unique<FileHandler>(file.c_str()));
+    inParts.AddIO(std::make_unique<FileHandler>(TestContext(), file.c_str()));
     inParts.SetThreads(3);
     inParts.WriteFrame(7, building.get());
     EXPECT_GE(partSink->parts.size(), 1u);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <memory>
 #include <string>
 
@@ -10,6 +8,7 @@
 #include "common/TestFiles.h"
 #include "building/Crossing.h"
 #include "building/Transition.h"
+#include "common/TestLog.h"
 
 namespace {
 
@@ -55,7 +54,7 @@ protected:
 
     std::unique_ptr<Building> building;
     std::unique_ptr<RemovingRouter> router;
-    Population population; // destroyed first: its pedestrians refer to the router and the rooms
+    Population population{TestContext()}; // destroyed first: its pedestrians refer to the router and the rooms
 };
 
 TEST_F(PopulationTest, TheBuildingListsItsPedestriansBeforeAnyGridExists)
@@ -78,11 +77,11 @@ TEST_F(PopulationTest, TheBuildingListsItsPedestriansBeforeAnyGridExists)
 
 TEST_F(PopulationTest, RemovalScheduledDuringTheUpdateTakesEffectAfterItsLoop)
 {
-    const std::string file = ScratchDir() + "population_" + std::to_string(getpid()) + "_p0";
+    const std::string file = ScratchFile("population_p0");
     Add(1, 0, Point(2.0, 2.0));
     Pedestrian* victim = Add(2, 0, Point(3.0, 2.0));
     Add(3, 1, Point(15.0, 2.0));
-    population.InitPhiAllPeds(*building, 0.01);
+    StartPedestrians(*building, population, 0.01);
     population.InitGrid(*building, 2.2);
     population.InitSavePedPathway(file);
     router->Arm();
@@ -113,7 +112,7 @@ TEST_F(PopulationTest, ScheduledBeforeTheUpdateIsNotAskedForARoute)
 {
     Add(1, 0, Point(2.0, 2.0));
     Pedestrian* unroutable = Add(4, 0, Point(3.0, 2.0));
-    population.InitPhiAllPeds(*building, 0.01);
+    StartPedestrians(*building, population, 0.01);
     router->Refuse(4); // would end the run if it were asked
     unroutable->ScheduleRemoval();
     Update();
@@ -128,7 +127,7 @@ TEST_F(PopulationTest, AnUnroutablePedestrianAtTheStartIsRemovedFromTheSimulatio
     Add(5, 0, Point(3.0, 2.0));
     router->Refuse(5);
     testing::internal::CaptureStdout();
-    population.InitPhiAllPeds(*building, 0.01);
+    StartPedestrians(*building, population, 0.01);
     // It belongs to the simulation from the distribution on, so it is found and deleted, and
     // it is not evacuated.
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "deleting 5\n");

@@ -19,6 +19,7 @@
 #include "routing/AccessPoint.h"
 #include "routing/QuickestPathRouter.h"
 #include "agent/RoutingEngine.h"
+#include "routing/RoutingLoader.h"
 
 namespace {
 
@@ -27,12 +28,13 @@ constexpr double kInf = GlobalRouter::INFINITE_DISTANCE;
 
 std::unique_ptr<Building> LoadTestBuilding(const std::string& geometry, const std::string& routing = "")
 {
-    auto building = std::make_unique<Building>();
+    auto building = std::make_unique<Building>(TestContext());
     building->LoadBuilding(kData + geometry);
     building->AddSurroundingRoom();
     building->InitGeometry();
-    building->LoadTrafficInfo("");
-    building->LoadRoutingInfo(routing.empty() ? "" : kData + routing, nullptr);
+    RoutingLoader files(TestContext(), *building, nullptr);
+    files.LoadTraffic("");
+    files.LoadRouting(routing.empty() ? "" : kData + routing);
     return building;
 }
 
@@ -78,7 +80,7 @@ protected:
     void SetUp() override { Load(); }
 
     std::unique_ptr<Building> building;
-    QuickestPathRouter router;
+    QuickestPathRouter router{TestContext()};
     int west = -1;
     int east = -1;
 };
@@ -255,7 +257,7 @@ TEST_F(QuickestHall, HiddenQueueGivesAnInfiniteTime)
     };
     for (const Case& c : cases) {
         Load();
-        QuickestPathRouter fresh;
+        QuickestPathRouter fresh{TestContext()};
         fresh.Init(building.get());
         const int door = c.eastDoor ? east : west;
         const int other = c.eastDoor ? west : east;
@@ -314,7 +316,7 @@ TEST_F(QuickestHall, NarrowDoorIsNoFirstChoiceInASubroomWithMoreThanTenGoals)
     const Case cases[] = {{"quickest_hall_10goals.xml", 10, true}, {"quickest_hall_11goals.xml", 11, false}};
     for (const Case& c : cases) {
         Load(c.routing);
-        QuickestPathRouter fresh;
+        QuickestPathRouter fresh{TestContext()};
         fresh.Init(building.get());
         ASSERT_EQ(Hall(building.get())->GetAllGoalIDs().size(), c.goals);
         ASSERT_LT(building->GetAllTransitions().at(1)->Length(), 0.53);
@@ -374,7 +376,7 @@ protected:
         building = LoadTestBuilding("quickest_lhall.xml");
         north = building->GetAllTransitions().at(1)->GetUniqueID();
         east = building->GetAllTransitions().at(2)->GetUniqueID();
-        router = std::make_unique<QuickestPathRouter>();
+        router = std::make_unique<QuickestPathRouter>(TestContext());
         router->Init(building.get());
     }
 
@@ -408,7 +410,7 @@ TEST_F(QuickestLHall, RedirectInAJamTakesTheQuickestVisibleExit)
         router.reset();
         SetUp();
         if (c.goal != -1) {
-            router = std::make_unique<QuickestPathRouter>();
+            router = std::make_unique<QuickestPathRouter>(TestContext());
             router->AddFinalDestinationID(c.goal);
             router->Init(building.get());
         }
@@ -439,12 +441,48 @@ TEST_F(QuickestLHall, TheLineByLineChoiceRedirectsAPedestrianThatFeelsJammed)
     EXPECT_FALSE(ped->IsFeelingLikeInJam());
 }
 
+// On threads (the rerouting pass), a choice that would build the way points of a subroom, or
+// the first choice for a pedestrian the quickest path router has not seen, changes nothing and
+// is left for the list order; once that is done, the same choice is made on threads.
+TEST_F(QuickestLHall, OnThreadsAChoiceThatNeedsTheListOrderChangesNothing)
+{
+    GlobalRouter global{TestContext()};
+    global.Init(building.get());
+    EXPECT_TRUE(global.ChoosesAlone());
+    EXPECT_FALSE(global.ReadsOtherRoutes());
+    // North is hidden behind the inner corner from both.
+    Pedestrian* a = AddPed(building.get(), 1, Point(9.0, 3.5), Point(), 1.25, north);
+    Pedestrian* b = AddPed(building.get(), 2, Point(8.5, 3.5), Point(), 1.25, north);
+    global.SetOnThreads(true);
+    EXPECT_THROW(global.FindExit(a), Router::NeedsListOrder);
+    EXPECT_EQ(a->GetExitIndex(), north);
+    EXPECT_EQ(a->GetDestinationCount(), 1);
+    global.SetOnThreads(false);
+    EXPECT_EQ(global.FindExit(a), east);
+    global.SetOnThreads(true);
+    EXPECT_EQ(global.FindExit(b), east);
+    EXPECT_EQ(b->GetExitIndex(), east);
+    global.SetOnThreads(false);
+
+    EXPECT_TRUE(router->ChoosesAlone());
+    EXPECT_TRUE(router->ReadsOtherRoutes());
+    router->BeginPassOnThreads(0.0);
+    router->SetOnThreads(true);
+    EXPECT_THROW(router->FindExit(a), Router::NeedsListOrder);
+    EXPECT_EQ(router->GetChosenExit(a), -1);
+    EXPECT_EQ(a->GetDestinationCount(), 2);
+    router->SetOnThreads(false);
+    EXPECT_EQ(router->FindExit(a), east);
+    EXPECT_EQ(router->GetChosenExit(a), east);
+    router->EndPassOnThreads();
+}
+
 // An exit of the other subroom, in plain sight through the crossing, is no redirection target.
 TEST(QuickestTwoSubrooms, RedirectKeepsToExitsOfTheOwnSubroom)
 {
     auto building = LoadTestBuilding("quickest_twosubrooms.xml");
     const int east = building->GetAllTransitions().at(2)->GetUniqueID();
-    QuickestPathRouter router;
+    QuickestPathRouter router{TestContext()};
     router.Init(building.get());
     SubRoom* second = building->GetRoom(0)->GetSubRoom(1);
     auto addPed = [&](int id, const Point& pos, const Point& v) {
@@ -480,7 +518,7 @@ protected:
         building = LoadTestBuilding("quickest_twosubrooms.xml");
         crossing = building->GetAllCrossings().at(1)->GetUniqueID();
         east = building->GetAllTransitions().at(2)->GetUniqueID();
-        router = std::make_unique<QuickestPathRouter>();
+        router = std::make_unique<QuickestPathRouter>(TestContext());
         router->Init(building.get());
     }
     Pedestrian* Add(int id, const Point& pos, int exit)
