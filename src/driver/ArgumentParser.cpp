@@ -825,7 +825,7 @@ void ArgumentParser::ReadIniModel(const XMLElement* params, const std::string& i
         if (t != "true" && t != "false")
             Fatal("ERROR: \t%s: %s <%s> is not true or false", origin.c_str(), flag.first, text);
         *flag.second = t == "true";
-        Log->Write("INFO: \tcollision_free_speed " + std::string(flag.first) + "=" + t);
+        _context.Log().Write("INFO: \tcollision_free_speed " + std::string(flag.first) + "=" + t);
     }
     for (const XMLAttribute* a = e->FirstAttribute(); a != nullptr; a = a->Next()) {
         bool known = std::string(a->Name()) == "body_gap" || std::string(a->Name()) == "wall_slide";

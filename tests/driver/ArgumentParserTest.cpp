@@ -654,6 +654,7 @@ TEST_F(IniFileTest, ModelAndItsParametersAndTheForceOptions)
     EXPECT_EQ(c.directionTime, 0.0);
     EXPECT_FALSE(c.bodyGap);
     EXPECT_EQ(c.steerAngle, 0.0);
+    EXPECT_FALSE(c.wallSlide);
     EXPECT_TRUE(p.GetForceOptions().wallEnds);
     EXPECT_EQ(p.GetForceOptions().contactStiffness, 20.0);
 
@@ -665,9 +666,10 @@ TEST_F(IniFileTest, ModelAndItsParametersAndTheForceOptions)
     EXPECT_EQ(q.GetCollisionFreeSpeed().timeGap, 2.0);
     EXPECT_FALSE(q.GetForceOptions().wallEnds);
 
-    ArgumentParser o;
+    ArgumentParser o{TestContext()};
     o.ParseIniFile(Ini(Params("<collision_free_speed behind_weight=\"0.25\" direction_time=\"0.3\" "
-                              "body_gap=\"true\" steer_angle=\"20\"/>")));
+                              "body_gap=\"true\" steer_angle=\"20\" wall_slide=\"true\"/>")));
+    EXPECT_TRUE(o.GetCollisionFreeSpeed().wallSlide);
     EXPECT_EQ(o.GetCollisionFreeSpeed().behindWeight, 0.25);
     EXPECT_EQ(o.GetCollisionFreeSpeed().directionTime, 0.3);
     EXPECT_TRUE(o.GetCollisionFreeSpeed().bodyGap);
