@@ -137,6 +137,13 @@ const char* FormatName(FileFormat format)
     return "unknown";
 }
 
+// The pedestrians standing in the subrooms, subroom by subroom in the listing's order.
+std::vector<const Pedestrian*> ListedPedestrians(const Population& population)
+{
+    const SubRoomIndex::Members listed = population.Members().All();
+    return std::vector<const Pedestrian*>(listed.begin(), listed.end());
+}
+
 } // namespace
 
 void Simulation::InitArgs(ArgumentParser* args)
@@ -172,7 +179,7 @@ void Simulation::InitArgs(ArgumentParser* args)
     Floors::CheckDoors(*_building, args->GetGeometryFilename());
     // Pedestrians, routes, orientations, grid.
     _nPeds = _distribution->Distribute(_building.get(), _routing.get(), *_population);
-    BuildingCheck::CheckGoals(*_building, args->GetPersonsFilename());
+    BuildingCheck::CheckGoals(*_building, ListedPedestrians(*_population), args->GetPersonsFilename());
     _hasPremovement = _distribution->ApplyPreMovement(*_population) > 0;
     _stairsSlow = _distribution->ApplyStairSpeeds(_building.get(), *_population);
     std::set<std::pair<int, int>> occupied;
@@ -252,7 +259,7 @@ int Simulation::CheckSetup(ArgumentParser* args)
         stage(geometry, [&] { Floors::CheckDoors(*_building, geometry); });
         const bool placed = report.Count() == beforeRun && stage(persons, [&] {
             _nPeds = _distribution->Distribute(_building.get(), _routing.get(), *_population);
-            BuildingCheck::CheckGoals(*_building, persons);
+            BuildingCheck::CheckGoals(*_building, ListedPedestrians(*_population), persons);
         });
         if (placed) {
             std::set<std::pair<int, int>> occupied;
@@ -460,10 +467,10 @@ void Simulation::InitRouters(ArgumentParser* args, std::string& report)
             router = std::make_unique<GlobalRouter>();
             break;
         case ROUTING_QUICKEST:
-            router = std::make_unique<QuickestPathRouter>();
+            router = std::make_unique<QuickestPathRouter>(*_population);
             break;
         case ROUTING_DYNAMIC:
-            router = std::make_unique<GraphRouter>();
+            router = std::make_unique<GraphRouter>(*_population);
             break;
         case ROUTING_DUMMY:
             router = std::make_unique<DummyRouter>();
@@ -502,9 +509,10 @@ int Simulation::RunSimulation()
 
     // The header states the rate of the frames written, with the step and the interval.
     _iod->SetTiming(_deltaT, frameInterval);
-    _iod->WriteHeader(_nPeds, WrittenFrameRate(_fps, _deltaT), _building.get(), _seed);
+    _iod->WriteHeader(static_cast<int>(_population->Members().Size()), WrittenFrameRate(_fps, _deltaT), _building.get(),
+                      _seed);
     _iod->WriteGeometry(_building.get());
-    _iod->WriteFrame(0, _building.get());
+    _iod->WriteFrame(0, _building.get(), _population->Members());
 
     Update();
 
@@ -526,7 +534,7 @@ int Simulation::RunSimulation()
             if (_runEnd == RunEnd::Failed)
                 break;
             if (step % frameInterval == 0) {
-                _iod->WriteFrame(step / frameInterval, _building.get());
+                _iod->WriteFrame(step / frameInterval, _building.get(), _population->Members());
                 frames++;
             }
             StepLog::Print(">> Frames : %d\n", step);

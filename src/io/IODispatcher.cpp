@@ -17,6 +17,7 @@
 #include "building/SubRoom.h"
 #include "building/Transition.h"
 #include "agent/Pedestrian.h"
+#include "population/SubRoomIndex.h"
 
 namespace {
 // Radians to degrees.
@@ -70,13 +71,10 @@ std::string IODispatcher::WritePed(Pedestrian* ped, const double* elevation)
     return line + "/>\n";
 }
 
-void IODispatcher::WriteHeader(int /*nPeds*/, double fps, Building* building, int seed)
+void IODispatcher::WriteHeader(int agents, double fps, Building* building, int seed)
 {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<trajectoriesDataset>\n";
     text += "\t<header formatVersion = \"1.0\">\n";
-    int agents = 0;
-    for (const Room* room : building->GetAllRooms())
-        agents += room->GetNumberOfPedestrians();
     text += StringFormat("\t\t<agents>%d</agents>\n", agents);
     text += StringFormat("\t\t<seed>%d</seed>\n", seed);
     // Readers time the frames by this rate: a rate below a thousandth keeps its digits.
@@ -126,20 +124,16 @@ void IODispatcher::WriteGeometry(Building* building)
     Write(text);
 }
 
-void IODispatcher::WriteFrame(int frameNr, Building* building)
+void IODispatcher::WriteFrame(int frameNr, Building* building, const SubRoomIndex& members)
 {
     std::string text = StringFormat("<frame ID=\"%d\">\n", frameNr);
     // The elevation tells the floors apart where there are several.
     const bool floors = Floors::Count(*building) > 1;
-    for (int i = 0; i < building->GetNumberOfRooms(); i++) {
-        Room* room = building->GetRoom(i);
-        for (int k = 0; k < room->GetNumberOfSubRooms(); k++) {
-            SubRoom* sub = room->GetSubRoom(k);
-            for (int j = 0; j < sub->GetNumberOfPedestrians(); j++) {
-                Pedestrian* ped = sub->GetPedestrian(j);
-                const double z = sub->GetFloorElevation(ped->GetPos());
-                text += WritePed(ped, floors ? &z : nullptr);
-            }
+    for (size_t slot = 0; slot < members.Slots(); ++slot) {
+        const SubRoom* sub = members.SubRoomAt(slot);
+        for (Pedestrian* ped : members.InSlot(slot)) {
+            const double z = sub->GetFloorElevation(ped->GetPos());
+            text += WritePed(ped, floors ? &z : nullptr);
         }
     }
     text += "</frame>\n";

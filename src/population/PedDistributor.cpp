@@ -34,6 +34,7 @@
 #include "agent/Router.h"
 #include "agent/RoutingEngine.h"
 #include "population/Population.h"
+#include "population/SubRoomIndex.h"
 
 namespace {
 
@@ -169,24 +170,22 @@ size_t RoomPosition(const Building* building, const Room* room)
     return static_cast<size_t>(std::find(rooms.begin(), rooms.end(), room) - rooms.begin());
 }
 
-// The pedestrian with that id standing in any subroom, or null.
-Pedestrian* PlacedPedestrian(const Building& building, int id)
+// The placed pedestrian with that id standing in a subroom, or null.
+Pedestrian* PlacedPedestrian(const PedDistributor::Placed& placed, int id)
 {
-    for (const Room* room : building.GetAllRooms())
-        for (const SubRoom* subroom : room->GetAllSubRooms())
-            for (Pedestrian* ped : subroom->GetAllPedestrians())
-                if (ped->GetID() == id)
-                    return ped;
+    for (const std::unique_ptr<Pedestrian>& ped : placed.peds)
+        if (ped->GetID() == id && ped->GetSubRoomEntry() != 0)
+            return ped.get();
     return nullptr;
 }
 
-// Pedestrians standing in the subrooms.
-int PlacedCount(const Building& building)
+// Placed pedestrians standing in a subroom.
+int PlacedCount(const PedDistributor::Placed& placed)
 {
-    int count = 0;
-    for (const Room* room : building.GetAllRooms())
-        count += room->GetNumberOfPedestrians();
-    return count;
+    return static_cast<int>(std::count_if(placed.peds.begin(), placed.peds.end(),
+                                          [](const std::unique_ptr<Pedestrian>& ped) {
+                                              return ped->GetSubRoomEntry() != 0;
+                                          }));
 }
 
 } // namespace
@@ -404,7 +403,7 @@ Pedestrian* PedDistributor::NewPedestrian(int id) const
 }
 
 void PedDistributor::DistributeInSubRoom(SubRoom* subroom, int n, CandidatePositions& positions,
-                                         int roomID, int* nextID) const
+                                         int roomID, int* nextID, Placed& placed) const
 {
     const int available = static_cast<int>(positions.Size());
     if (available < n) {
@@ -414,35 +413,20 @@ void PedDistributor::DistributeInSubRoom(SubRoom* subroom, int n, CandidatePosit
     }
     Log->Write("\t\tVerteilung von %d Fußgängern! Maximale Anzahl: %d", n, available);
     for (int i = 0; i < n; ++i) {
-        Pedestrian* const ped = NewPedestrian(*nextID);
+        std::unique_ptr<Pedestrian> ped(NewPedestrian(*nextID));
         const size_t index = static_cast<size_t>(_random->Draw()) % positions.Size();
         ped->SetPos(positions.Take(index));
         ped->SetRoomID(roomID, "");
         ped->SetSubRoomID(subroom->GetSubRoomID());
-        subroom->AddPedestrian(ped);
+        placed.population.Enter(*ped);
+        placed.peds.push_back(std::move(ped));
         ++*nextID;
     }
 }
 
-bool PedDistributor::FindPedAndDeleteFromRoom(Building* building, Pedestrian* ped) const
-{
-    for (Room* room : building->GetAllRooms()) {
-        for (SubRoom* subroom : room->GetAllSubRooms()) {
-            const std::vector<Pedestrian*>& peds = subroom->GetAllPedestrians();
-            for (size_t i = 0; i < peds.size(); ++i) {
-                if (peds[i]->GetID() == ped->GetID()) {
-                    subroom->DeletePedestrian(static_cast<int>(i));
-                    return true;
-                }
-            }
-        }
-    }
-    return false;
-}
-
 // Subroom requests: exactly the number asked for in that subroom.
 int PedDistributor::DistributeSubroomRequests(Building* building, Candidates& positions,
-                                              int* nextID) const
+                                              int* nextID, Placed& placed) const
 {
     int distributed = 0;
     for (const StartDistributionSubroom& request : _subroomRequests) {
@@ -469,7 +453,7 @@ int PedDistributor::DistributeSubroomRequests(Building* building, Candidates& po
         }
         Log->Write("INFO: \tVerteilung von %d Fußgängern in [%d/%d]! Maximale Anzahl: %d", number,
                    room->GetID(), subroomIndex, available);
-        DistributeInSubRoom(room->GetSubRoom(subroomIndex), number, list, room->GetID(), nextID);
+        DistributeInSubRoom(room->GetSubRoom(subroomIndex), number, list, room->GetID(), nextID, placed);
         distributed += number;
     }
 
@@ -478,7 +462,7 @@ int PedDistributor::DistributeSubroomRequests(Building* building, Candidates& po
 
 // Room requests: shares proportional to the subroom areas, corrected to the exact number.
 int PedDistributor::DistributeRoomRequests(Building* building, Candidates& positions,
-                                           int* nextID) const
+                                           int* nextID, Placed& placed) const
 {
     int distributed = 0;
     for (const StartDistributionRoom& request : _roomRequests) {
@@ -524,7 +508,7 @@ int PedDistributor::DistributeRoomRequests(Building* building, Candidates& posit
         }
         for (size_t k = 0; k < subrooms.size(); ++k) {
             if (counts[k] > 0)
-                DistributeInSubRoom(subrooms[k], counts[k], roomPositions[k], room->GetID(), nextID);
+                DistributeInSubRoom(subrooms[k], counts[k], roomPositions[k], room->GetID(), nextID, placed);
         }
         distributed += number;
     }
@@ -549,48 +533,24 @@ int PedDistributor::Distribute(Building* building, RoutingEngine* engine, Popula
             positions[r].emplace_back(PossiblePositions(subroom));
     }
 
-    // Until the population takes them over below, the placed pedestrians are only listed by their
-    // subrooms: a fatal error on the way deletes them, so that nothing is left behind for a
-    // caller that goes on in the same process.
-    struct PlacedUntilHandedOver {
-        const std::vector<Room*>& rooms;
-        bool handedOver = false;
-        ~PlacedUntilHandedOver()
-        {
-            if (handedOver)
-                return;
-            for (Room* room : rooms) {
-                for (SubRoom* subroom : room->GetAllSubRooms()) {
-                    for (int i = subroom->GetNumberOfPedestrians() - 1; i >= 0; --i) {
-                        Pedestrian* const ped = subroom->GetPedestrian(i);
-                        subroom->DeletePedestrian(i);
-                        delete ped;
-                    }
-                }
-            }
-        }
-    } placed{rooms};
+    // Owned here until the population takes them over below: a fatal error on the way deletes
+    // them, so that nothing is left behind for a caller that goes on in the same process.
+    Placed placed(population);
 
     // Subroom requests first, whatever their place in the file, then room requests.
-    distributed += DistributeSubroomRequests(building, positions, &nextID);
-    distributed += DistributeRoomRequests(building, positions, &nextID);
+    distributed += DistributeSubroomRequests(building, positions, &nextID, placed);
+    distributed += DistributeRoomRequests(building, positions, &nextID, placed);
 
     // Default router for everybody; person and group settings may change it.
     Router* const defaultRouter = engine->GetRouter(ROUTING_LOCAL_SHORTEST);
-    for (Room* room : rooms) {
-        for (SubRoom* subroom : room->GetAllSubRooms()) {
-            for (Pedestrian* ped : subroom->GetAllPedestrians())
-                ped->SetRouter(defaultRouter);
-        }
-    }
+    for (const std::unique_ptr<Pedestrian>& ped : placed.peds)
+        ped->SetRouter(defaultRouter);
 
     // The document InitDistributor read; without one, the file is read now.
     tinyxml2::XMLDocument doc;
     const tinyxml2::XMLElement* const root =
         _persons != nullptr ? _persons->RootElement() : LoadPersons(doc, _personsFile);
 
-    // Pedestrians counted but placed nowhere; nothing refers to them after the distribution.
-    std::vector<std::unique_ptr<Pedestrian>> unplaced;
     std::set<int> personIDs; // a second element for the same id would silently redo the first
     for (const tinyxml2::XMLElement* person = root->FirstChildElement("person"); person != nullptr;
          person = person->NextSiblingElement("person")) {
@@ -601,7 +561,7 @@ int PedDistributor::Distribute(Building* building, RoutingEngine* engine, Popula
                       "have to be unique",
                       _personsFile.c_str(), id);
         }
-        if (ApplyPerson(building, engine, person, unplaced))
+        if (ApplyPerson(building, engine, person, placed))
             ++distributed;
     }
 
@@ -616,7 +576,7 @@ int PedDistributor::Distribute(Building* building, RoutingEngine* engine, Popula
     if (groups != nullptr) {
         for (const tinyxml2::XMLElement* dist = groups->FirstChildElement("dist"); dist != nullptr;
              dist = dist->NextSiblingElement("dist"))
-            ApplyGroup(building, engine, dist, expected);
+            ApplyGroup(engine, dist, expected, placed);
     }
 
     if (distributed != expected) {
@@ -625,43 +585,45 @@ int PedDistributor::Distribute(Building* building, RoutingEngine* engine, Popula
               distributed, expected);
     }
 
-    // From here on the population owns every placed pedestrian, in the order of the subrooms.
-    placed.handedOver = true;
-    for (Room* room : rooms)
-        for (SubRoom* subroom : room->GetAllSubRooms())
-            for (Pedestrian* ped : subroom->GetAllPedestrians())
-                population.Add(std::unique_ptr<Pedestrian>(ped));
+    // From here on the population owns every placed pedestrian, in the order of the subrooms,
+    // each one's in the order they entered it: their places in a listing of their own.
+    SubRoomIndex order;
+    order.Rebuild(*building, placed.peds);
+    std::vector<std::unique_ptr<Pedestrian>> listed(order.Size());
+    for (std::unique_ptr<Pedestrian>& ped : placed.peds)
+        if (ped->GetSubRoomEntry() != 0)
+            listed[static_cast<size_t>(ped->GetListedRank())] = std::move(ped);
+    placed.peds.clear();
+    for (std::unique_ptr<Pedestrian>& ped : listed)
+        population.Add(std::move(ped));
+    population.ListMembers(*building);
 
     // A pedestrian without a router cannot be routed: no router with the default strategy
     // was configured and nothing else was given to it.
-    for (Room* room : rooms) {
-        for (SubRoom* subroom : room->GetAllSubRooms()) {
-            for (const Pedestrian* ped : subroom->GetAllPedestrians()) {
-                if (ped->GetRouter() == nullptr) {
-                    Fatal("ERROR: \tPed [%d] has no router: configure a router with the "
-                          "strategy local_shortest or give it a router id",
-                          ped->GetID());
-                }
-            }
+    for (const Pedestrian* ped : population.Members().All()) {
+        if (ped->GetRouter() == nullptr) {
+            Fatal("ERROR: \tPed [%d] has no router: configure a router with the "
+                  "strategy local_shortest or give it a router id",
+                  ped->GetID());
         }
     }
-    RefuseSharedStartPoints(building);
+    RefuseSharedStartPoints(population);
     return distributed;
 }
 
-void PedDistributor::RefuseSharedStartPoints(const Building* building)
+void PedDistributor::RefuseSharedStartPoints(const Population& population)
 {
     // Two bodies whose centres lie within 1 mm of each other have no direction to repel each
     // other in, and a start point is never meant to be shared: refuse them before the run.
     constexpr double kSame = 0.001;  // metres
     std::vector<const Pedestrian*> peds;
     std::map<const Pedestrian*, double> floorOf; // metres: bodies on different floors do not meet
-    for (const Room* room : building->GetAllRooms())
-        for (const SubRoom* subroom : room->GetAllSubRooms())
-            for (const Pedestrian* ped : subroom->GetAllPedestrians()) {
-                peds.push_back(ped);
-                floorOf[ped] = subroom->GetFloorElevation(ped->GetPos());
-            }
+    const SubRoomIndex& members = population.Members();
+    for (size_t slot = 0; slot < members.Slots(); ++slot)
+        for (const Pedestrian* ped : members.InSlot(slot)) {
+            peds.push_back(ped);
+            floorOf[ped] = members.SubRoomAt(slot)->GetFloorElevation(ped->GetPos());
+        }
     // Sorted by x (then by id, so the report does not depend on the rooms' order), each
     // pedestrian is compared only with those less than kSame further in x.
     std::sort(peds.begin(), peds.end(), [](const Pedestrian* a, const Pedestrian* b) {
@@ -697,8 +659,7 @@ bool PedDistributor::ApplyStairSpeeds(Building* building, Population& population
 }
 
 bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
-                                 const tinyxml2::XMLElement* person,
-                                 std::vector<std::unique_ptr<Pedestrian>>& unplaced) const
+                                 const tinyxml2::XMLElement* person, Placed& placed) const
 {
     WarnUnknownAttributes(person, {"id", "height", "age", "goal", "wishVelo", "startX", "startY", "gender", "router",
                                    "stair_up", "stair_down"},
@@ -711,13 +672,13 @@ bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
     }
 
     bool created = false;
-    Pedestrian* ped = PlacedPedestrian(*building, id);
+    Pedestrian* ped = PlacedPedestrian(placed, id);
     if (ped == nullptr) {
         Log->Write("WARNING: \t Ped [%d] does not not exit yet. I am creating a new one", id);
         ped = NewPedestrian(id);
         created = true;
     }
-    // A new pedestrian is owned here until a subroom takes it, so a refused setting frees it.
+    // A new pedestrian is owned here until it is placed, so a refused setting frees it.
     std::unique_ptr<Pedestrian> fresh(created ? ped : nullptr);
 
     const std::string origin = "<person id=\"" + std::to_string(id) + "\"> in file <" + _personsFile + ">";
@@ -793,7 +754,7 @@ bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
         const Point start(ParseDouble(startX, "startX", origin), ParseDouble(startY, "startY", origin));
         ped->SetPos(start);
         // Only the building's own subrooms: the surrounding room contains every point.
-        bool placed = false;
+        bool inSubRoom = false;
         for (Room* room : building->GetAllRooms()) {
             if (room->GetCaption() == "outside")
                 continue;
@@ -801,18 +762,21 @@ bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
                 if (!subroom->IsInSubRoom(start))
                     continue;
                 // When several subrooms contain the point, the last one keeps the pedestrian.
-                if (ped->GetRoomID() != -1 && FindPedAndDeleteFromRoom(building, ped))
+                if (ped->GetRoomID() != -1 && ped->GetSubRoomEntry() != 0) {
+                    placed.population.Leave(*ped);
                     Log->Write("WARNING: \t Ped [%d] does not not exist yet , will be created and "
                                "moved to the corresponding room.",
                                id);
+                }
                 ped->SetRoomID(room->GetID(), room->GetCaption());
                 ped->SetSubRoomID(subroom->GetSubRoomID());
-                subroom->AddPedestrian(ped);
-                fresh.release();
-                placed = true;
+                placed.population.Enter(*ped);
+                if (fresh != nullptr)
+                    placed.peds.push_back(std::move(fresh));
+                inSubRoom = true;
             }
         }
-        if (!placed) {
+        if (!inSubRoom) {
             Fatal("ERROR: \tThe start position (%f, %f) of ped [%d] lies in no subroom of the "
                   "building",
                   start.GetX(), start.GetY(), id);
@@ -821,13 +785,11 @@ bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
         BuildingCheck::CheckStartPoint(*home, start, id, _personsFile);
     }
 
-    if (fresh != nullptr)
-        unplaced.emplace_back(fresh.release());
     return created;
 }
 
-void PedDistributor::ApplyGroup(Building* building, RoutingEngine* engine,
-                                const tinyxml2::XMLElement* group, int expected) const
+void PedDistributor::ApplyGroup(RoutingEngine* engine,
+                                const tinyxml2::XMLElement* group, int expected, const Placed& placed) const
 {
     WarnUnknownAttributes(group, {"id"}, _personsFile);
     const char* const groupText = GivenAttribute(group, "id");
@@ -883,17 +845,17 @@ void PedDistributor::ApplyGroup(Building* building, RoutingEngine* engine,
         // at its first id beyond it, before it is spelt out.
         for (long long id = low; id <= high; ++id) {
             ids.push_back(static_cast<int>(id));
-            if (PlacedPedestrian(*building, static_cast<int>(id)) == nullptr)
+            if (PlacedPedestrian(placed, static_cast<int>(id)) == nullptr)
                 break;
         }
     }
     for (const int id : ids) {
         {
-            Pedestrian* const ped = PlacedPedestrian(*building, id);
+            Pedestrian* const ped = PlacedPedestrian(placed, id);
             if (ped == nullptr) {
                 Log->Write("ERROR:\tID [%d] out of range. The largest allowed ID based on the current "
                            "distribution is [%d]",
-                           id, PlacedCount(*building));
+                           id, PlacedCount(placed));
                 Fatal("ERROR:\tVerify that you have distributed all [%d] pedestrians", expected);
             }
             ped->SetGroup(groupID);

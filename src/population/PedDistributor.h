@@ -80,39 +80,44 @@ public:
     // The same for a subroom lower than 0.7 m in y: its horizontal middle line.
     std::vector<Point> PositionsOnFixY(double xmin, double xmax, double ymin, double ymax,
                                        SubRoom* subroom, double d1, double d2, double step) const;
+    // The pedestrians placed so far, owned here until Distribute hands them to the population,
+    // whose entry stamps (Population::Enter) order each subroom's in the order they entered it.
+    struct Placed {
+        explicit Placed(Population& into) : population(into) {}
+        Population& population;                       // not owned
+        std::vector<std::unique_ptr<Pedestrian>> peds; // owned; in the order created
+    };
     // Creates n pedestrians at random entries of positions (taken entries are removed), numbered
-    // from *nextID on (incremented per pedestrian), and lists them in the subroom. Distribute hands
-    // every pedestrian standing in a subroom to the population, which then owns it.
+    // from *nextID on (incremented per pedestrian), and places them in the subroom: they go to
+    // placed. Distribute hands every placed pedestrian to the population, which then owns it.
     void DistributeInSubRoom(SubRoom* subroom, int n, CandidatePositions& positions, int roomID,
-                             int* nextID) const;
+                             int* nextID, Placed& placed) const;
     // After Distribute: the pre-movement times of the persons file (PreMovement::Apply), drawn
     // after every other draw; returns how many pedestrians got one.
     int ApplyPreMovement(Population& population) const;
     // After Distribute: the stair speeds of the persons file (StairSpeeds::Read); true when some
     // stair or person slows walkers on stairs.
     bool ApplyStairSpeeds(Building* building, Population& population) const;
-    // Removes the first pedestrian with the same id from its subroom's list (without deleting it);
-    // true if one was found.
-    bool FindPedAndDeleteFromRoom(Building* building, Pedestrian* ped) const;
 
 private:
     // Free candidate positions per room position and subroom index.
     using Candidates = std::vector<std::vector<CandidatePositions>>;
     // The two kinds of requests; each returns the number of pedestrians it placed. nextID: the
     // id of the next pedestrian, incremented per pedestrian.
-    int DistributeSubroomRequests(Building* building, Candidates& positions, int* nextID) const;
-    int DistributeRoomRequests(Building* building, Candidates& positions, int* nextID) const;
+    int DistributeSubroomRequests(Building* building, Candidates& positions, int* nextID, Placed& placed) const;
+    int DistributeRoomRequests(Building* building, Candidates& positions, int* nextID, Placed& placed) const;
     // A pedestrian with that id and freshly drawn parameters (six draws), in no subroom yet.
     Pedestrian* NewPedestrian(int id) const;
-    // Applies one "person" element; true when it created a new pedestrian. A created pedestrian
-    // without a start position is counted but stands in no subroom: it goes to unplaced.
+    // Applies one "person" element to the placed pedestrian of its id, or to a new one placed at
+    // its start position; true when it created a new pedestrian.
     bool ApplyPerson(Building* building, RoutingEngine* engine, const tinyxml2::XMLElement* person,
-                     std::vector<std::unique_ptr<Pedestrian>>& unplaced) const;
-    // Ends the run when two pedestrians of the building stand within 1 mm of each other.
-    static void RefuseSharedStartPoints(const Building* building);
+                     Placed& placed) const;
+    // Ends the run when two of the pedestrians (in the population's listing) stand within 1 mm
+    // of each other.
+    static void RefuseSharedStartPoints(const Population& population);
     // Applies one group "dist" element; expected: the header's total, for the messages.
-    void ApplyGroup(Building* building, RoutingEngine* engine, const tinyxml2::XMLElement* group,
-                    int expected) const;
+    void ApplyGroup(RoutingEngine* engine, const tinyxml2::XMLElement* group, int expected,
+                    const Placed& placed) const;
 
     RandomSource* _random; // not owned
     double _minimalSpacing = 0.0; // metres

@@ -1,4 +1,5 @@
 #include "routing/QuickestPathRouter.h"
+#include "population/Population.h"
 
 #include <algorithm>
 #include <vector>
@@ -99,7 +100,7 @@ double Total(double a, double b, double c = 0.0)
 
 } // namespace
 
-QuickestPathRouter::QuickestPathRouter() = default;
+QuickestPathRouter::QuickestPathRouter(const Population& population) : _population(population) {}
 
 QuickestPathRouter::~QuickestPathRouter() = default;
 
@@ -227,25 +228,19 @@ double QuickestPathRouter::RouteTime(Pedestrian* ped, const Point& pos, int firs
 
 void QuickestPathRouter::CountQueues(double now)
 {
-    size_t count = 0;
-    for (const Room* room : GetBuilding()->GetAllRooms())
-        for (const SubRoom* sub : room->GetAllSubRooms())
-            count += sub->GetAllPedestrians().size();
+    const SubRoomIndex::Members listed = _population.Members().All();
+    const size_t count = listed.size();
     if (now == _queuesTime && count == _queuesCount)
         return;
     _queuesTime = now;
     _queuesCount = count;
     for (auto& entry : _queues)
         entry.second.clear();
-    for (const Room* room : GetBuilding()->GetAllRooms()) {
-        for (const SubRoom* sub : room->GetAllSubRooms()) {
-            for (const Pedestrian* other : sub->GetAllPedestrians()) {
-                const int line = other->GetExitIndex();
-                AccessPoint* ap = line == -1 ? nullptr : GetAccessPoint(line);
-                if (ap != nullptr)
-                    _queues[line].push_back((other->GetPos() - ap->GetCentre()).Norm());
-            }
-        }
+    for (const Pedestrian* other : listed) {
+        const int line = other->GetExitIndex();
+        AccessPoint* ap = line == -1 ? nullptr : GetAccessPoint(line);
+        if (ap != nullptr)
+            _queues[line].push_back((other->GetPos() - ap->GetCentre()).Norm());
     }
     for (auto& entry : _queues)
         std::sort(entry.second.begin(), entry.second.end());
@@ -452,7 +447,7 @@ void QuickestPathRouter::SelectReferencePedestrian(Pedestrian* ped, Pedestrian**
         for (SubRoom* sub : {sides.first, sides.second}) {
             if (sub == nullptr)
                 continue;
-            for (Pedestrian* other : sub->GetAllPedestrians()) {
+            for (Pedestrian* other : _population.Members().Of(*sub)) {
                 if (other->GetExitIndex() == exitID && other->GetV().NormSquare() < QUEUE_SPEED_SQUARE &&
                     (other->GetPos() - centre).NormSquare() < radius * radius)
                     queue.push_back(other);
@@ -488,7 +483,7 @@ int QuickestPathRouter::GetObstaclesCountBetween(const Point& a, const Point& b,
     for (SubRoom* sub : {sides.first, sides.second}) {
         if (sub == nullptr)
             continue;
-        for (const Pedestrian* other : sub->GetAllPedestrians()) {
+        for (const Pedestrian* other : _population.Members().Of(*sub)) {
             if (other->GetID() == id1 || other->GetID() == id2 || other->GetExitIndex() == line->GetUniqueID())
                 continue;
             if (sight.IntersectionWithCircle(other->GetPos(), BLOCKING_RADIUS) && ++count > BLOCKED_SIGHT)

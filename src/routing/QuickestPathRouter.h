@@ -11,6 +11,7 @@ class Building;
 class NavLine;
 class Pedestrian;
 class Point;
+class Population;
 
 // Quickest path router: the global router's graph and first choice, plus an estimate of the
 // travel time through a line that accounts for the queue in front of it. Among the next hops of
@@ -40,7 +41,9 @@ public:
     static constexpr double kSwitchShare = 0.10;
     static constexpr double kSwitchTime = 1.0;
 
-    QuickestPathRouter();
+    // population: whose subroom listing the queues are counted on (not owned, must outlive the
+    // router).
+    explicit QuickestPathRouter(const Population& population);
     ~QuickestPathRouter() override;
 
     int FindExit(Pedestrian* ped) override;
@@ -105,6 +108,7 @@ private:
     // Seconds of waiting at the door (unique id) for one that is distance metres from it.
     double WaitAt(int door, double distance) const;
 
+    const Population& _population;                  // not owned
     std::vector<int> _exits;                        // unique ids of the exits, in id order
     std::map<int, Choice> _choices;                 // by pedestrian id
     std::map<int, std::vector<double>> _queues;     // by line: sorted distances of those heading for it

@@ -51,11 +51,14 @@ Pedestrian* MakePed(int id, double x, double y, double v0)
     return ped;
 }
 
-// Lists the pedestrian in the subroom at those positions; the population owns it.
+// The pedestrian enters the subroom at those positions; the population owns it.
 void Place(Building& building, Population& population, int room, int subroom, Pedestrian* ped)
 {
-    building.GetRoom(room)->GetSubRoom(subroom)->AddPedestrian(ped);
+    ped->SetRoomID(room, building.GetRoom(room)->GetCaption());
+    ped->SetSubRoomID(subroom);
     population.Add(std::unique_ptr<Pedestrian>(ped));
+    population.Enter(*ped);
+    population.ListMembers(building);
 }
 
 int Count(const std::string& text, const std::string& what)
@@ -79,12 +82,12 @@ protected:
 
 } // namespace
 
-TEST_F(Dispatcher, HeaderUsesTheBuildingsCountAndTheSeed)
+TEST_F(Dispatcher, HeaderStatesTheListedCountAndTheSeed)
 {
     auto building = LoadTwoRooms(false);
     Population population;
     Place(*building, population, 0, 0, MakePed(1, 2.0, 2.0, 1.2));
-    iod.WriteHeader(42, 1.0, building.get(), 4711);
+    iod.WriteHeader(static_cast<int>(population.Members().Size()), 1.0, building.get(), 4711);
     ASSERT_EQ(sink->blocks.size(), 1u);
     EXPECT_EQ(sink->blocks[0], "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<trajectoriesDataset>\n"
                                "\t<header formatVersion = \"1.0\">\n"
@@ -138,7 +141,9 @@ TEST_F(Dispatcher, GeometryWritesEveryDoorOnce)
 TEST_F(Dispatcher, EmptyFrameAndFooter)
 {
     auto building = LoadTwoRooms(false);
-    iod.WriteFrame(3, building.get());
+    Population population;
+    population.ListMembers(*building);
+    iod.WriteFrame(3, building.get(), population.Members());
     iod.WriteFooter();
     ASSERT_EQ(sink->blocks.size(), 2u);
     EXPECT_EQ(sink->blocks[0], "<frame ID=\"3\">\n</frame>\n");
@@ -153,7 +158,7 @@ TEST_F(Dispatcher, FrameListsPedestriansRoomBySubroomInListOrder)
     Place(*building, population, 1, 0, MakePed(3, 12.0, 2.0, 1.2));
     Place(*building, population, 0, 1, MakePed(5, 7.0, 2.0, 1.2));
     Place(*building, population, 0, 1, MakePed(4, 8.0, 2.0, 1.2));
-    iod.WriteFrame(0, building.get());
+    iod.WriteFrame(0, building.get(), population.Members());
     const std::string& text = sink->blocks.at(0);
     const size_t p5 = text.find("<agent ID=\"5\"");
     const size_t p4 = text.find("<agent ID=\"4\"");

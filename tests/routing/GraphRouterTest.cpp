@@ -35,6 +35,10 @@ protected:
         building->InitGeometry();
         building->LoadTrafficInfo("");
         building->LoadRoutingInfo(routing.empty() ? "" : kGraphData + routing, nullptr);
+        // Those of an earlier building leave: the listing fits this one.
+        for (const std::unique_ptr<Pedestrian>& ped : population.GetAll())
+            ped->ScheduleRemoval();
+        population.RemoveScheduled(*building);
     }
 
     // The three-exit hall with its west exit closed, the router initialised on it.
@@ -59,8 +63,9 @@ protected:
         ped->SetSubRoomID(s);
         ped->SetPos(Point(x, y));
         ped->SetRouter(&router);
-        building->GetRoom(0)->GetSubRoom(s)->AddPedestrian(ped);
         population.Add(std::move(owned));
+        population.Enter(*ped);
+        population.ListMembers(*building);
         return ped;
     }
 
@@ -73,7 +78,7 @@ protected:
         ped->AddKnownClosedDoor(door);
     }
 
-    GraphRouter router;
+    GraphRouter router{population}; // reads the population declared below, which it outlives
     std::unique_ptr<Building> building;
     Clock clock;
     Population population{&clock}; // destroyed first: its pedestrians refer to the router
@@ -107,7 +112,7 @@ TEST_F(GraphWorld, InitClosesTheSiteDoorOnlyWhereThereIsOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.geometry);
-        GraphRouter r;
+        GraphRouter r(population);
         Load(c.geometry);
         TheTestLog().Clear();
         testing::internal::CaptureStdout();
@@ -238,7 +243,7 @@ TEST_F(GraphWorld, PedestriansLeftWithoutARouteWhileSharingAreRemovedAfterTheUpd
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "DELETE 1\nDELETE 2\n");
     // Nothing is removed inside the call: both are still listed and readable.
     EXPECT_EQ(population.GetAll().size(), 3u);
-    EXPECT_EQ(building->GetRoom(0)->GetSubRoom(0)->GetNumberOfPedestrians(), 2);
+    EXPECT_EQ(population.Members().Of(0, 0).size(), 2u);
     EXPECT_EQ(p->GetKnownClosedDoors().size(), 3u);
     EXPECT_EQ(q->GetKnownClosedDoors().size(), 3u);
     // Until then their routing calls keep their routes.
@@ -247,7 +252,7 @@ TEST_F(GraphWorld, PedestriansLeftWithoutARouteWhileSharingAreRemovedAfterTheUpd
     UpdatePedestrians(*building, population);
     ASSERT_EQ(population.GetAll().size(), 1u);
     EXPECT_EQ(population.GetAll()[0].get(), bystander);
-    EXPECT_EQ(building->GetRoom(0)->GetSubRoom(0)->GetNumberOfPedestrians(), 0);
+    EXPECT_EQ(population.Members().Of(0, 0).size(), 0u);
     EXPECT_EQ(population.GetNumberRemovedWithoutExit(), 2);
     EXPECT_EQ(bystander->GetExitIndex(), uid(5));
 }
@@ -371,7 +376,7 @@ TEST_F(GraphWorld, APedestrianHiddenFromEveryDoorWalksAroundTheCornerAndLeaves)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.geometry << " from (" << c.start.GetX() << ", " << c.start.GetY() << ")");
-        GraphRouter r;
+        GraphRouter r(population);
         Load("../integrity/" + std::string(c.geometry));
         r.Init(building.get());
         const Transition* exit = transition(0);
