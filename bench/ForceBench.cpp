@@ -25,6 +25,7 @@
 #include "agent/Pedestrian.h"
 #include "model/DirectionMinSeperation.h"
 #include "agent/Router.h"
+#include "routing/Rerouting.h"
 
 namespace {
 
@@ -104,7 +105,8 @@ struct Scene {
             population.Enter(*ped);
         }
         std::fflush(stdout);
-        population.InitPhiAllPeds(*building, 0.01);
+        population.SetTimeStep(0.01);
+        Rerouting::FirstRoutes(population, *building);
         population.InitGrid(*building, cellSize);
         population.RebuildGrid();
         for (const std::unique_ptr<Pedestrian>& p : population.GetAll()) {

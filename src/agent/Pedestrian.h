@@ -16,7 +16,7 @@ class Router;
 
 // The agent record: identity, attributes, location, route, body and the bookkeeping of
 // routing (mental map, destination history, door knowledge, jam and rerouting counters).
-// Created by the distributor, owned and deleted by the population.
+// Created by the distributor, then owned and deleted by the population.
 class Pedestrian {
 public:
     Pedestrian();

@@ -10,8 +10,8 @@
 class Building;
 class Router;
 
-// Registry of the routers of a run: at most one router per strategy. Owned by the building.
-// Also keeps the trips read from the routing file.
+// Registry of the routers of a run: at most one router per strategy. Owned by the simulation.
+// Also keeps the trips read from the routing file (RoutingLoader).
 class RoutingEngine {
 public:
     RoutingEngine();

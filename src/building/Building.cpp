@@ -90,13 +90,6 @@ int Building::GetSourceLine(const std::string& key) const
     return found != _sourceLines.end() ? found->second : 0;
 }
 
-void Building::LoadTrafficInfo(const std::string& filename) { BuildingLoader(*this).LoadTraffic(filename); }
-
-void Building::LoadRoutingInfo(const std::string& filename, RoutingEngine* engine)
-{
-    BuildingLoader(*this).LoadRouting(filename, engine);
-}
-
 void Building::AddSurroundingRoom()
 {
     Log->Write("INFO: \tAdding the room 'outside' ");

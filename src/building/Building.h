@@ -10,7 +10,6 @@ class Room;
 class Crossing;
 class Transition;
 class Hline;
-class RoutingEngine;
 class CheckReport;
 
 // Root of the building model, the static geometry: owns the rooms, all doors and help lines,
@@ -35,14 +34,11 @@ public:
     // and caption); fatal, unless report collects (zensim --check): then every such problem is
     // reported and the subroom keeps no outline.
     void InitGeometry(CheckReport* report = nullptr);
-    // Reads the traffic file (door and room states); an empty name means no file.
-    void LoadTrafficInfo(const std::string& filename);
-    // Reads the routing file: help lines into the building, trips handed to the routing engine
-    // (not owned; may be null when the file has no trips); an empty name means no file.
-    void LoadRoutingInfo(const std::string& filename, RoutingEngine* engine);
+    // The traffic file (door and room states) and the routing file (help lines, AddHline) are
+    // read by the routing side (RoutingLoader), after InitGeometry.
 
-    // The next unique line id of this building, for a segment added after loading (the way
-    // points' help lines of a router).
+    // The next unique line id of this building, for a segment added after loading (the help
+    // lines of the routing file, the way points' help lines of a router).
     int TakeLineID() { return _nextLineID++; }
 
     std::string GetCaption() const { return _caption; }
@@ -89,7 +85,7 @@ private:
     // Appends a room and takes ownership (the loader's rooms, then "outside").
     void AddRoom(std::unique_ptr<Room> room);
 
-    friend class BuildingLoader; // fills the rooms, doors and help lines and numbers them
+    friend class BuildingLoader; // fills the rooms and doors and numbers them
 
     std::string _caption;                   // building name
     std::string _geometryFile;              // the file LoadBuilding read

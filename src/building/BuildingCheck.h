@@ -35,8 +35,8 @@ public:
     static void CheckExits(const Building& building, const std::string& geometryFile,
                            const std::set<std::pair<int, int>>& occupied, CheckReport* report = nullptr);
 
-    // After LoadRoutingInfo: every help line has a length, lies inside its subroom (its end
-    // points may touch the outline) and has an id that no door has.
+    // After the routing file (RoutingLoader): every help line has a length, lies inside its
+    // subroom (its end points may touch the outline) and has an id that no door has.
     static void CheckHelpLines(const Building& building, const std::string& routingFile);
 
     // After the distribution: every final destination of the pedestrians (not owned, in the

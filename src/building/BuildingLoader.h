@@ -7,28 +7,22 @@
 class Building;
 class Obstacle;
 class Room;
-class RoutingEngine;
 class SubRoom;
 
 namespace tinyxml2 {
 class XMLElement;
 }
 
-// Reads the files of a building into it: the geometry file, the traffic file and the routing
-// file. Every error in a file ends the run (Fatal) with the file's own message.
+// Reads the geometry file of a building into it. Every error in the file ends the run (Fatal) with
+// the file's own message. (The traffic and routing files are read by the routing side.)
 class BuildingLoader {
 public:
-    // building: filled by the loads (not owned).
+    // building: filled by the load (not owned).
     explicit BuildingLoader(Building& building);
 
     // Geometry file (root "geometry"): caption, rooms with subrooms, obstacles and crossings,
     // then the transitions.
     void LoadGeometry(const std::string& filename);
-    // Traffic file (root "traffic"): room states and door states; an empty name means no file.
-    void LoadTraffic(const std::string& filename);
-    // Routing file (root "routing"): help lines, into the building, and trips, handed to the
-    // routing engine (not owned; a trip without one is fatal); an empty name means no file.
-    void LoadRouting(const std::string& filename, RoutingEngine* engine);
 
 private:
     // The parts of the geometry file, each in document order.

@@ -44,6 +44,7 @@
 #include "routing/NavMesh.h"
 #include "routing/QuickestPathRouter.h"
 #include "routing/Rerouting.h"
+#include "routing/RoutingLoader.h"
 #include "agent/RoutingEngine.h"
 
 Simulation::Simulation(RunContext& context)
@@ -163,6 +164,7 @@ void Simulation::InitArgs(ArgumentParser* args)
     InitDynamics(args, report);
     InitRouters(args, report);
     InitBuilding(args, report);
+    InitRoutingFiles(args);
 
     // Navigation mesh: written instead of a run (main then ends with status 0).
     if (!args->GetNavigationMesh().empty()) {
@@ -187,7 +189,8 @@ void Simulation::InitArgs(ArgumentParser* args)
         occupied.insert({ped->GetRoomID(), ped->GetSubRoomID()});
     BuildingCheck::CheckExits(*_building, args->GetGeometryFilename(), occupied);
     _routing->Init(_building.get());
-    _population->InitPhiAllPeds(*_building, _deltaT);
+    _population->SetTimeStep(_deltaT);
+    Rerouting::FirstRoutes(*_population, *_building);
     if (_speedModel != nullptr)
         _speedModel->InitBodies(*_population);
     _population->InitGrid(*_building, args->GetLinkedCells() ? args->GetLinkedCellSize() : -1.0);
@@ -234,8 +237,9 @@ int Simulation::CheckSetup(ArgumentParser* args)
     if (loaded) {
         _building->InitGeometry(&report);
         BuildingCheck::CheckGeometry(*_building, geometry, &report);
-        loaded = stage(args->GetTrafficFile(), [&] { _building->LoadTrafficInfo(args->GetTrafficFile()); }) &&
-                 stage(args->GetRoutingFile(), [&] { _building->LoadRoutingInfo(args->GetRoutingFile(), _routing.get()); });
+        RoutingLoader routingFiles(*_building, _routing.get());
+        loaded = stage(args->GetTrafficFile(), [&] { routingFiles.LoadTraffic(args->GetTrafficFile()); }) &&
+                 stage(args->GetRoutingFile(), [&] { routingFiles.LoadRouting(args->GetRoutingFile()); });
     }
     const bool soundGeometry = loaded && report.Count() == before;
     if (soundGeometry)
@@ -498,8 +502,13 @@ void Simulation::InitBuilding(ArgumentParser* args, std::string& report)
     _building->AddSurroundingRoom();
     _building->InitGeometry();
     BuildingCheck::CheckGeometry(*_building, args->GetGeometryFilename());
-    _building->LoadTrafficInfo(args->GetTrafficFile());
-    _building->LoadRoutingInfo(args->GetRoutingFile(), _routing.get());
+}
+
+void Simulation::InitRoutingFiles(ArgumentParser* args)
+{
+    RoutingLoader routingFiles(*_building, _routing.get());
+    routingFiles.LoadTraffic(args->GetTrafficFile());
+    routingFiles.LoadRouting(args->GetRoutingFile());
     BuildingCheck::CheckHelpLines(*_building, args->GetRoutingFile());
 }
 
@@ -588,13 +597,12 @@ void Simulation::Step(bool move)
     StepLog::Print("update building\n");
     StepLog::Print("enter Building::update\n");
     _population->CrossDoors(*_building);
-    Rerouting::Reroute(*_population);
+    Rerouting::Reroute(*_population, *_building);
     _population->RemoveScheduled(*_building);
     _context.FlushOutput();
     StepLog::Print("update building. OK\n");
     _nPeds = _population->Size();
     _clock.Advance();
-    _population->RebuildGrid();
     _standStill.Check(*_building, *_population, _clock.Now());
 }
 

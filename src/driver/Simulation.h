@@ -86,8 +86,11 @@ private:
     void InitDynamics(ArgumentParser* args, std::string& report);
     // The routing engine with its routers.
     void InitRouters(ArgumentParser* args, std::string& report);
-    // The building with its files; the trips of the routing file go to the routing engine.
+    // The building from its geometry file, with the checks of the geometry.
     void InitBuilding(ArgumentParser* args, std::string& report);
+    // The traffic and routing files, read by the routing side: door and room states and help
+    // lines into the building, trips into the routing engine; then the checks of the help lines.
+    void InitRoutingFiles(ArgumentParser* args);
     // At the end of a successful set-up: probes every output, then opens the trajectory and
     // pathway files.
     void OpenOutputs(const ArgumentParser& args, const OutputGuard& files);

@@ -54,7 +54,7 @@ void TrajectoriesVTK::WriteFooter() {}
 std::string TrajectoriesVTK::PointsBlock(const NavMesh& mesh)
 {
     std::string text = "POINTS " + std::to_string(mesh.GetVertices().size()) + " FLOAT\n";
-    for (const NavMesh::JVertex* v : mesh.GetVertices())
+    for (const auto& v : mesh.GetVertices())
         text += Coordinate(v->pPos.GetX()) + " " + Coordinate(v->pPos.GetY()) + " 0.0\n";
     return text;
 }
@@ -63,7 +63,7 @@ std::string TrajectoriesVTK::CellsBlock(const NavMesh& mesh)
 {
     size_t total = 0;
     std::string cells;
-    for (const NavMesh::JNode* node : mesh.GetNodes()) {
+    for (const auto& node : mesh.GetNodes()) {
         total += 1 + node->pHull.size();
         cells += std::to_string(node->pHull.size());
         for (const NavMesh::JVertex& v : node->pHull)
@@ -77,7 +77,7 @@ std::string TrajectoriesVTK::CellsBlock(const NavMesh& mesh)
 std::string TrajectoriesVTK::CellTypesBlock(const NavMesh& mesh)
 {
     std::string text = "CELL_TYPES " + std::to_string(mesh.GetNodes().size()) + "\n";
-    for (const NavMesh::JNode* node : mesh.GetNodes()) {
+    for (const auto& node : mesh.GetNodes()) {
         const size_t corners = node->pHull.size();
         const int type = corners == 3 ? kVtkTriangle : corners == 4 ? kVtkQuad : kVtkPolygon;
         text += std::to_string(type) + "\n";

@@ -180,6 +180,8 @@ void CollisionFreeSpeedModel::Step(const Clock& clock, const Building& building,
     // The step's length as the difference of its end and its start.
     const double t = clock.StepStart();
     const double dt = (t + clock.GetDt()) - t;
+    // The one binning of the step: the snapshot takes its cell order from the grid.
+    population.RebuildGrid();
     PrepareStep(building, population);
     const std::vector<std::unique_ptr<Pedestrian>>& peds = population.GetAll();
     if (peds.empty())

@@ -77,6 +77,8 @@ void GCFMModel::Step(const Clock& clock, const Building& building, Population& p
     // the last bit: the stored outputs rest on it.
     const double tNext = t + clock.GetDt();
     RemoveTooFast(t, population);
+    // The one binning of the step: the snapshot takes its cell order from the grid.
+    population.RebuildGrid();
     PrepareStep(building, population);
     // Phase 1: every acceleration from the frozen state at t.
     _dt = tNext - t;

@@ -5,6 +5,7 @@
 #include "building/SubRoomTable.h"
 #include "base/ThreadHandOver.h"
 #include "agent/Pedestrian.h"
+#include "base/FatalError.h"
 
 StepSnapshot::Body StepSnapshot::BodyOf(const Pedestrian& ped, int subroom)
 {
@@ -25,42 +26,22 @@ StepSnapshot::Hot StepSnapshot::HotOf(const Body& body)
 void StepSnapshot::Sort(const std::vector<std::unique_ptr<Pedestrian>>& peds, const LCGrid& grid)
 {
     const size_t n = peds.size();
-    _grid = &grid;
+    if (grid.Size() != n) {
+        Fatal("ERROR: \tStepSnapshot: the grid holds %zu pedestrians, the list %zu", grid.Size(), n);
+    }
     _columns = grid.GetGridColumns();
     _rows = grid.GetGridRows();
     _radius2 = grid.GetCellSize() * grid.GetCellSize();
-    const size_t cells = static_cast<size_t>(_columns) * static_cast<size_t>(_rows);
-
-    // Counting sort by cell: count, prefix sums, then the entry of each pedestrian.
-    _cellStart.assign(cells + 1, 0);
-    _entryOf.resize(n);
-    _allCentred = true;
-    for (size_t i = 0; i < n; ++i) {
-        const JEllipse& ellipse = peds[i]->GetEllipse();
-        const Point& pos = ellipse.GetCenter();
-        const size_t cell = static_cast<size_t>(grid.GetRow(pos.GetY()))
-                                * static_cast<size_t>(_columns)
-                            + static_cast<size_t>(grid.GetColumn(pos.GetX()));
-        _entryOf[i] = cell;
-        ++_cellStart[cell + 1];
-        _allCentred = _allCentred && ellipse.GetXp() == 0.0;
-    }
-    for (size_t c = 0; c < cells; ++c)
-        _cellStart[c + 1] += _cellStart[c];
-    // A cell's list starts with the last pedestrian inserted: filling each cell from its end
-    // backwards, in list order, gives the same order.
-    _fill.assign(_cellStart.begin() + 1, _cellStart.end());
-    for (size_t i = 0; i < n; ++i)
-        _entryOf[i] = --_fill[_entryOf[i]];
-
+    _cellStart = grid.CellStarts();
+    _cellOfEntry = grid.CellOfEntries();
+    _owner = grid.Owners();
+    _entryOf = grid.Entries();
+    _offCentre.value.store(false, std::memory_order_relaxed);
     _bodies.resize(n);
     _hot.resize(n);
-    _owner.resize(n);
     _subroomOf.resize(n);
     _x.resize(n);
     _y.resize(n);
-    _column.resize(n);
-    _row.resize(n);
 }
 
 void StepSnapshot::Copy(size_t i, const Pedestrian& ped, const SubRoomTable& table)
@@ -72,12 +53,11 @@ void StepSnapshot::Copy(size_t i, const Pedestrian& ped, const SubRoomTable& tab
     if (subroom >= 0)
         _bodies[k].z = table.GetSubRoom(subroom)->GetFloorElevation(ped.GetPos());
     _hot[k] = HotOf(_bodies[k]);
-    _owner[k] = i;
     const Point& pos = ped.GetPos();
     _x[k] = pos.GetX();
     _y[k] = pos.GetY();
-    _column[k] = _grid->GetColumn(pos.GetX());
-    _row[k] = _grid->GetRow(pos.GetY());
+    if (ped.GetEllipse().GetXp() != 0.0)
+        _offCentre.value.store(true, std::memory_order_relaxed);
 }
 
 void StepSnapshot::Build(const std::vector<std::unique_ptr<Pedestrian>>& peds, const LCGrid& grid,

@@ -1,6 +1,7 @@
 #ifndef ZEN_MODEL_STEPSNAPSHOT_H
 #define ZEN_MODEL_STEPSNAPSHOT_H
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -18,9 +19,9 @@ class SubRoomTable;
 
 // What the force phase reads of every pedestrian, copied once per step into contiguous arrays
 // ordered by grid cell, so that a neighbourhood scan walks memory in order instead of chasing
-// pedestrians. Within a cell the entries come in the order the grid's cell list visits them
-// (the last inserted first), so a scan meets the neighbours in the grid's order. The pedestrians
-// stay the owners of the state; the snapshot is a view of the state at the start of the step.
+// pedestrians. The entries are the grid's (LCGrid::Update): the snapshot reuses its binning, so
+// a scan meets the neighbours in the grid's order. The pedestrians stay the owners of the state;
+// the snapshot is a view of the state at the start of the step.
 class StepSnapshot {
 public:
     // One pedestrian as the pair and wall forces read it.
@@ -54,15 +55,17 @@ public:
     // The hot part of a body.
     static Hot HotOf(const Body& body);
 
-    // The two parts of a rebuild. Sort: the entry of every pedestrian of peds (the building's
-    // list, not owned) in the cell order of grid (not owned, must outlive the use of the
-    // snapshot); then Copy for every index i of peds (any order, also from several threads at
-    // once for different i) fills the entry of peds[i] with the subroom indices of table.
+    // The two parts of a rebuild. Sort: takes the entries of grid (not owned; updated last from
+    // peds, the building's list, at the current positions; neither updated again nor destroyed
+    // while the snapshot is used); is fatal (throws FatalError) when grid holds another number
+    // of pedestrians than peds. Then Copy for every index i of peds (any order, also from
+    // several threads at once for different i) fills the entry of peds[i] with the subroom
+    // indices of table.
     void Sort(const std::vector<std::unique_ptr<Pedestrian>>& peds, const LCGrid& grid);
     void Copy(size_t i, const Pedestrian& ped, const SubRoomTable& table);
 
-    // Rebuilds the snapshot from peds (the building's list, not owned) with the cells of grid
-    // and the subroom indices of table, copying on up to threads threads (>= 1; the result is
+    // Rebuilds the snapshot from peds (the building's list, not owned) with the entries of grid
+    // (as for Sort) and the subroom indices of table, copying on up to threads threads (>= 1; the result is
     // the same for any count). Reuses its arrays: no allocation once they are large enough.
     void Build(const std::vector<std::unique_ptr<Pedestrian>>& peds, const LCGrid& grid,
                const SubRoomTable& table, int threads = 1);
@@ -77,8 +80,9 @@ public:
     // Dense subroom index of the pedestrian at index i of the building's list.
     int GetSubRoomOf(size_t i) const { return _subroomOf[i]; }
 
-    // True when every ellipse has its reference point at its centre (Xp = 0).
-    bool AllCentred() const { return _allCentred; }
+    // True when every ellipse has its reference point at its centre (Xp = 0); known once every
+    // entry has been copied.
+    bool AllCentred() const { return !_offCentre.value.load(std::memory_order_relaxed); }
 
     // Writes to out[0], out[1], ..., in the order of LCGrid::GetNeighbourhood (the 3 x 3 cells
     // column by column, row by row within a column, each cell in list order), every entry j
@@ -97,21 +101,29 @@ public:
 private:
     std::vector<Body> _bodies;        // by entry
     std::vector<Hot> _hot;            // by entry
-    std::vector<size_t> _owner;       // by entry: index in the building's list
     std::vector<int> _subroomOf;      // by index in the building's list: dense subroom index
-    std::vector<size_t> _cellStart;   // first entry of each cell; one entry more at the end
-    std::vector<size_t> _entryOf;     // per pedestrian in list order: its entry (its cell
-                                      // during the sort)
-    std::vector<size_t> _fill;        // scratch: per cell, the next entry to fill from the end
     std::vector<double> _x;           // by entry: position (metres), read by the scan
     std::vector<double> _y;
-    std::vector<int> _column;         // by entry: cell column
-    std::vector<int> _row;            // by entry: cell row
+    // The grid's arrays (LCGrid::CellStarts, CellOfEntries, Owners, Entries); not owned.
+    const unsigned* _cellStart = nullptr;   // first entry of each cell, one more at the end
+    const unsigned* _cellOfEntry = nullptr; // by entry: cell
+    const unsigned* _owner = nullptr;       // by entry: index in the building's list
+    const unsigned* _entryOf = nullptr;     // by index in the building's list: entry
     int _columns = 0;                 // grid columns
     int _rows = 0;                    // grid rows
     double _radius2 = 0.0;            // squared cell size (metres^2)
-    const LCGrid* _grid = nullptr;    // grid of the last Sort; not owned
-    bool _allCentred = true;          // every Xp is 0
+    // A flag that threads may set at once; copied with the snapshot.
+    struct SharedFlag {
+        std::atomic<bool> value{false};
+        SharedFlag() = default;
+        SharedFlag(const SharedFlag& other) : value(other.value.load()) {}
+        SharedFlag& operator=(const SharedFlag& other)
+        {
+            value.store(other.value.load());
+            return *this;
+        }
+    };
+    SharedFlag _offCentre;            // some Xp is not 0
 };
 
 template <typename Keep>
@@ -119,8 +131,8 @@ size_t StepSnapshot::CollectNeighbours(size_t k, Keep keep, std::vector<unsigned
 {
     const double x = _x[k];
     const double y = _y[k];
-    const int column = _column[k];
-    const int row = _row[k];
+    const int column = static_cast<int>(_cellOfEntry[k] % static_cast<unsigned>(_columns));
+    const int row = static_cast<int>(_cellOfEntry[k] / static_cast<unsigned>(_columns));
     size_t n = 0;
     for (int c = column - 1; c <= column + 1; ++c) {
         if (c < 0 || c >= _columns)
@@ -158,8 +170,8 @@ inline size_t StepSnapshot::CollectApproached(size_t k, double vx, double vy, bo
 #if defined(__SSE2__)
     const double x = _x[k];
     const double y = _y[k];
-    const int column = _column[k];
-    const int row = _row[k];
+    const int column = static_cast<int>(_cellOfEntry[k] % static_cast<unsigned>(_columns));
+    const int row = static_cast<int>(_cellOfEntry[k] / static_cast<unsigned>(_columns));
     const __m128d X = _mm_set1_pd(x);
     const __m128d Y = _mm_set1_pd(y);
     const __m128d VX = _mm_set1_pd(vx);

@@ -34,7 +34,6 @@
 #include "agent/Router.h"
 #include "agent/RoutingEngine.h"
 #include "population/Population.h"
-#include "population/SubRoomIndex.h"
 
 namespace {
 
@@ -170,22 +169,43 @@ size_t RoomPosition(const Building* building, const Room* room)
     return static_cast<size_t>(std::find(rooms.begin(), rooms.end(), room) - rooms.begin());
 }
 
-// The placed pedestrian with that id standing in a subroom, or null.
+// The placed pedestrian with that id, or null.
 Pedestrian* PlacedPedestrian(const PedDistributor::Placed& placed, int id)
 {
-    for (const std::unique_ptr<Pedestrian>& ped : placed.peds)
-        if (ped->GetID() == id && ped->GetSubRoomEntry() != 0)
-            return ped.get();
+    for (const auto& room : placed)
+        for (const PedDistributor::PlacedList& list : room)
+            for (const std::unique_ptr<Pedestrian>& ped : list)
+                if (ped->GetID() == id)
+                    return ped.get();
     return nullptr;
 }
 
-// Placed pedestrians standing in a subroom.
+// Pedestrians placed so far.
 int PlacedCount(const PedDistributor::Placed& placed)
 {
-    return static_cast<int>(std::count_if(placed.peds.begin(), placed.peds.end(),
-                                          [](const std::unique_ptr<Pedestrian>& ped) {
-                                              return ped->GetSubRoomEntry() != 0;
-                                          }));
+    size_t count = 0;
+    for (const auto& room : placed)
+        for (const PedDistributor::PlacedList& list : room)
+            count += list.size();
+    return static_cast<int>(count);
+}
+
+// Takes the pedestrian out of its placed list (the others keep their order); null when no list
+// holds it.
+std::unique_ptr<Pedestrian> TakePlaced(PedDistributor::Placed& placed, const Pedestrian* ped)
+{
+    for (auto& room : placed) {
+        for (PedDistributor::PlacedList& list : room) {
+            const auto it = std::find_if(list.begin(), list.end(),
+                                         [ped](const std::unique_ptr<Pedestrian>& p) { return p.get() == ped; });
+            if (it != list.end()) {
+                std::unique_ptr<Pedestrian> taken = std::move(*it);
+                list.erase(it);
+                return taken;
+            }
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -380,9 +400,9 @@ std::vector<Point> PedDistributor::PositionsOnFixY(double xmin, double xmax, dou
     return positions;
 }
 
-Pedestrian* PedDistributor::NewPedestrian(int id) const
+std::unique_ptr<Pedestrian> PedDistributor::NewPedestrian(int id) const
 {
-    Pedestrian* const ped = new Pedestrian();
+    auto ped = std::make_unique<Pedestrian>();
     ped->SetID(id);
     // The order of the draws fixes the population for a given seed.
     const double av = _atau->GetRand();
@@ -403,7 +423,7 @@ Pedestrian* PedDistributor::NewPedestrian(int id) const
 }
 
 void PedDistributor::DistributeInSubRoom(SubRoom* subroom, int n, CandidatePositions& positions,
-                                         int roomID, int* nextID, Placed& placed) const
+                                         int roomID, int* nextID, PlacedList& into) const
 {
     const int available = static_cast<int>(positions.Size());
     if (available < n) {
@@ -413,25 +433,25 @@ void PedDistributor::DistributeInSubRoom(SubRoom* subroom, int n, CandidatePosit
     }
     Log->Write("\t\tVerteilung von %d Fußgängern! Maximale Anzahl: %d", n, available);
     for (int i = 0; i < n; ++i) {
-        std::unique_ptr<Pedestrian> ped(NewPedestrian(*nextID));
+        std::unique_ptr<Pedestrian> ped = NewPedestrian(*nextID);
         const size_t index = static_cast<size_t>(_random->Draw()) % positions.Size();
         ped->SetPos(positions.Take(index));
         ped->SetRoomID(roomID, "");
         ped->SetSubRoomID(subroom->GetSubRoomID());
-        placed.population.Enter(*ped);
-        placed.peds.push_back(std::move(ped));
+        into.push_back(std::move(ped));
         ++*nextID;
     }
 }
 
 // Subroom requests: exactly the number asked for in that subroom.
-int PedDistributor::DistributeSubroomRequests(Building* building, Candidates& positions,
-                                              int* nextID, Placed& placed) const
+int PedDistributor::DistributeSubroomRequests(Building* building, Candidates& positions, Placed& placed,
+                                              int* nextID) const
 {
     int distributed = 0;
     for (const StartDistributionSubroom& request : _subroomRequests) {
         Room* const room = building->GetRoom(request.GetRoomCaption());
-        std::vector<CandidatePositions>& roomPositions = positions[RoomPosition(building, room)];
+        const size_t r = RoomPosition(building, room);
+        std::vector<CandidatePositions>& roomPositions = positions[r];
         const int number = request.GetNumberOfPedestrian();
         const int subroomIndex = request.GetSubroomID();
         // A request for nobody (fewer is refused when read) is skipped.
@@ -453,7 +473,8 @@ int PedDistributor::DistributeSubroomRequests(Building* building, Candidates& po
         }
         Log->Write("INFO: \tVerteilung von %d Fußgängern in [%d/%d]! Maximale Anzahl: %d", number,
                    room->GetID(), subroomIndex, available);
-        DistributeInSubRoom(room->GetSubRoom(subroomIndex), number, list, room->GetID(), nextID, placed);
+        DistributeInSubRoom(room->GetSubRoom(subroomIndex), number, list, room->GetID(), nextID,
+                            placed[r][static_cast<size_t>(subroomIndex)]);
         distributed += number;
     }
 
@@ -461,13 +482,14 @@ int PedDistributor::DistributeSubroomRequests(Building* building, Candidates& po
 }
 
 // Room requests: shares proportional to the subroom areas, corrected to the exact number.
-int PedDistributor::DistributeRoomRequests(Building* building, Candidates& positions,
-                                           int* nextID, Placed& placed) const
+int PedDistributor::DistributeRoomRequests(Building* building, Candidates& positions, Placed& placed,
+                                           int* nextID) const
 {
     int distributed = 0;
     for (const StartDistributionRoom& request : _roomRequests) {
         Room* const room = building->GetRoom(request.GetRoomCaption());
-        std::vector<CandidatePositions>& roomPositions = positions[RoomPosition(building, room)];
+        const size_t r = RoomPosition(building, room);
+        std::vector<CandidatePositions>& roomPositions = positions[r];
         const int number = request.GetNumberOfPedestrian();
         if (number <= 0) {
             Log->Write("WARNING: \tthe <dist> of room <%s> asks for no pedestrian: skipped", room->GetCaption().c_str());
@@ -508,7 +530,8 @@ int PedDistributor::DistributeRoomRequests(Building* building, Candidates& posit
         }
         for (size_t k = 0; k < subrooms.size(); ++k) {
             if (counts[k] > 0)
-                DistributeInSubRoom(subrooms[k], counts[k], roomPositions[k], room->GetID(), nextID, placed);
+                DistributeInSubRoom(subrooms[k], counts[k], roomPositions[k], room->GetID(), nextID,
+                                    placed[r][k]);
         }
         distributed += number;
     }
@@ -528,23 +551,25 @@ int PedDistributor::Distribute(Building* building, RoutingEngine* engine, Popula
     // so no position is used twice.
     const std::vector<Room*>& rooms = building->GetAllRooms();
     Candidates positions(rooms.size());
+    // The placed pedestrians stay here until every check has passed, so a fatal error on the way
+    // deletes them and leaves nothing behind for a caller that goes on in the same process.
+    Placed placed(rooms.size());
     for (size_t r = 0; r < rooms.size(); ++r) {
         for (SubRoom* subroom : rooms[r]->GetAllSubRooms())
             positions[r].emplace_back(PossiblePositions(subroom));
+        placed[r].resize(rooms[r]->GetAllSubRooms().size());
     }
 
-    // Owned here until the population takes them over below: a fatal error on the way deletes
-    // them, so that nothing is left behind for a caller that goes on in the same process.
-    Placed placed(population);
-
     // Subroom requests first, whatever their place in the file, then room requests.
-    distributed += DistributeSubroomRequests(building, positions, &nextID, placed);
-    distributed += DistributeRoomRequests(building, positions, &nextID, placed);
+    distributed += DistributeSubroomRequests(building, positions, placed, &nextID);
+    distributed += DistributeRoomRequests(building, positions, placed, &nextID);
 
     // Default router for everybody; person and group settings may change it.
     Router* const defaultRouter = engine->GetRouter(ROUTING_LOCAL_SHORTEST);
-    for (const std::unique_ptr<Pedestrian>& ped : placed.peds)
-        ped->SetRouter(defaultRouter);
+    for (const auto& room : placed)
+        for (const PlacedList& list : room)
+            for (const std::unique_ptr<Pedestrian>& ped : list)
+                ped->SetRouter(defaultRouter);
 
     // The document InitDistributor read; without one, the file is read now.
     tinyxml2::XMLDocument doc;
@@ -576,7 +601,7 @@ int PedDistributor::Distribute(Building* building, RoutingEngine* engine, Popula
     if (groups != nullptr) {
         for (const tinyxml2::XMLElement* dist = groups->FirstChildElement("dist"); dist != nullptr;
              dist = dist->NextSiblingElement("dist"))
-            ApplyGroup(engine, dist, expected, placed);
+            ApplyGroup(placed, engine, dist, expected);
     }
 
     if (distributed != expected) {
@@ -585,45 +610,53 @@ int PedDistributor::Distribute(Building* building, RoutingEngine* engine, Popula
               distributed, expected);
     }
 
-    // From here on the population owns every placed pedestrian, in the order of the subrooms,
-    // each one's in the order they entered it: their places in a listing of their own.
-    SubRoomIndex order;
-    order.Rebuild(*building, placed.peds);
-    std::vector<std::unique_ptr<Pedestrian>> listed(order.Size());
-    for (std::unique_ptr<Pedestrian>& ped : placed.peds)
-        if (ped->GetSubRoomEntry() != 0)
-            listed[static_cast<size_t>(ped->GetListedRank())] = std::move(ped);
-    placed.peds.clear();
-    for (std::unique_ptr<Pedestrian>& ped : listed)
-        population.Add(std::move(ped));
-    population.ListMembers(*building);
-
     // A pedestrian without a router cannot be routed: no router with the default strategy
     // was configured and nothing else was given to it.
-    for (const Pedestrian* ped : population.Members().All()) {
-        if (ped->GetRouter() == nullptr) {
-            Fatal("ERROR: \tPed [%d] has no router: configure a router with the "
-                  "strategy local_shortest or give it a router id",
-                  ped->GetID());
+    for (const auto& room : placed) {
+        for (const PlacedList& list : room) {
+            for (const std::unique_ptr<Pedestrian>& ped : list) {
+                if (ped->GetRouter() == nullptr) {
+                    Fatal("ERROR: \tPed [%d] has no router: configure a router with the "
+                          "strategy local_shortest or give it a router id",
+                          ped->GetID());
+                }
+            }
         }
     }
-    RefuseSharedStartPoints(population);
+    RefuseSharedStartPoints(building, placed);
+
+    // From here on the population owns every placed pedestrian, in the order of the subrooms;
+    // each enters its subroom in the order it was placed there.
+    for (auto& room : placed) {
+        for (PlacedList& list : room) {
+            for (std::unique_ptr<Pedestrian>& ped : list) {
+                Pedestrian& entering = *ped;
+                population.Add(std::move(ped));
+                population.Enter(entering);
+            }
+        }
+    }
+    population.ListMembers(*building);
     return distributed;
 }
 
-void PedDistributor::RefuseSharedStartPoints(const Population& population)
+void PedDistributor::RefuseSharedStartPoints(const Building* building, const Placed& placed)
 {
     // Two bodies whose centres lie within 1 mm of each other have no direction to repel each
     // other in, and a start point is never meant to be shared: refuse them before the run.
     constexpr double kSame = 0.001;  // metres
     std::vector<const Pedestrian*> peds;
     std::map<const Pedestrian*, double> floorOf; // metres: bodies on different floors do not meet
-    const SubRoomIndex& members = population.Members();
-    for (size_t slot = 0; slot < members.Slots(); ++slot)
-        for (const Pedestrian* ped : members.InSlot(slot)) {
-            peds.push_back(ped);
-            floorOf[ped] = members.SubRoomAt(slot)->GetFloorElevation(ped->GetPos());
+    const std::vector<Room*>& rooms = building->GetAllRooms();
+    for (size_t r = 0; r < placed.size(); ++r) {
+        for (size_t k = 0; k < placed[r].size(); ++k) {
+            const SubRoom* const subroom = rooms[r]->GetAllSubRooms()[k];
+            for (const std::unique_ptr<Pedestrian>& ped : placed[r][k]) {
+                peds.push_back(ped.get());
+                floorOf[ped.get()] = subroom->GetFloorElevation(ped->GetPos());
+            }
         }
+    }
     // Sorted by x (then by id, so the report does not depend on the rooms' order), each
     // pedestrian is compared only with those less than kSame further in x.
     std::sort(peds.begin(), peds.end(), [](const Pedestrian* a, const Pedestrian* b) {
@@ -673,13 +706,14 @@ bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
 
     bool created = false;
     Pedestrian* ped = PlacedPedestrian(placed, id);
+    // A new pedestrian is owned here until it is placed, so a refused setting frees it.
+    std::unique_ptr<Pedestrian> fresh;
     if (ped == nullptr) {
         Log->Write("WARNING: \t Ped [%d] does not not exit yet. I am creating a new one", id);
-        ped = NewPedestrian(id);
+        fresh = NewPedestrian(id);
+        ped = fresh.get();
         created = true;
     }
-    // A new pedestrian is owned here until it is placed, so a refused setting frees it.
-    std::unique_ptr<Pedestrian> fresh(created ? ped : nullptr);
 
     const std::string origin = "<person id=\"" + std::to_string(id) + "\"> in file <" + _personsFile + ">";
     if (const char* heightText = GivenAttribute(person, "height")) {
@@ -754,29 +788,33 @@ bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
         const Point start(ParseDouble(startX, "startX", origin), ParseDouble(startY, "startY", origin));
         ped->SetPos(start);
         // Only the building's own subrooms: the surrounding room contains every point.
-        bool inSubRoom = false;
-        for (Room* room : building->GetAllRooms()) {
+        bool inSubroom = false;
+        const std::vector<Room*>& rooms = building->GetAllRooms();
+        for (size_t r = 0; r < rooms.size(); ++r) {
+            Room* const room = rooms[r];
             if (room->GetCaption() == "outside")
                 continue;
-            for (SubRoom* subroom : room->GetAllSubRooms()) {
+            const std::vector<SubRoom*>& subrooms = room->GetAllSubRooms();
+            for (size_t k = 0; k < subrooms.size(); ++k) {
+                SubRoom* const subroom = subrooms[k];
                 if (!subroom->IsInSubRoom(start))
                     continue;
                 // When several subrooms contain the point, the last one keeps the pedestrian.
-                if (ped->GetRoomID() != -1 && ped->GetSubRoomEntry() != 0) {
-                    placed.population.Leave(*ped);
-                    Log->Write("WARNING: \t Ped [%d] does not not exist yet , will be created and "
-                               "moved to the corresponding room.",
-                               id);
+                std::unique_ptr<Pedestrian> moving = std::move(fresh);
+                if (moving == nullptr) {
+                    moving = TakePlaced(placed, ped);
+                    if (ped->GetRoomID() != -1)
+                        Log->Write("WARNING: \t Ped [%d] does not not exist yet , will be created and "
+                                   "moved to the corresponding room.",
+                                   id);
                 }
                 ped->SetRoomID(room->GetID(), room->GetCaption());
                 ped->SetSubRoomID(subroom->GetSubRoomID());
-                placed.population.Enter(*ped);
-                if (fresh != nullptr)
-                    placed.peds.push_back(std::move(fresh));
-                inSubRoom = true;
+                placed[r][k].push_back(std::move(moving));
+                inSubroom = true;
             }
         }
-        if (!inSubRoom) {
+        if (!inSubroom) {
             Fatal("ERROR: \tThe start position (%f, %f) of ped [%d] lies in no subroom of the "
                   "building",
                   start.GetX(), start.GetY(), id);
@@ -788,8 +826,8 @@ bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
     return created;
 }
 
-void PedDistributor::ApplyGroup(RoutingEngine* engine,
-                                const tinyxml2::XMLElement* group, int expected, const Placed& placed) const
+void PedDistributor::ApplyGroup(const Placed& placed, RoutingEngine* engine,
+                                const tinyxml2::XMLElement* group, int expected) const
 {
     WarnUnknownAttributes(group, {"id"}, _personsFile);
     const char* const groupText = GivenAttribute(group, "id");

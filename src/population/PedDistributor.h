@@ -30,6 +30,11 @@ class XMLElement;
 // reproducible for a given seed.
 class PedDistributor {
 public:
+    // Pedestrians placed in one subroom, in placing order; owned until Distribute hands them over.
+    using PlacedList = std::vector<std::unique_ptr<Pedestrian>>;
+    // The placed lists of the building: per room position, per subroom index.
+    using Placed = std::vector<std::vector<PlacedList>>;
+
     // Default parameter distributions (all uniform). source: where every draw comes from (not
     // owned; null: the random source of the run context).
     explicit PedDistributor(RandomSource* source = nullptr);
@@ -62,8 +67,10 @@ public:
     // diameter asks for that diameter, so that no two start positions overlap.
     void SetMinimalSpacing(double spacing) { _minimalSpacing = spacing; }
     // Places all pedestrians in the loaded building, applies the file's settings with the routers
-    // of the engine (not owned; null is fatal) and hands every placed pedestrian to the
-    // population, in the order of the subrooms; returns the number of pedestrians distributed.
+    // of the engine (not owned; null is fatal) and, when every check has passed, hands every
+    // placed pedestrian to the population, where it enters its subroom, in the order of the
+    // subrooms; returns the number of pedestrians distributed. A fatal error on the way leaves
+    // the population as it was.
     int Distribute(Building* building, RoutingEngine* engine, Population& population) const;
     // For a check of the set-up: every 'dist' of the persons file names a room caption of the
     // building and one of its subrooms, and, where the outlines are built, asks for no more
@@ -80,18 +87,11 @@ public:
     // The same for a subroom lower than 0.7 m in y: its horizontal middle line.
     std::vector<Point> PositionsOnFixY(double xmin, double xmax, double ymin, double ymax,
                                        SubRoom* subroom, double d1, double d2, double step) const;
-    // The pedestrians placed so far, owned here until Distribute hands them to the population,
-    // whose entry stamps (Population::Enter) order each subroom's in the order they entered it.
-    struct Placed {
-        explicit Placed(Population& into) : population(into) {}
-        Population& population;                       // not owned
-        std::vector<std::unique_ptr<Pedestrian>> peds; // owned; in the order created
-    };
-    // Creates n pedestrians at random entries of positions (taken entries are removed), numbered
-    // from *nextID on (incremented per pedestrian), and places them in the subroom: they go to
-    // placed. Distribute hands every placed pedestrian to the population, which then owns it.
+    // Creates n pedestrians in the subroom at random entries of positions (taken entries are
+    // removed), numbered from *nextID on (incremented per pedestrian), and appends them to into,
+    // the subroom's placed list.
     void DistributeInSubRoom(SubRoom* subroom, int n, CandidatePositions& positions, int roomID,
-                             int* nextID, Placed& placed) const;
+                             int* nextID, PlacedList& into) const;
     // After Distribute: the pre-movement times of the persons file (PreMovement::Apply), drawn
     // after every other draw; returns how many pedestrians got one.
     int ApplyPreMovement(Population& population) const;
@@ -102,22 +102,23 @@ public:
 private:
     // Free candidate positions per room position and subroom index.
     using Candidates = std::vector<std::vector<CandidatePositions>>;
-    // The two kinds of requests; each returns the number of pedestrians it placed. nextID: the
-    // id of the next pedestrian, incremented per pedestrian.
-    int DistributeSubroomRequests(Building* building, Candidates& positions, int* nextID, Placed& placed) const;
-    int DistributeRoomRequests(Building* building, Candidates& positions, int* nextID, Placed& placed) const;
+    // The two kinds of requests, placing into placed; each returns the number of pedestrians it
+    // placed. nextID: the id of the next pedestrian, incremented per pedestrian.
+    int DistributeSubroomRequests(Building* building, Candidates& positions, Placed& placed,
+                                  int* nextID) const;
+    int DistributeRoomRequests(Building* building, Candidates& positions, Placed& placed,
+                               int* nextID) const;
     // A pedestrian with that id and freshly drawn parameters (six draws), in no subroom yet.
-    Pedestrian* NewPedestrian(int id) const;
-    // Applies one "person" element to the placed pedestrian of its id, or to a new one placed at
-    // its start position; true when it created a new pedestrian.
+    std::unique_ptr<Pedestrian> NewPedestrian(int id) const;
+    // Applies one "person" element to the placed pedestrians; true when it created a new one,
+    // which then stands at its start position.
     bool ApplyPerson(Building* building, RoutingEngine* engine, const tinyxml2::XMLElement* person,
                      Placed& placed) const;
-    // Ends the run when two of the pedestrians (in the population's listing) stand within 1 mm
-    // of each other.
-    static void RefuseSharedStartPoints(const Population& population);
+    // Ends the run when two placed pedestrians stand within 1 mm of each other on one floor.
+    static void RefuseSharedStartPoints(const Building* building, const Placed& placed);
     // Applies one group "dist" element; expected: the header's total, for the messages.
-    void ApplyGroup(RoutingEngine* engine, const tinyxml2::XMLElement* group, int expected,
-                    const Placed& placed) const;
+    void ApplyGroup(const Placed& placed, RoutingEngine* engine, const tinyxml2::XMLElement* group,
+                    int expected) const;
 
     RandomSource* _random; // not owned
     double _minimalSpacing = 0.0; // metres

@@ -154,6 +154,8 @@ void Population::Erase(const Pedestrian* ped)
             }
         }
     }
+    // Not left behind in the list of the routing phase.
+    _pushedOut.erase(std::remove(_pushedOut.begin(), _pushedOut.end(), ped), _pushedOut.end());
     _peds.erase(it); // destroys it
     _membersStale = true;
 }
@@ -181,50 +183,49 @@ void Population::InitGrid(const Building& building, double cellSize)
 
     _grid.reset();
     _grid = std::make_unique<LCGrid>(bounds, cellSize, nPeds);
-    _grid->ShallowCopy(_peds);
     Log->Write("INFO: \tDone with Initializing the grid ");
 }
 
 void Population::RebuildGrid()
 {
     if (_grid != nullptr)
-        _grid->Update(_peds);
+        _grid->Update(_peds, CrowdThreads(_threads, _peds.size()));
 }
 
-void Population::InitPhiAllPeds(const Building& building, double dt)
+void Population::SetTimeStep(double dt)
 {
-    ListMembers(building);
-    // In listing order; a pedestrian without a route leaves, and the routers of those after it
-    // see the listing without it.
-    _order.assign(_members.All().begin(), _members.All().end());
-    for (Pedestrian* ped : _order) {
+    for (const std::unique_ptr<Pedestrian>& ped : _peds)
         ped->Setdt(dt);
-        ListMembers(building);
-        if (ped->FindRoute() == -1) {
-            Removal::Report(ped, "no route");
-            DeletePedFromSim(building, ped);
-            ++_removedWithoutExit; // not evacuated
-            continue;
-        }
-        const NavLine* exitLine = ped->GetExitLine();
-        if (exitLine == nullptr) {
-            Fatal("ERROR: \tBuilding::InitPhiAllPeds() pedestrian %d has no exit line", ped->GetID());
-        }
-        const Point target = (exitLine->GetPoint1() + exitLine->GetPoint2()) * 0.5;
-        const Point d = target - ped->GetPos();
-        const double n = d.Norm();
-        // Standing exactly on the centre of its door: keep the default orientation.
-        if (n != 0.0) {
-            JEllipse e = ped->GetEllipse();
-            e.SetCosPhi(d.GetX() / n);
-            e.SetSinPhi(d.GetY() / n);
-            ped->SetEllipse(e);
-        }
-        const Room* room = building.GetRoom(ped->GetRoomID());
-        ped->SetRoomID(room->GetID(), room->GetCaption());
-    }
-    _order.clear();
+}
+
+bool Population::RemoveWithoutRoute(const Building& building, Pedestrian* ped)
+{
+    Removal::Report(ped, "no route");
+    if (!DeletePedFromSim(building, ped))
+        return false;
+    ++_removedWithoutExit; // not evacuated
     ListMembers(building);
+    return true;
+}
+
+void Population::FaceExitLine(Pedestrian* ped, const Room& room)
+{
+    const NavLine* exitLine = ped->GetExitLine();
+    if (exitLine == nullptr) {
+        Fatal("ERROR: \tBuilding::InitPhiAllPeds() pedestrian %d has no exit line",
+              ped->GetID());
+    }
+    const Point target = (exitLine->GetPoint1() + exitLine->GetPoint2()) * 0.5;
+    const Point d = target - ped->GetPos();
+    const double n = d.Norm();
+    // Standing exactly on the centre of its door: keep the default orientation.
+    if (n != 0.0) {
+        JEllipse e = ped->GetEllipse();
+        e.SetCosPhi(d.GetX() / n);
+        e.SetSinPhi(d.GetY() / n);
+        ped->SetEllipse(e);
+    }
+    ped->SetRoomID(room.GetID(), room.GetCaption());
 }
 
 void Population::CrossFrom(const Building& building, int room, int subroom, Pedestrian* ped, bool inside,
@@ -326,30 +327,41 @@ void Population::CrossDoors(const Building& building)
         }
     }
 
-    // Pedestrians that left their subroom elsewhere than at their door: relocate them within
-    // their own room if possible. Each one's router sees those relocated before it.
-    for (Pedestrian* ped : lost) {
-        Room* room = building.GetRoom(ped->GetRoomID());
-        bool relocated = false;
-        for (int k = 0; k < room->GetNumberOfSubRooms(); ++k) {
-            SubRoom* subroom = room->GetSubRoom(k);
-            if (!subroom->IsInSubRoom(ped->GetPos()))
-                continue;
-            Log->Write("pedestrian %d relocated from room/subroom [%s] %d/%d to [%s] %d/%d ",
-                       ped->GetID(), room->GetCaption().c_str(), ped->GetRoomID(),
-                       ped->GetSubRoomID(), room->GetCaption().c_str(), ped->GetRoomID(), k);
-            ped->SetRoomID(ped->GetRoomID(), room->GetCaption());
-            ped->SetSubRoomID(k);
-            ped->ClearMentalMap();
-            ListMembers(building);
-            ped->FindRoute();
-            Enter(*ped);
-            relocated = true;
-            break;
-        }
-        if (!relocated)
-            Removal::WithoutExit(ped, "pushed out of its room");
+    // Pedestrians that left their subroom elsewhere than at a door: relocated in the routing
+    // phase, where they get a new route.
+    _pushedOut.insert(_pushedOut.end(), lost.begin(), lost.end());
+    ListMembers(building);
+}
+
+std::vector<Pedestrian*> Population::TakePushedOut()
+{
+    std::vector<Pedestrian*> taken;
+    taken.swap(_pushedOut);
+    return taken;
+}
+
+SubRoom* Population::Relocate(const Building& building, Pedestrian* ped)
+{
+    // Within its own room, if possible.
+    Room* room = building.GetRoom(ped->GetRoomID());
+    for (int k = 0; k < room->GetNumberOfSubRooms(); ++k) {
+        SubRoom* subroom = room->GetSubRoom(k);
+        if (!subroom->IsInSubRoom(ped->GetPos()))
+            continue;
+        Log->Write("pedestrian %d relocated from room/subroom [%s] %d/%d to [%s] %d/%d ",
+                   ped->GetID(), room->GetCaption().c_str(), ped->GetRoomID(),
+                   ped->GetSubRoomID(), room->GetCaption().c_str(), ped->GetRoomID(), k);
+        ped->SetRoomID(ped->GetRoomID(), room->GetCaption());
+        ped->SetSubRoomID(k);
+        return subroom;
     }
+    Removal::WithoutExit(ped, "pushed out of its room");
+    return nullptr;
+}
+
+void Population::Place(const Building& building, Pedestrian* ped)
+{
+    Enter(*ped);
     ListMembers(building);
 }
 
@@ -386,12 +398,13 @@ void Population::DeletePedestrian(const Building& building, Pedestrian* ped)
     Erase(ped);
 }
 
-void Population::DeletePedFromSim(const Building& building, Pedestrian* ped)
+bool Population::DeletePedFromSim(const Building& building, Pedestrian* ped)
 {
     if (ped->GetSubRoomEntry() == 0)
-        return;
+        return false;
     Leave(*ped);
     DeletePedestrian(building, ped);
+    return true;
 }
 
 void Population::RemoveScheduled(const Building& building)

@@ -13,6 +13,7 @@ class Building;
 class Clock;
 class LCGrid;
 class Pedestrian;
+class Room;
 class SubRoom;
 
 // The pedestrians of a run: owns every one of them from the distribution on, in simulation
@@ -57,15 +58,33 @@ public:
     double GetLastExitTime() const { return _lastExitTime; }
     double GetLongestTravelTime() const { return _longestTravelTime; }
 
-    // Before the run. dt: time step in seconds (> 0). Gives every pedestrian its time step,
-    // first route and orientation towards its first door; one without a route leaves, not
-    // evacuated.
-    void InitPhiAllPeds(const Building& building, double dt);
+    // Before the run: every pedestrian's time step. dt: seconds (> 0).
+    void SetTimeStep(double dt);
+    // Before the run, after the first route (Rerouting::FirstRoutes): a pedestrian without a
+    // route leaves, not evacuated: reported, taken out of its subroom and the simulation, and the
+    // members are listed anew. False when it stands in no subroom: then it stays.
+    bool RemoveWithoutRoute(const Building& building, Pedestrian* ped);
+    // Before the run, after the first route: turns the pedestrian towards the centre of its
+    // exit line and names its room, the one it stands in. Without an exit line the
+    // run ends (Fatal).
+    void FaceExitLine(Pedestrian* ped, const Room& room);
     // After every step: moves the pedestrians that crossed a door into the subroom behind it,
-    // deletes those that left the building, relocates those that left their subroom elsewhere;
-    // the subrooms are scanned in listing order, each one's members in the order they entered,
-    // then those that came in from a subroom scanned before. Lists the members anew.
+    // deletes those that left the building; those that left their subroom elsewhere are taken
+    // out of it and wait for the routing phase (TakePushedOut). The subrooms are scanned in
+    // listing order, each one's members in the order they entered, then those that came in from
+    // a subroom scanned before. Lists the members anew.
     void CrossDoors(const Building& building);
+    // The pedestrians CrossDoors took out of their subroom away from every door since the last
+    // call, in the order it found them; the list is emptied.
+    std::vector<Pedestrian*> TakePushedOut();
+    // A pedestrian pushed out of its subroom: moved (logged, its ids changed) into the subroom of
+    // its own room that holds its position, which is returned; it does not stand there yet, its
+    // router is asked first on the listing as it is (Place lists it). Null when no subroom of
+    // its room holds it: then it is marked for removal, not evacuated.
+    SubRoom* Relocate(const Building& building, Pedestrian* ped);
+    // A relocated pedestrian enters the subroom its ids name, behind those there; the members
+    // are listed anew.
+    void Place(const Building& building, Pedestrian* ped);
     // Removes and destroys the pedestrians marked for removal (Pedestrian::ScheduleRemoval):
     // out of their subroom and the simulation, counted among the pedestrians not evacuated, not
     // written to the pathway file. Lists the members anew.
@@ -74,15 +93,18 @@ public:
     // to the pathway file and deletes it. A pedestrian not owned is only reported
     // (" Ped not found").
     void DeletePedestrian(const Building& building, Pedestrian* ped);
-    // Takes a pedestrian out of its subroom, then DeletePedestrian; one in no subroom stays.
-    void DeletePedFromSim(const Building& building, Pedestrian* ped);
+    // Takes a pedestrian out of its subroom, then DeletePedestrian. False (nothing done) when
+    // it stands in no subroom.
+    bool DeletePedFromSim(const Building& building, Pedestrian* ped);
     // Opens the pathway file and writes its header.
     void InitSavePedPathway(const std::string& filename);
 
     // Linked-cell grid over the walls of the building. cellSize: metres (> 0), or -1 for one
     // cell over the whole building (brute force).
     void InitGrid(const Building& building, double cellSize);
-    // Refills the grid from the pedestrians still in the simulation.
+    // Bins the pedestrians still in the simulation into the grid at their current positions, on
+    // the threads of the pure passes. The operational model does it once at the start of each
+    // step; whoever queries the grid at another time rebuilds it first.
     void RebuildGrid();
     LCGrid* GetGrid() const { return _grid.get(); }
     // Threads of the pure passes over the pedestrians (>= 1; the results do not depend on it).
@@ -120,7 +142,7 @@ private:
     std::vector<long> _arrivalNext;  // per arrival: the next into its slot, -1 for none
     std::vector<long> _arrivalFirst; // per slot: its first arrival, -1 for none
     std::vector<long> _arrivalLast;  // per slot: its last arrival, -1 for none
-    std::vector<Pedestrian*> _order; // scratch of InitPhiAllPeds: the listing it walks
+    std::vector<Pedestrian*> _pushedOut; // not owning; out of every subroom, for the routing phase
 };
 
 #endif

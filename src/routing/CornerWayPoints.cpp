@@ -76,7 +76,7 @@ CornerWayPoints::CornerWayPoints(SubRoom* subroom, Building* building) : _subroo
 
     for (const Point& p : _points) {
         // Across the direction from the nearest corner, which is the bisector's.
-        std::unique_ptr<Hline> line(new Hline());
+        auto line = std::make_unique<Hline>();
         line->SetUniqueID(building->TakeLineID());
         Point along(1.0, 0.0);
         double nearest = HUGE_VAL;

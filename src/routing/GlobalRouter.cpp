@@ -479,7 +479,7 @@ CornerWayPoints& GlobalRouter::WayPointsOf(SubRoom* sub)
 {
     std::unique_ptr<CornerWayPoints>& wayPoints = _wayPoints[sub->GetUID()];
     if (!wayPoints)
-        wayPoints.reset(new CornerWayPoints(sub, _building));
+        wayPoints = std::make_unique<CornerWayPoints>(sub, _building);
     return *wayPoints;
 }
 

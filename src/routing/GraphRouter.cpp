@@ -230,7 +230,7 @@ CornerWayPoints& GraphRouter::WayPointsOf(SubRoom* sub)
 {
     std::unique_ptr<CornerWayPoints>& wayPoints = _wayPoints[sub->GetUID()];
     if (!wayPoints)
-        wayPoints.reset(new CornerWayPoints(sub, _building));
+        wayPoints = std::make_unique<CornerWayPoints>(sub, _building);
     return *wayPoints;
 }
 

@@ -77,42 +77,32 @@ bool NavMesh::JNode::IsConvex() const
 
 NavMesh::NavMesh(Building* building) : _building(building) {}
 
-NavMesh::~NavMesh()
-{
-    for (JVertex* v : pVertices)
-        delete v;
-    for (JEdge* e : pEdges)
-        delete e;
-    for (JObstacle* o : pObst)
-        delete o;
-    for (JNode* n : pNodes)
-        delete n;
-}
+NavMesh::~NavMesh() = default;
 
-int NavMesh::AddVertex(JVertex* v)
+int NavMesh::AddVertex(std::unique_ptr<JVertex> v)
 {
-    for (const JVertex* existing : pVertices)
+    for (const auto& existing : pVertices)
         if (existing->pPos == v->pPos)
             return -1;
     v->id = pVertices.empty() ? 0 : pVertices.back()->id + 1;
-    pVertices.push_back(v);
-    return v->id;
+    pVertices.push_back(std::move(v));
+    return pVertices.back()->id;
 }
 
-NavMesh::JVertex* NavMesh::GetVertex(const Point& p)
+const NavMesh::JVertex& NavMesh::GetVertex(const Point& p)
 {
-    for (JVertex* v : pVertices)
+    for (const auto& v : pVertices)
         if (v->pPos == p)
-            return v;
-    JVertex* v = new JVertex();
+            return *v;
+    auto v = std::make_unique<JVertex>();
     v->pPos = p;
-    AddVertex(v);
-    return v;
+    AddVertex(std::move(v));
+    return *pVertices.back();
 }
 
 int NavMesh::IsPortal(const Point& a, const Point& b) const
 {
-    for (const JEdge* e : pEdges) {
+    for (const auto& e : pEdges) {
         if ((e->pStart.pPos == a && e->pEnd.pPos == b) || (e->pStart.pPos == b && e->pEnd.pPos == a))
             return e->id;
     }
@@ -121,45 +111,42 @@ int NavMesh::IsPortal(const Point& a, const Point& b) const
 
 int NavMesh::IsObstacle(const Point& a, const Point& b) const
 {
-    for (const JObstacle* o : pObst) {
+    for (const auto& o : pObst) {
         if ((o->pStart.pPos == a && o->pEnd.pPos == b) || (o->pStart.pPos == b && o->pEnd.pPos == a))
             return o->id;
     }
     return -1;
 }
 
-int NavMesh::AddEdge(JEdge* e)
+int NavMesh::AddEdge(std::unique_ptr<JEdge> e)
 {
-    if (std::find(pEdges.begin(), pEdges.end(), e) != pEdges.end() ||
-        IsPortal(e->pStart.pPos, e->pEnd.pPos) != -1)
+    if (IsPortal(e->pStart.pPos, e->pEnd.pPos) != -1)
         return -1;
     e->id = pEdges.empty() ? 0 : pEdges.back()->id + 1;
-    pEdges.push_back(e);
-    return e->id;
+    pEdges.push_back(std::move(e));
+    return pEdges.back()->id;
 }
 
-int NavMesh::AddObst(JObstacle* o)
+int NavMesh::AddObst(std::unique_ptr<JObstacle> o)
 {
-    if (std::find(pObst.begin(), pObst.end(), o) != pObst.end() ||
-        IsObstacle(o->pStart.pPos, o->pEnd.pPos) != -1)
+    if (IsObstacle(o->pStart.pPos, o->pEnd.pPos) != -1)
         return -1;
     o->id = pObst.empty() ? 0 : pObst.back()->id + 1;
-    pObst.push_back(o);
-    return o->id;
+    pObst.push_back(std::move(o));
+    return pObst.back()->id;
 }
 
-int NavMesh::AddNode(JNode* node)
+int NavMesh::AddNode(std::unique_ptr<JNode> node)
 {
-    for (const JNode* existing : pNodes) {
-        if (existing == node ||
-            (existing->pCentroid == node->pCentroid && existing->pObstacles == node->pObstacles &&
-             existing->pPortals == node->pPortals))
+    for (const auto& existing : pNodes) {
+        if (existing->pCentroid == node->pCentroid && existing->pObstacles == node->pObstacles &&
+            existing->pPortals == node->pPortals)
             Fatal("ERROR: \tNavMesh::AddNode(): a node equal to node %d at (%f, %f) is added twice",
                   existing->id, node->pCentroid.GetX(), node->pCentroid.GetY());
     }
     node->id = pNodes.empty() ? 0 : pNodes.back()->id + 1;
-    pNodes.push_back(node);
-    return node->id;
+    pNodes.push_back(std::move(node));
+    return pNodes.back()->id;
 }
 
 int NavMesh::NodeOfSubroom(int uid) const
@@ -289,42 +276,40 @@ void NavMesh::BuildNavMesh()
             for (const Point& p : subroom->GetPolygon())
                 GetVertex(p);
 
-            JNode* node = new JNode();
+            auto node = std::make_unique<JNode>();
             node->pGroup = room->GetCaption();
             node->pCentroid = subroom->GetCentroid();
             const double* plane = subroom->GetPlanEquation();
             std::copy(plane, plane + 3, node->pNormalVec);
             for (const Point& p : subroom->GetPolygon())
-                node->pHull.push_back(*GetVertex(p));
+                node->pHull.push_back(GetVertex(p));
 
-            auto addPortal = [this, node](const Crossing* door, int node0, int node1) {
-                JEdge* e = new JEdge();
-                e->pStart = *GetVertex(door->GetPoint1());
-                e->pEnd = *GetVertex(door->GetPoint2());
+            // A side listed before (by the subroom on its other side) keeps its first record.
+            JNode* const cell = node.get();
+            auto addPortal = [this, cell](const Crossing* door, int node0, int node1) {
+                auto e = std::make_unique<JEdge>();
+                e->pStart = GetVertex(door->GetPoint1());
+                e->pEnd = GetVertex(door->GetPoint2());
                 e->pNode0 = node0;
                 e->pNode1 = node1;
-                int id = AddEdge(e);
-                if (id == -1) {
+                int id = AddEdge(std::move(e));
+                if (id == -1)
                     id = IsPortal(door->GetPoint1(), door->GetPoint2());
-                    delete e;
-                }
-                node->pPortals.push_back(id);
+                cell->pPortals.push_back(id);
             };
-            auto addObstacle = [this, node](const Point& p1, const Point& p2, const Point& right,
+            auto addObstacle = [this, cell](const Point& p1, const Point& p2, const Point& right,
                                             int node0) {
-                JObstacle* o = new JObstacle();
+                auto o = std::make_unique<JObstacle>();
                 Point first, second;
                 OrientRight(p1, p2, right, first, second);
-                o->pStart = *GetVertex(first);
-                o->pEnd = *GetVertex(second);
+                o->pStart = GetVertex(first);
+                o->pEnd = GetVertex(second);
                 o->pNode0 = node0;
                 o->pNode1 = -1;
-                int id = AddObst(o);
-                if (id == -1) {
+                int id = AddObst(std::move(o));
+                if (id == -1)
                     id = IsObstacle(p1, p2);
-                    delete o;
-                }
-                node->pObstacles.push_back(id);
+                cell->pObstacles.push_back(id);
             };
 
             for (const Crossing* crossing : subroom->GetAllCrossings()) {
@@ -363,13 +348,12 @@ void NavMesh::BuildNavMesh()
                 addObstacle(wall.GetPoint1(), wall.GetPoint2(), centroid, nodeId);
 
             // The open area is triangulated by Finalize; the box itself is no cell.
-            if (outside) {
-                delete node;
+            if (outside)
                 continue;
-            }
-            if (AddNode(node) != nodeId)
+            const int added = AddNode(std::move(node));
+            if (added != nodeId)
                 Fatal("ERROR: \tNavMesh: node %d of subroom %d in room %d is out of order",
-                      node->id, subroom->GetSubRoomID(), subroom->GetRoomID());
+                      added, subroom->GetSubRoomID(), subroom->GetRoomID());
         }
     }
 
@@ -379,7 +363,10 @@ void NavMesh::BuildNavMesh()
     Test();
 
     // Cells grouped; the order inside a group stays the order of construction.
-    std::stable_sort(pNodes.begin(), pNodes.end(), JNode());
+    std::stable_sort(pNodes.begin(), pNodes.end(),
+                     [](const std::unique_ptr<JNode>& a, const std::unique_ptr<JNode>& b) {
+                         return a->pGroup < b->pGroup;
+                     });
     std::vector<int> newIds(pNodes.size(), -1);
     for (size_t i = 0; i < pNodes.size(); ++i) {
         newIds[pNodes[i]->id] = static_cast<int>(i);
@@ -392,18 +379,18 @@ void NavMesh::BuildNavMesh()
         }
         return newIds[value];
     };
-    for (JEdge* e : pEdges) {
+    for (const auto& e : pEdges) {
         e->pNode0 = remap(e->pNode0, "Node 0 id (edge): ");
         e->pNode1 = remap(e->pNode1, "Node 1 id (edge): ");
     }
-    for (JObstacle* o : pObst)
+    for (const auto& o : pObst)
         o->pNode0 = remap(o->pNode0, "Node 0 id (obst): ");
 }
 
 void NavMesh::Convexify()
 {
     for (size_t i = 0; i < pNodes.size(); ++i) {
-        JNode* node = pNodes[i];
+        JNode* const node = pNodes[i].get();
         std::vector<JVertex>& hull = node->pHull;
         if (hull.size() < 3) {
             RunContext::Current().Err() << "You need at least 3 vertices. JNode ID [" << node->id << " ]" << std::endl;
@@ -413,7 +400,7 @@ void NavMesh::Convexify()
         if (std::fabs(d) < 0.001 || d <= 0)
             std::reverse(hull.begin(), hull.end());
         if (!node->IsConvex())
-            Triangulate(node);
+            Triangulate(static_cast<int>(i));
     }
 }
 
@@ -435,27 +422,28 @@ void NavMesh::ClassifySides(JNode* triangle, bool keepObstacleNodes)
                 pObst[obstacle]->pNode0 = -1;
         }
         if (portal == -1 && obstacle == -1) {
-            JEdge* edge = new JEdge();
-            edge->pStart = *GetVertex(s);
-            edge->pEnd = *GetVertex(e);
-            AddEdge(edge);
-            edge->pNode0 = -1;
-            edge->pNode1 = -1;
-            triangle->pPortals.push_back(edge->id);
+            // A new side between two cells; UpdateEdges gives it its cells.
+            auto edge = std::make_unique<JEdge>();
+            edge->pStart = GetVertex(s);
+            edge->pEnd = GetVertex(e);
+            triangle->pPortals.push_back(AddEdge(std::move(edge)));
         }
     }
 }
 
 void NavMesh::AdoptObstacles()
 {
-    for (const JNode* node : pNodes)
+    for (const auto& node : pNodes)
         for (const int id : node->pObstacles)
             if (pObst[id]->pNode0 < 0)
                 pObst[id]->pNode0 = node->id;
 }
 
-void NavMesh::Triangulate(JNode* node)
+void NavMesh::Triangulate(int nodeId)
 {
+    if (nodeId < 0 || nodeId >= static_cast<int>(pNodes.size()))
+        Fatal("ERROR: \tNavMesh::Triangulate(): there is no node %d", nodeId);
+    const JNode* const node = pNodes[static_cast<size_t>(nodeId)].get();
     DTriangulation triangulation;
     std::vector<Point> outline;
     for (const JVertex& v : node->pHull)
@@ -467,33 +455,29 @@ void NavMesh::Triangulate(JNode* node)
               node->pGroup.c_str());
 
     for (const DTriangulation::Triangle& t : triangulation.GetTriangles()) {
-        JNode* triangle = new JNode();
+        auto triangle = std::make_unique<JNode>();
         triangle->pGroup = node->pGroup;
         triangle->pCentroid = (t[0] + t[1] + t[2]) * kThird;
         std::copy(node->pNormalVec, node->pNormalVec + 3, triangle->pNormalVec);
         for (const Point& p : t)
-            triangle->pHull.push_back(*GetVertex(p));
-        ClassifySides(triangle, false);
-        AddNode(triangle);
-        _triangleNodes.push_back(triangle);
+            triangle->pHull.push_back(GetVertex(p));
+        ClassifySides(triangle.get(), false);
+        AddNode(std::move(triangle));
     }
 
-    // The last node takes the place and the id of the split one.
-    JNode* last = pNodes.back();
-    if (last == node)
-        Fatal("ERROR: \tNavMesh::Triangulate(): node %d cannot be removed", node->id);
+    // The last node takes the place and the id of the split one, which is dropped.
+    std::unique_ptr<JNode> last = std::move(pNodes.back());
     pNodes.pop_back();
     for (const int id : last->pObstacles)
-        pObst[id]->pNode0 = node->id;
+        pObst[id]->pNode0 = nodeId;
     for (const int id : last->pPortals) {
         if (pEdges[id]->pNode0 == last->id)
-            pEdges[id]->pNode0 = node->id;
+            pEdges[id]->pNode0 = nodeId;
         else
-            pEdges[id]->pNode1 = node->id;
+            pEdges[id]->pNode1 = nodeId;
     }
-    last->id = node->id;
-    pNodes[node->id] = last;
-    delete node;
+    last->id = nodeId;
+    pNodes[static_cast<size_t>(nodeId)] = std::move(last);
 
     UpdateEdges();
     AdoptObstacles();
@@ -501,10 +485,10 @@ void NavMesh::Triangulate(JNode* node)
 
 void NavMesh::UpdateEdges()
 {
-    for (JNode* node : pNodes) {
+    for (const auto& node : pNodes) {
         SortUnique(node->pPortals);
         for (const int id : node->pPortals) {
-            JEdge* e = pEdges[id];
+            JEdge* const e = pEdges[id].get();
             if (e->pNode0 < 0 && e->pNode1 != node->id)
                 e->pNode0 = node->id;
             else if (e->pNode1 < 0 && e->pNode0 != node->id)
@@ -525,9 +509,9 @@ void NavMesh::UpdateEdges()
 
 void NavMesh::UpdateNodes()
 {
-    for (JNode* node : pNodes) {
+    for (const auto& node : pNodes) {
         for (const JVertex& corner : node->pHull)
-            for (const JObstacle* o : pObst)
+            for (const auto& o : pObst)
                 if (o->pStart.pPos == corner.pPos || o->pEnd.pPos == corner.pPos)
                     node->pObstacles.push_back(o->id);
         SortUnique(node->pObstacles);
@@ -620,14 +604,13 @@ void NavMesh::Finalize()
         Fatal("ERROR: \tNavMesh::Finalize(): the open area triangulates to nothing");
 
     for (const DTriangulation::Triangle& t : triangulation.GetTriangles()) {
-        JNode* triangle = new JNode();
+        auto triangle = std::make_unique<JNode>();
         triangle->pGroup = kOutside;
         triangle->pCentroid = (t[0] + t[1] + t[2]) * kThird;
         for (const Point& p : t)
-            triangle->pHull.push_back(*GetVertex(p));
-        ClassifySides(triangle, true);
-        AddNode(triangle);
-        _triangleNodes.push_back(triangle);
+            triangle->pHull.push_back(GetVertex(p));
+        ClassifySides(triangle.get(), true);
+        AddNode(std::move(triangle));
     }
     UpdateEdges();
     // The walls of the box bound the triangles along them.
@@ -638,7 +621,7 @@ void NavMesh::Finalize()
 void NavMesh::Test()
 {
     for (size_t i = 0; i < pEdges.size(); ++i) {
-        const JEdge* e = pEdges[i];
+        const JEdge* const e = pEdges[i].get();
         if (e->id != static_cast<int>(i)) {
             RunContext::Current().Out() << "Test failed by edge: " << i << " != " << e->id << std::endl;
             Fatal("ERROR: \tNavMesh::Test(): portal %zu has the id %d", i, e->id);
@@ -655,7 +638,7 @@ void NavMesh::Test()
         }
     }
     for (size_t i = 0; i < pObst.size(); ++i) {
-        const JObstacle* o = pObst[i];
+        const JObstacle* const o = pObst[i].get();
         if (o->id != static_cast<int>(i)) {
             RunContext::Current().Out() << "Test failed by Obstacle: " << i << " != " << o->id << std::endl;
             Fatal("ERROR: \tNavMesh::Test(): obstacle %zu has the id %d", i, o->id);
@@ -700,19 +683,19 @@ std::string GlancePoint(const Point& p)
 void NavMesh::WriteToFile(const std::string& fileName) const
 {
     std::string text = StringFormat("%zu\n", pVertices.size());
-    for (const JVertex* v : pVertices)
+    for (const auto& v : pVertices)
         text += StringFormat("\t%.2f %.2f\n", v->pPos.GetX(), v->pPos.GetY());
     text += StringFormat("%zu\n", pEdges.size());
-    for (const JEdge* e : pEdges)
+    for (const auto& e : pEdges)
         text += VertexPair(e->pStart, e->pEnd, e->pNode0, e->pNode1);
     text += StringFormat("%zu\n", pObst.size());
-    for (const JObstacle* o : pObst)
+    for (const auto& o : pObst)
         text += VertexPair(o->pStart, o->pEnd, o->pNode0, o->pNode1);
 
     for (size_t i = 0; i < pNodes.size(); ++i) {
-        const JNode* node = pNodes[i];
+        const JNode* const node = pNodes[i].get();
         if (i == 0 || node->pGroup != pNodes[i - 1]->pGroup) {
-            const long count = std::count_if(pNodes.begin(), pNodes.end(), [node](const JNode* n) {
+            const long count = std::count_if(pNodes.begin(), pNodes.end(), [node](const std::unique_ptr<JNode>& n) {
                 return n->pGroup == node->pGroup;
             });
             text += "\n" + node->pGroup + "\n" + std::to_string(count);
@@ -746,16 +729,16 @@ void NavMesh::WriteToFileGlance(const std::string& fileName) const
                        "\t</header>\n"
                        "\n"
                        "\t<geometry>\n";
-    for (const JNode* node : pNodes) {
+    for (const auto& node : pNodes) {
         text += "\n";
-        for (const JObstacle* o : pObst) {
+        for (const auto& o : pObst) {
             if (o->pNode0 != node->id)
                 continue;
             text += StringFormat("\t\t<wall id = \"%d\">\n", o->id);
             text += GlancePoint(o->pStart.pPos) + GlancePoint(o->pEnd.pPos) + "\t\t</wall>\n";
         }
         text += "\n";
-        for (const JEdge* e : pEdges) {
+        for (const auto& e : pEdges) {
             if (e->pNode0 != node->id && e->pNode1 != node->id)
                 continue;
             text += StringFormat("\t\t<door id = \"%d\">\n", e->id);
@@ -770,7 +753,7 @@ void NavMesh::WriteToFileGlance(const std::string& fileName) const
 
 void NavMesh::DumpEdge(int id) const
 {
-    const JEdge* e = pEdges.at(id);
+    const JEdge* const e = pEdges.at(id).get();
     RunContext::Current().Print("Portal %d: vertex %d (%f, %f) -- vertex %d (%f, %f), node 0: %d, node 1: %d\n",
                 e->id, e->pStart.id, e->pStart.pPos.GetX(), e->pStart.pPos.GetY(), e->pEnd.id,
                 e->pEnd.pPos.GetX(), e->pEnd.pPos.GetY(), e->pNode0, e->pNode1);
@@ -778,7 +761,7 @@ void NavMesh::DumpEdge(int id) const
 
 void NavMesh::DumpObstacle(int id) const
 {
-    const JObstacle* o = pObst.at(id);
+    const JObstacle* const o = pObst.at(id).get();
     RunContext::Current().Print("Obstacle %d: vertex %d (%f, %f) -- vertex %d (%f, %f), node 0: %d\n", o->id,
                 o->pStart.id, o->pStart.pPos.GetX(), o->pStart.pPos.GetY(), o->pEnd.id,
                 o->pEnd.pPos.GetX(), o->pEnd.pPos.GetY(), o->pNode0);
@@ -786,7 +769,7 @@ void NavMesh::DumpObstacle(int id) const
 
 void NavMesh::DumpNode(int id) const
 {
-    const JNode* n = pNodes.at(id);
+    const JNode* const n = pNodes.at(id).get();
     RunContext::Current().Print("Node %d (%s): centroid (%f, %f), plane %f %f %f\n", n->id, n->pGroup.c_str(),
                 n->pCentroid.GetX(), n->pCentroid.GetY(), n->pNormalVec[0], n->pNormalVec[1],
                 n->pNormalVec[2]);

@@ -2,6 +2,7 @@
 #define ZEN_ROUTING_NAVMESH_H
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,6 @@ public:
 
         // All corners turn the same way; corners with a turn below 0.001 count either way.
         bool IsConvex() const;
-        // Ordering by group, byte-wise.
-        bool operator()(const JNode* a, const JNode* b) const { return a->pGroup < b->pGroup; }
     };
 
     // building: not owned, must outlive the mesh; loaded with its outlines built.
@@ -64,14 +63,14 @@ public:
     // cells sorted by group. Any inconsistency is a fatal error.
     void BuildNavMesh();
 
-    // Each Add takes ownership and returns the new id, or -1 (the record is not taken) when an
-    // equal one exists. AddNode treats an equal node as a fatal error.
-    int AddVertex(JVertex* v);
-    int AddEdge(JEdge* e);
-    int AddObst(JObstacle* o);
-    int AddNode(JNode* node);
+    // Each Add takes the record and returns its new id; when an equal one exists it returns -1
+    // and the record is dropped. AddNode treats an equal node as a fatal error.
+    int AddVertex(std::unique_ptr<JVertex> v);
+    int AddEdge(std::unique_ptr<JEdge> e);
+    int AddObst(std::unique_ptr<JObstacle> o);
+    int AddNode(std::unique_ptr<JNode> node);
     // The vertex at that position, created when there is none.
-    JVertex* GetVertex(const Point& p);
+    const JVertex& GetVertex(const Point& p);
     // Id of the first portal (obstacle) with these two ends in either order, else -1.
     int IsPortal(const Point& a, const Point& b) const;
     int IsObstacle(const Point& a, const Point& b) const;
@@ -80,7 +79,8 @@ public:
     void ComputePlanesEquation();
     void ComputeStairsEquation();
     void Convexify();
-    void Triangulate(JNode* node);
+    // Splits the cell with that id into triangles; the last cell takes its place and id.
+    void Triangulate(int nodeId);
     void Finalize();
     void UpdateNodes();
     void UpdateEdges();
@@ -96,10 +96,11 @@ public:
     void DumpNode(int id) const;
     void DumpObstacle(int id) const;
 
-    const std::vector<JVertex*>& GetVertices() const { return pVertices; }
-    const std::vector<JEdge*>& GetEdges() const { return pEdges; }
-    const std::vector<JObstacle*>& GetObst() const { return pObst; }
-    const std::vector<JNode*>& GetNodes() const { return pNodes; }
+    // The records, each at the position of its id.
+    const std::vector<std::unique_ptr<JVertex>>& GetVertices() const { return pVertices; }
+    const std::vector<std::unique_ptr<JEdge>>& GetEdges() const { return pEdges; }
+    const std::vector<std::unique_ptr<JObstacle>>& GetObst() const { return pObst; }
+    const std::vector<std::unique_ptr<JNode>>& GetNodes() const { return pNodes; }
 
 private:
     // Node id of the subroom with that uid; -1 for the room "outside".
@@ -109,12 +110,12 @@ private:
     // Every obstacle listed by a cell but bounding none gets that cell.
     void AdoptObstacles();
 
-    std::vector<JVertex*> pVertices; // owned
-    std::vector<JEdge*> pEdges;      // owned
-    std::vector<JObstacle*> pObst;   // owned
-    std::vector<JNode*> pNodes;      // owned
-    Building* _building;             // not owned
-    std::vector<JNode*> _triangleNodes; // cells made by triangulation (also in pNodes)
+    // Records held by pointer, so that a record stays where it is while its list grows.
+    std::vector<std::unique_ptr<JVertex>> pVertices;
+    std::vector<std::unique_ptr<JEdge>> pEdges;
+    std::vector<std::unique_ptr<JObstacle>> pObst;
+    std::vector<std::unique_ptr<JNode>> pNodes;
+    Building* _building; // not owned
     std::map<int, int> _subroomNodes;   // subroom uid -> node id before sorting
 };
 

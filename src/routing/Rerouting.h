@@ -1,15 +1,30 @@
 #ifndef ZEN_ROUTING_REROUTING_H
 #define ZEN_ROUTING_REROUTING_H
 
+class Building;
 class Population;
 
-// The routing phase of a step: asks every pedestrian's router for its next line.
+// The routing phase: asks the pedestrians' routers for their lines, before the run and in
+// every step.
 class Rerouting {
 public:
-    // In simulation order; a router may mark pedestrians for removal while it is asked (they
-    // stay in the population until Population::RemoveScheduled), and a marked pedestrian is asked
-    // nothing more. One without a route is marked for removal, not evacuated.
-    static void Reroute(Population& population);
+    // Before the run, once the routers know the building: every pedestrian's first route, in
+    // the population's listing (subroom by subroom in building order, each in entry order). One without a
+    // route leaves, not evacuated (Population::RemoveWithoutRoute); the others face their first
+    // door (Population::FaceExitLine).
+    static void FirstRoutes(Population& population, const Building& building);
+    // The routing phase of a step. First the pedestrians the door crossings pushed out of their
+    // subroom, in the order they were found: each is relocated in its room and, forgetting its
+    // earlier route, asked for a new one before it joins its new subroom; one that no subroom
+    // of its room holds is marked for removal. Then everybody in simulation order; a router may
+    // mark pedestrians for removal while it is asked (they stay in the population until
+    // Population::RemoveScheduled), and a marked pedestrian is asked nothing more. One without a
+    // route is marked for removal, not evacuated.
+    static void Reroute(Population& population, const Building& building);
+
+private:
+    // The first part of Reroute: the pushed-out pedestrians.
+    static void RouteRelocated(Population& population, const Building& building);
 };
 
 #endif

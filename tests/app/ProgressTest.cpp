@@ -138,10 +138,10 @@ TEST(Progress, LastLineShowsThePedestriansLeftAtTmax)
     ASSERT_GT(left, 0);
     const std::vector<std::string> lines = Lines(r.err);
     ASSERT_EQ(lines.size(), 3u) << r.err; // t = 0, t = 5, final
-    // 501 steps (t = 0 to 5) at 8 frames per second (a frame every 13 steps), and frame 0.
+    // 101 steps of 0.05 s (t = 0 to 5) at 10 frames per second (a frame every 2 steps), and frame 0.
     EXPECT_EQ(lines[1].rfind("t 5.00/5 s | ", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2].rfind("t 5.00/5 s | inside " + std::to_string(left) + ", evacuated " +
-                                 std::to_string(100 - left) + " | frames " + std::to_string(1 + 501 / 13) + " | ", 0),
+                                 std::to_string(100 - left) + " | frames " + std::to_string(1 + 101 / 2) + " | ", 0),
               0u)
         << lines[2];
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <regex>
@@ -39,6 +40,7 @@ struct ExampleRun {
     int status = -1;
     int evacTime = -1;        // s, from the summary
     int far = 0, near = 0;    // lines "hall far exit" / "hall near exit" of the pathway file
+    size_t lines = 0;         // lines of the log
 };
 
 // Runs the example in a copy of its folder (its outputs go there, not into examples/).
@@ -52,6 +54,7 @@ ExampleRun RunExample(const std::string& example, const std::string& options)
     const ZensimRun run = RunZensim("-q ini.xml " + options + " -Q path", folder);
     ExampleRun result;
     result.status = run.status;
+    result.lines = static_cast<size_t>(std::count(run.output.begin(), run.output.end(), '\n'));
     std::smatch match;
     if (std::regex_search(run.output, match, std::regex("Evac Time \\[s\\] +: (\\d+)")))
         result.evacTime = std::stoi(match[1].str());
@@ -70,7 +73,7 @@ struct Figure {
     const char* options;
     const char* pattern;
     // Which measure each captured number is: 'e' evacuation time, 'f' far exit, 'a' all
-    // pedestrians (far + near).
+    // pedestrians (far + near), 'k' lines of the log in thousands (rounded).
     const char* measures;
 };
 
@@ -98,6 +101,9 @@ TEST_P(ReadmeFigure, IsWhatTheRunGives)
         case 'a':
             EXPECT_EQ(run.far + run.near, quoted[i]) << "pedestrians quoted by the README";
             break;
+        case 'k':
+            EXPECT_EQ(static_cast<int>((run.lines + 500) / 1000), quoted[i]) << "thousands of log lines quoted by the README";
+            break;
         }
     }
 }
@@ -119,6 +125,11 @@ INSTANTIATE_TEST_SUITE_P(
                "so the later ones go straight to the open exit \\(about (\\d+) s\\)", "e"},
         Figure{"closedDoorShortest", "closed-door", "",
                "which knows the door is closed \\(about (\\d+) s\\)", "e"},
+        // The example on the built-in defaults against the same scenario on the recommended set.
+        Figure{"defaults", "defaults", "", "the crowd needs about (\\d+) s where `bottleneck` needs", "e"},
+        Figure{"bottleneck", "bottleneck", "", "where `bottleneck` needs (\\d+) s", "e"},
+        Figure{"buildingLogLines", "building", "", "make a long log: about (\\d+),000 lines for the building example",
+               "k"},
         // The summary lines shown for the building example (the execution time is the machine's).
         Figure{"buildingSummary", "building", "",
                "Pedestrians not evacuated \\[0\\] threads \\[1\\] Exec Time \\[s\\] : [0-9.]+ Evac Time "

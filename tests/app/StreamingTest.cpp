@@ -67,14 +67,14 @@ TEST(Streaming, AViewerThatLeavesCostsOneWarningAndNeitherTheRunNorItsFile)
 {
     const std::string plain = ScratchFile("plain.xml");
     const std::string streamed = ScratchFile("streamed.xml");
-    // A frame every step: plenty of blocks are sent after the viewer has gone.
-    const ZensimRun alone = RunZensim("-q " + kCorridor + " -D 100 -T " + plain);
+    // A frame every step of 0.01 s: plenty of blocks are sent after the viewer has gone.
+    const ZensimRun alone = RunZensim("-q " + kCorridor + " -d 0.01 -D 100 -T " + plain);
     ASSERT_EQ(alone.status, 0) << alone.output;
 
     TestListener listener;
     std::string first;
     listener.Serve([&](int socket) { first = TestListener::ReadMessage(socket); }); // then closed
-    const ZensimRun run = RunZensim("-q " + kCorridor + " -D 100 -T " + streamed + Streaming(listener.Port()));
+    const ZensimRun run = RunZensim("-q " + kCorridor + " -d 0.01 -D 100 -T " + streamed + Streaming(listener.Port()));
     listener.Join();
     std::vector<std::string> header;
     ASSERT_TRUE(SplitMessages(first, header)) << first;

@@ -60,16 +60,18 @@ TEST_P(ThreadCount, TrajectoriesAreByteIdenticalForEveryThreadCount)
     }
 }
 
-// The bundled examples (from start to end; the 100 pedestrians of the bottleneck for 30 s), and
-// the 2,000 pedestrians of the large room for half a simulated second (enough pedestrians for
-// every thread count to be used).
+// The bundled examples from start to end (the recommended configuration, the collision-free
+// speed model; the force model on the built-in defaults for 30 s), and the 2,000 pedestrians of
+// the large room for half a simulated second (enough pedestrians for every thread count to be
+// used).
 INSTANTIATE_TEST_SUITE_P(
     Runs, ThreadCount,
     testing::Values(Scenario{"corridor", "corridor/ini.xml", ""},
-                    Scenario{"bottleneck", "bottleneck/ini.xml", "-t 30"},
+                    Scenario{"bottleneck", "bottleneck/ini.xml", ""},
                     Scenario{"building", "building/ini.xml", ""},
                     Scenario{"twoExits", "two-exits/ini.xml", "-R 3"},
-                    Scenario{"speedModel", "speed-model/ini.xml", ""},
+                    Scenario{"closedDoor", "closed-door/ini.xml", "-R 4"},
+                    Scenario{"defaults", "defaults/ini.xml", "-t 30"},
                     Scenario{"largeRoom", "../bench/largeroom/ini.xml", "-t 0.5"}),
     [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 

@@ -73,12 +73,20 @@ inline Pedestrian* AddPedestrian(Building* building, Population& population, Rou
     return ped;
 }
 
+// Before the run, as the simulation starts it: every pedestrian's time step dt (seconds), then
+// the first routes.
+inline void StartPedestrians(const Building& building, Population& population, double dt)
+{
+    population.SetTimeStep(dt);
+    Rerouting::FirstRoutes(population, building);
+}
+
 // The update of the pedestrians after a step, as the simulation runs it: door crossings,
 // rerouting, scheduled removals.
 inline void UpdatePedestrians(const Building& building, Population& population)
 {
     population.CrossDoors(building);
-    Rerouting::Reroute(population);
+    Rerouting::Reroute(population, building);
     population.RemoveScheduled(building);
 }
 

@@ -13,6 +13,7 @@
 #include "building/Transition.h"
 #include "geometry/Wall.h"
 #include "agent/RoutingEngine.h"
+#include "routing/RoutingLoader.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ WalkableArea::WalkableArea(const std::string& geometry, const std::string& traff
     building.LoadBuilding(geometry);
     building.InitGeometry();
     if (!traffic.empty())
-        building.LoadTrafficInfo(traffic);
+        RoutingLoader(building, nullptr).LoadTraffic(traffic);
     for (const Room* room : building.GetAllRooms())
         for (const SubRoom* sub : room->GetAllSubRooms()) {
             _areas.push_back(sub->GetPolygon());

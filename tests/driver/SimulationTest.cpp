@@ -204,11 +204,11 @@ TEST_P(ExampleRun, EvacuatesEverybodyAndWritesAWellFormedTrajectory)
     std::remove(trajectory.c_str());
 }
 
-const Example kExampleList[] = {{"corridor", 1, 1001},  {"bottleneck", 100, 2002},
-                                 {"building", 60, 3003},  {"two-exits", 80, 4004},
-                                 {"closed-door", 40, 4004},
-                                 {"calibrated", 100, 2002, 0.05, 4.0}, // the collision-free speed model
-                                 {"speed-model", 100, 1001, 0.05}};
+// Every example but one runs the recommended configuration (the collision-free speed model at
+// 0.05 s, 10 frames per second); "defaults" runs the force model on the built-in values.
+const Example kExampleList[] = {{"corridor", 1, 1001, 0.05, 10.0},    {"bottleneck", 100, 2002, 0.05, 10.0},
+                                 {"building", 60, 3003, 0.05, 10.0},   {"two-exits", 80, 4004, 0.05, 10.0},
+                                 {"closed-door", 40, 4004, 0.05, 10.0}, {"defaults", 100, 2002}};
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleRun, testing::ValuesIn(kExampleList),
                          [](const testing::TestParamInfo<Example>& info) {
@@ -298,7 +298,8 @@ TEST(WholeRun, BuiltInForceParametersAreNamedOnceInTheLog)
         {room + "-a 0.25", 0},                           // another speed factor of the body
         {room + "-y 0.19", 0},                           // another minimal body width
         {room + "-c 0.4", 0},                            // another reaction time
-        {"-q " + kExamples + "calibrated/ini.xml -t 1 -T " + ScratchFile("t.xml"), 0}, // the recommended set
+        {"-q " + kExamples + "bottleneck/ini.xml -t 1 -T " + ScratchFile("t.xml"), 0}, // the recommended set
+        {"-q " + kExamples + "defaults/ini.xml -t 1 -T " + ScratchFile("t.xml"), 1},   // the built-in defaults
     };
     for (const Case& c : cases) {
         const ZensimRun run = RunZensim(c.args);

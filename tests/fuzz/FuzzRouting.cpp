@@ -6,6 +6,7 @@
 #include "base/FatalError.h"
 #include "building/Building.h"
 #include "building/BuildingCheck.h"
+#include "routing/RoutingLoader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzScene scene = FuzzBuilding();
     Building* building = scene.building.get();
     try {
-        building->LoadRoutingInfo(file, scene.engine.get());
+        RoutingLoader(*building, scene.engine.get()).LoadRouting(file);
         BuildingCheck::CheckHelpLines(*building, file);
     } catch (const FatalError&) {
         // Refused with a message: the expected end of a broken file.

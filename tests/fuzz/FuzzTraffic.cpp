@@ -5,6 +5,7 @@
 #include "FuzzSupport.h"
 #include "base/FatalError.h"
 #include "building/Building.h"
+#include "routing/RoutingLoader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzScene scene = FuzzBuilding();
     Building* building = scene.building.get();
     try {
-        building->LoadTrafficInfo(file);
+        RoutingLoader(*building, scene.engine.get()).LoadTraffic(file);
     } catch (const FatalError&) {
         // Refused with a message: the expected end of a broken file.
     }

@@ -52,6 +52,8 @@ const Scenario kScenarios[] = {
     {"corridor", "examples/corridor", "examples/corridor/geo.xml", "", false, ""},
     // 100 pedestrians at a narrow door, the first seconds
     {"bottleneck", "examples/bottleneck", "examples/bottleneck/geo.xml", "-t 6 -D 4", false, ""},
+    // the same door with the force model on the built-in defaults, the first seconds
+    {"defaults", "examples/defaults", "examples/defaults/geo.xml", "-t 4 -D 4", false, ""},
     // two halls, a pillar, a stair and two exits, both routers, the whole run with the pathway file
     {"building", "examples/building", "examples/building/geo.xml", "-D 2", true, ""},
     // the building with its west exit closed by the traffic file and help lines from the routing file

@@ -17,6 +17,7 @@
 #include "common/TestLog.h"
 #include "building/Building.h"
 #include "agent/RoutingEngine.h"
+#include "routing/RoutingLoader.h"
 
 namespace {
 
@@ -35,8 +36,9 @@ std::unique_ptr<Building> LoadTwoRooms()
     building->LoadBuilding(data + "tworooms.xml");
     building->AddSurroundingRoom();
     building->InitGeometry();
-    building->LoadTrafficInfo("");
-    building->LoadRoutingInfo("", nullptr);
+    RoutingLoader files(*building, nullptr);
+    files.LoadTraffic("");
+    files.LoadRouting("");
     return building;
 }
 

@@ -14,6 +14,7 @@
 #include "building/Transition.h"
 #include "agent/Pedestrian.h"
 #include "population/Population.h"
+#include "routing/RoutingLoader.h"
 
 namespace {
 
@@ -37,8 +38,9 @@ std::unique_ptr<Building> LoadTwoRooms(bool withHelpLine)
     building->LoadBuilding(data + "tworooms.xml");
     building->AddSurroundingRoom();
     building->InitGeometry();
-    building->LoadTrafficInfo("");
-    building->LoadRoutingInfo(withHelpLine ? data + "tworooms_routing.xml" : "", nullptr);
+    RoutingLoader files(*building, nullptr);
+    files.LoadTraffic("");
+    files.LoadRouting(withHelpLine ? data + "tworooms_routing.xml" : "");
     return building;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "base/FileHandler.h"
@@ -28,11 +29,11 @@ TEST(TrajectoriesVTK, MeshBlocksText)
                                                 {{1, 0}, {2, 0}, {2, 1}, {1, 1}},
                                                 {{0, 1}, {1, 1}, {1000.001, 2.5}}};
     for (const auto& corners : cells) {
-        NavMesh::JNode* node = new NavMesh::JNode();
+        auto node = std::make_unique<NavMesh::JNode>();
         node->pCentroid = corners[2];
         for (const Point& p : corners)
-            node->pHull.push_back(*mesh.GetVertex(p));
-        mesh.AddNode(node);
+            node->pHull.push_back(mesh.GetVertex(p));
+        mesh.AddNode(std::move(node));
     }
     EXPECT_EQ(TrajectoriesVTK::PointsBlock(mesh), "POINTS 7 FLOAT\n"
                                                   "0 0 0.0\n"

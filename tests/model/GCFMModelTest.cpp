@@ -451,7 +451,7 @@ protected:
     void Start()
     {
         testing::internal::CaptureStdout();
-        population.InitPhiAllPeds(*building, 0.01);
+        StartPedestrians(*building, population, 0.01);
         population.InitGrid(*building, 2.2);
         population.RebuildGrid();
         testing::internal::GetCapturedStdout();
@@ -591,7 +591,7 @@ TEST_F(GCFMStep, OnlyPedestriansOfTheSameOrAConnectedSubroomInteract)
         if (neighbours)
             AddPedestrian(building.get(), crowd, &router, 4, 0, 1, Point(10.2, 5.0), Point(-1.0, 0.0));
         testing::internal::CaptureStdout();
-        crowd.InitPhiAllPeds(*building, 0.01);
+        StartPedestrians(*building, crowd, 0.01);
         testing::internal::GetCapturedStdout();
         crowd.InitGrid(*building, 2.2);
         crowd.RebuildGrid();

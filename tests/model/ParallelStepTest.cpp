@@ -55,7 +55,7 @@ struct Crowd {
             }
         }
         testing::internal::CaptureStdout();
-        population.InitPhiAllPeds(*building, 0.01);
+        StartPedestrians(*building, population, 0.01);
         population.InitGrid(*building, cellSize);
         population.RebuildGrid();
         testing::internal::GetCapturedStdout();
@@ -327,6 +327,30 @@ TEST(StepSnapshot, BuildOnThreadsGivesTheSameEntries)
         EXPECT_EQ(one.GetBody(k).subroom, four.GetBody(k).subroom);
         EXPECT_EQ(one.GetSubRoomOf(one.GetOwnerIndex(k)), one.GetBody(k).subroom);
         EXPECT_EQ(four.GetSubRoomOf(four.GetOwnerIndex(k)), four.GetBody(k).subroom);
+    }
+}
+
+// The snapshot takes the grid's entries: a grid binned from another list is refused, and once
+// rebuilt from the list the entries are the grid's.
+TEST(StepSnapshot, TakesTheEntriesOfAGridBinnedFromItsList)
+{
+    Crowd crowd(0.6, 9);
+    SubRoomTable table;
+    table.Build(crowd.building.get());
+    const std::vector<std::unique_ptr<Pedestrian>>& peds = crowd.population.GetAll();
+    const LCGrid& grid = *crowd.population.GetGrid();
+    const std::vector<std::unique_ptr<Pedestrian>> none;
+    StepSnapshot snapshot;
+    EXPECT_FATAL(snapshot.Sort(none, grid),
+                 "ERROR: \tStepSnapshot: the grid holds " + std::to_string(peds.size())
+                     + " pedestrians, the list 0");
+    snapshot.Build(peds, grid, table, 2);
+    ASSERT_EQ(snapshot.Size(), peds.size());
+    for (size_t i = 0; i < peds.size(); ++i) {
+        const size_t k = snapshot.GetEntryOf(i);
+        EXPECT_EQ(k, grid.Entries()[i]);
+        EXPECT_EQ(snapshot.GetOwnerIndex(k), i);
+        EXPECT_EQ(snapshot.GetBody(k).id, peds[i]->GetID());
     }
 }
 

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include "common/Scratch.h"
-#include "common/ExpectFatal.h"
 #include "common/DynamicsWorld.h"
 #include "common/TestFiles.h"
 #include "common/TestLog.h"
@@ -44,7 +43,7 @@ protected:
     // Routes everybody, builds the grid and runs one update with pedestrians moved beforehand.
     void Start()
     {
-        population.InitPhiAllPeds(*building, 0.01);
+        StartPedestrians(*building, population, 0.01);
         population.InitGrid(*building, 2.2);
     }
 
@@ -91,23 +90,6 @@ TEST_F(BuildingUpdate, PedestrianOnTheCentreOfItsDoorKeepsTheDefaultOrientation)
     Start();
     EXPECT_DOUBLE_EQ(ped->GetEllipse().GetCosPhi(), 1.0);
     EXPECT_DOUBLE_EQ(ped->GetEllipse().GetSinPhi(), 0.0);
-    EXPECT_EQ(population.GetAll().size(), 1u);
-}
-
-TEST_F(BuildingUpdate, UnroutablePedestriansAreRemovedAtStartAndTheNextOneIsStillVisited)
-{
-    Add(1, 0, 0, Point(2.0, 2.0));
-    Add(2, 0, 0, Point(3.0, 2.0));
-    Pedestrian* third = Add(3, 0, 0, Point(4.0, 2.0));
-    router.Refuse(1);
-    router.Refuse(2);
-    testing::internal::CaptureStdout();
-    Start();
-    testing::internal::GetCapturedStdout();
-    ASSERT_EQ(Listed(0, 0).size(), 1u);
-    EXPECT_EQ(Listed(0, 0)[0], third);
-    EXPECT_DOUBLE_EQ(third->Getdt(), 0.01);
-    EXPECT_EQ(third->GetExitIndex(), crossing->GetUniqueID());
     EXPECT_EQ(population.GetAll().size(), 1u);
 }
 
@@ -343,25 +325,4 @@ TEST_F(BuildingUpdate, PushedThroughAnOpenDoorItWasNotHeadingForItGoesToItsOther
     EXPECT_EQ(ped->GetSubRoomID(), 1);
     ASSERT_EQ(Listed(0, 1).size(), 1u);
     EXPECT_EQ(Listed(0, 0).size(), 0u);
-}
-
-namespace {
-// Answers with an exit number but sets no exit line.
-class LinelessRouter : public Router {
-public:
-    int FindExit(Pedestrian* p) override
-    {
-        p->SetExitIndex(1);
-        return 1;
-    }
-    void Init(Building*) override {}
-};
-} // namespace
-
-TEST_F(BuildingUpdate, RouteWithoutExitLineEndsTheRunAtStart)
-{
-    LinelessRouter lineless;
-    AddPedestrian(building.get(), population, &lineless, 4, 0, 0, Point(2.0, 2.0));
-    EXPECT_FATAL(population.InitPhiAllPeds(*building, 0.01),
-                "ERROR: \tBuilding::InitPhiAllPeds\\(\\) pedestrian 4 has no exit line");
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/ExpectFatal.h"
+#include "common/Stream.h"
 #include "common/DynamicsWorld.h"
 #include "common/TestLog.h"
 #include "population/LCGrid.h"
@@ -77,7 +78,6 @@ TEST(LCGrid, NeighboursAreStrictlyCloserThanOneCellSizeAndNeverOneself)
     Pedestrian* b = crowd.Add(3.5, 1.0);   // exactly one cell size from a
     Pedestrian* c = crowd.Add(3.498, 1.0); // 0.999 of it, in the next cell
     LCGrid grid(kBox10, 2.0, 3);
-    grid.ShallowCopy(crowd.Peds());
     grid.Update(crowd.Peds());
 
     std::vector<Pedestrian*> ofA;
@@ -206,6 +206,70 @@ TEST(LCGrid, LinkedCellsFindTheSameNeighboursAsTheBruteForceLayout)
         pairs += fromLinked.size();
     }
     EXPECT_GT(pairs, 400u * 20u); // the crowd is really dense
+}
+
+// The cells' lists as singly linked lists filled in list order, each new pedestrian put in
+// front: the order the grid has always given, against which the counting sort is checked.
+std::vector<std::vector<const Pedestrian*>> LinkedListCells(
+    const LCGrid& grid, const std::vector<std::unique_ptr<Pedestrian>>& peds)
+{
+    const size_t cells = static_cast<size_t>(grid.GetGridColumns()) * grid.GetGridRows();
+    std::vector<int> head(cells, -1);
+    std::vector<int> next(peds.size(), -1);
+    for (size_t i = 0; i < peds.size(); ++i) {
+        const Point& pos = peds[i]->GetPos();
+        const size_t cell = static_cast<size_t>(grid.GetRow(pos.GetY())) * grid.GetGridColumns()
+                            + static_cast<size_t>(grid.GetColumn(pos.GetX()));
+        next[i] = head[cell];
+        head[cell] = static_cast<int>(i);
+    }
+    std::vector<std::vector<const Pedestrian*>> lists(cells);
+    for (size_t cell = 0; cell < cells; ++cell)
+        for (int i = head[cell]; i != -1; i = next[static_cast<size_t>(i)])
+            lists[cell].push_back(peds[static_cast<size_t>(i)].get());
+    return lists;
+}
+
+TEST(LCGrid, CountingSortKeepsTheLinkedListOrderOnAnyThreadCount)
+{
+    // 90 pedestrians crowded into a few cells (several per cell from every chunk of the list),
+    // some outside the area in the border ring; then the list loses some and is binned again.
+    for (const int threads : {1, 2, 3, 4, 8, 200}) {
+        SCOPED_TRACE(threads);
+        Stream random(17);
+        GridCrowd list;
+        for (int i = 0; i < 90; ++i) {
+            const double spread = i % 10 == 0 ? 30.0 : 4.5;
+            list.Add(spread * random.Next() - (i % 10 == 0 ? 10.0 : 0.0), 3.0 + 2.5 * random.Next());
+        }
+        for (int round = 0; round < 2; ++round) {
+            if (round == 1) {
+                list.Leave(71);
+                list.Leave(40);
+                list.Leave(0);
+            }
+            const std::vector<std::unique_ptr<Pedestrian>>& peds = list.Peds();
+            LCGrid grid(kBox10, 2.0, 90);
+            grid.Update(peds, threads);
+            ASSERT_EQ(grid.Size(), peds.size());
+            const std::vector<std::vector<const Pedestrian*>> expected = LinkedListCells(grid, peds);
+            size_t multiple = 0;
+            for (size_t cell = 0; cell < expected.size(); ++cell) {
+                std::vector<const Pedestrian*> binned;
+                for (unsigned k = grid.CellStarts()[cell]; k < grid.CellStarts()[cell + 1]; ++k) {
+                    const unsigned owner = grid.Owners()[k];
+                    ASSERT_LT(owner, peds.size());
+                    EXPECT_EQ(grid.Entries()[owner], k);
+                    EXPECT_EQ(grid.CellOfEntries()[k], cell);
+                    binned.push_back(peds[owner].get());
+                }
+                EXPECT_EQ(binned, expected[cell]) << "cell " << cell << ", round " << round;
+                multiple += expected[cell].size() > 3 ? 1 : 0;
+            }
+            EXPECT_EQ(grid.CellStarts()[expected.size()], peds.size());
+            EXPECT_GE(multiple, 4u); // a crowd, not one pedestrian per cell
+        }
+    }
 }
 
 TEST(LCGridErrors, IdOutsideTheSlotsEndsTheRun)

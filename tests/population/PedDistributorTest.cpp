@@ -333,6 +333,7 @@ TEST(PedDistributor, NarrowInXUsesTheVerticalMiddleLine)
 // Who stands in that subroom, in the population's listing.
 std::vector<Pedestrian*> In(const Scene& b, int room, int sub)
 {
+    b.population->ListMembers(*b.building);
     const SubRoomIndex::Members members = b.population->Members().Of(room, sub);
     return std::vector<Pedestrian*>(members.begin(), members.end());
 }
@@ -453,9 +454,10 @@ TEST(PedDistributor, DistributeInSubRoomRefusesTooFewPositions)
     const PedDistributor d;
     CandidatePositions two({ Point(7, 1), Point(7, 2) });
     int next = 1;
-    PedDistributor::Placed placed(*b.population);
+    PedDistributor::PlacedList placed;
     EXPECT_FATAL(d.DistributeInSubRoom(Sub(*b, 0, 1), 3, two, 0, &next, placed),
         "ERROR: \tVerteilung von 3 Fußgängern in Subroom 1 nicht möglich! Maximale Anzahl: 2\n");
+    EXPECT_TRUE(placed.empty());
 }
 
 TEST(PedDistributor, SevenDrawsPerPedestrianInFixedOrder)
@@ -473,12 +475,13 @@ TEST(PedDistributor, SevenDrawsPerPedestrianInFixedOrder)
     };
     srand(17);
     int next = 5;
-    PedDistributor::Placed placed(*b.population);
+    PedDistributor::PlacedList placed;
     d.DistributeInSubRoom(Sub(*b, 0, 1), 1, positions, 0, &next, placed);
     EXPECT_EQ(next, 6);
-    ASSERT_EQ(placed.peds.size(), 1u);
-    const Pedestrian* p = placed.peds[0].get();
-    EXPECT_NE(p->GetSubRoomEntry(), 0u); // entered its subroom
+    // Placed, not yet handed over: the subroom lists nobody.
+    EXPECT_EQ(Count(b, 0, 1), 0);
+    ASSERT_EQ(placed.size(), 1u);
+    const Pedestrian* p = placed[0].get();
     EXPECT_EQ(p->GetID(), 5);
     EXPECT_DOUBLE_EQ(p->GetEllipse().GetAv(), uniform(r[0], 0.53, 0.01));
     EXPECT_DOUBLE_EQ(p->GetEllipse().GetAmin(), uniform(r[1], 0.18, 0.01));
@@ -819,6 +822,40 @@ TEST(HeaderErrors, MissingHeaderOrNumber)
     const std::string noNumber = PersonsFile("nonumber", "<header/>" + Distribution(Dist("hall", 1)));
     EXPECT_FATAL(Distributed(noNumber),
         "ERROR: \tThe persons file needs the element 'header' with a child 'number'");
+}
+
+// A distribution refused after pedestrians were placed leaves the building's subrooms and the
+// population empty (the placed pedestrians are deleted with the refusal).
+TEST(DistributionErrors, LateRefusalLeavesNothingPlaced)
+{
+    struct Case {
+        const char* name;
+        std::string elements; // for a hall of 3 and a corridor of 2
+        int header;
+        std::vector<RouterSpec> routers;
+        const char* message;
+    };
+    const std::vector<RouterSpec> standard { { 1, ROUTING_LOCAL_SHORTEST } };
+    const Case cases[] = {
+        { "count", "", 6, standard, "does not match" },
+        { "created", "<person id=\"50\" startX=\"10\" startY=\"2.3\" wishVelo=\"nan\"/>", 6, standard,
+            "the desired speed wishVelo <nan> of <person id=\"50\">" },
+        { "group", Group("-1", "-1", "1", "1,99"), 5, standard, "out of range" },
+        { "router", "", 5, { { 3, ROUTING_QUICKEST } }, "has no router" },
+        { "shared", "<person id=\"1\" startX=\"10\" startY=\"2.3\"/><person id=\"2\" startX=\"10\" startY=\"2.3\"/>",
+            5, standard, "have the same start point" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PedDistributor distributor;
+        distributor.InitDistributor(PersonsFile(std::string("late_") + c.name,
+            Header(c.header) + Distribution(Dist("hall", 3) + Dist("corridor", 2, 0)) + c.elements));
+        Scene scene = MakeBuilding(c.routers);
+        EXPECT_FATAL(distributor.Distribute(scene.get(), scene.engine.get(), *scene.population), c.message);
+        EXPECT_EQ(scene.population->Size(), 0);
+        scene.population->ListMembers(*scene.building);
+        EXPECT_EQ(scene.population->Members().Size(), 0u);
+    }
 }
 
 TEST(HeaderErrors, CountMustMatch)

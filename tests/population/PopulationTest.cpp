@@ -82,7 +82,7 @@ TEST_F(PopulationTest, RemovalScheduledDuringTheUpdateTakesEffectAfterItsLoop)
     Add(1, 0, Point(2.0, 2.0));
     Pedestrian* victim = Add(2, 0, Point(3.0, 2.0));
     Add(3, 1, Point(15.0, 2.0));
-    population.InitPhiAllPeds(*building, 0.01);
+    StartPedestrians(*building, population, 0.01);
     population.InitGrid(*building, 2.2);
     population.InitSavePedPathway(file);
     router->Arm();
@@ -113,7 +113,7 @@ TEST_F(PopulationTest, ScheduledBeforeTheUpdateIsNotAskedForARoute)
 {
     Add(1, 0, Point(2.0, 2.0));
     Pedestrian* unroutable = Add(4, 0, Point(3.0, 2.0));
-    population.InitPhiAllPeds(*building, 0.01);
+    StartPedestrians(*building, population, 0.01);
     router->Refuse(4); // would end the run if it were asked
     unroutable->ScheduleRemoval();
     Update();
@@ -128,7 +128,7 @@ TEST_F(PopulationTest, AnUnroutablePedestrianAtTheStartIsRemovedFromTheSimulatio
     Add(5, 0, Point(3.0, 2.0));
     router->Refuse(5);
     testing::internal::CaptureStdout();
-    population.InitPhiAllPeds(*building, 0.01);
+    StartPedestrians(*building, population, 0.01);
     // It belongs to the simulation from the distribution on, so it is found and deleted, and
     // it is not evacuated.
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "deleting 5\n");

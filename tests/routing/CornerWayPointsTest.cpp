@@ -13,6 +13,7 @@
 #include "routing/CornerWayPoints.h"
 #include "routing/GlobalRouter.h"
 #include "agent/RoutingEngine.h"
+#include "routing/RoutingLoader.h"
 
 namespace {
 
@@ -25,8 +26,9 @@ std::unique_ptr<Building> Load(const std::string& geometry)
     building->LoadBuilding(kData + geometry);
     building->AddSurroundingRoom();
     building->InitGeometry();
-    building->LoadTrafficInfo("");
-    building->LoadRoutingInfo("", nullptr);
+    RoutingLoader files(*building, nullptr);
+    files.LoadTraffic("");
+    files.LoadRouting("");
     return building;
 }
 

@@ -15,6 +15,7 @@
 #include "routing/AccessPoint.h"
 #include "routing/GlobalRouter.h"
 #include "agent/RoutingEngine.h"
+#include "routing/RoutingLoader.h"
 
 namespace {
 
@@ -27,8 +28,9 @@ std::unique_ptr<Building> LoadTestBuilding(const std::string& geometry, const st
     building->LoadBuilding(kData + geometry);
     building->AddSurroundingRoom();
     building->InitGeometry();
-    building->LoadTrafficInfo("");
-    building->LoadRoutingInfo(routing.empty() ? "" : kData + routing, nullptr);
+    RoutingLoader files(*building, nullptr);
+    files.LoadTraffic("");
+    files.LoadRouting(routing.empty() ? "" : kData + routing);
     return building;
 }
 

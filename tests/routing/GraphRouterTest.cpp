@@ -19,6 +19,7 @@
 #include "routing/GraphRouter.h"
 #include "agent/RoutingEngine.h"
 #include "routing/RoutingGraph.h"
+#include "routing/RoutingLoader.h"
 
 namespace {
 
@@ -33,8 +34,9 @@ protected:
         building->LoadBuilding(kGraphData + geometry);
         building->AddSurroundingRoom();
         building->InitGeometry();
-        building->LoadTrafficInfo("");
-        building->LoadRoutingInfo(routing.empty() ? "" : kGraphData + routing, nullptr);
+        RoutingLoader files(*building, nullptr);
+        files.LoadTraffic("");
+        files.LoadRouting(routing.empty() ? "" : kGraphData + routing);
         // Those of an earlier building leave: the listing fits this one.
         for (const std::unique_ptr<Pedestrian>& ped : population.GetAll())
             ped->ScheduleRemoval();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "base/FatalError.h"
@@ -23,20 +24,20 @@ protected:
     void SetUp() override
     {
         const Point corners[] = {{1.5, -2}, {2.5, -2}, {2.5, -1}, {1.234, -1}};
-        NavMesh::JNode* node = new NavMesh::JNode();
+        auto node = std::make_unique<NavMesh::JNode>();
         node->pGroup = "room";
         node->pCentroid = Point(2, -1.5);
         node->pNormalVec[2] = 1.25;
         for (const Point& p : corners)
-            node->pHull.push_back(*mesh.GetVertex(p));
+            node->pHull.push_back(mesh.GetVertex(p));
         for (int k = 0; k < 4; ++k) {
-            NavMesh::JObstacle* o = new NavMesh::JObstacle();
+            auto o = std::make_unique<NavMesh::JObstacle>();
             o->pStart = node->pHull[k];
             o->pEnd = node->pHull[(k + 1) % 4];
             o->pNode0 = 0;
-            node->pObstacles.push_back(mesh.AddObst(o));
+            node->pObstacles.push_back(mesh.AddObst(std::move(o)));
         }
-        mesh.AddNode(node);
+        mesh.AddNode(std::move(node));
     }
     NavMesh mesh{nullptr};
 };

@@ -47,9 +47,9 @@ struct Meshed {
 std::vector<const JNode*> NodesOfGroup(const NavMesh& mesh, const std::string& group)
 {
     std::vector<const JNode*> nodes;
-    for (const JNode* n : mesh.GetNodes())
+    for (const auto& n : mesh.GetNodes())
         if (n->pGroup == group)
-            nodes.push_back(n);
+            nodes.push_back(n.get());
     return nodes;
 }
 
@@ -70,7 +70,7 @@ void ExpectConsistent(const NavMesh& mesh)
     const auto& nodes = mesh.GetNodes();
     for (size_t i = 0; i < nodes.size(); ++i)
         EXPECT_EQ(nodes[i]->id, static_cast<int>(i));
-    for (const NavMesh::JEdge* e : mesh.GetEdges()) {
+    for (const auto& e : mesh.GetEdges()) {
         SCOPED_TRACE("portal " + std::to_string(e->id));
         ASSERT_GE(e->pNode0, 0);
         ASSERT_GE(e->pNode1, 0);
@@ -79,18 +79,18 @@ void ExpectConsistent(const NavMesh& mesh)
         EXPECT_NE(e->pNode0, e->pNode1);
         for (const int n : {e->pNode0, e->pNode1}) {
             EXPECT_TRUE(Lists(nodes[n]->pPortals, e->id));
-            EXPECT_TRUE(HullHas(nodes[n], e->pStart.pPos));
-            EXPECT_TRUE(HullHas(nodes[n], e->pEnd.pPos));
+            EXPECT_TRUE(HullHas(nodes[n].get(), e->pStart.pPos));
+            EXPECT_TRUE(HullHas(nodes[n].get(), e->pEnd.pPos));
         }
     }
-    for (const NavMesh::JObstacle* o : mesh.GetObst()) {
+    for (const auto& o : mesh.GetObst()) {
         SCOPED_TRACE("obstacle " + std::to_string(o->id));
         ASSERT_GE(o->pNode0, 0);
         ASSERT_LT(o->pNode0, static_cast<int>(nodes.size()));
         EXPECT_EQ(o->pNode1, -1);
         EXPECT_TRUE(Lists(nodes[o->pNode0]->pObstacles, o->id));
     }
-    for (const JNode* n : nodes)
+    for (const auto& n : nodes)
         EXPECT_TRUE(n->IsConvex()) << "node " << n->id;
 }
 
@@ -105,7 +105,7 @@ double CellArea(const JNode* n)
 int ObstaclesBetween(const NavMesh& mesh, const Point& a, const Point& b)
 {
     int count = 0;
-    for (const NavMesh::JObstacle* o : mesh.GetObst())
+    for (const auto& o : mesh.GetObst())
         count += (o->pStart.pPos == a && o->pEnd.pPos == b) || (o->pStart.pPos == b && o->pEnd.pPos == a);
     return count;
 }
@@ -132,8 +132,8 @@ TEST(NavMesh, TwoRectanglesJoinedByACrossing)
 
     // The cells tile the box 10 m around the walls: (8 + 20) x (2 + 20).
     double area = 0.0;
-    for (const JNode* n : m.mesh.GetNodes())
-        area += CellArea(n);
+    for (const auto& n : m.mesh.GetNodes())
+        area += CellArea(n.get());
     EXPECT_NEAR(area, 28.0 * 22.0, 1e-9);
     for (const JNode* n : NodesOfGroup(m.mesh, "outside")) {
         EXPECT_EQ(n->pHull.size(), 3u);
@@ -153,7 +153,7 @@ TEST(NavMesh, LShapedSubroomBecomesTrianglesOfItsGroup)
         EXPECT_EQ(n->pHull.size(), 3u);
         area += CellArea(n);
         for (const int p : n->pPortals) {
-            const NavMesh::JEdge* e = m.mesh.GetEdges()[p];
+            const NavMesh::JEdge* e = m.mesh.GetEdges()[p].get();
             shared += m.mesh.GetNodes()[e->pNode0]->pGroup == "corner" &&
                       m.mesh.GetNodes()[e->pNode1]->pGroup == "corner";
         }
@@ -166,14 +166,14 @@ TEST(NavMesh, LShapedSubroomBecomesTrianglesOfItsGroup)
                              std::make_pair(Point(0, 0), Point(4, 0))}) {
         const int o = m.mesh.IsObstacle(wall.first, wall.second);
         ASSERT_NE(o, -1);
-        const JNode* n = m.mesh.GetNodes()[m.mesh.GetObst()[o]->pNode0];
+        const JNode* n = m.mesh.GetNodes()[m.mesh.GetObst()[o]->pNode0].get();
         EXPECT_EQ(n->pGroup, "corner");
         EXPECT_TRUE(HullHas(n, wall.first) && HullHas(n, wall.second));
     }
     // The exit joins a triangle of the L and one of the open area.
     const int exit = m.mesh.IsPortal(Point(4, 0), Point(4, 1));
     ASSERT_NE(exit, -1);
-    const NavMesh::JEdge* e = m.mesh.GetEdges()[exit];
+    const NavMesh::JEdge* e = m.mesh.GetEdges()[exit].get();
     EXPECT_EQ(m.mesh.GetNodes()[e->pNode0]->pGroup, "corner");
     EXPECT_EQ(m.mesh.GetNodes()[e->pNode1]->pGroup, "outside");
 }
@@ -197,7 +197,7 @@ TEST(NavMesh, ExitWithoutFirstSubroomUsesItsOtherSide)
     ExpectConsistent(m.mesh);
     const int exit = m.mesh.IsPortal(Point(6, 1.5), Point(6, 2.5));
     ASSERT_NE(exit, -1);
-    const NavMesh::JEdge* e = m.mesh.GetEdges()[exit];
+    const NavMesh::JEdge* e = m.mesh.GetEdges()[exit].get();
     EXPECT_EQ(m.mesh.GetNodes()[e->pNode0]->pGroup, "room");
     EXPECT_EQ(m.mesh.GetNodes()[e->pNode1]->pGroup, "outside");
 }
@@ -277,12 +277,12 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-JNode* NodeWithHull(NavMesh& mesh, const std::vector<Point>& corners)
+std::unique_ptr<JNode> NodeWithHull(NavMesh& mesh, const std::vector<Point>& corners)
 {
-    JNode* node = new JNode();
+    auto node = std::make_unique<JNode>();
     node->pGroup = "room";
     for (const Point& p : corners)
-        node->pHull.push_back(*mesh.GetVertex(p));
+        node->pHull.push_back(mesh.GetVertex(p));
     return node;
 }
 
@@ -302,7 +302,7 @@ TEST(NavMeshNode, IsConvex)
         {"empty", {}, true},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<JNode> node(NodeWithHull(mesh, c.hull));
+        const std::unique_ptr<JNode> node = NodeWithHull(mesh, c.hull);
         EXPECT_EQ(node->IsConvex(), c.convex) << c.name;
     }
 }

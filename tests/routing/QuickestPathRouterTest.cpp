@@ -20,6 +20,7 @@
 #include "routing/AccessPoint.h"
 #include "routing/QuickestPathRouter.h"
 #include "agent/RoutingEngine.h"
+#include "routing/RoutingLoader.h"
 
 namespace {
 
@@ -32,8 +33,9 @@ std::unique_ptr<Building> LoadTestBuilding(const std::string& geometry, const st
     building->LoadBuilding(kData + geometry);
     building->AddSurroundingRoom();
     building->InitGeometry();
-    building->LoadTrafficInfo("");
-    building->LoadRoutingInfo(routing.empty() ? "" : kData + routing, nullptr);
+    RoutingLoader files(*building, nullptr);
+    files.LoadTraffic("");
+    files.LoadRouting(routing.empty() ? "" : kData + routing);
     return building;
 }
 

@@ -15,6 +15,7 @@
 #include "agent/Pedestrian.h"
 #include "agent/RoutingEngine.h"
 #include "routing/RoutingGraph.h"
+#include "routing/RoutingLoader.h"
 
 namespace {
 
@@ -28,8 +29,9 @@ std::unique_ptr<Building> Load(const std::string& geometry, const std::string& r
     building->LoadBuilding(geometry);
     building->AddSurroundingRoom();
     building->InitGeometry();
-    building->LoadTrafficInfo("");
-    building->LoadRoutingInfo(routing, nullptr);
+    RoutingLoader files(*building, nullptr);
+    files.LoadTraffic("");
+    files.LoadRouting(routing);
     return building;
 }
 

@@ -2,6 +2,7 @@
 with its own parameters, and a variant with the recommended set), collected into HTML and PDF."""
 
 import hashlib
+import html
 import re
 import xml.etree.ElementTree as ET
 import shutil
@@ -95,6 +96,13 @@ aset = 2
         self.assertRegex(self.page, r"<td>own</td><td>[^<]*</td><td>custom: [^<]*v0\.mu = 1 \(built-in 1\.24\)")
         self.assertIn("<td>recommended (validation/calibrated.xml)</td>", self.page)
         self.assertIn("validation report", self.page)
+        # the README section the report points to for the validation is one the README has
+        # (named when no validation report is at hand to point to)
+        if not provenance.VALIDATION_REPORT.is_file():
+            section = re.search(r"the README's section '([^']+)' summarises it", html.unescape(self.page))
+            self.assertIsNotNone(section, "the report names no README section for the validation")
+            readme = (SOURCE / "README.md").read_text(encoding="utf-8")
+            self.assertRegex(readme, r"(?m)^#+ " + re.escape(section.group(1)) + "$")
         model = ET.parse(CALIBRATED).getroot().findtext("model", "gcfm")
         self.assertIn("<td>" + provenance.MODEL_NAMES[model] + "</td>", self.page)
         # zensim draws the desired speed uniformly from mu - sigma to mu + sigma

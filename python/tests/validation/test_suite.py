@@ -1,6 +1,7 @@
 """Unit tests of the validation suite's own pieces: scenario writers, invariants, gating, reference data,
 the cases and the parameter sets."""
 import os
+import re
 import subprocess
 import tempfile
 import types
@@ -92,16 +93,6 @@ class ScenarioTest(unittest.TestCase):
                 self.assertEqual(os.path.basename(os.path.dirname(path)), "validation")
                 self.assertTrue(scenario.read_parameter_set(path))
 
-    def test_the_calibrated_example_runs_the_recommended_set(self):
-        # examples/calibrated shows the recommended configuration: its parameters are those of
-        # validation/calibrated.xml (its own tmax aside)
-        def values(elements):
-            return sorted((e.tag, tuple(sorted(e.attrib.items())), (e.text or "").strip())
-                          for e in elements if e.tag != "tmax")
-        example = ET.parse(os.path.join(os.path.dirname(suite.SET_DIR), "examples", "calibrated", "ini.xml"))
-        self.assertEqual(values(example.getroot().find("parameters")),
-                         values(scenario.read_parameter_set(suite.PARAMETER_SETS["calibrated"])))
-
     def test_the_readme_names_the_recommended_values(self):
         # the README's sentence on the recommended configuration quotes calibrated.xml's values
         params = {e.tag: e for e in scenario.read_parameter_set(suite.PARAMETER_SETS["calibrated"])}
@@ -123,6 +114,64 @@ class ScenarioTest(unittest.TestCase):
         orders = [c.ORDER for c in cases.values()]
         self.assertEqual(orders, sorted(orders))
         self.assertEqual(set(suite.load_cases(["fd", "free_speed"])), {"fd", "free_speed"})
+
+
+class ExamplesTest(unittest.TestCase):
+    """The bundled examples run the recommended configuration, all but one, which shows the built-in
+    defaults: their parameters are the <parameters> children of the set they name, so that a change
+    of validation/calibrated.xml fails here until the examples follow it."""
+
+    SOURCE = os.path.dirname(suite.SET_DIR)
+    EXAMPLES = os.path.join(SOURCE, "examples")
+    DEFAULTS_EXAMPLE = "defaults"
+    # Settings of a run that are not model parameters: an example keeps its own.
+    RUN_SETTINGS = {"tmax"}
+
+    @staticmethod
+    def canonical(elements):
+        return [(e.tag, sorted(e.attrib.items()), (e.text or "").strip()) for e in elements]
+
+    def initialisation_files(self):
+        files = []
+        for folder in sorted(os.listdir(self.EXAMPLES)):
+            path = os.path.join(self.EXAMPLES, folder)
+            if os.path.isdir(path):
+                files += [(folder, os.path.join(path, name)) for name in sorted(os.listdir(path))
+                          if name.startswith("ini") and name.endswith(".xml")]
+        return files
+
+    def test_every_example_carries_the_parameters_of_the_set_it_names(self):
+        recommended = self.canonical(scenario.read_parameter_set(suite.PARAMETER_SETS["calibrated"]))
+        defaults = self.canonical(scenario.read_parameter_set(suite.PARAMETER_SETS["defaults"]))
+        files = self.initialisation_files()
+        self.assertGreaterEqual(len(files), 6)
+        on_defaults = []
+        for folder, path in files:
+            with self.subTest(example=os.path.relpath(path, self.SOURCE)):
+                with open(path, encoding="utf-8") as f:
+                    text = f.read()
+                claim = " ".join(text[text.index("<!--"):text.index("-->")].split())
+                params = ET.fromstring(text.encode("utf-8")).find("parameters")
+                self.assertIsNotNone(params)
+                model = self.canonical(e for e in params if e.tag not in self.RUN_SETTINGS)
+                if folder == self.DEFAULTS_EXAMPLE:
+                    on_defaults.append(path)
+                    self.assertIn("on the built-in defaults", claim)
+                    self.assertIn("validation/defaults.xml", claim)
+                    self.assertEqual(model, defaults)
+                else:
+                    self.assertIn("the recommended configuration", claim)
+                    self.assertIn("validation/calibrated.xml", claim)
+                    self.assertEqual(model, recommended)
+        self.assertEqual(len(on_defaults), 1, "exactly one example shows the built-in defaults")
+
+    def test_the_readme_names_the_example_on_the_built_in_defaults(self):
+        with open(os.path.join(self.SOURCE, "README.md"), encoding="utf-8") as f:
+            text = " ".join(f.read().split())
+        row = re.search(r"\| `%s` \| [^|]*on the built-in defaults" % self.DEFAULTS_EXAMPLE, text)
+        self.assertTrue(row, "the README's table of examples no longer names the example on the built-in defaults")
+        self.assertTrue("Every other example runs the recommended configuration" in text,
+                        "the README no longer says that every other example runs the recommended configuration")
 
 
 class InvariantsTest(unittest.TestCase):

@@ -398,8 +398,8 @@ def _report_texts(study, results, variants, exit_table, files, context):
         para("Validation of the recommended set: its deviations from the measured data (door bottleneck flows, the "
              "fundamental diagram, free speed, guideline cases) are in the validation report "
              + (f"{where} (SHA-256 {provenance.sha256(where)})" if where.is_file() else
-                "written by build/zenvalidate (validation-report/report.md; the README's section 'Calibrated "
-                "parameter set' summarises it)") + ".")
+                "written by build/zenvalidate (validation-report/report.md; the README's section 'Recommended "
+                "configuration' summarises it)") + ".")
 
     heading("Plan")
     for name, names in files.get("plans", []):
