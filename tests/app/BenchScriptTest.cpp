@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -11,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/Scratch.h"
-#include "common/TestFiles.h"
+#include "common/RunZensim.h"
 
 // Whole runs of the scaling benchmark bench/run_scale.sh on tiny crowds: it times every size,
 // build and thread count, compares with a previous build and with a reference command.
@@ -20,24 +15,13 @@ namespace {
 
 const std::string kScript = std::string(ZEN_EXAMPLES) + "/../bench/run_scale.sh";
 
-struct ScriptRun {
-    int status = -1;
-    std::string out, err;
-};
+using ScriptRun = ZensimRun; // status, out, err
 
 ScriptRun RunScript(const std::string& options)
 {
-    const std::string base = ScratchDir() + "zen_bench_" + std::to_string(getpid());
-    const std::string command = "bash '" + kScript + "' " + options + " > '" + base + ".out' 2> '" +
-                                base + ".err'";
-    const int raw = std::system(command.c_str());
-    ScriptRun r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = ReadFile(base + ".out");
-    r.err = ReadFile(base + ".err");
-    std::remove((base + ".out").c_str());
-    std::remove((base + ".err").c_str());
-    return r;
+    RunOptions separate;
+    separate.separate = true;
+    return RunCommand("bash '" + kScript + "' " + options, separate);
 }
 
 std::vector<std::string> Words(const std::string& line)

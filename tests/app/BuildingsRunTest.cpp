@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/RunZensim.h"
 #include "common/Scratch.h"
 #include "common/TestFiles.h"
 #include "building/Building.h"
@@ -75,10 +72,9 @@ std::vector<std::map<int, Agent>> Frames(const std::string& trajectories)
 
 RunOutput RunZen(const RunSpec& s)
 {
-    const std::string dir = ScratchDir() + "buildings_" + std::to_string(getpid()) + "_" + s.name;
-    mkdir(dir.c_str(), 0755);
+    const std::string dir = ScratchFolder("buildings_" + s.name);
     {
-        std::ofstream ini(dir + "/ini.xml");
+        std::ofstream ini(dir + "ini.xml");
         ini << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZENgcfm>\n  <seed>" << s.seed << "</seed>\n"
             << "  <geometry>" << s.geometry << "</geometry>\n  <person>" << s.persons << "</person>\n"
             << "  <trajectories format=\"xml-plain\" fps=\"" << s.fps
@@ -86,17 +82,11 @@ RunOutput RunZen(const RunSpec& s)
             << "  <parameters>\n    <tmax unit=\"s\">" << s.tmax << "</tmax>\n"
             << "    <linkedcells enabled=\"true\" cell_size=\"2.2\"/>\n  </parameters>\n</ZENgcfm>\n";
     }
-    const std::string out = dir + "/out.txt", traj = dir + "/trajectories.xml";
-    const std::string command = "cd '" + dir + "' && '" ZENSIM_BIN "' -q ini.xml " + s.options +
-                                " --progress >'" + out + "' 2>&1";
-    const int raw = std::system(command.c_str());
+    const ZensimRun run = RunZensim("-q ini.xml " + s.options + " --progress", dir);
     RunOutput r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.log = ReadFile(out);
-    r.frames = Frames(ReadFile(traj));
-    for (const std::string& f : {dir + "/ini.xml", out, traj})
-        std::remove(f.c_str());
-    rmdir(dir.c_str());
+    r.status = run.status;
+    r.log = run.output;
+    r.frames = Frames(ReadFile(dir + "trajectories.xml"));
     return r;
 }
 
@@ -356,7 +346,7 @@ std::string EditedCopy(const std::string& source, const std::vector<std::pair<st
         if (at != std::string::npos)
             text.replace(at, e.first.size(), e.second);
     }
-    const std::string file = ScratchDir() + "buildings_" + std::to_string(getpid()) + "_" + name;
+    const std::string file = ScratchFile(name);
     std::ofstream(file) << text;
     return file;
 }
@@ -390,7 +380,7 @@ TEST_P(StairRun, TheStairSlowsByItsFactorForTheDirectionOfTravel)
                                 std::string(c.stairs) + "\n  <person id=\"1\" startX=\"0.5\" startY=\"1\" wishVelo=\"1.2\" " +
                                 c.person + "/>\n  <routers>\n    <router id=\"1\" method=\"local_shortest\"/>\n"
                                 "  </routers>\n</persons>\n";
-    const std::string personsFile = ScratchDir() + "buildings_" + std::to_string(getpid()) + "_stair_persons.xml";
+    const std::string personsFile = ScratchFile("stair_persons.xml");
     std::ofstream(personsFile) << persons;
     RunSpec s;
     s.name = std::string("stair_") + c.name;
@@ -440,7 +430,7 @@ std::string RouterPersons(int n, bool subroom0, int router, const std::string& n
     std::string members;
     for (int id = 1; id <= n; ++id)
         members += (id > 1 ? "," : "") + std::to_string(id);
-    const std::string file = ScratchDir() + "buildings_" + std::to_string(getpid()) + "_" + name;
+    const std::string file = ScratchFile(name);
     std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<persons>\n  <header><number>" << n
                         << "</number></header>\n  <distribution><dist room_caption=\"hall\" "
                         << (subroom0 ? "subroom_id=\"0\" " : "") << "number=\"" << n

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/RunZensim.h"
 #include "common/Scratch.h"
 #include "common/TestFiles.h"
 #include "common/TrajectoryAudit.h"
@@ -38,7 +37,7 @@ std::string WriteIni(const std::string& name, const std::string& geometry, const
                      const std::string& modelAttributes, const std::string& extra,
                      const std::string& stepsize = "0.05", const std::string& model = "collision_free_speed")
 {
-    const std::string path = ScratchDir() + "zen_cfs_" + std::to_string(getpid()) + "_" + name + ".xml";
+    const std::string path = ScratchFile(name + ".xml");
     std::ofstream out(path);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZENgcfm>\n  <seed>1234</seed>\n"
         << "  <geometry>" << geometry << "</geometry>\n  <person>" << persons << "</person>\n"
@@ -51,19 +50,16 @@ std::string WriteIni(const std::string& name, const std::string& geometry, const
     return path;
 }
 
-RunResult RunZensim(const std::string& ini, const std::string& options)
+RunResult RunModel(const std::string& ini, const std::string& options)
 {
-    const std::string base = ini + ".run";
-    const std::string command = "'" ZENSIM_BIN "' -q '" + ini + "' " + options + " -T '" + base +
-                                ".traj' > '" + base + ".out' 2> '" + base + ".err'";
-    const int raw = std::system(command.c_str());
+    const std::string trajectories = ini + ".traj";
+    const ZensimRun run = RunZensim("-q '" + ini + "' " + options + " -T '" + trajectories + "'", "", true);
     RunResult r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.log = ReadFile(base + ".out");
-    r.errors = ReadFile(base + ".err");
-    r.trajectories = ReadFile(base + ".traj");
-    for (const char* suffix : {".out", ".err", ".traj"})
-        std::remove((base + suffix).c_str());
+    r.status = run.status;
+    r.log = run.out;
+    r.errors = run.err;
+    r.trajectories = ReadFile(trajectories);
+    std::remove(trajectories.c_str());
     return r;
 }
 
@@ -124,7 +120,7 @@ TEST(CollisionFreeSpeedRun, ALonePedestrianWalksTheCorridorAtItsDesiredSpeed)
 {
     const std::string ini = WriteIni("corridor", kExamples + "/corridor/geo.xml", kExamples + "/corridor/persons.xml",
                                      "", "");
-    const RunResult r = RunZensim(ini, "");
+    const RunResult r = RunModel(ini, "");
     std::remove(ini.c_str());
     ASSERT_EQ(r.status, 0) << r.log << r.errors;
     EXPECT_EQ(SummaryValue(r.log, "Evac Time [s]     : "), 29);
@@ -143,7 +139,7 @@ TEST_P(CollisionFreeSpeedCrowd, BodiesNeitherOverlapNorReachBeyondWalls)
     const CrowdCase& c = GetParam();
     const std::string geometry = kData + "/" + c.geometry;
     const std::string ini = WriteIni(c.name, geometry, kData + "/" + c.persons, c.attributes, "");
-    const RunResult r = RunZensim(ini, "");
+    const RunResult r = RunModel(ini, "");
     std::remove(ini.c_str());
     ASSERT_EQ(r.status, 0) << r.log << r.errors;
     const std::vector<std::map<int, Point>> frames = FramePositions(r.trajectories);
@@ -181,12 +177,12 @@ TEST(CollisionFreeSpeedRun, TrajectoriesAreByteIdenticalForEveryThreadCount)
 {
     const std::string bench = std::string(ZEN_EXAMPLES) + "/../bench/largeroom/";
     const std::string ini = WriteIni("threads", bench + "geo.xml", bench + "persons.xml", "", "");
-    const RunResult single = RunZensim(ini, "-t 3 -p 1");
+    const RunResult single = RunModel(ini, "-t 3 -p 1");
     ASSERT_EQ(single.status, 0) << single.log << single.errors;
     ASSERT_GT(FramePositions(single.trajectories).size(), 30u);
     for (const int threads : {2, 4, 0}) {
         SCOPED_TRACE(threads);
-        const RunResult other = RunZensim(ini, "-t 3 -p " + std::to_string(threads));
+        const RunResult other = RunModel(ini, "-t 3 -p " + std::to_string(threads));
         EXPECT_EQ(other.status, 0);
         EXPECT_TRUE(other.trajectories == single.trajectories) << "the trajectories of -p " << threads << " differ";
         if (threads == 4) {
@@ -217,7 +213,7 @@ TEST_P(CollisionFreeSpeedRefused, EndsWithStatusOneAndNamesTheValue)
     const RefusedCase& c = GetParam();
     const std::string ini = WriteIni(c.name, kExamples + "/corridor/geo.xml", kExamples + "/corridor/persons.xml",
                                      c.attributes, c.extra, c.stepsize, c.model);
-    const RunResult r = RunZensim(ini, "");
+    const RunResult r = RunModel(ini, "");
     std::remove(ini.c_str());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.log.find("ERROR:"), std::string::npos) << r.log;

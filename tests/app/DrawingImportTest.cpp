@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <string>
 
+#include "common/RunZensim.h"
 #include "common/Scratch.h"
 #include "common/TestFiles.h"
 #include "common/TrajectoryAudit.h"
@@ -17,12 +14,6 @@
 // (python/tests/drawing/office_dxf.py: two offices, a corridor, two exits, a cabinet, captions, drawn
 // in millimetres) is imported by zengeo and run with 150 people to the end; every frame is audited.
 namespace {
-
-int Shell(const std::string& command)
-{
-    const int raw = std::system(command.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
 
 int Number(const std::string& log, const std::string& label)
 {
@@ -36,16 +27,13 @@ int Number(const std::string& log, const std::string& label)
 
 TEST(DrawingImport, TheDxfOfficeFloorRunsWith150PeopleToTheEndWithinItsWalls)
 {
-    const std::string dir = ScratchDir() + "zen_dxf_office_" + std::to_string(getpid()) + "/";
-    mkdir(dir.c_str(), 0755);
+    const std::string dir = ScratchFolder("dxf_office");
     const std::string source = ZEN_SOURCE_DIR;
-    ASSERT_EQ(Shell(std::string(ZEN_PYTHON) + " '" + source + "/python/tests/drawing/office_dxf.py' '" + dir +
-                    "office.dxf'"),
-              0);
-    ASSERT_EQ(Shell("'" ZENGEO_BIN "' import '" + dir + "office.dxf' -o '" + dir + "geo.xml' > '" + dir +
-                    "import.txt' 2>&1"),
-              0)
-        << ReadFile(dir + "import.txt");
+    const ZensimRun drawn =
+        RunCommand(std::string(ZEN_PYTHON) + " '" + source + "/python/tests/drawing/office_dxf.py' '" + dir + "office.dxf'");
+    ASSERT_EQ(drawn.status, 0) << drawn.output;
+    const ZensimRun imported = RunCommand("'" ZENGEO_BIN "' import '" + dir + "office.dxf' -o '" + dir + "geo.xml'");
+    ASSERT_EQ(imported.status, 0) << imported.output;
     const std::string geometry = ReadFile(dir + "geo.xml");
     // The file names its source and the source's hash.
     EXPECT_TRUE(std::regex_search(geometry, std::regex("<!-- imported by zengeo from office.dxf \\(sha256 [0-9a-f]{64}\\)")));
@@ -63,11 +51,11 @@ TEST(DrawingImport, TheDxfOfficeFloorRunsWith150PeopleToTheEndWithinItsWalls)
                                       "<tmax unit=\"s\">400</tmax><solver>euler</solver><stepsize>0.01</stepsize>"
                                       "<exitCrossingStrategy>3</exitCrossingStrategy>"
                                       "<linkedcells enabled=\"true\" cell_size=\"2.2\"/></parameters></ZENgcfm>\n";
-    ASSERT_EQ(Shell("cd '" + dir + "' && '" ZENSIM_BIN "' --check -q ini.xml > check.txt 2>&1"), 0)
-        << ReadFile(dir + "check.txt");
-    const int status = Shell("cd '" + dir + "' && '" ZENSIM_BIN "' -q ini.xml --progress > log.txt 2> err.txt");
-    const std::string log = ReadFile(dir + "log.txt");
-    ASSERT_EQ(status, 0) << log.substr(log.size() > 3000 ? log.size() - 3000 : 0) << ReadFile(dir + "err.txt");
+    const ZensimRun check = RunZensim("--check -q ini.xml", dir);
+    ASSERT_EQ(check.status, 0) << check.output;
+    const ZensimRun run = RunZensim("-q ini.xml --progress", dir, true);
+    const std::string& log = run.out;
+    ASSERT_EQ(run.status, 0) << log.substr(log.size() > 3000 ? log.size() - 3000 : 0) << run.err;
 
     // Everybody out before tmax, nobody removed elsewhere than at an exit.
     EXPECT_EQ(Number(log, "Pedestrians not evacuated"), 0);
@@ -88,6 +76,4 @@ TEST(DrawingImport, TheDxfOfficeFloorRunsWith150PeopleToTheEndWithinItsWalls)
     EXPECT_EQ(audit.countRises, 0);
     EXPECT_EQ(audit.newAgents, 0);
     EXPECT_EQ(audit.unreadable, 0);
-    if (!HasFailure())
-        Shell("rm -rf '" + dir + "'");
 }

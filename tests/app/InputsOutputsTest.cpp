@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/RunZensim.h"
 #include "common/Scratch.h"
 #include "common/TestFiles.h"
 
@@ -19,11 +18,7 @@ namespace {
 
 const std::string kData = std::string(ZEN_TEST_DATA) + "/";
 
-struct RunResult {
-    int status; // exit status, -1 when ended by a signal
-    std::string out;
-    std::string err;
-};
+using RunResult = ZensimRun; // status (-1 when ended by a signal), out, err
 
 // A scenario in a folder of its own: a 6 m x 4 m room with one exit, three pedestrians, and an
 // initialisation file ini.xml naming geo.xml and persons.xml; runs take a few simulated seconds.
@@ -31,14 +26,11 @@ class InputsOutputs : public testing::Test {
 protected:
     void SetUp() override
     {
-        _dir = ScratchDir() + "zen_io_" + std::to_string(getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::system(("rm -rf '" + _dir + "' && mkdir -p '" + _dir + "'").c_str());
+        _dir = ScratchFolder("scenario");
         Write("geo.xml", ReadFile(kData + "simulation/room.xml"));
         Write("persons.xml", ReadFile(kData + "simulation/persons_three.xml"));
         Write("ini.xml", Ini(""));
     }
-    void TearDown() override { std::system(("rm -rf '" + _dir + "'").c_str()); }
 
     // An initialisation file; extra goes into the root element, params into <parameters>.
     static std::string Ini(const std::string& extra, const std::string& params = "")
@@ -51,33 +43,30 @@ protected:
 
     void Write(const std::string& name, const std::string& text) const
     {
-        std::ofstream(_dir + "/" + name, std::ios::binary) << text;
+        std::ofstream(_dir + name, std::ios::binary) << text;
     }
-    std::string Read(const std::string& name) const { return ReadFile(_dir + "/" + name); }
-    bool Exists(const std::string& name) const { return access((_dir + "/" + name).c_str(), F_OK) == 0; }
+    std::string Read(const std::string& name) const { return ReadFile(_dir + name); }
+    bool Exists(const std::string& name) const { return access((_dir + name).c_str(), F_OK) == 0; }
 
-    // Runs zensim with args (shell words) in the scenario folder; standard output goes to a
-    // file unless stdoutTo redirects it ("> /dev/full", "| true").
-    RunResult Run(const std::string& args, const std::string& stdoutTo = "") const
+    // Where a run's standard output goes.
+    enum class Stdout {
+        Captured, // read back into out
+        Full,     // /dev/full: every write fails
+        Closed,   // a pipe nobody reads any more
+    };
+
+    // Runs zensim with args (shell words) in the scenario folder.
+    RunResult Run(const std::string& args, Stdout to = Stdout::Captured) const
     {
-        const std::string out = _dir + "/.out", err = _dir + "/.err", status = _dir + "/.status";
-        const std::string zensim = "'" ZENSIM_BIN "' " + args + " 2>'" + err + "'";
-        std::string command;
-        if (stdoutTo.empty())
-            command = "cd '" + _dir + "' && " + zensim + " >'" + out + "'; echo $? >'" + status + "'";
-        else if (stdoutTo[0] == '|')
-            command = "cd '" + _dir + "' && { " + zensim + "; echo $? >'" + status + "'; } " + stdoutTo;
-        else
-            command = "cd '" + _dir + "' && " + zensim + " " + stdoutTo + "; echo $? >'" + status + "'";
-        std::system(command.c_str());
-        RunResult r{std::atoi(ReadFile(status).c_str()), ReadFile(out), ReadFile(err)};
-        std::remove(out.c_str());
-        std::remove(err.c_str());
-        std::remove(status.c_str());
-        return r;
+        RunOptions options;
+        options.cwd = _dir;
+        options.separate = true;
+        options.stdoutFile = to == Stdout::Full ? "/dev/full" : "";
+        options.closedStdout = to == Stdout::Closed;
+        return RunZensim(args, options);
     }
 
-    std::string _dir;
+    std::string _dir; // the scenario folder, ending in '/'
 };
 
 } // namespace
@@ -89,42 +78,42 @@ TEST_F(InputsOutputs, OutputClashesAndWriteFailuresEndWith1AndKeepTheInputs)
     Write("ini-geo.xml", Ini("<trajectories><file location=\"geo.xml\"/></trajectories>"));
     Write("ini-log.xml", Ini("<logfile>missing/log</logfile>"));
     // A pathway file on a full device.
-    ASSERT_EQ(symlink("/dev/full", (_dir + "/full_p0").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/full", (_dir + "full_p0").c_str()), 0);
     struct Case {
         const char* args;
-        const char* stdoutTo;
+        Stdout stdoutTo;
         const char* message; // on standard output, or standard error when it is the broken one
     };
     const Case cases[] = {
-        {"-q ini.xml -T geo.xml", "", "ERROR: \tthe trajectory file <geo.xml> is the geometry file <geo.xml>"},
-        {"-q ini.xml -T ./persons.xml", "", "is the persons file <persons.xml>"},
-        {"-q ini.xml -T ini.xml", "", "ERROR: \tthe trajectory file <ini.xml> is the initialisation file <ini.xml>"},
-        {"-q ini-geo.xml", "", "is the geometry file <"},
-        {"-q ini.xml -L 2 -T Logfile.dat.P0.dat", "",
+        {"-q ini.xml -T geo.xml", Stdout::Captured, "ERROR: \tthe trajectory file <geo.xml> is the geometry file <geo.xml>"},
+        {"-q ini.xml -T ./persons.xml", Stdout::Captured, "is the persons file <persons.xml>"},
+        {"-q ini.xml -T ini.xml", Stdout::Captured, "ERROR: \tthe trajectory file <ini.xml> is the initialisation file <ini.xml>"},
+        {"-q ini-geo.xml", Stdout::Captured, "is the geometry file <"},
+        {"-q ini.xml -L 2 -T Logfile.dat.P0.dat", Stdout::Captured,
          "ERROR: \tthe trajectory file <Logfile.dat.P0.dat> is the log file <./Logfile.dat.P0.dat>: two outputs"},
-        {"-q ini.xml -T results.xml_p0 -Q results.xml", "",
+        {"-q ini.xml -T results.xml_p0 -Q results.xml", Stdout::Captured,
          "ERROR: \tthe pathway file <results.xml_p0> is the trajectory file <results.xml_p0>"},
-        {"-q ini.xml -Q geo.xml -T geo.xml_p0", "", "ERROR: \tthe pathway file <geo.xml_p0> is the trajectory file"},
-        {"-q ini.xml -N geo.xml", "", "ERROR: \tthe navigation mesh viewer file <geo.xml> is the geometry file"},
-        {"-q ini.xml -T /dev/full", "", "ERROR: \twriting the file </dev/full> failed: No space left on device; "
+        {"-q ini.xml -Q geo.xml -T geo.xml_p0", Stdout::Captured, "ERROR: \tthe pathway file <geo.xml_p0> is the trajectory file"},
+        {"-q ini.xml -N geo.xml", Stdout::Captured, "ERROR: \tthe navigation mesh viewer file <geo.xml> is the geometry file"},
+        {"-q ini.xml -T /dev/full", Stdout::Captured, "ERROR: \twriting the file </dev/full> failed: No space left on device; "
                                         "incomplete outputs: </dev/full>"},
-        {"-q ini.xml -Q full", "", "ERROR: \twriting the file <full_p0> failed: No space left on device"},
-        {"-q ini.xml -T t.xml -Q /nonexistent/p", "",
+        {"-q ini.xml -Q full", Stdout::Captured, "ERROR: \twriting the file <full_p0> failed: No space left on device"},
+        {"-q ini.xml -T t.xml -Q /nonexistent/p", Stdout::Captured,
          "ERROR: \tcannot open the pathway file </nonexistent/p_p0> for writing: No such file or directory"},
-        {"-q ini.xml -T /nonexistent/t.xml", "", "ERROR: \tcannot open the trajectory file </nonexistent/t.xml>"},
-        {"-q ini-log.xml", "", "ERROR: \tcannot open the file <missing/log.P0.dat> for writing"},
-        {"-q ini.xml", "> /dev/full", "ERROR: \twriting standard output failed: No space left on device"},
+        {"-q ini.xml -T /nonexistent/t.xml", Stdout::Captured, "ERROR: \tcannot open the trajectory file </nonexistent/t.xml>"},
+        {"-q ini-log.xml", Stdout::Captured, "ERROR: \tcannot open the file <missing/log.P0.dat> for writing"},
+        {"-q ini.xml", Stdout::Full, "ERROR: \twriting standard output failed: No space left on device"},
         // More than a pipe holds (about 350 kB), so the writer meets the closed end whatever the timing.
-        {"-q ini.xml -d 0.001", "| true", "ERROR: \twriting standard output failed: Broken pipe"},
-        {"-q ini.xml -L 2", "> /dev/full", "ERROR: \twriting standard output failed: No space left on device"},
+        {"-q ini.xml -d 0.001", Stdout::Closed, "ERROR: \twriting standard output failed: Broken pipe"},
+        {"-q ini.xml -L 2", Stdout::Full, "ERROR: \twriting standard output failed: No space left on device"},
     };
     const std::string geo = Read("geo.xml"), persons = Read("persons.xml"), ini = Read("ini.xml");
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.args) + " " + c.stdoutTo);
+        SCOPED_TRACE(std::string(c.args) + " stdout " + std::to_string(static_cast<int>(c.stdoutTo)));
         Write("results.xml", "earlier results");
         const RunResult r = Run(c.args, c.stdoutTo);
         EXPECT_EQ(r.status, 1) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
-        const std::string& shown = *c.stdoutTo != '\0' ? r.err : r.out;
+        const std::string& shown = c.stdoutTo != Stdout::Captured ? r.err : r.out;
         EXPECT_NE(shown.find(c.message), std::string::npos) << shown.substr(0, 3000);
         EXPECT_EQ(Read("geo.xml"), geo);
         EXPECT_EQ(Read("persons.xml"), persons);
@@ -276,7 +265,7 @@ TEST_F(InputsOutputs, ImpossibleValuesAreRefusedWithTheirRange)
     const std::string ini = Read("ini.xml");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args + " (" + c.message + ")");
-        std::remove((_dir + "/results.xml").c_str());
+        std::remove((_dir + "results.xml").c_str());
         if (!c.file.empty())
             Write(c.file, c.text);
         const RunResult r = Run(c.args + " -T results.xml");

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,25 +18,7 @@ const std::string kExamples = std::string(ZEN_EXAMPLES) + "/";
 const std::string kPersons = std::string(ZEN_TEST_DATA) + "/simulation/persons_three.xml";
 const std::string kRoom = std::string(ZEN_TEST_DATA) + "/simulation/room.xml";
 
-struct RunResult {
-    int status = -1;    // exit status
-    std::string output; // standard output and standard error
-};
-
-RunResult RunCommand(const std::string& command)
-{
-    const std::string log = ScratchFile("run.log");
-    const int rc = std::system((command + " > '" + log + "' 2>&1").c_str());
-    RunResult run{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(log)};
-    std::remove(log.c_str());
-    return run;
-}
-
-RunResult RunZen(const std::string& args)
-{
-    const ZensimRun run = RunZensim(args);
-    return RunResult{run.status, run.output};
-}
+using RunResult = ZensimRun; // status, output (standard output and standard error)
 
 bool Exists(const std::string& path)
 {
@@ -60,7 +39,7 @@ TEST_P(MeshOfExample, WritesBothFilesNoTrajectoryAndEndsWith0)
     const std::string mesh = ScratchFile("mesh");
     const std::string trajectory = ScratchFile("trajectory.xml");
     const RunResult run =
-        RunZen("-q " + kExamples + GetParam() + "/ini.xml -T " + trajectory + " -N " + mesh);
+        RunZensim("-q " + kExamples + GetParam() + "/ini.xml -T " + trajectory + " -N " + mesh);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("INFO: \tWriting the navigation mesh to: " + mesh + "\n"), std::string::npos);
     EXPECT_NE(run.output.find("Test passed !"), std::string::npos);
@@ -98,7 +77,7 @@ TEST(MeshExport, RefusesToOverwriteAnInputFile)
     // The viewer file takes the name itself.
     const Case cases[] = {{geometry, "geometry file"}, {persons, "persons file"}, {ini, "initialisation file"}};
     for (const Case& c : cases) {
-        const RunResult run = RunZen("-q " + ini + " -R 1 -N " + c.mesh);
+        const RunResult run = RunZensim("-q " + ini + " -R 1 -N " + c.mesh);
         EXPECT_EQ(run.status, 1) << c.mesh << "\n" << run.output;
         EXPECT_NE(run.output.find("ERROR: \tthe navigation mesh viewer file <" + c.mesh + "> is the " + c.input +
                                   " <"),
@@ -114,7 +93,7 @@ TEST(MeshExport, RefusesToOverwriteAnInputFile)
     const std::string navGeometry = ScratchFile("plan.nav");
     std::ofstream(navGeometry) << ReadFile(kRoom);
     const std::string stem = ScratchFile("plan");
-    const RunResult run = RunZen("-g " + navGeometry + " -n " + persons + " -R 1 -N " + stem);
+    const RunResult run = RunZensim("-g " + navGeometry + " -n " + persons + " -R 1 -N " + stem);
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("ERROR: \tthe navigation mesh file <" + navGeometry + "> is the geometry file <" +
                               navGeometry + ">"),
@@ -127,14 +106,14 @@ TEST(MeshExport, RefusesToOverwriteAnInputFile)
 
 TEST(MeshExport, UnwritableFileEndsWith1)
 {
-    const RunResult run = RunZen("-g " + kRoom + " -n " + kPersons + " -R 1 -N /nonexistent-folder/mesh");
+    const RunResult run = RunZensim("-g " + kRoom + " -n " + kPersons + " -R 1 -N /nonexistent-folder/mesh");
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("ERROR: \tcould not open the file: /nonexistent-folder/mesh.nav\n"), std::string::npos);
 }
 
 TEST(MeshExport, BoundaryThatDoesNotCloseEndsWith1)
 {
-    const RunResult run = RunZen("-g " + std::string(ZEN_TEST_DATA) + "/navmesh/open_boundary.xml -n " + kPersons +
+    const RunResult run = RunZensim("-g " + std::string(ZEN_TEST_DATA) + "/navmesh/open_boundary.xml -n " + kPersons +
                                  " -R 1 -N " + ScratchFile("mesh"));
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("ERROR: \tNavMesh::Finalize(): the outer boundary of the building is not closed"),
@@ -149,7 +128,7 @@ RunResult RunVtkFormat(const std::string& geometry, const std::string& persons, 
     std::ofstream(ini) << "<?xml version=\"1.0\"?>\n<ZENgcfm>\n  <geometry>" << geometry << "</geometry>\n  <person>"
                        << persons << "</person>\n  <trajectories format=\"vtk\" fps=\"8\"/>\n"
                        << "  <parameters>\n    <tmax unit=\"s\">2</tmax>\n  </parameters>\n</ZENgcfm>\n";
-    const RunResult run = RunZen("-q " + ini + " -T " + out);
+    const RunResult run = RunZensim("-q " + ini + " -T " + out);
     std::remove(ini.c_str());
     return run;
 }
@@ -206,7 +185,7 @@ TEST(VtkFormat, FileOpensInTheVtkReader)
                              "print(g.GetNumberOfPoints(), g.GetNumberOfCells())\n"
                              "print(' '.join(str(g.GetCellType(i)) for i in range(g.GetNumberOfCells())))\n"
                              "print(' '.join(str(g.GetCell(i).GetNumberOfPoints()) for i in range(g.GetNumberOfCells())))\n";
-    const RunResult read = RunCommand("/usr/bin/python3 '" + script + "' '" + out + ".vtk'");
+    const RunResult read = RunCommand(std::string(ZEN_PYTHON) + " '" + script + "' '" + out + ".vtk'");
     ASSERT_EQ(read.status, 0) << read.output;
 
     // What the file itself says, cell by cell.

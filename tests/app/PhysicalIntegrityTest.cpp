@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -12,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/RunZensim.h"
 #include "common/Scratch.h"
 #include "common/TestFiles.h"
 #include "common/TrajectoryAudit.h"
@@ -142,24 +138,13 @@ std::string IniFile(const Case& c, double tmax, double fps)
 
 RunOutput RunIni(const Case& c, const std::string& iniText, RunOutput r)
 {
-    const std::string dir = ScratchDir() + "integrity_" + std::to_string(getpid()) + "_" +
-                            c.scenario.name + "_" + std::to_string(c.seed);
-    mkdir(dir.c_str(), 0755);
-    {
-        std::ofstream ini(dir + "/ini.xml");
-        ini << iniText;
-    }
-    const std::string out = dir + "/out.txt", err = dir + "/err.txt", traj = dir + "/trajectories.xml";
-    const std::string command = "cd '" + dir + "' && '" ZENSIM_BIN "' -q ini.xml " + c.scenario.options + " --progress >'" + out +
-                                "' 2>'" + err + "'";
-    const int raw = std::system(command.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.log = ReadFile(out);
-    r.errors = ReadFile(err);
-    r.trajectories = ReadFile(traj);
-    for (const std::string& f : {dir + "/ini.xml", out, err, traj})
-        std::remove(f.c_str());
-    rmdir(dir.c_str());
+    const std::string dir = ScratchFolder(std::string("integrity_") + c.scenario.name + "_" + std::to_string(c.seed));
+    std::ofstream(dir + "ini.xml") << iniText;
+    const ZensimRun run = RunZensim("-q ini.xml " + std::string(c.scenario.options) + " --progress", dir, true);
+    r.status = run.status;
+    r.log = run.out;
+    r.errors = run.err;
+    r.trajectories = ReadFile(dir + "trajectories.xml");
     return r;
 }
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,7 +18,6 @@
 // goes to standard error, everything else stays as it is.
 namespace {
 
-const std::string kBin = ZENSIM_BIN;
 const std::string kExamples = std::string(ZEN_EXAMPLES) + "/";
 const std::string kData = std::string(ZEN_TEST_DATA) + "/simulation/";
 
@@ -198,18 +196,14 @@ TEST(Progress, IniValueOtherThanTrueOrFalseEndsWith1)
 TEST(Progress, OnATerminalOneLineIsRedrawnInPlace)
 {
     ASSERT_EQ(access("/usr/bin/script", X_OK), 0) << "script (bsdutils) runs the program on a pseudo-terminal";
-    const std::string out = ScratchFile("out.txt");
-    const std::string tty = ScratchFile("tty.txt");
     // Standard error is the pseudo-terminal; standard output goes to a file.
-    const std::string inner = "'" + kBin + "' -q " + kExamples + "building/ini.xml -T /dev/null --progress > '" + out + "'";
-    const std::string command = "script -q -e -c \"" + inner + "\" /dev/null > '" + tty + "' < /dev/null";
-    const int rc = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(rc));
-    EXPECT_EQ(WEXITSTATUS(rc), 0);
-    const std::string text = ReadFile(tty);
-    const std::string log = ReadFile(out);
-    std::remove(out.c_str());
-    std::remove(tty.c_str());
+    RunOptions terminal;
+    terminal.terminal = true;
+    const RunResult run = RunZensim("-q " + kExamples + "building/ini.xml -T /dev/null --progress", terminal);
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0);
+    const std::string& text = run.err;
+    const std::string& log = run.out;
 
     // Carriage returns only, and one line break (the terminal's CR LF) after the final draw.
     ASSERT_GT(text.size(), 2u);

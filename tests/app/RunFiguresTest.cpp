@@ -1,13 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -16,6 +11,7 @@
 
 #include <tinyxml2.h>
 
+#include "common/RunZensim.h"
 #include "common/Scratch.h"
 #include "common/TestFiles.h"
 
@@ -86,29 +82,19 @@ struct RowRun {
     std::string trajectories;
 };
 
-// A fresh folder with the row's files; zensim runs in it.
-std::string Folder(const std::string& name)
-{
-    const std::string dir = ScratchDir() + "zen_figures_" + std::to_string(getpid()) + "_" + name + "/";
-    mkdir(dir.c_str(), 0755);
-    return dir;
-}
-
+// Runs the row in a fresh folder that holds its files.
 RowRun RunRow(const Row& row)
 {
-    const std::string dir = Folder(row.name);
+    const std::string dir = ScratchFolder(row.name);
     std::ofstream(dir + "geo.xml") << row.geometry;
     std::ofstream(dir + "persons.xml") << row.persons;
     std::ofstream(dir + "ini.xml") << row.ini;
     if (!row.traffic.empty())
         std::ofstream(dir + "traffic.xml") << row.traffic;
-    std::remove((dir + "trajectories.xml").c_str());
-    const std::string command =
-        "cd '" + dir + "' && '" ZENSIM_BIN "' -q ini.xml " + row.args + " >out.txt 2>err.txt";
-    const int raw = std::system(command.c_str());
+    const ZensimRun zensim = RunZensim("-q ini.xml " + row.args, dir, true);
     RowRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = ReadFile(dir + "out.txt") + ReadFile(dir + "err.txt");
+    run.status = zensim.status;
+    run.out = zensim.out + zensim.err;
     run.trajectories = ReadFile(dir + "trajectories.xml");
     return run;
 }
@@ -273,31 +259,25 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, RunFigures, testing::ValuesIn(kRows),
 // log names the signal and the time, and the status is 128 + 15.
 TEST(RunFiguresSignals, ATerminatedRunLeavesAWellFormedFile)
 {
-    const std::string dir = Folder("sigterm");
+    const std::string dir = ScratchFolder("sigterm");
     std::ofstream(dir + "geo.xml") << Geometry();
     std::ofstream(dir + "persons.xml") << Persons(200, 200);
     std::ofstream(dir + "ini.xml") << Ini();
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0)
-            _exit(99);
-        FILE* out = std::freopen("out.txt", "w", stdout);
-        (void)out;
-        execl(ZENSIM_BIN, ZENSIM_BIN, "-q", "ini.xml", "-t", "600", static_cast<char*>(nullptr));
-        _exit(98);
-    }
+    RunOptions options;
+    options.cwd = dir;
+    options.separate = true;
+    ZensimProcess zensim("-q ini.xml -t 600", options);
+    ASSERT_TRUE(zensim.Started()) << zensim.Wait().err;
     // Until the run has written a few frames (at most 60 s).
     const auto start = std::chrono::steady_clock::now();
     while (ReadFile(dir + "trajectories.xml").find("<frame ID=\"3\">") == std::string::npos &&
            std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    int raw = 0;
-    ASSERT_EQ(waitpid(pid, &raw, 0), pid);
-    ASSERT_TRUE(WIFEXITED(raw)) << "ended by a signal";
-    EXPECT_EQ(WEXITSTATUS(raw), 128 + SIGTERM);
-    const std::string log = ReadFile(dir + "out.txt");
+    ASSERT_TRUE(zensim.Signal(SIGTERM));
+    const ZensimRun run = zensim.Wait();
+    ASSERT_TRUE(run.exited) << "ended by a signal";
+    EXPECT_EQ(run.status, 128 + SIGTERM);
+    const std::string& log = run.out;
     EXPECT_NE(log.find("ERROR: \tstopped by SIGTERM at t="), std::string::npos) << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
     EXPECT_NE(log.find("Evacuation not finished: stopped by SIGTERM at t="), std::string::npos);
     EXPECT_NE(log.find("Pedestrians not evacuated ["), std::string::npos);

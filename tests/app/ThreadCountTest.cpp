@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <sched.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "common/RunZensim.h"
 #include "common/Scratch.h"
 #include "common/TestFiles.h"
 
@@ -24,17 +21,15 @@ struct Scenario {
 // status to the exit status.
 std::string Trajectories(const Scenario& s, int threads, int& status)
 {
-    const std::string base = ScratchDir() + "zen_threads_" + std::to_string(getpid()) +
-                             "_" + s.name + "_" + std::to_string(threads);
-    const std::string trajectories = base + ".xml";
-    const std::string command = "'" ZENSIM_BIN "' -q '" + std::string(ZEN_EXAMPLES) + "/" +
-                                s.ini + "' " + s.extra + " -T '" + trajectories + "' -p " +
-                                std::to_string(threads) + " > /dev/null 2> '" + base + ".err'";
-    const int raw = std::system(command.c_str());
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    const std::string trajectories = ScratchFile(std::string(s.name) + "_" + std::to_string(threads) + ".xml");
+    RunOptions options;
+    options.separate = true;
+    const ZensimRun run = RunZensim("-q '" + std::string(ZEN_EXAMPLES) + "/" + s.ini + "' " + s.extra + " -T '" +
+                                        trajectories + "' -p " + std::to_string(threads),
+                                    options);
+    status = run.status;
     const std::string bytes = ReadFile(trajectories);
     std::remove(trajectories.c_str());
-    std::remove((base + ".err").c_str());
     return bytes;
 }
 
@@ -78,37 +73,30 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 
 // The log of a 0.05 s run of the 2,000-person large room with the given options (after the
-// ini file) and environment (a prefix such as "env OMP_PROC_BIND=close"), started with this
-// process's affinity mask cut to its first cpus allowed CPUs (restored afterwards).
-std::string LogOnCpus(int cpus, const std::string& environment, const std::string& options)
+// ini file) on the first cpus CPUs this process may run on; options.unset and options.env give
+// the OpenMP environment.
+std::string LogOnCpus(int cpus, RunOptions options, const std::string& args)
 {
-    cpu_set_t all;
-    CPU_ZERO(&all);
-    if (sched_getaffinity(0, sizeof(all), &all) != 0)
-        return "sched_getaffinity failed";
-    cpu_set_t some;
-    CPU_ZERO(&some);
-    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cpus; ++cpu) {
-        if (CPU_ISSET(cpu, &all)) {
-            CPU_SET(cpu, &some);
-            ++taken;
-        }
-    }
-    if (CPU_COUNT(&some) < cpus)
-        return "fewer CPUs allowed than asked for";
-    const std::string base = ScratchDir() + "zen_affinity_" + std::to_string(getpid());
-    const std::string command = environment + " '" ZENSIM_BIN "' -q '" +
-                                std::string(ZEN_EXAMPLES) + "/../bench/largeroom/ini.xml' " +
-                                options + " -t 0.05 -T '" + base + ".xml' > '" + base +
-                                ".log' 2>&1";
-    if (sched_setaffinity(0, sizeof(some), &some) != 0)
-        return "sched_setaffinity failed";
-    const int raw = std::system(command.c_str());
-    sched_setaffinity(0, sizeof(all), &all);
-    const std::string log = ReadFile(base + ".log");
-    std::remove((base + ".xml").c_str());
-    std::remove((base + ".log").c_str());
-    return WIFEXITED(raw) && WEXITSTATUS(raw) == 0 ? log : "status " + std::to_string(raw) + "\n" + log;
+    options.cpus = cpus;
+    const ZensimRun run = RunZensim("-q '" + std::string(ZEN_EXAMPLES) + "/../bench/largeroom/ini.xml' " + args +
+                                        " -t 0.05 -T '" + ScratchFile("affinity.xml") + "'",
+                                    options);
+    return run.status == 0 ? run.output : "status " + std::to_string(run.status) + "\n" + run.output;
+}
+
+// The OpenMP environment of a run: without OMP_PROC_BIND and OMP_PLACES, or with OMP_PROC_BIND.
+RunOptions Unpinned()
+{
+    RunOptions options;
+    options.unset = {"OMP_PROC_BIND", "OMP_PLACES"};
+    return options;
+}
+
+RunOptions PinnedClose()
+{
+    RunOptions options;
+    options.env = {{"OMP_PROC_BIND", "close"}};
+    return options;
 }
 
 } // namespace
@@ -117,14 +105,14 @@ TEST(ThreadCount, PZeroRunsOneThreadPerCpuOfTheAffinityMaskAndTheSummaryNamesIt)
 {
     // Two allowed CPUs, whatever the machine's load: -p 0 gives two threads (2,000 pedestrians
     // are enough for both), not pinned unless the OpenMP environment asks for it.
-    const std::string log = LogOnCpus(2, "env -u OMP_PROC_BIND -u OMP_PLACES", "-p 0");
+    const std::string log = LogOnCpus(2, Unpinned(), "-p 0");
     EXPECT_NE(log.find("\tThreads of the force step: at most 2 (-p 0: the CPUs this process may "
                        "run on), not pinned;"),
               std::string::npos)
         << log.substr(0, 3000);
     EXPECT_NE(log.find("\nPedestrians not evacuated [2000] threads [2]\n"), std::string::npos);
 
-    const std::string pinned = LogOnCpus(2, "env OMP_PROC_BIND=close", "-p 0");
+    const std::string pinned = LogOnCpus(2, PinnedClose(), "-p 0");
     EXPECT_NE(pinned.find("at most 2 (-p 0: the CPUs this process may run on), pinned (close);"),
               std::string::npos)
         << pinned.substr(0, 3000);
@@ -133,11 +121,11 @@ TEST(ThreadCount, PZeroRunsOneThreadPerCpuOfTheAffinityMaskAndTheSummaryNamesIt)
 TEST(ThreadCount, AGivenCountIsTakenAsGivenAndTheSummaryNamesTheThreadsUsed)
 {
     // One allowed CPU: -p 0 runs one thread, -p 8 still eight.
-    const std::string one = LogOnCpus(1, "", "-p 0");
+    const std::string one = LogOnCpus(1, RunOptions(), "-p 0");
     EXPECT_NE(one.find("at most 1 (-p 0: the CPUs this process may run on)"), std::string::npos)
         << one.substr(0, 3000);
     EXPECT_NE(one.find("\nPedestrians not evacuated [2000] threads [1]\n"), std::string::npos);
-    const std::string eight = LogOnCpus(1, "", "-p 8");
+    const std::string eight = LogOnCpus(1, RunOptions(), "-p 8");
     EXPECT_NE(eight.find("at most 8 (-p 8), not pinned"), std::string::npos);
     EXPECT_NE(eight.find("\nPedestrians not evacuated [2000] threads [8]\n"), std::string::npos);
 }

@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "common/RunZensim.h"
 #include "common/Scratch.h"
 #include "common/TestFiles.h"
 
@@ -17,22 +15,16 @@
 // names the user's element by id and caption and says why; `zensim --check` lists them all.
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string output; // standard output and standard error
-};
+using Outcome = ZensimRun; // status, output (standard output and standard error)
 
-// A scratch copy of the office floor, with one file changed, removed afterwards.
+// A copy of the office floor in the test's scratch folder, with one file changed.
 class OfficeFloor {
 public:
-    explicit OfficeFloor(const std::string& name)
-        : _dir(ScratchDir() + "zen_office_" + std::to_string(getpid()) + "_" + name + "/")
+    explicit OfficeFloor(const std::string& name) : _dir(ScratchFolder("office_" + name))
     {
-        mkdir(_dir.c_str(), 0755);
         for (const char* file : {"ini.xml", "geo.xml", "closed-rooms.xml", "persons.xml"})
             Write(file, ReadFile(std::string(ZEN_TEST_DATA) + "/office/" + file));
     }
-    ~OfficeFloor() { std::system(("rm -rf '" + _dir + "'").c_str()); }
 
     void Write(const std::string& file, const std::string& text) const
     {
@@ -47,16 +39,7 @@ public:
         ASSERT_NE(at, std::string::npos) << from << " not in " << file;
         Write(file, text.replace(at, from.size(), to));
     }
-    Outcome Run(const std::string& args) const
-    {
-        const std::string log = _dir + "output.txt";
-        const std::string command = "cd '" + _dir + "' && '" ZENSIM_BIN "' " + args + " >'" + log + "' 2>&1";
-        const int raw = std::system(command.c_str());
-        Outcome o;
-        o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        o.output = ReadFile(log);
-        return o;
-    }
+    Outcome Run(const std::string& args) const { return RunZensim(args, _dir); }
     bool Exists(const std::string& file) const { return access((_dir + file).c_str(), F_OK) == 0; }
 
 private:

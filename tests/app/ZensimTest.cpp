@@ -1,38 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string>
 
-#include "common/Scratch.h"
-#include "common/TestFiles.h"
+#include "common/RunZensim.h"
 
 // Whole-program tests: run the built zensim on small input files.
 namespace {
 
-struct RunResult {
-    bool exited;     // ended normally rather than by a signal
-    int status;      // exit status when exited
-    std::string out; // standard output
-    std::string err; // standard error
-};
+using RunResult = ZensimRun; // exited, status, out (standard output), err (standard error)
 
-// Runs zensim with the given arguments (shell words) from the folder cwd.
-RunResult RunZensim(const std::string& args, const std::string& cwd = ZEN_TEST_DATA)
+// Runs zensim with the given arguments (shell words) from the folder cwd (by default the test data).
+RunResult RunData(const std::string& args, const std::string& cwd = ZEN_TEST_DATA)
 {
-    // ctest runs tests in parallel: one pair of capture files per test.
-    const std::string base = ScratchDir() + "zensim_" + std::to_string(getpid()) + "_" +
-                             testing::UnitTest::GetInstance()->current_test_info()->name();
-    const std::string out = base + "_out.txt";
-    const std::string err = base + "_err.txt";
-    const std::string command = "cd '" + cwd + "' && '" ZENSIM_BIN "' " + args + " >'" + out + "' 2>'" + err + "'";
-    const int raw = std::system(command.c_str());
-    RunResult r{WIFEXITED(raw) != 0, WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
-    std::remove(out.c_str());
-    std::remove(err.c_str());
-    return r;
+    return RunZensim(args, cwd, true);
 }
 
 size_t CountLines(const std::string& text)
@@ -49,7 +29,7 @@ TEST(Zensim, HelpPrintsTheHelpTextAndEndsWith0)
 {
     for (const char* option : {"-h", "--help"}) {
         SCOPED_TRACE(option);
-        const RunResult r = RunZensim(option);
+        const RunResult r = RunData(option);
         ASSERT_TRUE(r.exited);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, "");
@@ -65,7 +45,7 @@ TEST(Zensim, VersionPrintsTheVersionAndTheSourceCommitAndEndsWith0)
 {
     for (const char* option : {"--version", "-version"}) {
         SCOPED_TRACE(option);
-        const RunResult r = RunZensim(option);
+        const RunResult r = RunData(option);
         ASSERT_TRUE(r.exited);
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(testing::internal::RE::FullMatch(r.out, "zensim [0-9]+\\.[0-9]+\\.[0-9]+ \\(source commit "
@@ -79,14 +59,14 @@ TEST(Zensim, BadOptionsEndWith1AfterTheMessageAndTheHelpText)
 {
     for (const char* args : {"-P 8989", "-l", "-r 1", "--nosuch"}) {
         SCOPED_TRACE(args);
-        const RunResult r = RunZensim(args);
+        const RunResult r = RunData(args);
         ASSERT_TRUE(r.exited);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.out.find("ERROR: \tin ArgumentParser::ParseArgs() wrong program options!!!\n\n"),
                   std::string::npos);
         EXPECT_NE(r.err.find("Usage: program options"), std::string::npos);
     }
-    const RunResult tmax = RunZensim("-t 0");
+    const RunResult tmax = RunData("-t 0");
     EXPECT_EQ(tmax.status, 1);
     EXPECT_EQ(tmax.out, "ERROR: \tin ArgumentParser::ParseArgs() tmax has to be positiv!!!\n\n");
     EXPECT_EQ(tmax.err, "");
@@ -95,7 +75,7 @@ TEST(Zensim, BadOptionsEndWith1AfterTheMessageAndTheHelpText)
 TEST(Zensim, GoodOptionsEndWith0)
 {
     // Accepted options go on into a complete run of a small scenario.
-    const RunResult r = RunZensim("-t 10 -R 1 -p 3 -linkedcells=1.5 -g simulation/room.xml "
+    const RunResult r = RunData("-t 10 -R 1 -p 3 -linkedcells=1.5 -g simulation/room.xml "
                                   "-n simulation/persons_three.xml");
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0) << r.out;
@@ -108,7 +88,7 @@ TEST(Zensim, GoodOptionsEndWith0)
 TEST(Zensim, IniFileIsFoundFromAnyFolder)
 {
     // The persons file named in the ini file is found next to it, not in the current folder.
-    const RunResult r = RunZensim("-q ini/full/ini.xml");
+    const RunResult r = RunData("-q ini/full/ini.xml");
     ASSERT_TRUE(r.exited);
     // Parsing succeeds; the set-up then refuses the file's solver.
     EXPECT_EQ(r.status, 1) << r.out;
@@ -120,14 +100,14 @@ TEST(Zensim, IniFileIsFoundFromAnyFolder)
 
 TEST(Zensim, NoArgumentsReadIniXmlOfTheCurrentFolder)
 {
-    const RunResult found = RunZensim("", std::string(ZEN_TEST_DATA) + "/ini/full");
+    const RunResult found = RunData("", std::string(ZEN_TEST_DATA) + "/ini/full");
     // Parsing succeeds; the set-up then refuses the file's solver.
     EXPECT_EQ(found.status, 1) << found.out;
     EXPECT_NE(found.out.find("ERROR: \tthe solver leapfrog (3) is not available"), std::string::npos);
     EXPECT_EQ(found.out.rfind("INFO: \tTrying to load the default configuration from the file <ini.xml>\n", 0), 0u);
     EXPECT_NE(found.out.find("INFO: \tdone parsing ini\n"), std::string::npos);
 
-    const RunResult missing = RunZensim("", std::string(ZEN_TEST_DATA) + "/ini");
+    const RunResult missing = RunData("", std::string(ZEN_TEST_DATA) + "/ini");
     ASSERT_TRUE(missing.exited);
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.out.find("XML_ERROR_FILE_NOT_FOUND"), std::string::npos);
@@ -148,7 +128,7 @@ TEST(Zensim, BadIniFilesEndWith1WithAClearMessage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const RunResult r = RunZensim(std::string("-q ") + c.file);
+        const RunResult r = RunData(std::string("-q ") + c.file);
         ASSERT_TRUE(r.exited);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;

@@ -20,14 +20,11 @@ class OutputGuardTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        _dir = ScratchDir() + "zen_guard_" + std::to_string(getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name();
-        mkdir(_dir.c_str(), 0777);
+        _dir = ScratchFolder("guard");
         std::ofstream(Path("geo.xml")) << "<geometry/>";
         TheTestLog().Clear();
     }
-    void TearDown() override { std::system(("rm -rf '" + _dir + "'").c_str()); }
-    std::string Path(const std::string& name) const { return _dir + "/" + name; }
+    std::string Path(const std::string& name) const { return _dir + name; }
 
     // The message of the FatalError thrown by Check(), empty when it passes.
     static std::string CheckMessage(const OutputGuard& guard)
@@ -40,7 +37,7 @@ protected:
         return std::string();
     }
 
-    std::string _dir;
+    std::string _dir; // ends in '/'
 };
 
 } // namespace

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -25,7 +23,7 @@ TEST(OutputHandler, TextEndingInNewlineIsFollowedByEmptyLine)
 
 TEST(OutputHandler, FileHandlerEmptiesExistingFileAndNeverCutsLongMessages)
 {
-    const std::string path = ScratchDir() + "zen_filehandler_" + std::to_string(getpid()) + ".txt";
+    const std::string path = ScratchFile("filehandler.txt");
     {
         std::ofstream old(path);
         old << "old content\n";
@@ -55,7 +53,7 @@ TEST(OutputHandler, FileHandlerOnUnopenableFileIsFatalWithAnErrorLine)
 TEST(OutputHandler, FailedFileWriteIsFatalAndNamesTheIncompleteOutputs)
 {
     // /dev/full takes the open and refuses every write with ENOSPC, like a full disk.
-    const std::string other = ScratchDir() + "zen_other_" + std::to_string(getpid()) + ".txt";
+    const std::string other = ScratchFile("other.txt");
     FileHandler open(other.c_str());
     FileHandler full("/dev/full");
     TheTestLog().Clear();

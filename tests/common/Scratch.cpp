@@ -65,3 +65,12 @@ std::string ScratchFile(const std::string& name)
 {
     return ScratchDir() + name;
 }
+
+std::string ScratchFolder(const std::string& name)
+{
+    const std::string folder = ScratchDir() + name + "/";
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    std::filesystem::create_directories(folder, ignored);
+    return folder;
+}

@@ -12,4 +12,8 @@ std::string ScratchDir();
 // A file of that folder: ScratchDir() + name.
 std::string ScratchFile(const std::string& name);
 
+// A folder of that folder, created (with its parents) and empty, ending in '/': for a run that
+// reads and writes its files in a folder of its own.
+std::string ScratchFolder(const std::string& name);
+
 #endif

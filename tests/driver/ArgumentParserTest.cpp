@@ -1,11 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -45,12 +41,6 @@ ArgumentParser Parsed(const std::vector<std::string>& words)
 }
 
 const std::string FULL_INI = std::string(ZEN_TEST_DATA) + "/ini/full/ini.xml";
-
-// A scratch path of this process: test binaries of several builds may run at once.
-std::string ScratchPath(const std::string& name)
-{
-    return ScratchDir() + "zen_" + std::to_string(getpid()) + "_" + name;
-}
 
 } // namespace
 
@@ -425,14 +415,10 @@ class IniFileTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        _dir = ScratchPath(std::string("ini_") + info->name() + "/");
-        mkdir(_dir.c_str(), 0755);
+        _dir = ScratchFolder("ini");
         Write("persons.xml", "<persons><routers><router id=\"1\" method=\"local_shortest\"/></routers></persons>");
         TheTestLog().Clear();
     }
-
-    void TearDown() override { std::filesystem::remove_all(_dir); }
 
     // Writes a file into the test folder and returns its path.
     std::string Write(const std::string& name, const std::string& content) const

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,7 +22,7 @@ struct Outputs {
 // Parses the words as a command line (after the program name), sets the run up and runs it.
 Outputs RunInProcess(const std::string& folder, const std::string& name)
 {
-    const std::string base = ScratchDir() + "tworuns_" + std::to_string(getpid()) + "_" + name;
+    const std::string base = ScratchFile("tworuns_" + name);
     const std::string traj = base + ".xml", path = base + "_path";
     std::vector<std::string> words = {"zensim", "-q", kSource + "/" + folder + "/ini.xml", "-T", traj,
                                       "-Q", path};

@@ -3,11 +3,8 @@
 #include <ostream>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -15,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/RunZensim.h"
 #include "common/Scratch.h"
 #include "common/TestFiles.h"
 #include "common/TrajectoryAudit.h"
@@ -94,26 +92,24 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 
 RunOutput Run(const Scenario& s)
 {
-    const std::string dir = ScratchDir() + "golden_" + std::to_string(getpid()) + "_" + s.name;
-    mkdir(dir.c_str(), 0755);
-    const std::string traj = dir + "/trajectories.xml", path = dir + "/pathway.txt";
-    const std::string out = dir + "/out.txt", err = dir + "/err.txt";
-    std::string command = "cd '" + kSource + "/" + s.folder + "' && env -u OMP_PROC_BIND -u OMP_PLACES '" ZENSIM_BIN "' -q ini.xml -p 4 " + s.options +
-                          " -T '" + traj + "'";
+    const std::string dir = ScratchFolder(std::string("golden_") + s.name);
+    const std::string traj = dir + "trajectories.xml", path = dir + "pathway.txt";
+    std::string args = "-q ini.xml -p 4 " + std::string(s.options) + " -T '" + traj + "'";
     if (s.pathway)
-        command += " -Q '" + path + "'";
-    command += " >'" + out + "' 2>'" + err + "'";
-    const int raw = std::system(command.c_str());
+        args += " -Q '" + path + "'";
+    RunOptions options;
+    options.cwd = kSource + "/" + s.folder;
+    options.separate = true;
+    options.unset = {"OMP_PROC_BIND", "OMP_PLACES"};
+    const ZensimRun run = RunZensim(args, options);
     RunOutput r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.status = run.status;
     // The output folder is the only part of the outputs that changes from run to run.
-    r.trajectories = Replaced(ReadFile(traj), dir, "@OUT@");
-    r.pathway = s.pathway ? Replaced(ReadFile(path + "_p0"), dir, "@OUT@") : "";
-    r.log = Replaced(WithoutTimingLines(ReadFile(out)), dir, "@OUT@");
-    r.errors = Replaced(ReadFile(err), dir, "@OUT@");
-    for (const std::string& f : {traj, path + "_p0", out, err})
-        std::remove(f.c_str());
-    rmdir(dir.c_str());
+    const std::string folder = dir.substr(0, dir.size() - 1);
+    r.trajectories = Replaced(ReadFile(traj), folder, "@OUT@");
+    r.pathway = s.pathway ? Replaced(ReadFile(path + "_p0"), folder, "@OUT@") : "";
+    r.log = Replaced(WithoutTimingLines(run.out), folder, "@OUT@");
+    r.errors = Replaced(run.err, folder, "@OUT@");
     return r;
 }
 

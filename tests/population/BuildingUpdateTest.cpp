@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "common/Scratch.h"
 #include "common/DynamicsWorld.h"
@@ -238,7 +237,7 @@ TEST_F(BuildingUpdate, DeletePedFromSimAndUnknownPedestrians)
 
 TEST_F(BuildingUpdate, PathwayRecordsNameTheDoorsUsed)
 {
-    const std::string file = ScratchDir() + "pathway_" + std::to_string(getpid()) + "_p0";
+    const std::string file = ScratchFile("pathway_p0");
     Pedestrian* ped = Add(1, 0, 0, Point(9.8, 5.0));
     Pedestrian* north = Add(2, 1, 0, Point(5.0, 15.0));
     Start();

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <unistd.h>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -44,7 +43,7 @@ public:
 // Writes a persons file with the given children of the root and returns its path.
 std::string PersonsFile(const std::string& name, const std::string& children)
 {
-    const std::string path = ScratchDir() + "zen_persons_" + std::to_string(getpid()) + "_" + name + ".xml";
+    const std::string path = ScratchFile("persons_" + name + ".xml");
     std::ofstream out(path);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<persons>\n" << children << "\n</persons>\n";
     return path;
@@ -161,7 +160,7 @@ class PersonsFileRejected : public testing::TestWithParam<BadFile> { };
 TEST_P(PersonsFileRejected, WhenRead)
 {
     const BadFile& c = GetParam();
-    const std::string path = ScratchDir() + "zen_bad_" + std::to_string(getpid()) + "_" + c.name + ".xml";
+    const std::string path = ScratchFile(std::string("bad_") + c.name + ".xml");
     std::ofstream(path) << c.content;
     PedDistributor d;
     EXPECT_FATAL(d.InitDistributor(path), c.message);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <memory>
 #include <string>
 
@@ -78,7 +76,7 @@ TEST_F(PopulationTest, TheBuildingListsItsPedestriansBeforeAnyGridExists)
 
 TEST_F(PopulationTest, RemovalScheduledDuringTheUpdateTakesEffectAfterItsLoop)
 {
-    const std::string file = ScratchDir() + "population_" + std::to_string(getpid()) + "_p0";
+    const std::string file = ScratchFile("population_p0");
     Add(1, 0, Point(2.0, 2.0));
     Pedestrian* victim = Add(2, 0, Point(3.0, 2.0));
     Add(3, 1, Point(15.0, 2.0));

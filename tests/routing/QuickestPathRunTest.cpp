@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -26,20 +23,13 @@ struct ZenRun {
     bool allEvacuated = false;        // "Pedestrians not evacuated [0]"
 };
 
-std::string TempBase()
-{
-    return ScratchDir() + "quickest_" + std::to_string(getpid()) + "_" +
-           testing::UnitTest::GetInstance()->current_test_info()->name();
-}
-
 // Runs zensim on an initialisation file with extra options; trajectories and the pathway file go
 // to temporary files.
 ZenRun RunZen(const std::string& ini, const std::string& options)
 {
-    const std::string base = TempBase();
-    const std::string pathway = base + "_path";
+    const std::string pathway = ScratchFile("path");
     const ZensimRun launched =
-        RunZensim("-q '" + ini + "' " + options + " -T '" + base + "_traj.xml' -Q '" + pathway + "'");
+        RunZensim("-q '" + ini + "' " + options + " -T '" + ScratchFile("traj.xml") + "' -Q '" + pathway + "'");
     ZenRun run;
     run.status = launched.status;
     run.log = launched.output;
@@ -56,18 +46,18 @@ ZenRun RunZen(const std::string& ini, const std::string& options)
     if (evac != std::string::npos)
         run.evacTime = std::atoi(run.log.c_str() + evac + 20);
     run.allEvacuated = run.log.find("Pedestrians not evacuated [0]") != std::string::npos;
-    for (const char* suffix : {"_out.txt", "_path_p0", "_traj.xml"})
-        std::remove((base + suffix).c_str());
+    // The next run of the test writes the same files.
+    std::remove((pathway + "_p0").c_str());
+    std::remove(ScratchFile("traj.xml").c_str());
     return run;
 }
 
-// Copies an example folder to a temporary one and appends a group that gives every pedestrian
+// Copies an example folder to a folder of the test's scratch folder and appends a group that gives every pedestrian
 // router 3; returns the copy's initialisation file.
 std::string ExampleServedByRouter3(const std::string& example)
 {
     const std::string from = std::string(ZEN_EXAMPLES) + "/" + example + "/";
-    const std::string to = TempBase() + "_" + example + "/";
-    EXPECT_EQ(std::system(("mkdir -p '" + to + "'").c_str()), 0);
+    const std::string to = ScratchFolder(example);
     for (const char* file : {"ini.xml", "geo.xml"})
         std::ofstream(to + file) << ReadFile(from + file);
 
@@ -119,7 +109,6 @@ TEST(QuickestPathRun, EveryBundledExampleEvacuatesUnderTheQuickestRouter)
     for (const char* example : {"corridor", "bottleneck", "building", "two-exits"}) {
         const std::string ini = ExampleServedByRouter3(example);
         const ZenRun run = RunZen(ini, "-R 3");
-        EXPECT_EQ(std::system(("rm -r '" + ini.substr(0, ini.rfind('/')) + "'").c_str()), 0);
         ASSERT_EQ(run.status, 0) << example << "\n"
                                  << run.log.substr(run.log.size() > 2000 ? run.log.size() - 2000 : 0);
         EXPECT_TRUE(run.allEvacuated) << example;
@@ -143,7 +132,6 @@ TEST(QuickestPathRun, MethodQuickestInThePersonsFileCreatesTheRouter)
     std::ofstream(folder + "persons.xml") << persons;
 
     const ZenRun run = RunZen(ini, "");
-    EXPECT_EQ(std::system(("rm -r '" + folder + "'").c_str()), 0);
     ASSERT_EQ(run.status, 0);
     EXPECT_NE(run.log.find("\tRouting Strategy quickest path added\n"), std::string::npos);
     EXPECT_NE(run.log.find("INFO:\tDone with Quickest Path Router Engine!"), std::string::npos);
