@@ -114,7 +114,7 @@ void Population::ListMembers(const Building& building)
 const SubRoomIndex& Population::Members() const
 {
     if (_membersStale)
-        Fatal("ERROR: 	the subroom listing was read before it was rebuilt after a change of the population");
+        Fatal("ERROR: \tthe subroom listing was read before it was rebuilt after a change of the population");
     return _members;
 }
 
