@@ -15,3 +15,7 @@ RoutingStrategy Router::GetStrategy() const { return _strategy; }
 void Router::AddFinalDestinationID(int id) { _finalDestinations.push_back(id); }
 
 std::vector<int> Router::GetFinalDestinations() const { return _finalDestinations; }
+
+void Router::BeginPassOnThreads(double) {}
+
+void Router::EndPassOnThreads() {}

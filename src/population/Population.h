@@ -109,6 +109,7 @@ public:
     LCGrid* GetGrid() const { return _grid.get(); }
     // Threads of the pure passes over the pedestrians (>= 1; the results do not depend on it).
     void SetThreads(int threads) { _threads = threads < 1 ? 1 : threads; }
+    int GetThreads() const { return _threads; }
 
 private:
     // Writes the doors the pedestrian passed to the pathway file, when one is written.

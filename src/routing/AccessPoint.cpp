@@ -142,12 +142,15 @@ void AccessPoint::AddTransitAPsTo(int dest, AccessPoint* ap)
 
 const std::vector<AccessPoint*>& AccessPoint::GetTransitAPsTo(int dest)
 {
-    return _navigationGraphTo[dest];
+    // A lookup, not an insertion: the routers ask on threads.
+    static const std::vector<AccessPoint*> none;
+    const auto it = _navigationGraphTo.find(dest);
+    return it == _navigationGraphTo.end() ? none : it->second;
 }
 
 int AccessPoint::GetNearestTransitAPTO(int dest)
 {
-    const std::vector<AccessPoint*>& aps = _navigationGraphTo[dest];
+    const std::vector<AccessPoint*>& aps = GetTransitAPsTo(dest);
     if (aps.empty())
         return -1;
     if (aps.size() == 1)

@@ -48,6 +48,8 @@ public:
     void AddFinalDestination(int dest, double distance);
     // Ends the process when the destination is unknown.
     double GetDistanceTo(int dest);
+    // Whether the distance to the destination is known.
+    bool HasDistanceTo(int dest) const { return _mapDestToDist.count(dest) != 0; }
 
     // Appends unless an access point with the same id is already listed for dest.
     void AddTransitAPsTo(int dest, AccessPoint* ap);

@@ -334,6 +334,11 @@ void GlobalRouter::FloydWarshall()
 
 void GlobalRouter::GetPath(int from, int to)
 {
+    GetPath(from, to, _tmpPedPath);
+}
+
+void GlobalRouter::GetPath(int from, int to, std::vector<int>& path) const
+{
     if (_distMatrix[from][to] == INFINITE_DISTANCE)
         return;
     // Walk back along the next hops, then append in forward order.
@@ -344,11 +349,13 @@ void GlobalRouter::GetPath(int from, int to)
         current = _pathsMatrix[from][current];
         reversed.push_back(current);
         if (reversed.size() > _pathsMatrix.size()) {
+            if (IsOnThreads())
+                throw NeedsListOrder();
             Fatal("ERROR: \tGlobalRouter: no consistent path between the lines [%d] and [%d]",
-                  _map_index_to_id[from], _map_index_to_id[to]);
+                  GetUniqueIDOfIndex(from), GetUniqueIDOfIndex(to));
         }
     }
-    _tmpPedPath.insert(_tmpPedPath.end(), reversed.rbegin(), reversed.rend());
+    path.insert(path.end(), reversed.rbegin(), reversed.rend());
 }
 
 int GlobalRouter::FindExit(Pedestrian* ped)
@@ -358,7 +365,7 @@ int GlobalRouter::FindExit(Pedestrian* ped)
     if (current == -1 || (!_wayPoints.empty() && IsWayPoint(current)))
         return GetBestDefaultRandomExit(ped);
 
-    SubRoom* sub = _building->GetRoom(ped->GetRoomID())->GetSubRoom(ped->GetSubRoomID());
+    SubRoom* sub = SubRoomOf(ped);
     for (const int goal : sub->GetAllGoalIDs()) {
         AccessPoint* ap = GetAccessPoint(goal);
         if (ap == nullptr)
@@ -369,7 +376,7 @@ int GlobalRouter::FindExit(Pedestrian* ped)
         const int next = ap->GetNearestTransitAPTO(ped->GetFinalDestination());
         if (next == -1)
             return ped->GetNextDestination();
-        AccessPoint* nextAp = _accessPoints[next];
+        AccessPoint* nextAp = GetAccessPoint(next);
         if (nextAp->isInRange(sub->GetUID())) {
             ped->SetExitIndex(next);
             ped->SetExitLine(nextAp->GetNavLine());
@@ -400,6 +407,9 @@ int GlobalRouter::CheapestVisibleGoal(SubRoom* sub, const Point& from, int desti
         AccessPoint* ap = GetAccessPoint(goal);
         if (ap == nullptr || !ap->isInRange(sub->GetUID()) || ap->IsClosed())
             continue;
+        // An unknown destination ends the run with a report on standard output: in list order.
+        if (IsOnThreads() && !ap->HasDistanceTo(destination))
+            throw NeedsListOrder();
         // Aim 1 mm short of the line's centre, so the line itself does not block the sight.
         const Point towards = ap->GetNavLine()->GetCentre() - from;
         const Point target = from + towards.Normalized() * (towards.Norm() - 0.001);
@@ -430,7 +440,10 @@ int GlobalRouter::GetBestDefaultRandomExit(Pedestrian* ped)
     const int chosen = ChooseInSight(ped);
     if (chosen != -1)
         return chosen;
-    SubRoom* sub = _building->GetRoom(ped->GetRoomID())->GetSubRoom(ped->GetSubRoomID());
+    // The lines below are written in list order.
+    if (IsOnThreads())
+        throw NeedsListOrder();
+    SubRoom* sub = SubRoomOf(ped);
     // Not the end of the run: the caller takes the pedestrian out, not evacuated, and these lines
     // say why it had no route.
     Log->Write("ERROR:\tGlobalRouter: a valid destination could not be found for ped [%d] going to "
@@ -442,13 +455,13 @@ int GlobalRouter::GetBestDefaultRandomExit(Pedestrian* ped)
 
 int GlobalRouter::ChooseInSight(Pedestrian* ped)
 {
-    SubRoom* sub = _building->GetRoom(ped->GetRoomID())->GetSubRoom(ped->GetSubRoomID());
+    SubRoom* sub = SubRoomOf(ped);
     const Point pos = ped->GetPos();
     double cost = 0.0;
     const int bestID = CheapestVisibleGoal(sub, pos, ped->GetFinalDestination(), cost);
     if (bestID != -1) {
         ped->SetExitIndex(bestID);
-        ped->SetExitLine(_accessPoints[bestID]->GetNavLine());
+        ped->SetExitLine(GetAccessPoint(bestID)->GetNavLine());
         return bestID;
     }
     // No line in sight: around the corners that hide them.
@@ -467,6 +480,19 @@ int GlobalRouter::ChooseInSight(Pedestrian* ped)
     return -1;
 }
 
+SubRoom* GlobalRouter::SubRoomOf(const Pedestrian* ped) const
+{
+    if (IsOnThreads()) {
+        const int room = ped->GetRoomID();
+        if (room < 0 || room >= _building->GetNumberOfRooms())
+            throw NeedsListOrder();
+        const Room* inRoom = _building->GetRoom(room);
+        if (ped->GetSubRoomID() < 0 || ped->GetSubRoomID() >= inRoom->GetNumberOfSubRooms())
+            throw NeedsListOrder();
+    }
+    return _building->GetRoom(ped->GetRoomID())->GetSubRoom(ped->GetSubRoomID());
+}
+
 bool GlobalRouter::IsWayPoint(int uniqueID) const
 {
     for (const auto& entry : _wayPoints)
@@ -477,6 +503,12 @@ bool GlobalRouter::IsWayPoint(int uniqueID) const
 
 CornerWayPoints& GlobalRouter::WayPointsOf(SubRoom* sub)
 {
+    if (IsOnThreads()) {
+        const auto built = _wayPoints.find(sub->GetUID());
+        if (built == _wayPoints.end() || !built->second)
+            throw NeedsListOrder();
+        return *built->second;
+    }
     std::unique_ptr<CornerWayPoints>& wayPoints = _wayPoints[sub->GetUID()];
     if (!wayPoints)
         wayPoints = std::make_unique<CornerWayPoints>(sub, _building);

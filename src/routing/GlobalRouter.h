@@ -25,10 +25,16 @@ public:
 
     int FindExit(Pedestrian* ped) override;
     void Init(Building* building) override;
+    // Its choices read the pedestrian, the building and the graph; on threads, a choice that has
+    // to build the way points of a subroom or to report that there is no route is left for the
+    // list order.
+    bool ChoosesAlone() const override { return true; }
 
     void FloydWarshall();
     // Appends the node indices of the shortest path from..to (inclusive) to the scratch path.
     void GetPath(int from, int to);
+    // The same appended to path, for callers on threads (the scratch path is shared).
+    void GetPath(int from, int to, std::vector<int>& path) const;
     // Cheapest visible, open line of the pedestrian's subroom; when it sees none, the first way
     // point around the corners that hide them (CornerWayPoints); -1 if there is none, logged with what
     // hides the doors (the caller takes the pedestrian out, not evacuated).
@@ -56,8 +62,12 @@ protected:
     bool Sees(SubRoom* sub, const Point& from, const AccessPoint& ap) const;
     // True when the unique id is that of a way point's help line.
     bool IsWayPoint(int uniqueID) const;
-    // The way points of sub, built when first asked.
+    // The way points of sub, built when first asked (on threads, one not built yet is left for
+    // the list order: the building numbers their lines in the order they are built).
     CornerWayPoints& WayPointsOf(SubRoom* sub);
+    // The subroom the pedestrian stands in (on threads, an unknown one is left for the list
+    // order, where its lookup ends the run).
+    SubRoom* SubRoomOf(const Pedestrian* ped) const;
 
 private:
     // The phases of Init, in order.

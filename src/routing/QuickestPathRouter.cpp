@@ -118,12 +118,49 @@ void QuickestPathRouter::Init(Building* building)
     Log->Write("INFO:\tDone with Quickest Path Router Engine!");
 }
 
+void QuickestPathRouter::BeginPassOnThreads(double now)
+{
+    _inPass = true;
+    _passQueuesRead = false;
+    _passTime = now;
+    _passCount = CountInBuilding();
+    if (now == _queuesTime && _passCount == _queuesCount) {
+        _passRead = &_queues;
+        return;
+    }
+    // What the first choice of the list order to read them would count: the routes before any
+    // choice of the pass, as no choice before it changes a route.
+    _passQueues.clear();
+    for (const auto& entry : _queues)
+        _passQueues[entry.first];
+    FillQueues(_passQueues);
+    _passRead = &_passQueues;
+}
+
+void QuickestPathRouter::EndPassOnThreads()
+{
+    if (_inPass && _passRead == &_passQueues && _passQueuesRead) {
+        _queues.swap(_passQueues);
+        _queuesTime = _passTime;
+        _queuesCount = _passCount;
+    }
+    _inPass = false;
+    _passRead = nullptr;
+}
+
 int QuickestPathRouter::FindExit(Pedestrian* ped)
 {
-    Building* building = GetBuilding();
-    SubRoom* sub = building->GetRoom(ped->GetRoomID())->GetSubRoom(ped->GetSubRoomID());
+    SubRoom* sub = SubRoomOf(ped);
     const double now = ped->GetGlobalTime();
-    Choice& choice = _choices[ped->GetID()];
+    // On threads the map of the choices takes no new pedestrian: its first choice is made in
+    // list order.
+    auto entry = _choices.find(ped->GetID());
+    if (entry == _choices.end()) {
+        if (IsOnThreads())
+            throw NeedsListOrder();
+        entry = _choices.emplace(ped->GetID(), Choice()).first;
+    }
+    Choice& choice = entry->second;
     const int current = ped->GetExitIndex();
     AccessPoint* currentAp = current == -1 ? nullptr : GetAccessPoint(current);
     const bool aroundCorner = current != -1 && IsWayPoint(current);
@@ -172,7 +209,7 @@ int QuickestPathRouter::GetChosenExit(const Pedestrian* ped) const
 
 QuickestPathRouter::Route QuickestPathRouter::QuickestRoute(Pedestrian* ped, SubRoom* sub, int onlyExit)
 {
-    CountQueues(ped->GetGlobalTime());
+    QueuesAt(ped->GetGlobalTime());
     const Point& pos = ped->GetPos();
     const int goal = ped->GetFinalDestination();
     Route best;
@@ -212,48 +249,60 @@ double QuickestPathRouter::RouteTime(Pedestrian* ped, const Point& pos, int firs
     const double speed = ped->GetV0Norm();
     if (from == -1 || to == -1 || !(speed > 0.0) || GetDistance(from, to) >= INF)
         return INF;
-    CountQueues(ped->GetGlobalTime());
-    ClearScratchPath();
-    GetPath(from, to);
-    const std::vector<int> path = GetScratchPath();
-    ClearScratchPath();
+    const Queues& queues = QueuesAt(ped->GetGlobalTime());
+    std::vector<int> path;
+    GetPath(from, to, path);
     double walked = (pos - GetAccessPoint(firstHop)->GetCentre()).Norm();
-    double wait = WaitAt(firstHop, walked);
+    double wait = WaitAt(queues, firstHop, walked);
     for (size_t k = 1; k < path.size(); ++k) {
         walked += GetDistance(path[k - 1], path[k]);
-        wait += WaitAt(GetUniqueIDOfIndex(path[k]), walked);
+        wait += WaitAt(queues, GetUniqueIDOfIndex(path[k]), walked);
     }
     return Total(walked / speed, wait);
 }
 
-void QuickestPathRouter::CountQueues(double now)
+const QuickestPathRouter::Queues& QuickestPathRouter::QueuesAt(double now)
 {
-    const SubRoomIndex::Members listed = _population.Members().All();
-    const size_t count = listed.size();
+    if (_inPass) {
+        _passQueuesRead.store(true, std::memory_order_relaxed);
+        return *_passRead;
+    }
+    const size_t count = CountInBuilding();
     if (now == _queuesTime && count == _queuesCount)
-        return;
+        return _queues;
     _queuesTime = now;
     _queuesCount = count;
-    for (auto& entry : _queues)
+    FillQueues(_queues);
+    return _queues;
+}
+
+size_t QuickestPathRouter::CountInBuilding() const
+{
+    return _population.Members().Size();
+}
+
+void QuickestPathRouter::FillQueues(Queues& queues) const
+{
+    for (auto& entry : queues)
         entry.second.clear();
-    for (const Pedestrian* other : listed) {
+    for (const Pedestrian* other : _population.Members().All()) {
         const int line = other->GetExitIndex();
         AccessPoint* ap = line == -1 ? nullptr : GetAccessPoint(line);
         if (ap != nullptr)
-            _queues[line].push_back((other->GetPos() - ap->GetCentre()).Norm());
+            queues[line].push_back((other->GetPos() - ap->GetCentre()).Norm());
     }
-    for (auto& entry : _queues)
+    for (auto& entry : queues)
         std::sort(entry.second.begin(), entry.second.end());
 }
 
-double QuickestPathRouter::WaitAt(int door, double distance) const
+double QuickestPathRouter::WaitAt(const Queues& queues, int door, double distance) const
 {
     AccessPoint* ap = GetAccessPoint(door);
     // Help lines hold nobody up.
     if (ap == nullptr || dynamic_cast<const Crossing*>(ap->GetNavLine()) == nullptr)
         return 0.0;
-    const auto it = _queues.find(door);
-    if (it == _queues.end())
+    const auto it = queues.find(door);
+    if (it == queues.end())
         return 0.0;
     const double before = static_cast<double>(
         std::lower_bound(it->second.begin(), it->second.end(), distance) - it->second.begin());

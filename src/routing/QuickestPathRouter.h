@@ -1,6 +1,7 @@
 #ifndef ZEN_ROUTING_QUICKESTPATHROUTER_H
 #define ZEN_ROUTING_QUICKESTPATHROUTER_H
 
+#include <atomic>
 #include <map>
 #include <vector>
 
@@ -47,6 +48,13 @@ public:
     ~QuickestPathRouter() override;
 
     int FindExit(Pedestrian* ped) override;
+    // FindExit reads the pedestrian, what the router keeps for it and the queues at the doors,
+    // which it counts from the routes of all pedestrians once per clock time: in a pass on
+    // threads from the routes as the pass began, as the first choice of the list order would.
+    bool ChoosesAlone() const override { return true; }
+    bool ReadsOtherRoutes() const override { return true; }
+    void BeginPassOnThreads(double now) override;
+    void EndPassOnThreads() override;
     // The written line-by-line choice: FindNextExit, then a redirection in a jam or when due.
     int FindExitLineByLine(Pedestrian* ped);
     void Init(Building* building) override;
@@ -102,18 +110,33 @@ private:
     // The quickest route through each open line of sub that pos sees, to every exit the
     // pedestrian may take (only its goal when it has one); onlyExit >= 0 limits it to that one.
     Route QuickestRoute(Pedestrian* ped, SubRoom* sub, int onlyExit);
+    using Queues = std::map<int, std::vector<double>>;
     // The pedestrians heading for every line, by their distances to it (sorted), for the
-    // clock time now (rebuilt once per time).
-    void CountQueues(double now);
+    // clock time now (rebuilt once per time and crowd size); in a pass on threads, the queues
+    // the pass began with.
+    const Queues& QueuesAt(double now);
+    // The pedestrians in the building.
+    size_t CountInBuilding() const;
+    // Refills queues (keeping its lines, emptied) from the routes of everybody in the building.
+    void FillQueues(Queues& queues) const;
     // Seconds of waiting at the door (unique id) for one that is distance metres from it.
-    double WaitAt(int door, double distance) const;
+    double WaitAt(const Queues& queues, int door, double distance) const;
 
     const Population& _population;                  // not owned
     std::vector<int> _exits;                        // unique ids of the exits, in id order
     std::map<int, Choice> _choices;                 // by pedestrian id
-    std::map<int, std::vector<double>> _queues;     // by line: sorted distances of those heading for it
+    Queues _queues;                                 // by line: sorted distances of those heading for it
     double _queuesTime = -1.0;                      // s: the clock time of _queues
     size_t _queuesCount = 0;                        // pedestrians in the building then
+    // A pass on threads: the queues it reads (_queues, or _passQueues when those were out of
+    // date), whether a choice read them (then the fresh ones replace _queues at its end), and
+    // the clock time and crowd size they were counted for.
+    bool _inPass = false;
+    const Queues* _passRead = nullptr;
+    Queues _passQueues;
+    std::atomic<bool> _passQueuesRead{false};
+    double _passTime = -1.0;
+    size_t _passCount = 0;
 };
 
 #endif

@@ -20,6 +20,12 @@ public:
     // mark pedestrians for removal while it is asked (they stay in the population until
     // Population::RemoveScheduled), and a marked pedestrian is asked nothing more. One without a
     // route is marked for removal, not evacuated.
+    //
+    // When every router asked in simulation order chooses alone (Router::ChoosesAlone) and the
+    // population has threads to give, those choices are made on threads first; then, in
+    // simulation order, the choices a router left for the list order are made, and the lines and
+    // removals follow: the same results, lines and removals in the same order as one choice
+    // after the other.
     static void Reroute(Population& population, const Building& building);
 
 private:

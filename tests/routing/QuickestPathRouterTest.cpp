@@ -464,6 +464,42 @@ TEST_F(QuickestLHall, TheLineByLineChoiceRedirectsAPedestrianThatFeelsJammed)
     EXPECT_FALSE(ped->IsFeelingLikeInJam());
 }
 
+// On threads (the rerouting pass), a choice that would build the way points of a subroom, or
+// the first choice for a pedestrian the quickest path router has not seen, changes nothing and
+// is left for the list order; once that is done, the same choice is made on threads.
+TEST_F(QuickestLHall, OnThreadsAChoiceThatNeedsTheListOrderChangesNothing)
+{
+    GlobalRouter global;
+    global.Init(building.get());
+    EXPECT_TRUE(global.ChoosesAlone());
+    EXPECT_FALSE(global.ReadsOtherRoutes());
+    // North is hidden behind the inner corner from both.
+    Pedestrian* a = AddPed(building.get(), population, 1, Point(9.0, 3.5), Point(), 1.25, north);
+    Pedestrian* b = AddPed(building.get(), population, 2, Point(8.5, 3.5), Point(), 1.25, north);
+    global.SetOnThreads(true);
+    EXPECT_THROW(global.FindExit(a), Router::NeedsListOrder);
+    EXPECT_EQ(a->GetExitIndex(), north);
+    EXPECT_EQ(a->GetDestinationCount(), 1);
+    global.SetOnThreads(false);
+    EXPECT_EQ(global.FindExit(a), east);
+    global.SetOnThreads(true);
+    EXPECT_EQ(global.FindExit(b), east);
+    EXPECT_EQ(b->GetExitIndex(), east);
+    global.SetOnThreads(false);
+
+    EXPECT_TRUE(router->ChoosesAlone());
+    EXPECT_TRUE(router->ReadsOtherRoutes());
+    router->BeginPassOnThreads(0.0);
+    router->SetOnThreads(true);
+    EXPECT_THROW(router->FindExit(a), Router::NeedsListOrder);
+    EXPECT_EQ(router->GetChosenExit(a), -1);
+    EXPECT_EQ(a->GetDestinationCount(), 2);
+    router->SetOnThreads(false);
+    EXPECT_EQ(router->FindExit(a), east);
+    EXPECT_EQ(router->GetChosenExit(a), east);
+    router->EndPassOnThreads();
+}
+
 // An exit of the other subroom, in plain sight through the crossing, is no redirection target.
 TEST(QuickestTwoSubrooms, RedirectKeepsToExitsOfTheOwnSubroom)
 {
