@@ -13,6 +13,7 @@ class Building;
 class Clock;
 class LCGrid;
 class Pedestrian;
+class RunContext;
 class Room;
 class SubRoom;
 
@@ -23,9 +24,10 @@ class SubRoom;
 // simulation: the building is only read.
 class Population {
 public:
+    // context: the run's log, step lines and outputs (not owned, must outlive the population);
     // clock: the run's simulated time, read by every pedestrian added (not owned, must outlive
     // the population; null: the pedestrians read time 0).
-    explicit Population(const Clock* clock = nullptr);
+    explicit Population(RunContext& context, const Clock* clock = nullptr);
     // Closes the pathway file and destroys the grid and the pedestrians.
     ~Population();
     Population(const Population&) = delete;
@@ -121,6 +123,8 @@ private:
     // One pedestrian of CrossDoors' scan in the given subroom: stays, moves on or leaves.
     void CrossFrom(const Building& building, int room, int subroom, Pedestrian* ped, bool inside,
                    std::vector<Pedestrian*>& lost);
+
+    RunContext& _context; // not owned
 
     const Clock* _clock;                            // not owned
     std::vector<std::unique_ptr<Pedestrian>> _peds;  // owned; simulation order

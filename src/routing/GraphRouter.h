@@ -25,9 +25,9 @@ class SubRoom;
 // the way points around the corners (CornerWayPoints) until it sees one.
 class GraphRouter : public Router {
 public:
-    // population: whose subroom listing the knowledge is shared on (not owned, must outlive the
-    // router).
-    explicit GraphRouter(const Population& population);
+    // context: the run's log and random source; population: whose subroom listing the knowledge
+    // is shared on (neither owned, both must outlive this).
+    GraphRouter(RunContext& context, const Population& population);
     ~GraphRouter() override;
 
     // Returns 1, or -1 when a pedestrian routed for the first time sees no way out. Pedestrians

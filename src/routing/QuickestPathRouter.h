@@ -42,9 +42,9 @@ public:
     static constexpr double kSwitchShare = 0.10;
     static constexpr double kSwitchTime = 1.0;
 
-    // population: whose subroom listing the queues are counted on (not owned, must outlive the
-    // router).
-    explicit QuickestPathRouter(const Population& population);
+    // context: the run's log and random source; population: whose subroom listing the queues are
+    // counted on (neither owned, both must outlive this).
+    QuickestPathRouter(RunContext& context, const Population& population);
     ~QuickestPathRouter() override;
 
     int FindExit(Pedestrian* ped) override;

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "common/ExpectFatal.h"
+#include "common/Scratch.h"
+#include "base/FileHandler.h"
 #include "io/IODispatcher.h"
 #include "base/OutputHandler.h"
 #include "common/TestLog.h"
@@ -31,14 +35,26 @@ public:
     std::string all;
 };
 
+// Sink that takes texts in parts and keeps them: the parts of a text and the whole texts.
+class PartSink : public StringSink {
+public:
+    bool AcceptsParts() const override { return true; }
+    void WritePart(const std::string& text) override
+    {
+        parts.push_back(text);
+        all += text;
+    }
+    std::vector<std::string> parts;
+};
+
 std::unique_ptr<Building> LoadTwoRooms(bool withHelpLine)
 {
     const std::string data = std::string(ZEN_TEST_DATA) + "/routing/";
-    auto building = std::make_unique<Building>();
+    auto building = std::make_unique<Building>(TestContext());
     building->LoadBuilding(data + "tworooms.xml");
     building->AddSurroundingRoom();
     building->InitGeometry();
-    RoutingLoader files(*building, nullptr);
+    RoutingLoader files(TestContext(), *building, nullptr);
     files.LoadTraffic("");
     files.LoadRouting(withHelpLine ? data + "tworooms_routing.xml" : "");
     return building;
@@ -53,14 +69,14 @@ Pedestrian* MakePed(int id, double x, double y, double v0)
     return ped;
 }
 
-// The pedestrian enters the subroom at those positions; the population owns it.
+// The pedestrian enters the subroom at those positions; the population owns it (listed at the
+// population's next ListMembers).
 void Place(Building& building, Population& population, int room, int subroom, Pedestrian* ped)
 {
     ped->SetRoomID(room, building.GetRoom(room)->GetCaption());
     ped->SetSubRoomID(subroom);
     population.Add(std::unique_ptr<Pedestrian>(ped));
     population.Enter(*ped);
-    population.ListMembers(building);
 }
 
 int Count(const std::string& text, const std::string& what)
@@ -87,8 +103,9 @@ protected:
 TEST_F(Dispatcher, HeaderStatesTheListedCountAndTheSeed)
 {
     auto building = LoadTwoRooms(false);
-    Population population;
+    Population population{TestContext()};
     Place(*building, population, 0, 0, MakePed(1, 2.0, 2.0, 1.2));
+    population.ListMembers(*building);
     iod.WriteHeader(static_cast<int>(population.Members().Size()), 1.0, building.get(), 4711);
     ASSERT_EQ(sink->blocks.size(), 1u);
     EXPECT_EQ(sink->blocks[0], "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<trajectoriesDataset>\n"
@@ -143,7 +160,7 @@ TEST_F(Dispatcher, GeometryWritesEveryDoorOnce)
 TEST_F(Dispatcher, EmptyFrameAndFooter)
 {
     auto building = LoadTwoRooms(false);
-    Population population;
+    Population population{TestContext()};
     population.ListMembers(*building);
     iod.WriteFrame(3, building.get(), population.Members());
     iod.WriteFooter();
@@ -156,10 +173,11 @@ TEST_F(Dispatcher, EmptyFrameAndFooter)
 TEST_F(Dispatcher, FrameListsPedestriansRoomBySubroomInListOrder)
 {
     auto building = LoadTwoRooms(false);
-    Population population;
+    Population population{TestContext()};
     Place(*building, population, 1, 0, MakePed(3, 12.0, 2.0, 1.2));
     Place(*building, population, 0, 1, MakePed(5, 7.0, 2.0, 1.2));
     Place(*building, population, 0, 1, MakePed(4, 8.0, 2.0, 1.2));
+    population.ListMembers(*building);
     iod.WriteFrame(0, building.get(), population.Members());
     const std::string& text = sink->blocks.at(0);
     const size_t p5 = text.find("<agent ID=\"5\"");
@@ -169,6 +187,62 @@ TEST_F(Dispatcher, FrameListsPedestriansRoomBySubroomInListOrder)
     EXPECT_LT(p5, p4);
     EXPECT_LT(p4, p3);
     EXPECT_EQ(Count(text, "<agent "), 3);
+}
+
+// A frame of some 1.4 MB: a sink that takes parts gets it in parts (the file the same bytes),
+// beside a sink that needs whole texts every sink gets it whole, on any number of threads; a
+// frame that cannot be written is refused before any part of it goes out.
+TEST(IODispatcherFrame, ALargeFrameGoesOutInPartsWithTheSameBytes)
+{
+    auto building = LoadTwoRooms(false);
+    Population population{TestContext()};
+    for (int id = 1; id <= 12000; ++id)
+        Place(*building, population, 0, 1, MakePed(id, 7.0 + 0.0001 * id, 2.0, 1.2));
+    population.ListMembers(*building);
+
+    IODispatcher whole;
+    StringSink* wholeSink = new StringSink();
+    whole.AddIO(std::unique_ptr<OutputHandler>(wholeSink));
+    whole.WriteFrame(7, building.get(), population.Members());
+    ASSERT_EQ(wholeSink->blocks.size(), 1u);
+    EXPECT_EQ(Count(wholeSink->all, "<agent "), 12000);
+    EXPECT_GT(wholeSink->all.size(), 1u << 20); // more than one part
+
+    IODispatcher inParts;
+    PartSink* partSink = new PartSink();
+    const std::string file = ScratchFile("frame.xml");
+    inParts.AddIO(std::unique_ptr<OutputHandler>(partSink));
+    inParts.AddIO(std::make_unique<FileHandler>(TestContext(), file.c_str()));
+    inParts.SetThreads(3);
+    inParts.WriteFrame(7, building.get(), population.Members());
+    EXPECT_GE(partSink->parts.size(), 1u);
+    EXPECT_EQ(partSink->blocks.size(), 1u);
+    EXPECT_EQ(partSink->all, wholeSink->all);
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        EXPECT_EQ(bytes.str(), wholeSink->all);
+    }
+
+    IODispatcher mixed;
+    PartSink* mixedParts = new PartSink();
+    StringSink* mixedWhole = new StringSink();
+    mixed.AddIO(std::unique_ptr<OutputHandler>(mixedParts));
+    mixed.AddIO(std::unique_ptr<OutputHandler>(mixedWhole));
+    mixed.SetThreads(4);
+    mixed.WriteFrame(7, building.get(), population.Members());
+    EXPECT_TRUE(mixedParts->parts.empty());
+    EXPECT_EQ(mixedParts->all, wholeSink->all);
+    EXPECT_EQ(mixedWhole->all, wholeSink->all);
+
+    Place(*building, population, 1, 0, MakePed(12001, 12.0, 2.0, 0.0));
+    population.ListMembers(*building);
+    IODispatcher refused;
+    PartSink* refusedSink = new PartSink();
+    refused.AddIO(std::unique_ptr<OutputHandler>(refusedSink));
+    EXPECT_FATAL(refused.WriteFrame(8, building.get(), population.Members()), "ERROR: IODispatcher::WritePed\\(\\)\t v0=0");
+    EXPECT_TRUE(refusedSink->all.empty());
 }
 
 TEST(IODispatcherPed, AgentLine)

@@ -62,7 +62,7 @@ protected:
     }
 
     std::unique_ptr<Building> building;
-    Population population; // destroyed before the building
+    Population population{TestContext()}; // destroyed before the building
     FixedRouter router;
     Crossing* crossing = nullptr;
     Transition* exitEast = nullptr;

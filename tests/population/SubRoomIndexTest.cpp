@@ -49,7 +49,7 @@ protected:
     }
 
     std::unique_ptr<Building> building;
-    Population population; // destroyed before the building
+    Population population{TestContext()}; // destroyed before the building
 };
 
 using IdList = std::vector<int>;

@@ -29,11 +29,11 @@ constexpr double kInf = GlobalRouter::INFINITE_DISTANCE;
 
 std::unique_ptr<Building> LoadTestBuilding(const std::string& geometry, const std::string& routing = "")
 {
-    auto building = std::make_unique<Building>();
+    auto building = std::make_unique<Building>(TestContext());
     building->LoadBuilding(kData + geometry);
     building->AddSurroundingRoom();
     building->InitGeometry();
-    RoutingLoader files(*building, nullptr);
+    RoutingLoader files(TestContext(), *building, nullptr);
     files.LoadTraffic("");
     files.LoadRouting(routing.empty() ? "" : kData + routing);
     return building;
@@ -100,8 +100,8 @@ protected:
     void SetUp() override { Load(); }
 
     std::unique_ptr<Building> building;
-    Population population; // outlives the routers that read it
-    QuickestPathRouter router{population};
+    Population population{TestContext()}; // outlives the routers that read it
+    QuickestPathRouter router{TestContext(), population};
     int west = -1;
     int east = -1;
 };
@@ -278,7 +278,7 @@ TEST_F(QuickestHall, HiddenQueueGivesAnInfiniteTime)
     };
     for (const Case& c : cases) {
         Load();
-        QuickestPathRouter fresh(population);
+        QuickestPathRouter fresh(TestContext(), population);
         fresh.Init(building.get());
         const int door = c.eastDoor ? east : west;
         const int other = c.eastDoor ? west : east;
@@ -337,7 +337,7 @@ TEST_F(QuickestHall, NarrowDoorIsNoFirstChoiceInASubroomWithMoreThanTenGoals)
     const Case cases[] = {{"quickest_hall_10goals.xml", 10, true}, {"quickest_hall_11goals.xml", 11, false}};
     for (const Case& c : cases) {
         Load(c.routing);
-        QuickestPathRouter fresh(population);
+        QuickestPathRouter fresh(TestContext(), population);
         fresh.Init(building.get());
         ASSERT_EQ(Hall(building.get())->GetAllGoalIDs().size(), c.goals);
         ASSERT_LT(building->GetAllTransitions().at(1)->Length(), 0.53);
@@ -398,12 +398,12 @@ protected:
         Empty(population, *building);
         north = building->GetAllTransitions().at(1)->GetUniqueID();
         east = building->GetAllTransitions().at(2)->GetUniqueID();
-        router = std::make_unique<QuickestPathRouter>(population);
+        router = std::make_unique<QuickestPathRouter>(TestContext(), population);
         router->Init(building.get());
     }
 
     std::unique_ptr<Building> building;
-    Population population; // outlives the routers that read it
+    Population population{TestContext()}; // outlives the routers that read it
     std::unique_ptr<QuickestPathRouter> router;
     int north = -1;
     int east = -1;
@@ -433,7 +433,7 @@ TEST_F(QuickestLHall, RedirectInAJamTakesTheQuickestVisibleExit)
         router.reset();
         SetUp();
         if (c.goal != -1) {
-            router = std::make_unique<QuickestPathRouter>(population);
+            router = std::make_unique<QuickestPathRouter>(TestContext(), population);
             router->AddFinalDestinationID(c.goal);
             router->Init(building.get());
         }
@@ -469,7 +469,7 @@ TEST_F(QuickestLHall, TheLineByLineChoiceRedirectsAPedestrianThatFeelsJammed)
 // is left for the list order; once that is done, the same choice is made on threads.
 TEST_F(QuickestLHall, OnThreadsAChoiceThatNeedsTheListOrderChangesNothing)
 {
-    GlobalRouter global;
+    GlobalRouter global{TestContext()};
     global.Init(building.get());
     EXPECT_TRUE(global.ChoosesAlone());
     EXPECT_FALSE(global.ReadsOtherRoutes());
@@ -505,8 +505,8 @@ TEST(QuickestTwoSubrooms, RedirectKeepsToExitsOfTheOwnSubroom)
 {
     auto building = LoadTestBuilding("quickest_twosubrooms.xml");
     const int east = building->GetAllTransitions().at(2)->GetUniqueID();
-    Population population; // outlives the router
-    QuickestPathRouter router(population);
+    Population population{TestContext()}; // outlives the router
+    QuickestPathRouter router(TestContext(), population);
     router.Init(building.get());
     auto addPed = [&](int id, const Point& pos, const Point& v) {
         Pedestrian* ped = new Pedestrian();
@@ -542,7 +542,7 @@ protected:
         Empty(population, *building);
         crossing = building->GetAllCrossings().at(1)->GetUniqueID();
         east = building->GetAllTransitions().at(2)->GetUniqueID();
-        router = std::make_unique<QuickestPathRouter>(population);
+        router = std::make_unique<QuickestPathRouter>(TestContext(), population);
         router->Init(building.get());
     }
     Pedestrian* Add(int id, const Point& pos, int exit)
@@ -569,7 +569,7 @@ protected:
     }
     Clock clock;
     std::unique_ptr<Building> building;
-    Population population{&clock}; // outlives the routers that read it
+    Population population{TestContext(), &clock}; // outlives the routers that read it
     std::unique_ptr<QuickestPathRouter> router;
     int crossing = -1;
     int east = -1;
