@@ -143,6 +143,23 @@ public:
     void ScheduleRemoval() { _scheduledForRemoval = true; }
     bool IsScheduledForRemoval() const { return _scheduledForRemoval; }
 
+    // Where the building update last found the pedestrian inside the outline of its subroom
+    // (metres): the start of the path by which it leaves that subroom. Recorded for its current
+    // subroom; LastInside is false when none is recorded for that subroom.
+    void SetLastInside(const Point& pos)
+    {
+        _lastInside = pos;
+        _lastInsideSubRoom = GetUniqueRoomID();
+        _hasLastInside = true;
+    }
+    bool LastInside(Point& pos) const
+    {
+        if (!_hasLastInside || _lastInsideSubRoom != GetUniqueRoomID())
+            return false;
+        pos = _lastInside;
+        return true;
+    }
+
 private:
     int _id;
     double _height; // cm
@@ -181,6 +198,9 @@ private:
     double _stairUp = -1.0;        // m/s
     double _stairDown = -1.0;      // m/s
     double _levelV0 = -1.0;        // m/s
+    Point _lastInside;             // metres
+    int _lastInsideSubRoom = 0;    // unique subroom id it was recorded for
+    bool _hasLastInside = false;
 };
 
 #endif

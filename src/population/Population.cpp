@@ -201,7 +201,8 @@ void Population::CrossDoors(const Building& building)
     const std::vector<Room*>& rooms = building.GetAllRooms();
 
     // The subroom test of every pedestrian listed in a subroom before the scan below: it reads
-    // only the pedestrian and the geometry, so it runs on threads first, and the moves, removals
+    // only the pedestrian and the geometry (and records where the pedestrian stands inside its
+    // subroom, on the pedestrian itself), so it runs on threads first, and the moves, removals
     // and log lines follow in the scan's order. A pedestrian moved into a subroom not scanned yet
     // is examined there too, behind the listed ones: its test is made when it comes.
     _scanned.clear();
@@ -224,7 +225,7 @@ void Population::CrossDoors(const Building& building)
 #pragma omp for schedule(static) nowait
         for (long li = 0; li < scanned; ++li) {
             const size_t i = static_cast<size_t>(li);
-            _inside[i] = _scanned[i].subroom->IsInSubRoom(_scanned[i].ped) ? 1 : 0;
+            _inside[i] = DoorPassage::Inside(*_scanned[i].subroom, *_scanned[i].ped) ? 1 : 0;
         }
         HandOver(&_inside);
     }
@@ -246,7 +247,7 @@ void Population::CrossDoors(const Building& building)
                 const size_t first = _listedBefore[scan];
                 const bool inside = static_cast<size_t>(examined) < _listedBefore[scan + 1] - first
                                         ? _inside[first + static_cast<size_t>(examined)] != 0
-                                        : subroom->IsInSubRoom(ped);
+                                        : DoorPassage::Inside(*subroom, *ped);
                 if (inside) {
                     ++j;
                     continue;
@@ -271,6 +272,8 @@ void Population::CrossDoors(const Building& building)
                     ped->SetSubRoomID(other->GetSubRoomID());
                     Room* otherRoom = building.GetRoom(other->GetRoomID());
                     ped->SetRoomID(other->GetRoomID(), otherRoom->GetCaption());
+                    // Its path in the new subroom starts where it came through the door.
+                    ped->SetLastInside(ped->GetPos());
                     other->AddPedestrian(ped);
                 } else {
                     const double now = ped->GetGlobalTime();
