@@ -2,10 +2,10 @@
 
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 
 #include "common/DynamicsWorld.h"
+#include "common/TestLog.h"
 #include "building/Crossing.h"
 #include "building/Transition.h"
 #include "model/CollisionFreeSpeedModel.h"
@@ -39,7 +39,7 @@ protected:
         if (GetParam().collisionFree)
             model = std::make_unique<CollisionFreeSpeedModel>(&nearest, CollisionFreeSpeedModel::Parameters());
         else
-            model = std::make_unique<GCFMModel>(&nearest, 0.4, 0.2, 2.0, 2.0, 0.1, 0.1, 3.0, 3.0);
+            model = std::make_unique<GCFMModel>(TestContext(), &nearest, 0.4, 0.2, 2.0, 2.0, 0.1, 0.1, 3.0, 3.0);
     }
 
     SubRoom* Sub(const Pedestrian& p) const { return building->GetRoom(p.GetRoomID())->GetSubRoom(p.GetSubRoomID()); }
@@ -65,7 +65,7 @@ protected:
     std::unique_ptr<OperationalModel> model;
     std::unique_ptr<Building> building;
     FixedRouter router;
-    Population population; // destroyed first: its pedestrians refer to the router and the rooms
+    Population population{TestContext()}; // destroyed first: its pedestrians refer to the router and the rooms
 };
 
 } // namespace
