@@ -25,7 +25,7 @@ bool HiddenByOthers(const SubRoom& sub, const Pedestrian& ped, const Point& aim)
 
 } // namespace
 
-void StandStillWatch::Check(const Building& building, const Population& population, double now)
+void StandStillWatch::Check(OutputHandler& log, const Building& building, const Population& population, double now)
 {
     for (const std::unique_ptr<Pedestrian>& owned : population.GetAll()) {
         Pedestrian* ped = owned.get();
@@ -66,7 +66,7 @@ void StandStillWatch::Check(const Building& building, const Population& populati
             continue;
         state.warned = true;
         ++_warnings;
-        Log->Write("WARNING: \tpedestrian [%d] has not moved more than %.2f m in %.0f s at (%.2f, %.2f) "
+        log.Write("WARNING: \tpedestrian [%d] has not moved more than %.2f m in %.0f s at (%.2f, %.2f) "
                    "while its target [%d] is in sight",
                    ped->GetID(), kBodyLength, now - state.since, pos.GetX(), pos.GetY(), ped->GetExitIndex());
     }

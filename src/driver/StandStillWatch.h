@@ -6,6 +6,7 @@
 #include "geometry/Point.h"
 
 class Building;
+class OutputHandler;
 class Population;
 
 // Notices pedestrians that stand still with their target in sight: one that has not moved more
@@ -17,8 +18,9 @@ public:
     static constexpr double kBodyLength = 0.5; // metres
     static constexpr double kTime = 30.0;      // seconds
 
-    // Looks at every pedestrian of the population in the building at simulated time now (s).
-    void Check(const Building& building, const Population& population, double now);
+    // Looks at every pedestrian of the population in the building at simulated time now (s);
+    // the warnings go to log.
+    void Check(OutputHandler& log, const Building& building, const Population& population, double now);
     // Warnings written so far.
     int GetWarnings() const { return _warnings; }
 

@@ -95,10 +95,10 @@ const char* ChildText(const tinyxml2::XMLElement* element, const char* name)
 }
 
 // Loads the persons file and returns its root; every failure is fatal (throws FatalError).
-const tinyxml2::XMLElement* LoadPersons(tinyxml2::XMLDocument& doc, const std::string& file)
+const tinyxml2::XMLElement* LoadPersons(OutputHandler& log, tinyxml2::XMLDocument& doc, const std::string& file)
 {
     if (doc.LoadFile(file.c_str()) != tinyxml2::XML_SUCCESS) {
-        Log->Write("ERROR: \t%s", doc.ErrorStr());
+        log.Write("ERROR: \t%s", doc.ErrorStr());
         Fatal("ERROR: \t could not parse the person file");
     }
     const tinyxml2::XMLElement* const root = doc.RootElement();
@@ -113,13 +113,13 @@ const tinyxml2::XMLElement* LoadPersons(tinyxml2::XMLDocument& doc, const std::s
 
 // The router with the configured id, else the default (local shortest) router with a warning.
 // A pedestrian never goes on without a router: no default router either is fatal (throws FatalError).
-Router* ResolveRouter(const RoutingEngine* engine, int routerID, int pedID)
+Router* ResolveRouter(OutputHandler& log, const RoutingEngine* engine, int routerID, int pedID)
 {
     Router* router = nullptr;
     if (routerID != -1)
         router = engine->GetRouter(routerID);
     if (router == nullptr) {
-        Log->Write("WARNING: \tNo router was set for ped [%d]. Default router will be used!", pedID);
+        log.Write("WARNING: \tNo router was set for ped [%d]. Default router will be used!", pedID);
         router = engine->GetRouter(ROUTING_LOCAL_SHORTEST);
     }
     if (router == nullptr) {
@@ -210,28 +210,30 @@ std::unique_ptr<Pedestrian> TakePlaced(PedDistributor::Placed& placed, const Ped
 
 } // namespace
 
-PedDistributor::PedDistributor(RandomSource* source)
-    : _random(source != nullptr ? source : &RunContext::Current().GetRandom()),
-      _v0(std::make_unique<Equal>(1.24, 0.26, _random)),
-      _bmax(std::make_unique<Equal>(0.25, 0.001, _random)),
-      _bmin(std::make_unique<Equal>(0.2, 0.001, _random)),
-      _atau(std::make_unique<Equal>(0.53, 0.001, _random)),
-      _amin(std::make_unique<Equal>(0.18, 0.001, _random)),
-      _tau(std::make_unique<Equal>(0.5, 0.001, _random))
+PedDistributor::PedDistributor(RunContext& context)
+    : _context(context),
+      _random(&context.GetRandom()),
+      _v0(std::make_unique<Equal>(1.24, 0.26, *_random)),
+      _bmax(std::make_unique<Equal>(0.25, 0.001, *_random)),
+      _bmin(std::make_unique<Equal>(0.2, 0.001, *_random)),
+      _atau(std::make_unique<Equal>(0.53, 0.001, *_random)),
+      _amin(std::make_unique<Equal>(0.18, 0.001, *_random)),
+      _tau(std::make_unique<Equal>(0.5, 0.001, *_random))
 {
 }
 
 PedDistributor::PedDistributor(double v0Mu, double v0Sigma, double bmaxMu, double bmaxSigma,
                                double bminMu, double bminSigma, double atauMu, double atauSigma,
                                double aminMu, double aminSigma, double tauMu, double tauSigma,
-                               RandomSource* source)
-    : _random(source != nullptr ? source : &RunContext::Current().GetRandom()),
-      _v0(std::make_unique<Equal>(v0Mu, v0Sigma, _random)),
-      _bmax(std::make_unique<Equal>(bmaxMu, bmaxSigma, _random)),
-      _bmin(std::make_unique<Equal>(bminMu, bminSigma, _random)),
-      _atau(std::make_unique<Equal>(atauMu, atauSigma, _random)),
-      _amin(std::make_unique<Equal>(aminMu, aminSigma, _random)),
-      _tau(std::make_unique<Equal>(tauMu, tauSigma, _random))
+                               RunContext& context)
+    : _context(context),
+      _random(&context.GetRandom()),
+      _v0(std::make_unique<Equal>(v0Mu, v0Sigma, *_random)),
+      _bmax(std::make_unique<Equal>(bmaxMu, bmaxSigma, *_random)),
+      _bmin(std::make_unique<Equal>(bminMu, bminSigma, *_random)),
+      _atau(std::make_unique<Equal>(atauMu, atauSigma, *_random)),
+      _amin(std::make_unique<Equal>(aminMu, aminSigma, *_random)),
+      _tau(std::make_unique<Equal>(tauMu, tauSigma, *_random))
 {
     RequireFiniteRange("v0", v0Mu, v0Sigma);
     RequireFiniteRange("b_max", bmaxMu, bmaxSigma);
@@ -258,10 +260,10 @@ std::string PedDistributor::writeParameter() const
 void PedDistributor::InitDistributor(const std::string& file)
 {
     _personsFile = file;
-    Log->Write("INFO: \tLoading and parsing the persons file");
+    _context.Log().Write("INFO: \tLoading and parsing the persons file");
 
     _persons = std::make_unique<tinyxml2::XMLDocument>();
-    const tinyxml2::XMLElement* const root = LoadPersons(*_persons, file);
+    const tinyxml2::XMLElement* const root = LoadPersons(_context.Log(), *_persons, file);
 
     const tinyxml2::XMLElement* const distribution = root->FirstChildElement("distribution");
     if (distribution == nullptr) {
@@ -269,7 +271,7 @@ void PedDistributor::InitDistributor(const std::string& file)
     }
     for (const tinyxml2::XMLElement* dist = distribution->FirstChildElement("dist"); dist != nullptr;
          dist = dist->NextSiblingElement("dist")) {
-        WarnUnknownAttributes(dist, {"room_caption", "number", "subroom_id"}, file);
+        WarnUnknownAttributes(_context.Log(), dist, {"room_caption", "number", "subroom_id"}, file);
         // Only a missing attribute is refused; an empty one reads as the text it is.
         const char* const caption = ReadAttribute(dist, {"room_caption", false, nullptr, EmptyAttribute::Given});
         const char* const number = ReadAttribute(dist, {"number", false, nullptr, EmptyAttribute::Given});
@@ -297,7 +299,7 @@ void PedDistributor::InitDistributor(const std::string& file)
             _roomRequests.push_back(request);
         }
     }
-    Log->Write("INFO: \t done with loading and parsing the persons file");
+    _context.Log().Write("INFO: \t done with loading and parsing the persons file");
 }
 
 std::vector<Point> PedDistributor::PossiblePositions(SubRoom* subroom) const
@@ -431,7 +433,7 @@ void PedDistributor::DistributeInSubRoom(SubRoom* subroom, int n, CandidatePosit
               "Anzahl: %d\n",
               n, subroom->GetSubRoomID(), available);
     }
-    Log->Write("\t\tVerteilung von %d Fußgängern! Maximale Anzahl: %d", n, available);
+    _context.Log().Write("\t\tVerteilung von %d Fußgängern! Maximale Anzahl: %d", n, available);
     for (int i = 0; i < n; ++i) {
         std::unique_ptr<Pedestrian> ped = NewPedestrian(*nextID);
         const size_t index = static_cast<size_t>(_random->Draw()) % positions.Size();
@@ -456,7 +458,7 @@ int PedDistributor::DistributeSubroomRequests(Building* building, Candidates& po
         const int subroomIndex = request.GetSubroomID();
         // A request for nobody (fewer is refused when read) is skipped.
         if (number < 1) {
-            Log->Write("WARNING: \tthe <dist> of room <%s> asks for no pedestrian: skipped", room->GetCaption().c_str());
+            _context.Log().Write("WARNING: \tthe <dist> of room <%s> asks for no pedestrian: skipped", room->GetCaption().c_str());
             continue;
         }
         if (subroomIndex < 0 || subroomIndex >= room->GetNumberOfSubRooms()) {
@@ -471,7 +473,7 @@ int PedDistributor::DistributeSubroomRequests(Building* building, Candidates& po
                   "Anzahl: %d\n",
                   number, room->GetID(), available);
         }
-        Log->Write("INFO: \tVerteilung von %d Fußgängern in [%d/%d]! Maximale Anzahl: %d", number,
+        _context.Log().Write("INFO: \tVerteilung von %d Fußgängern in [%d/%d]! Maximale Anzahl: %d", number,
                    room->GetID(), subroomIndex, available);
         DistributeInSubRoom(room->GetSubRoom(subroomIndex), number, list, room->GetID(), nextID,
                             placed[r][static_cast<size_t>(subroomIndex)]);
@@ -492,7 +494,7 @@ int PedDistributor::DistributeRoomRequests(Building* building, Candidates& posit
         std::vector<CandidatePositions>& roomPositions = positions[r];
         const int number = request.GetNumberOfPedestrian();
         if (number <= 0) {
-            Log->Write("WARNING: \tthe <dist> of room <%s> asks for no pedestrian: skipped", room->GetCaption().c_str());
+            _context.Log().Write("WARNING: \tthe <dist> of room <%s> asks for no pedestrian: skipped", room->GetCaption().c_str());
             continue;
         }
         const std::vector<SubRoom*>& subrooms = room->GetAllSubRooms();
@@ -540,7 +542,7 @@ int PedDistributor::DistributeRoomRequests(Building* building, Candidates& posit
 
 int PedDistributor::Distribute(Building* building, RoutingEngine* engine, Population& population) const
 {
-    Log->Write("INFO: \tInit Distribute");
+    _context.Log().Write("INFO: \tInit Distribute");
     if (engine == nullptr) {
         Fatal("ERROR: \tThe building has no routing engine: cannot distribute the pedestrians");
     }
@@ -574,7 +576,7 @@ int PedDistributor::Distribute(Building* building, RoutingEngine* engine, Popula
     // The document InitDistributor read; without one, the file is read now.
     tinyxml2::XMLDocument doc;
     const tinyxml2::XMLElement* const root =
-        _persons != nullptr ? _persons->RootElement() : LoadPersons(doc, _personsFile);
+        _persons != nullptr ? _persons->RootElement() : LoadPersons(_context.Log(), doc, _personsFile);
 
     std::set<int> personIDs; // a second element for the same id would silently redo the first
     for (const tinyxml2::XMLElement* person = root->FirstChildElement("person"); person != nullptr;
@@ -681,7 +683,7 @@ void PedDistributor::RefuseSharedStartPoints(const Building* building, const Pla
 int PedDistributor::ApplyPreMovement(Population& population) const
 {
     return PreMovement::Apply(_persons != nullptr ? _persons->RootElement() : nullptr, _personsFile, population,
-                              *_random);
+                              *_random, _context.Log());
 }
 
 bool PedDistributor::ApplyStairSpeeds(Building* building, Population& population) const
@@ -693,13 +695,13 @@ bool PedDistributor::ApplyStairSpeeds(Building* building, Population& population
 bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
                                  const tinyxml2::XMLElement* person, Placed& placed) const
 {
-    WarnUnknownAttributes(person, {"id", "height", "age", "goal", "wishVelo", "startX", "startY", "gender", "router",
+    WarnUnknownAttributes(_context.Log(), person, {"id", "height", "age", "goal", "wishVelo", "startX", "startY", "gender", "router",
                                    "stair_up", "stair_down"},
                           _personsFile);
     const char* const idText = PersonIdAttribute(person);
     const int id = idText != nullptr ? ParseInt(idText, "the person id", "<person> in file <" + _personsFile + ">") : -1;
     if (id == -1) {
-        Log->Write("WARNING:\tin the person attribute file. The id is mandatory ! skipping the entry");
+        _context.Log().Write("WARNING:\tin the person attribute file. The id is mandatory ! skipping the entry");
         return false;
     }
 
@@ -708,7 +710,7 @@ bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
     // A new pedestrian is owned here until it is placed, so a refused setting frees it.
     std::unique_ptr<Pedestrian> fresh;
     if (ped == nullptr) {
-        Log->Write("WARNING: \t Ped [%d] does not not exit yet. I am creating a new one", id);
+        _context.Log().Write("WARNING: \t Ped [%d] does not not exit yet. I am creating a new one", id);
         fresh = NewPedestrian(id);
         ped = fresh.get();
         created = true;
@@ -735,12 +737,12 @@ bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
     const char* const routerText = GivenAttribute(person, "router");
     const int routerID = routerText != nullptr ? ParseInt(routerText, "the router id", origin) : -1;
     if (routerID == -1) {
-        Log->Write("WARNING: \tNo router was set for ped [%d]. Default router will be used!", id);
+        _context.Log().Write("WARNING: \tNo router was set for ped [%d]. Default router will be used!", id);
         // Null when no default router is configured: a group may still give one, and a placed
         // pedestrian left without any is refused once all settings are applied.
         ped->SetRouter(engine->GetRouter(ROUTING_LOCAL_SHORTEST));
     } else {
-        ped->SetRouter(ResolveRouter(engine, routerID, id));
+        ped->SetRouter(ResolveRouter(_context.Log(), engine, routerID, id));
     }
 
     if (const char* goalText = GivenAttribute(person, "goal")) {
@@ -748,7 +750,7 @@ bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
         if (goal != -1) {
             const int current = ped->GetFinalDestination();
             if (current != -1 && current != goal) {
-                Log->Write("ERROR: \tconflicting final destination for Ped [%d]", id);
+                _context.Log().Write("ERROR: \tconflicting final destination for Ped [%d]", id);
                 Fatal("ERROR: \talready assigned to destination [%d]", current);
             }
             ped->SetFinalDestination(goal);
@@ -803,7 +805,7 @@ bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
                 if (moving == nullptr) {
                     moving = TakePlaced(placed, ped);
                     if (ped->GetRoomID() != -1)
-                        Log->Write("WARNING: \t Ped [%d] does not not exist yet , will be created and "
+                        _context.Log().Write("WARNING: \t Ped [%d] does not not exist yet , will be created and "
                                    "moved to the corresponding room.",
                                    id);
                 }
@@ -828,7 +830,7 @@ bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
 void PedDistributor::ApplyGroup(const Placed& placed, RoutingEngine* engine,
                                 const tinyxml2::XMLElement* group, int expected) const
 {
-    WarnUnknownAttributes(group, {"id"}, _personsFile);
+    WarnUnknownAttributes(_context.Log(), group, {"id"}, _personsFile);
     const char* const groupText = GivenAttribute(group, "id");
     const int groupID = groupText != nullptr
                             ? ParseInt(groupText, "the group id", "<dist> of <groups> in file <" + _personsFile + ">")
@@ -851,7 +853,7 @@ void PedDistributor::ApplyGroup(const Placed& placed, RoutingEngine* engine,
     const std::string members = texts[3];
 
     if (goal != -1 && trip != -1) {
-        Log->Write("ERROR: \ttrip and goal cannot be set for the same group [%d] !", groupID);
+        _context.Log().Write("ERROR: \ttrip and goal cannot be set for the same group [%d] !", groupID);
         Fatal("ERROR: \tas they might conflict!");
     }
 
@@ -890,7 +892,7 @@ void PedDistributor::ApplyGroup(const Placed& placed, RoutingEngine* engine,
         {
             Pedestrian* const ped = PlacedPedestrian(placed, id);
             if (ped == nullptr) {
-                Log->Write("ERROR:\tID [%d] out of range. The largest allowed ID based on the current "
+                _context.Log().Write("ERROR:\tID [%d] out of range. The largest allowed ID based on the current "
                            "distribution is [%d]",
                            id, PlacedCount(placed));
                 Fatal("ERROR:\tVerify that you have distributed all [%d] pedestrians", expected);
@@ -904,13 +906,13 @@ void PedDistributor::ApplyGroup(const Placed& placed, RoutingEngine* engine,
             if (goal != -1) {
                 const int current = ped->GetFinalDestination();
                 if (current != -1 && current != goal) {
-                    Log->Write("ERROR: \tconflicting final destinations for Ped [%d]", id);
+                    _context.Log().Write("ERROR: \tconflicting final destinations for Ped [%d]", id);
                     Fatal("ERROR: \talready assigned to a destination with ID [%d]", current);
                 }
                 ped->SetFinalDestination(goal);
                 engine->AddFinalDestinationID(goal);
             }
-            ped->SetRouter(ResolveRouter(engine, routerID, id));
+            ped->SetRouter(ResolveRouter(_context.Log(), engine, routerID, id));
         }
     }
 }

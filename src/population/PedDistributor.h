@@ -12,6 +12,7 @@
 #include "population/StartDistributionSubroom.h"
 
 class RandomSource;
+class RunContext;
 
 class Building;
 class Population;
@@ -35,14 +36,14 @@ public:
     // The placed lists of the building: per room position, per subroom index.
     using Placed = std::vector<std::vector<PlacedList>>;
 
-    // Default parameter distributions (all uniform). source: where every draw comes from (not
-    // owned; null: the random source of the run context).
-    explicit PedDistributor(RandomSource* source = nullptr);
+    // Default parameter distributions (all uniform). context: the run's log and the random
+    // source every draw comes from (not owned, must outlive this).
+    explicit PedDistributor(RunContext& context);
     // Mean and half-width of every parameter: desired speed (m/s), Bmax (m), Bmin (m), Av (s),
     // Amin (m), relaxation time (s).
     PedDistributor(double v0Mu, double v0Sigma, double bmaxMu, double bmaxSigma, double bminMu,
                    double bminSigma, double atauMu, double atauSigma, double aminMu, double aminSigma,
-                   double tauMu, double tauSigma, RandomSource* source = nullptr);
+                   double tauMu, double tauSigma, RunContext& context);
     virtual ~PedDistributor();
 
     PedDistributor(const PedDistributor&) = delete;
@@ -120,7 +121,8 @@ private:
     void ApplyGroup(const Placed& placed, RoutingEngine* engine, const tinyxml2::XMLElement* group,
                     int expected) const;
 
-    RandomSource* _random; // not owned
+    RunContext& _context;  // not owned
+    RandomSource* _random; // not owned: the context's
     double _minimalSpacing = 0.0; // metres
     std::unique_ptr<Distribution> _v0;   // owned; desired speed (m/s)
     std::unique_ptr<Distribution> _bmax; // owned; ellipse Bmax (m)

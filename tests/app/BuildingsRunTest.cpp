@@ -17,6 +17,7 @@
 #include "building/Building.h"
 #include "building/Room.h"
 #include "building/SubRoom.h"
+#include "common/TestLog.h"
 
 // Whole runs of small buildings: two floors joined by a stair, pre-movement times, stairs that
 // slow walkers, exit choice by travel time and the warning for pedestrians that stand still.
@@ -134,7 +135,7 @@ TEST_P(TwoFloors, TheSwitchbackBuildingEmptiesWithNobodyOutsideASubroomOfItsFloo
     EXPECT_EQ(Summary(r.log, "Pedestrians not evacuated"), 0);
     EXPECT_EQ(r.log.find(", not evacuated: "), std::string::npos);
 
-    Building building;
+    Building building{TestContext()};
     building.LoadBuilding(s.geometry);
     building.InitGeometry();
     ASSERT_GT(r.frames.size(), 2u);

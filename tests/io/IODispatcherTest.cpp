@@ -34,11 +34,11 @@ public:
 std::unique_ptr<Building> LoadTwoRooms(bool withHelpLine)
 {
     const std::string data = std::string(ZEN_TEST_DATA) + "/routing/";
-    auto building = std::make_unique<Building>();
+    auto building = std::make_unique<Building>(TestContext());
     building->LoadBuilding(data + "tworooms.xml");
     building->AddSurroundingRoom();
     building->InitGeometry();
-    RoutingLoader files(*building, nullptr);
+    RoutingLoader files(TestContext(), *building, nullptr);
     files.LoadTraffic("");
     files.LoadRouting(withHelpLine ? data + "tworooms_routing.xml" : "");
     return building;
@@ -84,7 +84,7 @@ protected:
 TEST_F(Dispatcher, HeaderUsesTheBuildingsCountAndTheSeed)
 {
     auto building = LoadTwoRooms(false);
-    Population population;
+    Population population{TestContext()};
     Place(*building, population, 0, 0, MakePed(1, 2.0, 2.0, 1.2));
     iod.WriteHeader(42, 1.0, building.get(), 4711);
     ASSERT_EQ(sink->blocks.size(), 1u);
@@ -151,7 +151,7 @@ TEST_F(Dispatcher, EmptyFrameAndFooter)
 TEST_F(Dispatcher, FrameListsPedestriansRoomBySubroomInListOrder)
 {
     auto building = LoadTwoRooms(false);
-    Population population;
+    Population population{TestContext()};
     Place(*building, population, 1, 0, MakePed(3, 12.0, 2.0, 1.2));
     Place(*building, population, 0, 1, MakePed(5, 7.0, 2.0, 1.2));
     Place(*building, population, 0, 1, MakePed(4, 8.0, 2.0, 1.2));
