@@ -290,9 +290,9 @@ awk -v sizes="$sizes" -v threads="$threads" -v previous="${previous:+1}" '
                 for (i = 1; i <= ns; i++)
                     for (t = 2; t <= nt; t++) {
                         p = T[t] + 0; s1 = step[N[i], b, T[1]]; sp = step[N[i], b, T[t]]
-                        if (p > 1 && s1 > 0 && sp > 0)
-                            printf "build %d, N %s: sequential share at -p %s: %.1f %%\n", b, N[i], T[t],
-                                   100 * (p * sp / s1 - 1) / (p - 1)
+                        # n/a for -p 0 (a count not known here) and for a run too short to time.
+                        share = p > 1 && s1 > 0 && sp > 0 ? sprintf("%.1f %%", 100 * (p * sp / s1 - 1) / (p - 1)) : "n/a"
+                        printf "build %d, N %s: sequential share at -p %s: %s\n", b, N[i], T[t], share
                     }
         }
         # Every other build against build 0: the previous build with -r, else the first -b.
