@@ -48,6 +48,16 @@ void FileHandler::Write(std::string text)
         OutputFailure::WriteFailed(_context, _fileName, errno != 0 ? errno : EIO, _context.IsLog(this));
 }
 
+void FileHandler::WritePart(const std::string& text)
+{
+    if (!_pfp.good()) // failed before: the report has been made
+        return;
+    errno = 0;
+    _pfp << text;
+    if (!_pfp.good())
+        OutputFailure::WriteFailed(_context, _fileName, errno != 0 ? errno : EIO, _context.IsLog(this));
+}
+
 void FileHandler::Write(const char* format, ...)
 {
     va_list args;

@@ -19,6 +19,8 @@ public:
     ~FileHandler() override;
     void Write(std::string text) override;
     void Write(const char* format, ...) override __attribute__((format(printf, 2, 3)));
+    bool AcceptsParts() const override { return true; }
+    void WritePart(const std::string& text) override;
     const std::string& GetFileName() const { return _fileName; }
 
 private:

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/FatalError.h"
+
 std::string StringFormatV(const char* format, va_list args)
 {
     // Most texts (a trajectory line, a log message) fit the local buffer and are formatted once;
@@ -29,6 +31,11 @@ std::string StringFormat(const char* format, ...)
     std::string text = StringFormatV(format, args);
     va_end(args);
     return text;
+}
+
+void OutputHandler::WritePart(const std::string&)
+{
+    Fatal("ERROR: 	OutputHandler: this output takes whole texts only");
 }
 
 void OutputHandler::Write(const char* format, ...)

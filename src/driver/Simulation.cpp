@@ -171,6 +171,7 @@ void Simulation::InitArgs(ArgumentParser* args)
     // A run needs every door where its two floors meet; the mesh above is geometry only.
     Floors::CheckDoors(*_building, args->GetGeometryFilename());
     // Pedestrians, routes, orientations, grid.
+    _distribution->SetThreads(_population->GetThreads());
     _nPeds = _distribution->Distribute(_building.get(), _routing.get(), *_population);
     BuildingCheck::CheckGoals(*_building, args->GetPersonsFilename());
     _hasPremovement = _distribution->ApplyPreMovement(*_population) > 0;
@@ -254,6 +255,7 @@ int Simulation::CheckSetup(ArgumentParser* args)
         const size_t beforeRun = report.Count();
         stage(geometry, [&] { Floors::CheckDoors(*_building, geometry); });
         const bool placed = report.Count() == beforeRun && stage(persons, [&] {
+            _distribution->SetThreads(_population->GetThreads());
             _nPeds = _distribution->Distribute(_building.get(), _routing.get(), *_population);
             BuildingCheck::CheckGoals(*_building, persons);
         });
@@ -510,6 +512,7 @@ int Simulation::RunSimulation()
 
     // The header states the rate of the frames written, with the step and the interval.
     _iod->SetTiming(_deltaT, frameInterval);
+    _iod->SetThreads(_population->GetThreads());
     _iod->WriteHeader(_nPeds, WrittenFrameRate(_fps, _deltaT), _building.get(), _seed);
     _iod->WriteGeometry(_building.get());
     _iod->WriteFrame(0, _building.get());

@@ -15,6 +15,7 @@
 
 #include "base/CheckReport.h"
 #include "base/FatalError.h"
+#include "base/ThreadHandOver.h"
 #include "base/OutputHandler.h"
 #include "base/ValueRange.h"
 #include "base/XmlInput.h"
@@ -346,28 +347,53 @@ std::vector<Point> PedDistributor::PossiblePositions(SubRoom* subroom) const
     if (xmax - xmin < kNarrow)
         return PositionsOnFixX(xmin, xmax, ymin, ymax, subroom, kClearance, kClearance, dy);
 
-    // Column by column; y is stepped before each test, so a column starts at ymin + dy.
-    for (double x = xmin; x < xmax; x += dx) {
-        for (double y = ymin; y < ymax;) {
-            y += dy;
-            const Point pos(x, y);
-            if (!subroom->IsInSubRoom(pos))
-                continue;
-            if (!FarFromWalls(subroom->GetAllWalls(), pos, kClearance))
-                continue;
-            if (!FarFromDoors(subroom, pos, kClearance))
-                continue;
-            bool clear = true;
-            for (const Obstacle* obstacle : subroom->GetAllObstacles()) {
-                if (!FarFromWalls(obstacle->GetAllWalls(), pos, kClearance)
-                    || (obstacle->GetClosed() == 1 && obstacle->Contains(pos))) {
-                    clear = false;
-                    break;
+    // Column by column; y is stepped before each test, so a column starts at ymin + dy. The
+    // columns are searched on threads, each into a list of its own, joined in column order.
+    std::vector<double> columns;
+    for (double x = xmin; x < xmax; x += dx)
+        columns.push_back(x);
+    std::vector<std::vector<Point>> found(columns.size());
+    const long count = static_cast<long>(columns.size());
+    const int threads = static_cast<int>(std::max<size_t>(1, std::min(static_cast<size_t>(_threads), columns.size() / 4)));
+    HandOver(&columns);
+#pragma omp parallel num_threads(threads)
+    {
+        TakeOver(&columns);
+#pragma omp for schedule(dynamic, 2)
+        for (long c = 0; c < count; ++c) {
+            const double x = columns[static_cast<size_t>(c)];
+            std::vector<Point>& column = found[static_cast<size_t>(c)];
+            for (double y = ymin; y < ymax;) {
+                y += dy;
+                const Point pos(x, y);
+                if (!subroom->IsInSubRoom(pos))
+                    continue;
+                if (!FarFromWalls(subroom->GetAllWalls(), pos, kClearance))
+                    continue;
+                if (!FarFromDoors(subroom, pos, kClearance))
+                    continue;
+                bool clear = true;
+                for (const Obstacle* obstacle : subroom->GetAllObstacles()) {
+                    if (!FarFromWalls(obstacle->GetAllWalls(), pos, kClearance)
+                        || (obstacle->GetClosed() == 1 && obstacle->Contains(pos))) {
+                        clear = false;
+                        break;
+                    }
                 }
+                if (clear)
+                    column.push_back(pos);
             }
-            if (clear)
-                positions.push_back(pos);
         }
+        HandOver(&found);
+    }
+    TakeOver(&found);
+    size_t total = 0;
+    for (const std::vector<Point>& column : found)
+        total += column.size();
+    positions.reserve(total);
+    for (std::vector<Point>& column : found) {
+        positions.insert(positions.end(), column.begin(), column.end());
+        std::vector<Point>().swap(column);
     }
     return positions;
 }
@@ -641,38 +667,104 @@ int PedDistributor::Distribute(Building* building, RoutingEngine* engine, Popula
     return distributed;
 }
 
+namespace {
+// A start point: position (metres), floor elevation (metres), pedestrian id.
+struct StartPoint {
+    double x, y, z;
+    int id;
+};
+
+// True when two of the points lie less than same (metres) apart on one floor. Binned by x into
+// strips of twice that width, sorted by strip and y: a pair can only lie in one strip or in
+// neighbouring ones, within same in y.
+bool AnySharedStart(const std::vector<StartPoint>& points, double same)
+{
+    struct Key {
+        double strip, y; // strip index, y (metres)
+        size_t point;    // index in points
+    };
+    const double strip = 2.0 * same;
+    std::vector<Key> order(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        order[i] = {std::floor(points[i].x / strip), points[i].y, i};
+    std::sort(order.begin(), order.end(), [](const Key& a, const Key& b) {
+        if (a.strip != b.strip)
+            return a.strip < b.strip;
+        return a.y < b.y;
+    });
+    const auto near = [&](const Key& a, const Key& b) {
+        const StartPoint& p = points[a.point];
+        const StartPoint& q = points[b.point];
+        const Point d = Point(q.x, q.y) - Point(p.x, p.y);
+        return d.NormSquare() < same * same && Floors::SameFloor(p.z, q.z);
+    };
+    // The strips as runs of order: [begin, end), the next one [end, nextEnd).
+    size_t begin = 0;
+    while (begin < order.size()) {
+        const double s = order[begin].strip;
+        size_t end = begin;
+        while (end < order.size() && order[end].strip == s)
+            ++end;
+        size_t nextEnd = end;
+        while (nextEnd < order.size() && order[nextEnd].strip == s + 1.0)
+            ++nextEnd;
+        for (size_t at = begin; at < end; ++at) {
+            const Key& a = order[at];
+            // Later ones of the same strip, while less than same above in y.
+            for (size_t j = at + 1; j < end && order[j].y - a.y < same; ++j)
+                if (near(a, order[j]))
+                    return true;
+            // The next strip, from the first one less than same below in y.
+            auto it = std::lower_bound(order.begin() + static_cast<long>(end),
+                                       order.begin() + static_cast<long>(nextEnd), a.y - same,
+                                       [](const Key& b, double y) { return b.y < y; });
+            for (; it != order.begin() + static_cast<long>(nextEnd) && it->y - a.y < same; ++it)
+                if (near(a, *it))
+                    return true;
+        }
+        begin = end;
+    }
+    return false;
+}
+}
+
 void PedDistributor::RefuseSharedStartPoints(const Building* building, const Placed& placed)
 {
     // Two bodies whose centres lie within 1 mm of each other have no direction to repel each
     // other in, and a start point is never meant to be shared: refuse them before the run.
     constexpr double kSame = 0.001;  // metres
-    std::vector<const Pedestrian*> peds;
-    std::map<const Pedestrian*, double> floorOf; // metres: bodies on different floors do not meet
+    std::vector<StartPoint> points; // bodies on different floors (z) do not meet
+    bool finite = true;
     const std::vector<Room*>& rooms = building->GetAllRooms();
     for (size_t r = 0; r < placed.size(); ++r) {
         for (size_t k = 0; k < placed[r].size(); ++k) {
             const SubRoom* const subroom = rooms[r]->GetAllSubRooms()[k];
             for (const std::unique_ptr<Pedestrian>& ped : placed[r][k]) {
-                peds.push_back(ped.get());
-                floorOf[ped.get()] = subroom->GetFloorElevation(ped->GetPos());
+                const Point& pos = ped->GetPos();
+                points.push_back({pos.GetX(), pos.GetY(), subroom->GetFloorElevation(pos), ped->GetID()});
+                finite = finite && std::isfinite(pos.GetX()) && std::isfinite(pos.GetY());
             }
         }
     }
+    // Nearly always nobody shares a start point; the search below, which names the pair it
+    // finds first, runs only when one does (or a position is not finite).
+    if (finite && !AnySharedStart(points, kSame))
+        return;
     // Sorted by x (then by id, so the report does not depend on the rooms' order), each
     // pedestrian is compared only with those less than kSame further in x.
-    std::sort(peds.begin(), peds.end(), [](const Pedestrian* a, const Pedestrian* b) {
-        if (a->GetPos().GetX() != b->GetPos().GetX())
-            return a->GetPos().GetX() < b->GetPos().GetX();
-        return a->GetID() < b->GetID();
+    std::sort(points.begin(), points.end(), [](const StartPoint& a, const StartPoint& b) {
+        if (a.x != b.x)
+            return a.x < b.x;
+        return a.id < b.id;
     });
-    for (size_t i = 0; i < peds.size(); ++i) {
-        const Point& a = peds[i]->GetPos();
-        for (size_t j = i + 1; j < peds.size() && peds[j]->GetPos().GetX() - a.GetX() < kSame; ++j) {
-            if ((peds[j]->GetPos() - a).NormSquare() >= kSame * kSame ||
-                !Floors::SameFloor(floorOf[peds[i]], floorOf[peds[j]]))
+    for (size_t i = 0; i < points.size(); ++i) {
+        const Point a(points[i].x, points[i].y);
+        for (size_t j = i + 1; j < points.size() && points[j].x - a.GetX() < kSame; ++j) {
+            if ((Point(points[j].x, points[j].y) - a).NormSquare() >= kSame * kSame ||
+                !Floors::SameFloor(points[i].z, points[j].z))
                 continue;
-            const int first = std::min(peds[i]->GetID(), peds[j]->GetID());
-            const int second = std::max(peds[i]->GetID(), peds[j]->GetID());
+            const int first = std::min(points[i].id, points[j].id);
+            const int second = std::max(points[i].id, points[j].id);
             Fatal("ERROR: \tPeds [%d] and [%d] have the same start point (%f, %f): give every "
                   "pedestrian its own place",
                   first, second, a.GetX(), a.GetY());

@@ -67,6 +67,9 @@ public:
     // steps follow from the ellipse sizes alone). A model whose bodies are disks of a given
     // diameter asks for that diameter, so that no two start positions overlap.
     void SetMinimalSpacing(double spacing) { _minimalSpacing = spacing; }
+    // Threads that search a subroom's start positions (>= 1; the positions are the same for
+    // any count).
+    void SetThreads(int threads) { _threads = threads < 1 ? 1 : threads; }
     // Places all pedestrians in the loaded building, applies the file's settings with the routers
     // of the engine (not owned; null is fatal) and, when every check has passed, hands every
     // placed pedestrian to the population and lists it in its subroom, in the order of the
@@ -124,6 +127,7 @@ private:
     RunContext& _context;  // not owned
     RandomSource* _random; // not owned: the context's
     double _minimalSpacing = 0.0; // metres
+    int _threads = 1;             // threads searching the start positions
     std::unique_ptr<Distribution> _v0;   // owned; desired speed (m/s)
     std::unique_ptr<Distribution> _bmax; // owned; ellipse Bmax (m)
     std::unique_ptr<Distribution> _bmin; // owned; ellipse Bmin (m)

@@ -515,6 +515,26 @@ TEST(PedDistributor, SameSeedSamePedestrians)
     EXPECT_NE(run(43), first);
 }
 
+// The start positions are searched on threads: the same pedestrians for any count.
+TEST(PedDistributor, SameSeedSamePedestriansOnAnyThreadCount)
+{
+    const std::string file
+        = PersonsFile("threads", Header(25) + Distribution(Dist("hall", 20) + Dist("corridor", 5, 0)));
+    auto run = [&file](int threads) {
+        srand(42);
+        PedDistributor distributor{TestContext()};
+        distributor.InitDistributor(file);
+        distributor.SetThreads(threads);
+        Scene scene = MakeBuilding();
+        distributor.Distribute(scene.get(), scene.engine.get(), *scene.population);
+        return Snapshot(*scene);
+    };
+    const std::string one = run(1);
+    EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 25);
+    for (const int threads : {2, 3, 5, 16})
+        EXPECT_EQ(run(threads), one) << threads << " threads";
+}
+
 // The pedestrian with that id; fails the test when there is none.
 const Pedestrian* Ped(const Building& b, int id)
 {
@@ -559,6 +579,43 @@ TEST(PersonElementErrors, CreatedPedestrianRaisesTheExpectedCount)
     EXPECT_FATAL(Distributed(file),
         "ERROR:\tThe number of distributed pedestrians \\[4\\] does not match \n        \tthe total "
         "number of specified pedestrians in the header \\[3\\]!");
+}
+
+// Two start points less than 1 mm apart are refused, wherever they lie against each other
+// (also across the strips the search bins x into); 1 mm or more apart they are accepted.
+TEST(PersonElement, StartPointsCloserThanOneMillimetreAreRefused)
+{
+    struct Case {
+        const char* name;
+        double x1, y1, x2, y2;
+        bool shared;
+    };
+    const Case cases[] = {
+        { "same", 10.0, 2.3, 10.0, 2.3, true },
+        { "across x", 9.9996, 2.3, 10.0003, 2.3, true },
+        { "across x, second first", 10.0003, 2.3, 9.9996, 2.3004, true },
+        { "diagonal", 10.0011, 2.3, 10.0004, 2.3007, true },
+        { "diagonal down", 10.0004, 2.3007, 10.0011, 2.3, true },
+        { "apart in y", 10.0, 2.3, 10.0, 2.3011, false },
+        { "apart in x", 9.9995, 2.3, 10.0007, 2.3, false },
+        { "apart diagonally", 10.0, 2.3, 10.0008, 2.3008, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string persons = PersonsFile("nearby",
+            Header(4) + Distribution(Dist("hall", 2, 0))
+                + StringFormat("<person id=\"3\" startX=\"%.4f\" startY=\"%.4f\"/>", c.x1, c.y1)
+                + StringFormat("<person id=\"4\" startX=\"%.4f\" startY=\"%.4f\"/>", c.x2, c.y2));
+        if (c.shared) {
+            EXPECT_FATAL(Distributed(persons), "ERROR: \tPeds \\[3\\] and \\[4\\] have the same start point");
+        } else {
+            int n = 0;
+            testing::internal::CaptureStdout();
+            Distributed(persons, &n);
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(n, 4);
+        }
+    }
 }
 
 TEST(PersonElement, MovesAnExistingPedestrian)
