@@ -319,7 +319,9 @@ void CollisionFreeSpeedModel::ReportIssues(const Population& population) const
 void CollisionFreeSpeedModel::Move(double dt, const Population& population)
 {
     const std::vector<std::unique_ptr<Pedestrian>>& peds = population.GetAll();
-    _step.ForEach(peds.size(), [&](size_t i, int) {
+    // One wall scratch per thread.
+    std::vector<WallCollision::Scratch> scratch(static_cast<size_t>(_step.GetThreads()));
+    _step.ForEach(peds.size(), [&](size_t i, int thread) {
         Pedestrian* p = peds[i].get();
         Point v = _velocities[i];
         // Before its pre-movement time has passed a pedestrian stands (a body for the others).
@@ -328,7 +330,8 @@ void CollisionFreeSpeedModel::Move(double dt, const Population& population)
             return;
         }
         const SubRoom& subroom = *_step.Table().GetSubRoom(_step.Snapshot().GetSubRoomOf(i));
-        const Point pos = WallCollision::Stop(subroom, p->GetPos(), p->GetPos() + v * dt, v);
+        const Point pos =
+            WallCollision::Stop(subroom, p->GetPos(), p->GetPos() + v * dt, v, scratch[static_cast<size_t>(thread)]);
         if (v.Norm() < 0.1)
             p->UpdateTimeInJam();
         else

@@ -288,15 +288,17 @@ void GCFMModel::ReportIssues(const Building& building, const Population& populat
 void GCFMModel::Integrate(double dt, const Population& population)
 {
     const std::vector<std::unique_ptr<Pedestrian>>& peds = population.GetAll();
-    _step.ForEach(peds.size(), [&](size_t i, int) {
+    // One wall scratch per thread.
+    std::vector<WallCollision::Scratch> scratch(static_cast<size_t>(_step.GetThreads()));
+    _step.ForEach(peds.size(), [&](size_t i, int thread) {
         const StepSnapshot& snapshot = _step.Snapshot();
         IntegrateOne(peds[i].get(), *_step.Table().GetSubRoom(snapshot.GetSubRoomOf(i)),
-                     _accelerations[snapshot.GetEntryOf(i)], dt);
+                     _accelerations[snapshot.GetEntryOf(i)], dt, scratch[static_cast<size_t>(thread)]);
     });
 }
 
 void GCFMModel::IntegrateOne(Pedestrian* p, const SubRoom& subroom, const Point& acceleration,
-                             double dt)
+                             double dt, WallCollision::Scratch& scratch)
 {
     // Before its pre-movement time has passed a pedestrian stands where it is (a body for the
     // others all the same).
@@ -306,7 +308,7 @@ void GCFMModel::IntegrateOne(Pedestrian* p, const SubRoom& subroom, const Point&
     }
     // Semi-implicit Euler: the new velocity moves the position.
     Point v = p->GetV() + acceleration * dt;
-    const Point pos = StopAtWalls(p, subroom, p->GetPos() + v * dt, v);
+    const Point pos = StopAtWalls(p, subroom, p->GetPos() + v * dt, v, scratch);
     if (v.Norm() < 0.1)
         p->UpdateTimeInJam();
     else
@@ -316,9 +318,10 @@ void GCFMModel::IntegrateOne(Pedestrian* p, const SubRoom& subroom, const Point&
     p->SetPhiPed();
 }
 
-Point GCFMModel::StopAtWalls(const Pedestrian* p, const SubRoom& subroom, const Point& to, Point& v)
+Point GCFMModel::StopAtWalls(const Pedestrian* p, const SubRoom& subroom, const Point& to, Point& v,
+                             WallCollision::Scratch& scratch)
 {
-    return WallCollision::Stop(subroom, p->GetPos(), to, v);
+    return WallCollision::Stop(subroom, p->GetPos(), to, v, scratch);
 }
 
 namespace {
