@@ -34,7 +34,7 @@ public:
     GlanceHandler& operator=(const GlanceHandler&) = delete;
     ~GlanceHandler() override;
 
-    using OutputHandler::Write; // the printf-style write goes to standard output
+    using OutputHandler::Write; // the printf-style write formats, then sends like Write(text)
     void Write(std::string text) override;
 
     const GlanceClient* GetClient() const { return _client.get(); }
