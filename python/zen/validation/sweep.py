@@ -13,8 +13,9 @@ The reduced validation of a set: the bottleneck where people keep walking (door 
 and crowd), and the free speed. Each criterion of these cases gives a score, its deviation in units of
 its tolerance (|score| ≤ 1 meets it): Js ±15 %, the slope of Js over width (1 at a flat Js), speeds
 ±15 % (single file ±25 %), overlap p99 / 5 cm, wall reach p95 / 2 cm, free speed ±0.05 m/s; a value
-that could not be measured (no steady flow, a window that is not stationary) scores 10. The cost of a
-set is the mean over the groups (Js, slope, fundamental diagram, single file, bodies, free speed) of
+that could not be measured (no steady flow, a window that is not stationary) scores 10; the people
+removed over all runs score 1 per 1 % of them (the full suite fails any). The cost of a set is the
+mean over the groups (Js, slope, fundamental diagram, single file, bodies, free speed, removed) of
 the mean squared score of the group; a set "meets" when every score is within ±1. Keep it modest on a
 shared machine: -j sets the parallel runs (default 4).
 """
@@ -39,6 +40,8 @@ MISSING = 10.0
 _BODY_SMALL = {"amin.mu": 0.165, "bmax.mu": 0.235, "bmin.mu": 0.19}
 _BODY_DEFAULT = {"amin.mu": 0.18, "bmax.mu": 0.25, "bmin.mu": 0.2}
 _CFSM = {"model": "collision_free_speed", "stepsize": 0.05}
+_WALL_ENDS = {"force_options.wall_ends": "true"}
+_CONTACTS = (10, 30, 100, 1000)
 
 # A grid: the base parameter set and its axes, each a list of overrides ("tag": element text,
 # "tag.attribute": attribute; a missing element is added). The sets are the product of the axes.
@@ -49,6 +52,25 @@ GRIDS = {
             "exit": [{"exitCrossingStrategy": 3}, {"exitCrossingStrategy": 4}],
             "nu_ped": [{"force_ped.nu": v} for v in (0.15, 0.22, 0.3)],
             "atau": [{"atau.mu": v} for v in (0.15, 0.25, 0.4)],
+            "body": [_BODY_SMALL, _BODY_DEFAULT],
+        },
+    },
+    # each mend of the force model alone on the calibrated written model (none is the base itself)
+    "gcfm-mends-alone": {
+        "base": "gcfm-calibrated.xml",
+        "axes": {
+            "mend": [{}, _WALL_ENDS] + [{"force_options.contact": k} for k in _CONTACTS]
+                    + [dict(_WALL_ENDS, **{"force_options.contact": 10})],
+        },
+    },
+    # the kept mends with the written model's parameters that they interact with
+    "gcfm-mends": {
+        "base": "gcfm-calibrated.xml",
+        "axes": {
+            "mend": [_WALL_ENDS, {"force_options.contact": 10}, dict(_WALL_ENDS, **{"force_options.contact": 10})],
+            "tau": [{"tau.mu": v} for v in (0.3, 0.5)],
+            "nu_wall": [{"force_wall.nu": v} for v in (0.05, 0.2)],
+            "atau": [{"atau.mu": v} for v in (0.15, 0.4)],
             "body": [_BODY_SMALL, _BODY_DEFAULT],
         },
     },
@@ -125,6 +147,17 @@ class _NoPlots:
         return ""
 
 
+def removal_row(runs, results):
+    """The criterion row of the people removed (for speed, through a wall or otherwise) over all runs of
+    a set: the full suite fails every removal, so that a set does not gain on the other measures by
+    losing people (removed people neither overlap nor slow a flow); 1 % of the people removed scores 1."""
+    agents = sum(run.info["agents"] for _cid, run in runs)
+    removed = sum(max(res["log"].removed, sum(res["log"].removals.values()))
+                  for res in results if res.get("log") is not None)
+    return {"key": "removed", "group": "removed", "value": "%d of %d people" % (removed, agents),
+            "score": 100.0 * removed / agents if agents else None}
+
+
 def score(rows):
     """cost, meets, {criterion key: score} of a set's criterion rows (those with a group)."""
     groups, scores, meets = {}, {}, True
@@ -192,6 +225,7 @@ def main(argv=None):
             except Exception as exc:  # a broken evaluation scores as not measured, the sweep goes on
                 print("%s %s: evaluation failed: %s: %s" % (name, cid, type(exc).__name__, exc), file=sys.stderr)
                 rows.append({"key": cid + ".evaluation", "group": "evaluation", "score": None})
+        rows.append(removal_row(runs, [results[(name, cid, run.name)] for cid, run in runs]))
         cost, meets, scores = score(rows)
         table.append(dict(labels, set=name, cost=cost, meets=meets, **scores))
     table.sort(key=lambda r: r["cost"])
