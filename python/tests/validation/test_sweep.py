@@ -89,5 +89,23 @@ class RemovalScoreTest(unittest.TestCase):
         self.assertAlmostEqual(lost[2]["removed"], 2.0)
 
 
+class WriteTest(unittest.TestCase):
+    def test_the_markdown_shows_the_measured_values_of_the_best_sets(self):
+        rows = [{"set": "g001", "mend": "contact=10", "cost": 1.5, "meets": False, "removed": 1.0},
+                {"set": "g000", "mend": "-", "cost": 3.0, "meets": False, "removed": 0.0}]
+        values = {"g001": [("removed", "4 of 400 people")], "g000": [("removed", "0 of 400 people")]}
+        with tempfile.TemporaryDirectory() as tmp:
+            sweep.write(tmp, ["mend"], rows, values)
+            with open(os.path.join(tmp, "sweep.md"), encoding="utf-8") as f:
+                text = f.read()
+            with open(os.path.join(tmp, "sweep.csv"), encoding="utf-8") as f:
+                header = f.readline().strip()
+        best, other = text.index("## g001: contact=10 (cost 1.50)"), text.index("## g000: - (cost 3.00)")
+        self.assertLess(best, other)
+        self.assertLess(best, text.index("- removed: 4 of 400 people"), text)
+        self.assertLess(text.index("- removed: 4 of 400 people"), other)
+        self.assertEqual(header, "set,mend,cost,meets,removed")
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -3,6 +3,9 @@ parameter set of a grid and ranks the sets by their deviation from the data. Wri
 sweep.md.
 
     zensweep --grid gcfm      # the written force model, around validation/gcfm-calibrated.xml
+    zensweep --grid gcfm-mends-alone   # each mend of the force model alone on gcfm-calibrated.xml
+    zensweep --grid gcfm-mends         # the mends with the force model's parameters
+    zensweep --grid gcfm-mends-refine  # second stage, around the best of gcfm-mends
     zensweep --grid cfsm      # the collision-free speed model, from the same desired speeds
     zensweep --grid cfsm-refine   # second stage, around the best of cfsm
     zensweep --grid small     # two sets, to try the command
@@ -71,6 +74,18 @@ GRIDS = {
             "tau": [{"tau.mu": v} for v in (0.3, 0.5)],
             "nu_wall": [{"force_wall.nu": v} for v in (0.05, 0.2)],
             "atau": [{"atau.mu": v} for v in (0.15, 0.4)],
+            "body": [_BODY_SMALL, _BODY_DEFAULT],
+        },
+    },
+    # second stage, around the best sets of "gcfm-mends": a shorter relaxation time for the flow, a_tau
+    # between the one that removes people under contact (0.4) and the one that speeds up single file (0.15)
+    "gcfm-mends-refine": {
+        "base": "gcfm-calibrated.xml",
+        "axes": {
+            "mend": [{"force_options.contact": 10}, dict(_WALL_ENDS, **{"force_options.contact": 10})],
+            "tau": [{"tau.mu": v} for v in (0.3, 0.4)],
+            "nu_ped": [{"force_ped.nu": v} for v in (0.22, 0.3)],
+            "atau": [{"atau.mu": v} for v in (0.25, 0.3)],
             "body": [_BODY_SMALL, _BODY_DEFAULT],
         },
     },
@@ -215,7 +230,7 @@ def main(argv=None):
         with open(stored, "wb") as f:
             pickle.dump(results, f)
 
-    table = []
+    table, values = [], {}
     for name, labels in sets.items():
         rows = []
         for cid, case in cases.items():
@@ -228,8 +243,9 @@ def main(argv=None):
         rows.append(removal_row(runs, [results[(name, cid, run.name)] for cid, run in runs]))
         cost, meets, scores = score(rows)
         table.append(dict(labels, set=name, cost=cost, meets=meets, **scores))
+        values[name] = [(row["key"], row.get("value", "")) for row in rows if row.get("group")]
     table.sort(key=lambda r: r["cost"])
-    write(out, list(grid["axes"]), table)
+    write(out, list(grid["axes"]), table, values)
     best = table[0]
     print("best: %s cost %.2f meets %s: %s (%s)" % (best["set"], best["cost"], best["meets"],
                                                   "; ".join(best[n] for n in grid["axes"]),
@@ -237,7 +253,9 @@ def main(argv=None):
     return 0
 
 
-def write(out, names, rows):
+def write(out, names, rows, values=None):
+    """sweep.csv (every set, its labels, cost and scores) and sweep.md (the 15 best; with values, the
+    measured value behind every score of each of them: {set: [(criterion key, value text)]})."""
     keys = ["set"] + names + ["cost", "meets"] + sorted({k for r in rows for k in r} - set(names + ["set", "cost", "meets"]))
     with open(os.path.join(out, "sweep.csv"), "w", newline="") as f:
         w = csv.DictWriter(f, fieldnames=keys)
@@ -250,6 +268,9 @@ def write(out, names, rows):
     for r in rows[:15]:
         lines.append("| " + " | ".join(("%.2f" % r[k] if isinstance(r.get(k), float) else str(r.get(k, "")))
                                        for k in keys) + " |")
+    for r in rows[:15] if values else []:
+        lines += ["", "## %s: %s (cost %.2f)" % (r["set"], "; ".join(str(r.get(n, "")) for n in names), r["cost"]), ""]
+        lines += ["- %s: %s" % (key, value) for key, value in values.get(r["set"], [])]
     with open(os.path.join(out, "sweep.md"), "w") as f:
         f.write("\n".join(lines) + "\n")
 
