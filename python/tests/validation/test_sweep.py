@@ -49,12 +49,28 @@ class GridTest(unittest.TestCase):
         self.assertEqual(status, 1)
         self.assertIn("unknown attribute 'wall_end'", out)
 
+    @staticmethod
+    def _mends_on(overrides):
+        return overrides.get("force_options.wall_ends") == "true" or float(overrides.get("force_options.contact", 0)) > 0
+
     def test_the_mend_grids_switch_the_mends_on(self):
-        # every set of the mend grids but the base of the one-at-a-time grid carries <force_options>
-        for name in ("gcfm-mends-alone", "gcfm-mends"):
+        # every set of the mend grids switches a mend on, but the base of the one-at-a-time grid
+        for name in ("gcfm-mends-alone", "gcfm-mends", "gcfm-mends-refine"):
             sets = sweep.combinations(sweep.GRIDS[name])
-            with_mends = [o for _labels, o in sets if any(k.startswith("force_options.") for k in o)]
+            with_mends = [o for _labels, o in sets if self._mends_on(o)]
             self.assertEqual(len(with_mends), len(sets) - (1 if name == "gcfm-mends-alone" else 0), name)
+
+    def test_the_one_at_a_time_grid_changes_the_mends_only(self):
+        # its sets are its first (the written model, mends off) with other force options only
+        base = scenario.read_parameter_set(os.path.join(suite.SET_DIR, "gcfm-calibrated.xml"))
+        sets = [sweep.apply(base, o) for _labels, o in sweep.combinations(sweep.GRIDS["gcfm-mends-alone"])]
+        first = {e.tag: e.attrib for e in sets[0] if e.tag != "force_options"}
+        self.assertEqual(dict(next(e for e in sets[0] if e.tag == "force_options").attrib),
+                         {"wall_ends": "false", "contact": "0"})
+        for params in sets[1:]:
+            self.assertEqual({e.tag: e.attrib for e in params if e.tag != "force_options"}, first)
+            self.assertNotEqual(dict(next(e for e in params if e.tag == "force_options").attrib),
+                                {"wall_ends": "false", "contact": "0"})
 
 
 class RemovalScoreTest(unittest.TestCase):

@@ -44,13 +44,19 @@ _BODY_SMALL = {"amin.mu": 0.165, "bmax.mu": 0.235, "bmin.mu": 0.19}
 _BODY_DEFAULT = {"amin.mu": 0.18, "bmax.mu": 0.25, "bmin.mu": 0.2}
 _CFSM = {"model": "collision_free_speed", "stepsize": 0.05}
 _WALL_ENDS = {"force_options.wall_ends": "true"}
+# gcfm-calibrated.xml as the sweep of the written model left it, before its mends were calibrated: the
+# grids start from it, so that they stay the same whatever the stored set is now
+_WRITTEN = {"tau.mu": 0.5, "atau.mu": 0.4, "force_ped.nu": 0.22,
+            "force_options.wall_ends": "false", "force_options.contact": 0}
 _CONTACTS = (10, 30, 100, 1000)
 
-# A grid: the base parameter set and its axes, each a list of overrides ("tag": element text,
-# "tag.attribute": attribute; a missing element is added). The sets are the product of the axes.
+# A grid: the base parameter set, the overrides applied to all its sets ("fixed") and its axes, each a
+# list of overrides ("tag": element text, "tag.attribute": attribute; a missing element is added). The
+# sets are the product of the axes.
 GRIDS = {
     "gcfm": {
         "base": "gcfm-calibrated.xml",
+        "fixed": _WRITTEN,
         "axes": {
             "exit": [{"exitCrossingStrategy": 3}, {"exitCrossingStrategy": 4}],
             "nu_ped": [{"force_ped.nu": v} for v in (0.15, 0.22, 0.3)],
@@ -61,6 +67,7 @@ GRIDS = {
     # each mend of the force model alone on the calibrated written model (none is the base itself)
     "gcfm-mends-alone": {
         "base": "gcfm-calibrated.xml",
+        "fixed": _WRITTEN,
         "axes": {
             "mend": [{}, _WALL_ENDS] + [{"force_options.contact": k} for k in _CONTACTS]
                     + [dict(_WALL_ENDS, **{"force_options.contact": 10})],
@@ -69,6 +76,7 @@ GRIDS = {
     # the kept mends with the written model's parameters that they interact with
     "gcfm-mends": {
         "base": "gcfm-calibrated.xml",
+        "fixed": _WRITTEN,
         "axes": {
             "mend": [_WALL_ENDS, {"force_options.contact": 10}, dict(_WALL_ENDS, **{"force_options.contact": 10})],
             "tau": [{"tau.mu": v} for v in (0.3, 0.5)],
@@ -81,6 +89,7 @@ GRIDS = {
     # between the one that removes people under contact (0.4) and the one that speeds up single file (0.15)
     "gcfm-mends-refine": {
         "base": "gcfm-calibrated.xml",
+        "fixed": _WRITTEN,
         "axes": {
             "mend": [{"force_options.contact": 10}, dict(_WALL_ENDS, **{"force_options.contact": 10})],
             "tau": [{"tau.mu": v} for v in (0.3, 0.4)],
@@ -91,6 +100,7 @@ GRIDS = {
     },
     "cfsm": {
         "base": "gcfm-calibrated.xml",
+        "fixed": _WRITTEN,
         "axes": {
             "model": [_CFSM],
             "diameter": [{"collision_free_speed.diameter": v} for v in (0.3, 0.36, 0.42)],
@@ -102,6 +112,7 @@ GRIDS = {
     # second stage, around the best sets of "cfsm"
     "cfsm-refine": {
         "base": "gcfm-calibrated.xml",
+        "fixed": _WRITTEN,
         "axes": {
             "model": [_CFSM],
             "diameter": [{"collision_free_speed.diameter": v} for v in (0.3, 0.33, 0.36)],
@@ -112,6 +123,7 @@ GRIDS = {
     },
     "small": {
         "base": "gcfm-calibrated.xml",
+        "fixed": _WRITTEN,
         "axes": {"atau": [{"atau.mu": 0.25}], "model": [{}, dict(_CFSM, **{"collision_free_speed.diameter": 0.36})]},
     },
 }
@@ -138,7 +150,7 @@ def combinations(grid):
     axes = grid["axes"]
     out = []
     for combo in itertools.product(*(range(len(v)) for v in axes.values())):
-        merged, labels = {}, {}
+        merged, labels = dict(grid.get("fixed", {})), {}
         for (name, options), k in zip(axes.items(), combo):
             merged.update(options[k])
             labels[name] = ", ".join("%s=%s" % (key.split(".")[-1], v) for key, v in options[k].items()) or "-"
