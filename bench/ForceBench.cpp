@@ -39,7 +39,7 @@ public:
 // Sends everybody to the one exit.
 class ExitRouter : public Router {
 public:
-    explicit ExitRouter(NavLine* exit) : _exit(exit) {}
+    ExitRouter(RunContext& context, NavLine* exit) : Router(context), _exit(exit) {}
     int FindExit(Pedestrian* p) override
     {
         p->SetExitIndex(_exit->GetUniqueID());
@@ -77,15 +77,15 @@ std::string WriteRoom(double side)
 struct Scene {
     Scene(int n, double cellSize)
     {
-        RunContext::Current().UseLog(&quiet);
+        context.UseLog(&quiet);
         const int perRow = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
         const double spacing = std::sqrt(0.5);
         const double side = perRow * spacing + 1.0;
-        building.reset(new Building());
+        building.reset(new Building(context));
         building->LoadBuilding(WriteRoom(side));
         building->AddSurroundingRoom();
         building->InitGeometry();
-        router.reset(new ExitRouter(building->GetTransition(0)));
+        router.reset(new ExitRouter(context, building->GetTransition(0)));
         SubRoom* hall = building->GetRoom(0)->GetSubRoom(0);
         srand(1234);
         for (int i = 0; i < n; ++i) {
@@ -125,10 +125,11 @@ struct Scene {
         }
     }
 
+    RunContext context;
     QuietLog quiet;
     std::unique_ptr<ExitRouter> router;
     std::unique_ptr<Building> building; // destroyed before the router
-    Population population;              // destroyed first
+    Population population{context};    // destroyed first
     Clock clock{0.01};                  // at the start of the first step
     std::vector<Point> positions;
     std::vector<Point> velocities;
@@ -139,7 +140,7 @@ void RunStep(benchmark::State& state, double cellSize)
     const int n = static_cast<int>(state.range(0));
     Scene scene(n, cellSize);
     DirectionMinSeperation direction;
-    GCFMModel model(&direction, 0.4, 0.2, 2.0, 2.0, 0.1, 0.1, 3.0, 3.0);
+    GCFMModel model(scene.context, &direction, 0.4, 0.2, 2.0, 2.0, 0.1, 0.1, 3.0, 3.0);
     scene.clock.Advance();
     for (auto _ : state) {
         model.Step(scene.clock, *scene.building, scene.population);

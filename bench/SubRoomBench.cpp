@@ -2,10 +2,17 @@
 
 #include <vector>
 
+#include "base/OutputHandler.h"
 #include "building/NormalSubRoom.h"
 #include "building/Stair.h"
 
 namespace {
+
+// Takes the messages of a closed outline (there are none) and keeps none.
+class QuietLog : public OutputHandler {
+public:
+    void Write(std::string) override {}
+};
 
 // Query points on a grid over [-1, 11] x [-1, 11], inside and outside the test outlines.
 std::vector<Point> QueryPoints()
@@ -21,12 +28,13 @@ std::vector<Point> QueryPoints()
 void BM_NormalSubRoomIsInSubRoom(benchmark::State& state)
 {
     // An L-shaped room: a 10 x 10 square without its upper right quarter.
+    QuietLog log;
     NormalSubRoom sub;
     const double xs[] = {0, 10, 10, 5, 5, 0};
     const double ys[] = {0, 0, 5, 5, 10, 10};
     for (int k = 0; k < 6; ++k)
         sub.AddWall(Wall(Point(xs[k], ys[k]), Point(xs[(k + 1) % 6], ys[(k + 1) % 6])));
-    sub.ConvertLineToPoly({});
+    sub.ConvertLineToPoly(log, {});
     const std::vector<Point> points = QueryPoints();
     for (auto _ : state)
         for (const Point& p : points)
@@ -37,12 +45,13 @@ BENCHMARK(BM_NormalSubRoomIsInSubRoom);
 
 void BM_StairIsInSubRoom(benchmark::State& state)
 {
+    QuietLog log;
     Stair stair;
     stair.AddWall(Wall(Point(0, 0), Point(10, 0)));
     stair.AddWall(Wall(Point(10, 0), Point(10, 3)));
     stair.AddWall(Wall(Point(10, 3), Point(0, 3)));
     stair.AddWall(Wall(Point(0, 3), Point(0, 0)));
-    stair.ConvertLineToPoly({});
+    stair.ConvertLineToPoly(log, {});
     const std::vector<Point> points = QueryPoints();
     for (auto _ : state)
         for (const Point& p : points)

@@ -2,14 +2,10 @@
 
 #include <algorithm>
 #include "base/RandomSource.h"
-#include "base/RunContext.h"
 
-Equal::Equal() : _source(&RunContext::Current().GetRandom()) {}
+Equal::Equal(RandomSource& source) : _source(&source) {}
 
-Equal::Equal(double mean, double sigma, RandomSource* source)
-    : Distribution(mean, sigma), _source(source != nullptr ? source : &RunContext::Current().GetRandom())
-{
-}
+Equal::Equal(double mean, double sigma, RandomSource& source) : Distribution(mean, sigma), _source(&source) {}
 
 double Equal::GetRand() const
 {

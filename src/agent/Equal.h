@@ -8,16 +8,16 @@ class RandomSource;
 // Uniform distribution on [mean - sigma, mean + sigma].
 class Equal : public Distribution {
 public:
-    Equal();
-    // mean: centre; sigma: half-width of the interval; source: where the draws come from (not
-    // owned; null: the random source of the run context).
-    Equal(double mean, double sigma, RandomSource* source = nullptr);
+    // source: where the draws come from (not owned, must outlive this); mean 0, sigma 1.
+    explicit Equal(RandomSource& source);
+    // mean: centre; sigma: half-width of the interval.
+    Equal(double mean, double sigma, RandomSource& source);
 
     // Normally consumes exactly one draw.
     double GetRand() const override;
 
 private:
-    RandomSource* _source = nullptr; // not owned
+    RandomSource* _source; // not owned
 };
 
 #endif

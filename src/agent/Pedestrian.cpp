@@ -14,7 +14,7 @@
 Pedestrian::Pedestrian()
     : _id(0), _height(160.0), _age(30.0), _mass(1.0), _tau(0.5), _deltaT(0.01), _gender("male"),
       _roomCaption(), _roomID(-1), _subRoomID(-1), _exitIndex(-1), _group(-1), _navLine(nullptr),
-      _mentalMap(), _destinationHistory(), _lastE0(0.0, 0.0), _knownDoors(),
+      _mentalMap(), _lastE0(0.0, 0.0), _knownDoors(),
       _timeBeforeRerouting(0.0), _timeInJam(0.0), _patienceTime(5.0), _desiredFinalDestination(-1),
       _oldRoomID(-1), _oldSubRoomID(-1), _newOrientationDelay(0), _updateRate(0), _turninAngle(0.0),
       _reroutingEnabled(false), _ignoreNextSmoothTurning(true), _newOrientationFlag(false),
@@ -66,7 +66,7 @@ int Pedestrian::GetExitIndex() const { return _exitIndex; }
 double Pedestrian::GetTimeInJam() const { return _timeInJam; }
 std::map<int, NavLineState>& Pedestrian::GetKnownDoors() { return _knownDoors; }
 int Pedestrian::DoorKnowledgeCount() const { return static_cast<int>(_knownDoors.size()); }
-int Pedestrian::GetDestinationCount() const { return static_cast<int>(_destinationHistory.size()); }
+int Pedestrian::GetDestinationCount() const { return _destinationCount; }
 
 void Pedestrian::SetEllipse(const JEllipse& e) { _ellipse = e; }
 
@@ -143,7 +143,8 @@ void Pedestrian::SetExitIndex(int i)
 {
     _exitIndex = i;
     _mentalMap[GetUniqueRoomID()] = i;
-    _destinationHistory.push_back(i);
+    ++_destinationCount;
+    _lastDestination = i;
 }
 
 int Pedestrian::GetNextDestination() const
@@ -154,7 +155,7 @@ int Pedestrian::GetNextDestination() const
 
 int Pedestrian::GetLastDestination() const
 {
-    return _destinationHistory.empty() ? -1 : _destinationHistory.back();
+    return _lastDestination;
 }
 
 void Pedestrian::ClearMentalMap()

@@ -158,7 +158,8 @@ private:
     int _group;
     NavLine* _navLine;                     // current exit line, not owned
     std::map<int, int> _mentalMap;         // unique subroom id -> exit index chosen there
-    std::vector<int> _destinationHistory;  // every exit index ever set
+    int _destinationCount = 0;             // exit indices set so far
+    int _lastDestination = -1;             // the last exit index set, -1 before the first
     Point _lastE0;                         // desired direction, kept for smooth turning
     std::map<int, NavLineState> _knownDoors; // door unique id -> known state
     double _timeBeforeRerouting; // s

@@ -3,14 +3,14 @@
 #include "base/OutputHandler.h"
 #include "agent/Pedestrian.h"
 
-void Removal::WithoutExit(Pedestrian* ped, const char* reason)
+void Removal::WithoutExit(OutputHandler& log, Pedestrian* ped, const char* reason)
 {
-    Report(ped, reason);
+    Report(log, ped, reason);
     ped->ScheduleRemoval();
 }
 
-void Removal::Report(const Pedestrian* ped, const char* reason)
+void Removal::Report(OutputHandler& log, const Pedestrian* ped, const char* reason)
 {
-    Log->Write("WARNING: \tpedestrian [%d] removed at t=%.2f s at (%f, %f), not evacuated: %s", ped->GetID(),
+    log.Write("WARNING: \tpedestrian [%d] removed at t=%.2f s at (%f, %f), not evacuated: %s", ped->GetID(),
                ped->GetGlobalTime(), ped->GetPos().GetX(), ped->GetPos().GetY(), reason);
 }

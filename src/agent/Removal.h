@@ -1,6 +1,7 @@
 #ifndef ZEN_AGENT_REMOVAL_H
 #define ZEN_AGENT_REMOVAL_H
 
+class OutputHandler;
 class Pedestrian;
 
 // Taking a pedestrian out of the run other than through an open exit (pushed out of its room,
@@ -9,10 +10,10 @@ class Pedestrian;
 // pedestrians not evacuated and without a pathway record.
 class Removal {
 public:
-    // reason: a short phrase for the log line.
-    static void WithoutExit(Pedestrian* ped, const char* reason);
+    // log: the run's log; reason: a short phrase for the log line.
+    static void WithoutExit(OutputHandler& log, Pedestrian* ped, const char* reason);
     // Only the log line, for a caller that removes and counts the pedestrian itself.
-    static void Report(const Pedestrian* ped, const char* reason);
+    static void Report(OutputHandler& log, const Pedestrian* ped, const char* reason);
 };
 
 #endif

@@ -1,6 +1,6 @@
 #include "agent/Router.h"
 
-Router::Router() : _strategy(static_cast<RoutingStrategy>(-1)), _id(-1), _finalDestinations() {}
+Router::Router(RunContext& context) : _context(context), _strategy(static_cast<RoutingStrategy>(-1)), _id(-1), _finalDestinations() {}
 
 Router::~Router() = default;
 

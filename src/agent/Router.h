@@ -7,12 +7,14 @@
 
 class Building;
 class Pedestrian;
+class RunContext;
 
 // Chooses the next navigation line of a pedestrian. A router does not own the building
 // nor the pedestrians.
 class Router {
 public:
-    Router();
+    // context: the run's log and random source (not owned, must outlive this).
+    explicit Router(RunContext& context);
     virtual ~Router();
 
     void SetID(int id);
@@ -53,7 +55,11 @@ public:
     // a line, build shared state or end the run: the pass makes that choice again in list order.
     struct NeedsListOrder {};
 
+protected:
+    RunContext& GetContext() const { return _context; }
+
 private:
+    RunContext& _context;                // not owned
     RoutingStrategy _strategy;           // -1 until SetStrategy
     int _id;                             // -1 until SetID
     std::vector<int> _finalDestinations; // announcement order, duplicates kept

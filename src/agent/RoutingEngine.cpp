@@ -4,9 +4,10 @@
 
 #include "base/FatalError.h"
 #include "base/OutputHandler.h"
+#include "base/RunContext.h"
 #include "agent/Router.h"
 
-RoutingEngine::RoutingEngine() = default;
+RoutingEngine::RoutingEngine(RunContext& context) : _context(context) {}
 
 RoutingEngine::~RoutingEngine() = default;
 
@@ -15,7 +16,7 @@ void RoutingEngine::AddRouter(std::unique_ptr<Router> router)
     // One router per strategy; two ids with the same strategy are a configuration error.
     for (const Router* registered : _routers) {
         if (registered->GetStrategy() == router->GetStrategy()) {
-            Log->Write("ERROR: \tDuplicate router found with 'id' [%d].", router->GetID());
+            _context.Log().Write("ERROR: \tDuplicate router found with 'id' [%d].", router->GetID());
             Fatal("ERROR: \tDouble check your configuration files");
         }
     }

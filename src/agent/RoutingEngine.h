@@ -9,12 +9,14 @@
 
 class Building;
 class Router;
+class RunContext;
 
 // Registry of the routers of a run: at most one router per strategy. Owned by the simulation.
 // Also keeps the trips read from the routing file (RoutingLoader).
 class RoutingEngine {
 public:
-    RoutingEngine();
+    // context: the run's log (not owned, must outlive this).
+    explicit RoutingEngine(RunContext& context);
     // Deletes every registered router, then releases the trips.
     virtual ~RoutingEngine();
 
@@ -39,6 +41,7 @@ public:
     const std::vector<std::vector<std::string>>& GetTrips() const { return _trips; }
 
 private:
+    RunContext& _context;                         // not owned
     std::vector<std::unique_ptr<Router>> _owned;  // owned, in registration order
     std::vector<Router*> _routers;                // the same routers, not owning
     std::vector<std::vector<std::string>> _trips; // in file order

@@ -22,16 +22,16 @@ static int FinalStatus(RunContext& context)
     errno = 0;
     std::FILE* out = context.StandardOutput();
     if (std::fflush(out) != 0 || std::ferror(out))
-        OutputFailure::WriteFailed("", errno != 0 ? errno : EIO, true);
-    return OutputFailure::Happened() ? 1 : 0;
+        OutputFailure::WriteFailed(context, "", errno != 0 ? errno : EIO, true);
+    return context.OutputFailed() ? 1 : 0;
 }
 
 static int Run(RunContext& context, int argc, char** argv)
 {
-    context.SetLog(std::make_unique<STDIOHandler>());
+    context.SetLog(std::make_unique<STDIOHandler>(context));
     // A fatal error unwinds through here: the simulation, then the options are destroyed, and
     // every output file they hold is closed as it stands.
-    auto args = std::make_unique<ArgumentParser>();
+    auto args = std::make_unique<ArgumentParser>(context);
     if (!args->ParseArgs(argc, argv)) {
         // The help text was asked for and printed.
         args.reset();
@@ -59,33 +59,33 @@ static int Run(RunContext& context, int argc, char** argv)
 
     // Monotonic clock with sub-second resolution, so short runs have a finite real-time factor.
     const auto start = std::chrono::steady_clock::now();
-    Log->Write("INFO: \tStart runSimulation()\n");
+    context.Log().Write("INFO: \tStart runSimulation()\n");
     const int evacTime = sim->RunSimulation();
-    Log->Write("INFO: \tEnd runSimulation()\n");
+    context.Log().Write("INFO: \tEnd runSimulation()\n");
     const auto end = std::chrono::steady_clock::now();
     const double execTime = std::chrono::duration<double>(end - start).count();
 
-    Log->Write("\nPedestrians not evacuated [%d] threads [%d]", sim->GetNotEvacuated(),
+    context.Log().Write("\nPedestrians not evacuated [%d] threads [%d]", sim->GetNotEvacuated(),
                sim->GetThreadsUsed());
     // Of them, those taken out of the run elsewhere than at an exit (each has its log line).
     const int removed = sim->GetPopulation()->GetNumberRemovedWithoutExit();
     if (removed > 0)
-        Log->Write("Pedestrians removed [%d]", removed);
+        context.Log().Write("Pedestrians removed [%d]", removed);
     // Pedestrians that stood still in sight of their target, each warned of once in the log.
     if (sim->GetStandStillWarnings() > 0)
-        Log->Write("Pedestrians standing still [%d]", sim->GetStandStillWarnings());
-    Log->Write("\nExec Time [s]     : %.2f", execTime);
-    Log->Write("Evac Time [s]     : %d", evacTime);
+        context.Log().Write("Pedestrians standing still [%d]", sim->GetStandStillWarnings());
+    context.Log().Write("\nExec Time [s]     : %.2f", execTime);
+    context.Log().Write("Evac Time [s]     : %d", evacTime);
     // With pre-movement times the evacuation time above includes them; the travel time alone is
     // the longest walk from a person's start (the end of its pre-movement time) to its exit.
     if (sim->HasPremovement())
-        Log->Write("Evac Time with pre-movement [s]: %.2f, travel time alone [s]: %.2f",
+        context.Log().Write("Evac Time with pre-movement [s]: %.2f, travel time alone [s]: %.2f",
                    sim->GetPopulation()->GetLastExitTime(), sim->GetPopulation()->GetLongestTravelTime());
-    Log->Write("Real Time Factor  : %.2f X\n", evacTime / execTime);
+    context.Log().Write("Real Time Factor  : %.2f X\n", evacTime / execTime);
     // A run that did not empty the building says so: its evacuation time is only where it ended.
     const std::string unfinished = sim->UnfinishedSummary();
     if (!unfinished.empty())
-        Log->Write(unfinished);
+        context.Log().Write(unfinished);
     const Simulation::RunEnd runEnd = sim->GetRunEnd();
     const int signal = sim->GetStopSignal();
 
@@ -108,18 +108,22 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     // SIGINT, SIGTERM and SIGHUP end the run after its current step, with a complete file.
     StopRequest::InstallHandlers();
-    // The run's log, switches, outputs and random source, for the whole process.
+    // The run's log, switches, outputs and random source, handed to every part of the run.
     RunContext context;
-    const RunContext::Scope installed(context);
     try {
         return Run(context, argc, argv);
-    } catch (const FatalError&) {
-        // The message is already on the log.
+    } catch (FatalError& error) {
+        // Its message goes to the log (standard error when there is none), unless it is there.
+        try {
+            context.Report(error);
+        } catch (const FatalError&) {
+            // The log failed as well; that has been reported on standard error.
+        }
         return 1;
     } catch (const std::exception& e) {
         try {
-            if (Log != nullptr)
-                Log->Write("ERROR: \t%s", e.what());
+            if (context.GetLog() != nullptr)
+                context.Log().Write("ERROR: \t%s", e.what());
             else
                 context.PrintError("ERROR: \t%s\n", e.what());
         } catch (const FatalError&) {

@@ -2,6 +2,7 @@
 
 #include "base/FatalError.h"
 #include "base/OutputHandler.h"
+#include "base/RunContext.h"
 
 std::string SetupProblem::Format() const
 {
@@ -49,11 +50,11 @@ std::string SetupProblem::Describe() const
 void CheckReport::Add(const SetupProblem& problem)
 {
     if (!problem.written.empty())
-        Log->Write(problem.written);
+        _context.Log().Write(problem.written);
     const std::string text = problem.Format();
     if (!_collect)
         Fatal("%s", text.c_str());
-    Log->Write(text);
+    _context.Log().Write(text);
     _problems.push_back(problem);
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class RunContext;
+
 // One problem of a scenario: where it is (file, line of the element, 0 when unknown), which
 // element of the user's files (e.g. "transition 2" and its caption), what is wrong and how to
 // fix it. hasPosition: x and y (metres) mark the spot on the plan.
@@ -33,18 +35,21 @@ struct SetupProblem {
 // every problem is logged and kept, and the checks go on, so that all are reported at once.
 class CheckReport {
 public:
-    explicit CheckReport(bool collect = false) : _collect(collect) {}
+    // context: the run's log (not owned, must outlive this).
+    explicit CheckReport(RunContext& context, bool collect = false) : _context(context), _collect(collect) {}
 
     bool Collects() const { return _collect; }
-    // Logs the problem; fatal unless the report collects.
+    // Logs the problem; fatal unless the report collects (the error then carries the problem's
+    // line, which its catcher logs).
     void Add(const SetupProblem& problem);
-    // A fatal error already logged by the code that found it (its message is the problem).
+    // A fatal error caught and logged by the check (its message is the problem).
     void AddFatal(const std::string& file, const std::string& message);
 
     size_t Count() const { return _problems.size(); }
     const std::vector<SetupProblem>& Problems() const { return _problems; }
 
 private:
+    RunContext& _context; // not owned
     bool _collect;
     std::vector<SetupProblem> _problems;
 };

@@ -1,10 +1,8 @@
 #include "base/FatalError.h"
 
 #include <cstdarg>
-#include <cstdio>
 
 #include "base/OutputHandler.h"
-#include "base/RunContext.h"
 
 void Fatal(const char* format, ...)
 {
@@ -12,9 +10,5 @@ void Fatal(const char* format, ...)
     va_start(args, format);
     const std::string message = StringFormatV(format, args);
     va_end(args);
-    if (Log != nullptr)
-        Log->Write(message);
-    else
-        RunContext::Current().PrintError("%s\n", message.c_str());
     throw FatalError(message);
 }

@@ -10,17 +10,17 @@
 #include "base/OutputHandler.h"
 #include "base/RunContext.h"
 
-FileHandler::FileHandler(const char* fileName) : _fileName(fileName)
+FileHandler::FileHandler(RunContext& context, const char* fileName) : _context(context), _fileName(fileName)
 {
     errno = 0;
     _pfp.open(fileName, std::ios::out | std::ios::trunc);
     if (!_pfp.is_open()) {
         const int error = errno;
-        RunContext::Current().PrintError("Error!!! File [%s] could not be opened!\n", fileName);
+        _context.PrintError("Error!!! File [%s] could not be opened!\n", fileName);
         Fatal("ERROR: \tcannot open the file <%s> for writing: %s", fileName,
               error != 0 ? std::strerror(error) : "unknown reason");
     }
-    OutputFailure::RegisterOpen(_fileName);
+    OutputFailure::RegisterOpen(_context, _fileName);
 }
 
 FileHandler::~FileHandler()
@@ -32,9 +32,9 @@ FileHandler::~FileHandler()
     _pfp.close();
     const bool failed = wasGood && _pfp.fail();
     const int error = errno != 0 ? errno : EIO;
-    OutputFailure::UnregisterOpen(_fileName);
+    OutputFailure::UnregisterOpen(_context, _fileName);
     if (failed)
-        OutputFailure::CloseFailed(_fileName, error, this == Log);
+        OutputFailure::CloseFailed(_context, _fileName, error, _context.IsLog(this));
 }
 
 void FileHandler::Write(std::string text)
@@ -45,7 +45,17 @@ void FileHandler::Write(std::string text)
     _pfp << text << '\n';
     _pfp.flush();
     if (!_pfp.good())
-        OutputFailure::WriteFailed(_fileName, errno != 0 ? errno : EIO, this == Log);
+        OutputFailure::WriteFailed(_context, _fileName, errno != 0 ? errno : EIO, _context.IsLog(this));
+}
+
+void FileHandler::WritePart(const std::string& text)
+{
+    if (!_pfp.good()) // failed before: the report has been made
+        return;
+    errno = 0;
+    _pfp << text;
+    if (!_pfp.good())
+        OutputFailure::WriteFailed(_context, _fileName, errno != 0 ? errno : EIO, _context.IsLog(this));
 }
 
 void FileHandler::Write(const char* format, ...)

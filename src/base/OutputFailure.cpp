@@ -10,19 +10,13 @@
 
 namespace {
 
-// The registry lives in the run context.
-std::vector<std::string>& OpenList()
-{
-    return RunContext::Current().OpenOutputs();
-}
-
 // file empty: standard output.
-std::string Report(const std::string& verb, const std::string& file, int error)
+std::string Report(RunContext& context, const std::string& verb, const std::string& file, int error)
 {
     const std::string what = file.empty() ? "standard output" : "the file <" + file + ">";
     std::string text = "ERROR: \t" + verb + " " + what + " failed: " + std::strerror(error);
     std::string incomplete;
-    for (const std::string& name : OpenList())
+    for (const std::string& name : context.OpenOutputs())
         incomplete += (incomplete.empty() ? "<" : ", <") + name + ">";
     if (file.empty())
         incomplete += incomplete.empty() ? "standard output" : ", standard output";
@@ -31,16 +25,15 @@ std::string Report(const std::string& verb, const std::string& file, int error)
     return text;
 }
 
-void Emit(const std::string& text, bool logBroken)
+void Emit(RunContext& context, const std::string& text, bool logBroken)
 {
-    RunContext& context = RunContext::Current();
-    if (logBroken || context.IsReportingFailure() || Log == nullptr) {
+    if (logBroken || context.IsReportingFailure() || context.GetLog() == nullptr) {
         context.PrintError("%s\n", text.c_str());
         context.FlushError();
         return;
     }
     context.SetReportingFailure(true);
-    Log->Write(text);
+    context.Log().Write(text);
     context.SetReportingFailure(false);
 }
 
@@ -48,41 +41,31 @@ void Emit(const std::string& text, bool logBroken)
 
 namespace OutputFailure {
 
-void RegisterOpen(const std::string& name)
+void RegisterOpen(RunContext& context, const std::string& name)
 {
-    OpenList().push_back(name);
+    context.OpenOutputs().push_back(name);
 }
 
-void UnregisterOpen(const std::string& name)
+void UnregisterOpen(RunContext& context, const std::string& name)
 {
-    std::vector<std::string>& open = OpenList();
+    std::vector<std::string>& open = context.OpenOutputs();
     const auto it = std::find(open.begin(), open.end(), name);
     if (it != open.end())
         open.erase(it);
 }
 
-const std::vector<std::string>& OpenOutputs()
+void WriteFailed(RunContext& context, const std::string& file, int error, bool logBroken)
 {
-    return OpenList();
+    context.SetOutputFailed();
+    const std::string text = Report(context, "writing", file, error);
+    Emit(context, text, logBroken);
+    throw FatalError(text, true);
 }
 
-void WriteFailed(const std::string& file, int error, bool logBroken)
+void CloseFailed(RunContext& context, const std::string& file, int error, bool logBroken)
 {
-    RunContext::Current().SetOutputFailed();
-    const std::string text = Report("writing", file, error);
-    Emit(text, logBroken);
-    throw FatalError(text);
-}
-
-void CloseFailed(const std::string& file, int error, bool logBroken)
-{
-    RunContext::Current().SetOutputFailed();
-    Emit(Report("closing", file, error), logBroken);
-}
-
-bool Happened()
-{
-    return RunContext::Current().OutputFailed();
+    context.SetOutputFailed();
+    Emit(context, Report(context, "closing", file, error), logBroken);
 }
 
 } // namespace OutputFailure

@@ -1,25 +1,10 @@
 #include "base/OutputHandler.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <utility>
 #include <vector>
 
-#include "base/OutputFailure.h"
-#include "base/ProgressLine.h"
-#include "base/RunContext.h"
-
-const LogHandle Log;
-
-OutputHandler* LogHandle::get() const
-{
-    return RunContext::Current().GetLog();
-}
-
-void SetLog(std::unique_ptr<OutputHandler> sink)
-{
-    RunContext::Current().SetLog(std::move(sink));
-}
+#include "base/FatalError.h"
 
 std::string StringFormatV(const char* format, va_list args)
 {
@@ -48,19 +33,9 @@ std::string StringFormat(const char* format, ...)
     return text;
 }
 
-void WriteLineToStandardOutput(const std::string& text, bool isLog)
+void OutputHandler::WritePart(const std::string&)
 {
-    ProgressLine::ClearForLog();
-    errno = 0;
-    std::FILE* out = RunContext::Current().StandardOutput();
-    const bool written = std::fputs(text.c_str(), out) != EOF && std::fputc('\n', out) != EOF;
-    if (std::fflush(out) != 0 || !written || std::ferror(out))
-        OutputFailure::WriteFailed("", errno != 0 ? errno : EIO, isLog);
-}
-
-void OutputHandler::Write(std::string text)
-{
-    WriteLineToStandardOutput(text, this == Log);
+    Fatal("ERROR: 	OutputHandler: this output takes whole texts only");
 }
 
 void OutputHandler::Write(const char* format, ...)
@@ -69,7 +44,5 @@ void OutputHandler::Write(const char* format, ...)
     va_start(args, format);
     std::string text = StringFormatV(format, args);
     va_end(args);
-    // Not the virtual text write: a subclass that overrides only that one still logs its
-    // printf-style texts to standard output.
-    OutputHandler::Write(std::move(text));
+    Write(std::move(text));
 }

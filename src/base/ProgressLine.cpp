@@ -10,9 +10,10 @@
 #include "base/OutputHandler.h"
 #include "base/RunContext.h"
 
-ProgressLine::ProgressLine(std::FILE* out, Mode mode, double tmax, double dt, int pedestrians,
-                           Clock clock)
-    : _out(out),
+ProgressLine::ProgressLine(RunContext& context, std::FILE* out, Mode mode, double tmax, double dt,
+                           int pedestrians, Clock clock)
+    : _context(context),
+      _out(out),
       _mode(mode),
       _tmax(tmax),
       _dt(dt),
@@ -21,7 +22,7 @@ ProgressLine::ProgressLine(std::FILE* out, Mode mode, double tmax, double dt, in
       _start(_clock()),
       _inside(pedestrians)
 {
-    RunContext::Current().SetLiveProgress(this);
+    _context.SetLiveProgress(this);
 }
 
 ProgressLine::~ProgressLine()
@@ -30,17 +31,16 @@ ProgressLine::~ProgressLine()
         std::fputc('\n', _out);
         std::fflush(_out);
     }
-    RunContext& context = RunContext::Current();
-    if (context.GetLiveProgress() == this)
-        context.SetLiveProgress(nullptr);
+    if (_context.GetLiveProgress() == this)
+        _context.SetLiveProgress(nullptr);
 }
 
-std::unique_ptr<ProgressLine> ProgressLine::OnStandardError(double tmax, double dt, int pedestrians)
+std::unique_ptr<ProgressLine> ProgressLine::OnStandardError(RunContext& context, double tmax, double dt,
+                                                           int pedestrians)
 {
-    RunContext& context = RunContext::Current();
     std::FILE* err = context.StandardError();
     const bool terminal = isatty(fileno(err)) != 0;
-    auto line = std::make_unique<ProgressLine>(err, terminal ? Mode::InPlace : Mode::Plain, tmax,
+    auto line = std::make_unique<ProgressLine>(context, err, terminal ? Mode::InPlace : Mode::Plain, tmax,
                                                dt, pedestrians);
     if (terminal) {
         struct winsize size = {};
@@ -87,9 +87,8 @@ void ProgressLine::Finish(int inside, int frames)
 
 void ProgressLine::ClearForLog()
 {
-    ProgressLine* live = RunContext::Current().GetLiveProgress();
-    if (live != nullptr && live->_sharesTerminal)
-        live->Erase();
+    if (_sharesTerminal)
+        Erase();
 }
 
 std::string ProgressLine::Text(double wall, bool final) const

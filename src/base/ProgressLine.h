@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+class RunContext;
+
 // One line that tells how far a run is: simulated time against tmax, pedestrians inside and
 // evacuated, frames written, the real-time factor so far and the estimated wall time left (at
 // the pace so far, until tmax; a run ends sooner when the building empties), for example
@@ -25,17 +27,19 @@ public:
     // Simulated seconds between two plain lines.
     static constexpr double PLAIN_INTERVAL = 5.0;
 
+    // context: not owned, must outlive this; the line is its live progress line until destroyed.
     // out: not owned, must outlive this; tmax: seconds; dt: seconds, > 0;
     // pedestrians: in the building at the start. The wall clock starts now.
-    ProgressLine(std::FILE* out, Mode mode, double tmax, double dt, int pedestrians,
+    ProgressLine(RunContext& context, std::FILE* out, Mode mode, double tmax, double dt, int pedestrians,
                  Clock clock = SteadySeconds);
     // Ends an in-place line left unfinished (a run stopped by an error) with a line break.
     ~ProgressLine();
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
-    // On standard error: in place when it is a terminal (cut to its width), plain otherwise.
-    static std::unique_ptr<ProgressLine> OnStandardError(double tmax, double dt, int pedestrians);
+    // On the context's standard error: in place when it is a terminal (cut to its width), plain
+    // otherwise.
+    static std::unique_ptr<ProgressLine> OnStandardError(RunContext& context, double tmax, double dt, int pedestrians);
 
     // Columns of the terminal; a longer in-place line is cut to one column less. 0: unknown.
     void SetWidth(int columns);
@@ -48,9 +52,9 @@ public:
     // After the last step, or when no step was taken: the final line.
     void Finish(int inside, int frames);
 
-    // Called before a log line goes to standard output: erases the in-place line of the live
-    // progress line when it shares the terminal with the log; the next step draws it again.
-    static void ClearForLog();
+    // Called before a log line goes to standard output: erases the in-place line when it shares
+    // the terminal with the log; the next step draws it again.
+    void ClearForLog();
 
     // The line after `wall` seconds of wall time; final: the run has ended.
     std::string Text(double wall, bool final) const;
@@ -65,6 +69,7 @@ private:
     void Draw(bool final);
     void Erase();
 
+    RunContext& _context; // not owned
     std::FILE* _out; // not owned
     Mode _mode;
     double _tmax;     // seconds

@@ -1,42 +1,18 @@
 #include "base/RunContext.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <iostream>
 #include <utility>
 
-#include "base/OutputHandler.h"
+#include "base/FatalError.h"
+#include "base/FileHandler.h"
+#include "base/OutputFailure.h"
+#include "base/ProgressLine.h"
 
-namespace {
-
-// The context installed by the innermost Scope; null: the default one.
-RunContext*& Installed()
-{
-    static RunContext* installed = nullptr;
-    return installed;
-}
-
-} // namespace
-
-RunContext::RunContext() : _out(stdout), _err(stderr) {}
+RunContext::RunContext() : _errorLog(*this), _out(stdout), _err(stderr) {}
 
 RunContext::~RunContext() = default;
-
-RunContext& RunContext::Current()
-{
-    static RunContext fallback;
-    RunContext* installed = Installed();
-    return installed != nullptr ? *installed : fallback;
-}
-
-RunContext::Scope::Scope(RunContext& context) : _previous(Installed())
-{
-    Installed() = &context;
-}
-
-RunContext::Scope::~Scope()
-{
-    Installed() = _previous;
-}
 
 void RunContext::SetLog(std::unique_ptr<OutputHandler> sink)
 {
@@ -49,6 +25,44 @@ void RunContext::UseLog(OutputHandler* sink)
 {
     std::unique_ptr<OutputHandler> previous = std::move(_ownedLog);
     _log = sink;
+}
+
+void RunContext::Report(FatalError& error)
+{
+    if (error.Reported())
+        return;
+    error.SetReported();
+    Log().Write(std::string(error.what()));
+}
+
+void RunContext::ErrorLog::Write(std::string text)
+{
+    _context.PrintError("%s\n", text.c_str());
+}
+
+void RunContext::PrintStep(const char* format, ...)
+{
+    if (!_stepLog)
+        return;
+    va_list args;
+    va_start(args, format);
+    errno = 0;
+    const int written = std::vfprintf(_out, format, args);
+    va_end(args);
+    // With the log in a file, the report of a failed standard output goes there.
+    if (written < 0)
+        OutputFailure::WriteFailed(*this, "", errno != 0 ? errno : EIO,
+                                   dynamic_cast<FileHandler*>(_log) == nullptr);
+}
+
+void RunContext::WriteLine(const std::string& text, bool isLog)
+{
+    if (_liveProgress != nullptr)
+        _liveProgress->ClearForLog();
+    errno = 0;
+    const bool written = std::fputs(text.c_str(), _out) != EOF && std::fputc('\n', _out) != EOF;
+    if (std::fflush(_out) != 0 || !written || std::ferror(_out))
+        OutputFailure::WriteFailed(*this, "", errno != 0 ? errno : EIO, isLog);
 }
 
 int RunContext::Print(const char* format, ...)

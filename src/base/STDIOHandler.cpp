@@ -1,6 +1,8 @@
 #include "base/STDIOHandler.h"
 
+#include "base/RunContext.h"
+
 void STDIOHandler::Write(std::string text)
 {
-    WriteLineToStandardOutput(text, this == Log);
+    _context.WriteLine(text, _context.IsLog(this));
 }

@@ -3,11 +3,18 @@
 
 #include "base/OutputHandler.h"
 
-// Writes to standard output.
+class RunContext;
+
+// Writes to the standard output of the run context (RunContext::WriteLine).
 class STDIOHandler : public OutputHandler {
 public:
+    // context: not owned, must outlive this.
+    explicit STDIOHandler(RunContext& context) : _context(context) {}
     using OutputHandler::Write;
     void Write(std::string text) override;
+
+private:
+    RunContext& _context;
 };
 
 #endif

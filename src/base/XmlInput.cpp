@@ -11,12 +11,12 @@
 #include "base/FatalError.h"
 #include "base/OutputHandler.h"
 
-tinyxml2::XMLElement* LoadXmlRoot(tinyxml2::XMLDocument& doc, const std::string& file,
+tinyxml2::XMLElement* LoadXmlRoot(OutputHandler& log, tinyxml2::XMLDocument& doc, const std::string& file,
                                   const char* rootName, const char* kind)
 {
     if (doc.LoadFile(file.c_str()) != tinyxml2::XML_SUCCESS) {
         const char* description = doc.ErrorStr();
-        Log->Write("ERROR: \t%s", description != nullptr ? description : "");
+        log.Write("ERROR: \t%s", description != nullptr ? description : "");
         Fatal("ERROR: \t could not parse the %s file", kind);
     }
     tinyxml2::XMLElement* root = doc.RootElement();
@@ -52,7 +52,7 @@ const char* ReadAttribute(const tinyxml2::XMLElement* e, const AttributeRule& ru
     return rule.fallback;
 }
 
-void WarnUnknownAttributes(const tinyxml2::XMLElement* e, std::initializer_list<const char*> known,
+void WarnUnknownAttributes(OutputHandler& log, const tinyxml2::XMLElement* e, std::initializer_list<const char*> known,
                            const std::string& file)
 {
     for (const tinyxml2::XMLAttribute* a = e->FirstAttribute(); a != nullptr; a = a->Next()) {
@@ -60,7 +60,7 @@ void WarnUnknownAttributes(const tinyxml2::XMLElement* e, std::initializer_list<
         for (const char* name : known)
             found = found || std::strcmp(name, a->Name()) == 0;
         if (!found)
-            Log->Write("WARNING: \t<%s> in line %d of file <%s>: unknown attribute '%s' is ignored", e->Name(),
+            log.Write("WARNING: \t<%s> in line %d of file <%s>: unknown attribute '%s' is ignored", e->Name(),
                        e->GetLineNum(), file.c_str(), a->Name());
     }
 }

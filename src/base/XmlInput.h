@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <string>
 
+class OutputHandler;
+
 namespace tinyxml2 {
 class XMLDocument;
 class XMLElement;
@@ -12,8 +14,9 @@ class XMLElement;
 // Reading of the input files: loading a document and turning its texts into integers.
 
 // Loads file into doc and returns its root element, which must be named rootName; kind names the
-// file in the messages ("ini", "geometry", ...). Any failure is logged and is fatal (throws FatalError).
-tinyxml2::XMLElement* LoadXmlRoot(tinyxml2::XMLDocument& doc, const std::string& file,
+// file in the messages ("ini", "geometry", ...). Any failure is fatal (throws FatalError); a
+// document that does not parse first logs the parser's description to log.
+tinyxml2::XMLElement* LoadXmlRoot(OutputHandler& log, tinyxml2::XMLDocument& doc, const std::string& file,
                                   const char* rootName, const char* kind);
 
 // The one attribute reader of the input files. An attribute that is missing, or empty when
@@ -32,8 +35,9 @@ const char* ReadAttribute(const tinyxml2::XMLElement* e, const AttributeRule& ru
 
 // One WARNING for every attribute of e whose name is not among known, naming the element, its
 // line and the file: "WARNING: \t<dist> in line 5 of file <persons.xml>: unknown attribute
-// 'router' is ignored". A misspelt or misplaced attribute would otherwise be dropped silently.
-void WarnUnknownAttributes(const tinyxml2::XMLElement* e, std::initializer_list<const char*> known,
+// 'router' is ignored", to log. A misspelt or misplaced attribute would otherwise be dropped
+// silently.
+void WarnUnknownAttributes(OutputHandler& log, const tinyxml2::XMLElement* e, std::initializer_list<const char*> known,
                            const std::string& file);
 
 // value truncated towards zero and clamped to the range of int; NaN gives nanValue.

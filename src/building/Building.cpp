@@ -9,6 +9,7 @@
 #include "base/CheckReport.h"
 #include "base/FatalError.h"
 #include "base/OutputHandler.h"
+#include "base/RunContext.h"
 #include "building/BuildingLoader.h"
 #include "building/Crossing.h"
 #include "building/Hline.h"
@@ -57,7 +58,7 @@ WallBounds BoundsOfWalls(const std::vector<Room*>& rooms)
 
 }
 
-Building::Building() : _caption("no_caption") {}
+Building::Building(RunContext& context) : _context(context), _caption("no_caption") {}
 
 Building::~Building()
 {
@@ -81,7 +82,7 @@ void Building::AddRoom(std::unique_ptr<Room> room)
 void Building::LoadBuilding(const std::string& filename)
 {
     _geometryFile = filename;
-    BuildingLoader(*this).LoadGeometry(filename);
+    BuildingLoader(_context, *this).LoadGeometry(filename);
 }
 
 int Building::GetSourceLine(const std::string& key) const
@@ -92,7 +93,7 @@ int Building::GetSourceLine(const std::string& key) const
 
 void Building::AddSurroundingRoom()
 {
-    Log->Write("INFO: \tAdding the room 'outside' ");
+    _context.Log().Write("INFO: \tAdding the room 'outside' ");
     const WallBounds box = BoundsOfWalls(_rooms);
     const double xmin = box.xmin - 10.0;
     const double xmax = box.xmax + 10.0;
@@ -122,7 +123,7 @@ void Building::AddSurroundingRoom()
 
 void Building::InitGeometry(CheckReport* report)
 {
-    Log->Write("INFO: \tInit Geometry");
+    _context.Log().Write("INFO: \tInit Geometry");
     for (Room* room : _rooms) {
         for (SubRoom* subroom : room->GetAllSubRooms()) {
             std::vector<Line*> goals;
@@ -131,9 +132,11 @@ void Building::InitGeometry(CheckReport* report)
             for (Transition* transition : subroom->GetAllTransitions())
                 goals.push_back(transition);
             try {
-                subroom->ConvertLineToPoly(goals);
-            } catch (const FatalError&) {
-                // The outline message names internal numbers; this names what keeps it open.
+                subroom->ConvertLineToPoly(_context.Log(), goals);
+            } catch (FatalError& error) {
+                // The outline message names internal numbers; what follows names what keeps it
+                // open.
+                _context.Report(error);
                 std::vector<const Line*> segments;
                 for (const Wall& wall : subroom->GetAllWalls())
                     segments.push_back(&wall);
@@ -156,7 +159,7 @@ void Building::InitGeometry(CheckReport* report)
                     if (report != nullptr && report->Collects())
                         report->Add(problem);
                     else
-                        Log->Write(problem.Format());
+                        _context.Log().Write(problem.Format());
                 }
                 if (report == nullptr || !report->Collects())
                     throw;
@@ -166,17 +169,18 @@ void Building::InitGeometry(CheckReport* report)
                 if (obstacle->GetClosed() != 1.0)
                     continue;
                 try {
-                    obstacle->ConvertLineToPoly();
-                } catch (const FatalError& error) {
+                    obstacle->ConvertLineToPoly(_context.Log());
+                } catch (FatalError& error) {
                     if (report == nullptr || !report->Collects())
                         throw;
+                    _context.Report(error);
                     report->AddFatal(_geometryFile, error.what());
                 }
             }
         }
     }
     Floors::Assign(*this);
-    Log->Write("INFO: \tInit Geometry successful!!!\n");
+    _context.Log().Write("INFO: \tInit Geometry successful!!!\n");
 }
 
 int Building::GetNumberOfRooms() const { return static_cast<int>(_rooms.size()); }
@@ -195,7 +199,7 @@ Room* Building::GetRoom(const std::string& caption) const
     for (Room* room : _rooms)
         if (room->GetCaption() == caption)
             return room;
-    Log->Write("Warning: Room not found with caption " + caption);
+    _context.Log().Write("Warning: Room not found with caption " + caption);
     Fatal("ERROR: \tno room of the geometry is captioned <%s>", caption.c_str());
 }
 

@@ -11,13 +11,15 @@ class Crossing;
 class Transition;
 class Hline;
 class CheckReport;
+class RunContext;
 
 // Root of the building model, the static geometry: owns the rooms, all doors and help lines,
 // and answers the lookups. The pedestrians are the population's (Population), which stands beside
 // it in the simulation.
 class Building {
 public:
-    Building();
+    // context: the run's log (not owned, must outlive this).
+    explicit Building(RunContext& context);
     // Deletes the rooms (with subrooms and obstacles) and every crossing, transition and help
     // line.
     virtual ~Building();
@@ -82,6 +84,7 @@ public:
     Bounds GetWallBounds() const;
 
 private:
+    RunContext& _context; // not owned
     // Appends a room and takes ownership (the loader's rooms, then "outside").
     void AddRoom(std::unique_ptr<Room> room);
 

@@ -8,6 +8,7 @@
 #include "base/CheckReport.h"
 #include "base/FatalError.h"
 #include "base/OutputHandler.h"
+#include "base/RunContext.h"
 #include "building/OutlineDiagnosis.h"
 #include "building/Building.h"
 #include "building/Crossing.h"
@@ -232,9 +233,9 @@ void CheckOutline(const Building& building, const std::string& file, const std::
 
 } // namespace
 
-void BuildingCheck::CheckGeometry(const Building& building, const std::string& file, CheckReport* report)
+void BuildingCheck::CheckGeometry(RunContext& context, const Building& building, const std::string& file, CheckReport* report)
 {
-    CheckReport fatal;
+    CheckReport fatal(context);
     CheckReport& r = report != nullptr ? *report : fatal;
     const std::vector<Room*>& rooms = building.GetAllRooms();
     std::map<std::string, int> captions;
@@ -425,10 +426,10 @@ void BuildingCheck::CheckGeometry(const Building& building, const std::string& f
     }
 }
 
-void BuildingCheck::CheckExits(const Building& building, const std::string& file,
+void BuildingCheck::CheckExits(RunContext& context, const Building& building, const std::string& file,
                                const std::set<std::pair<int, int>>& occupied, CheckReport* report)
 {
-    CheckReport fatal;
+    CheckReport fatal(context);
     CheckReport& r = report != nullptr ? *report : fatal;
     const std::vector<Room*>& rooms = building.GetAllRooms();
     // Subrooms by (room id, subroom id), joined by crossings and open transitions; the
@@ -480,7 +481,7 @@ void BuildingCheck::CheckExits(const Building& building, const std::string& file
             if (seen.count(key(s)) != 0)
                 continue;
             if (occupied.count(key(s)) == 0) {
-                Log->Write("WARNING: 	%s: %s <%s>: no exit can be reached from it (nobody starts there)",
+                context.Log().Write("WARNING: 	%s: %s <%s>: no exit can be reached from it (nobody starts there)",
                            file.c_str(), Where(s).c_str(), rooms[i]->GetCaption().c_str());
                 continue;
             }

@@ -7,6 +7,7 @@
 
 class Building;
 class CheckReport;
+class RunContext;
 class Point;
 class SubRoom;
 
@@ -22,15 +23,15 @@ public:
     // to; no two subrooms of the same floor (same room elevation; stairs excepted) overlap;
     // every obstacle lies inside its subroom. geometryFile names the file in the messages. Each
     // problem names the element by id and caption, with its line; the first is fatal unless
-    // report collects (then all are reported). Subrooms without an outline are left out.
-    static void CheckGeometry(const Building& building, const std::string& geometryFile,
+    // report collects (then all are reported). context: the run's log. Subrooms without an outline are left out.
+    static void CheckGeometry(RunContext& context, const Building& building, const std::string& geometryFile,
                               CheckReport* report = nullptr);
 
     // After the traffic file: an open exit can be reached, through crossings and open
     // transitions, from every subroom where pedestrians start (occupied: their room and
     // subroom ids); from an empty one a warning. A building without an open exit is a problem
     // when anybody starts in it.
-    static void CheckExits(const Building& building, const std::string& geometryFile,
+    static void CheckExits(RunContext& context, const Building& building, const std::string& geometryFile,
                            const std::set<std::pair<int, int>>& occupied, CheckReport* report = nullptr);
 
     // After the routing file (RoutingLoader): every help line has a length, lies inside its

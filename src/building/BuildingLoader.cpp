@@ -11,6 +11,7 @@
 
 #include "base/FatalError.h"
 #include "base/OutputHandler.h"
+#include "base/RunContext.h"
 #include "base/ValueRange.h"
 #include "base/XmlInput.h"
 #include "building/Building.h"
@@ -51,15 +52,15 @@ std::vector<Wall> ReadPolygonWalls(const XMLElement* parent, const std::string& 
 
 } // namespace
 
-BuildingLoader::BuildingLoader(Building& building) : _building(building) {}
+BuildingLoader::BuildingLoader(RunContext& context, Building& building) : _context(context), _building(building) {}
 
 void BuildingLoader::LoadGeometry(const std::string& filename)
 {
     _file = filename;
-    Log->Write("INFO: \tParsing the geometry file");
+    _context.Log().Write("INFO: \tParsing the geometry file");
     XMLDocument doc;
-    const XMLElement* root = LoadXmlRoot(doc, filename, "geometry", "geometry");
-    BuildingXml::CheckVersion(root, "geometry");
+    const XMLElement* root = LoadXmlRoot(_context.Log(), doc, filename, "geometry", "geometry");
+    BuildingXml::CheckVersion(_context.Log(), root, "geometry");
     _building._caption = BuildingXml::String(root, "caption", "virtual building");
 
     const XMLElement* roomsNode = root->FirstChildElement("rooms");
@@ -83,13 +84,13 @@ void BuildingLoader::LoadGeometry(const std::string& filename)
              xTrans != nullptr; xTrans = xTrans->NextSiblingElement("transition"))
             ReadTransition(xTrans);
     }
-    Log->Write("INFO: \tLoading building file successful!!!\n");
+    _context.Log().Write("INFO: \tLoading building file successful!!!\n");
 }
 
 int BuildingLoader::ReadRoom(const XMLElement* xRoom)
 {
     // Owned here until the building takes it: a fatal error in one of its parts deletes it.
-    WarnUnknownAttributes(xRoom, {"id", "caption", "zpos"}, _file);
+    WarnUnknownAttributes(_context.Log(), xRoom, {"id", "caption", "zpos"}, _file);
     auto owned = std::make_unique<Room>();
     Room* room = owned.get();
     const std::string idText = BuildingXml::Text(xRoom, "id");
@@ -180,7 +181,7 @@ std::unique_ptr<SubRoom> BuildingLoader::ReadSubRoom(const XMLElement* xSub, con
 
 std::unique_ptr<Obstacle> BuildingLoader::ReadObstacle(const XMLElement* xObs, const std::string& subroom)
 {
-    WarnUnknownAttributes(xObs, {"id", "caption", "closed", "height"}, _file);
+    WarnUnknownAttributes(_context.Log(), xObs, {"id", "caption", "closed", "height"}, _file);
     auto obstacle = std::make_unique<Obstacle>(); // owned here until its subroom takes it
     obstacle->SetId(BuildingXml::Truncated(xObs, "id", -1));
     obstacle->SetCaption(BuildingXml::String(xObs, "caption", "-1"));
@@ -201,7 +202,7 @@ std::unique_ptr<Obstacle> BuildingLoader::ReadObstacle(const XMLElement* xObs, c
 
 void BuildingLoader::ReadCrossing(const XMLElement* xCross, Room* room)
 {
-    WarnUnknownAttributes(xCross, {"id", "subroom1_id", "subroom2_id"}, _file);
+    WarnUnknownAttributes(_context.Log(), xCross, {"id", "subroom1_id", "subroom2_id"}, _file);
     const int id = BuildingXml::Int(xCross, "id", -1);
     const std::string name = StringFormat("crossing %d in room %d <%s>", id, room->GetID(), room->GetCaption().c_str());
     Point p1;
@@ -215,7 +216,7 @@ void BuildingLoader::ReadCrossing(const XMLElement* xCross, Room* room)
         const char* attribute = side == 0 ? "subroom1_id" : "subroom2_id";
         const int index = BuildingXml::Int(xCross, attribute, -1);
         if (index < 0 || index >= room->GetNumberOfSubRooms())
-            BuildingXml::RefusePosition(_building, name, xCross, attribute, index, room);
+            BuildingXml::RefusePosition(_context.Log(), _building, name, xCross, attribute, index, room);
         sides[side] = room->GetSubRoom(index);
     }
     SubRoom* subroom1 = sides[0];
@@ -236,7 +237,7 @@ void BuildingLoader::ReadCrossing(const XMLElement* xCross, Room* room)
 
 void BuildingLoader::ReadTransition(const XMLElement* xTrans)
 {
-    WarnUnknownAttributes(xTrans, {"id", "caption", "type", "room1_id", "subroom1_id", "room2_id", "subroom2_id"},
+    WarnUnknownAttributes(_context.Log(), xTrans, {"id", "caption", "type", "room1_id", "subroom1_id", "room2_id", "subroom2_id"},
                           _file);
     const int id = BuildingXml::Int(xTrans, "id", -1);
     const std::string caption = BuildingXml::String(xTrans, "caption", StringFormat("door %d", id));
@@ -265,10 +266,10 @@ void BuildingLoader::ReadTransition(const XMLElement* xTrans)
         if (roomIndex == -1 || subroomIndex == -1)
             continue;
         if (roomIndex < 0 || roomIndex >= _building.GetNumberOfRooms())
-            BuildingXml::RefusePosition(_building, name, xTrans, ("room" + suffix).c_str(), roomIndex, nullptr);
+            BuildingXml::RefusePosition(_context.Log(), _building, name, xTrans, ("room" + suffix).c_str(), roomIndex, nullptr);
         Room* room = _building.GetRoom(roomIndex);
         if (subroomIndex < 0 || subroomIndex >= room->GetNumberOfSubRooms())
-            BuildingXml::RefusePosition(_building, name, xTrans, ("subroom" + suffix).c_str(), subroomIndex, room);
+            BuildingXml::RefusePosition(_context.Log(), _building, name, xTrans, ("subroom" + suffix).c_str(), subroomIndex, room);
         SubRoom* subroom = room->GetSubRoom(subroomIndex);
         room->AddTransitionID(transition->GetUniqueID());
         if (side == 1) {

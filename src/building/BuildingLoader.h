@@ -7,6 +7,7 @@
 class Building;
 class Obstacle;
 class Room;
+class RunContext;
 class SubRoom;
 
 namespace tinyxml2 {
@@ -17,8 +18,8 @@ class XMLElement;
 // the file's own message. (The traffic and routing files are read by the routing side.)
 class BuildingLoader {
 public:
-    // building: filled by the load (not owned).
-    explicit BuildingLoader(Building& building);
+    // context: the run's log; building: filled by the load (both not owned).
+    BuildingLoader(RunContext& context, Building& building);
 
     // Geometry file (root "geometry"): caption, rooms with subrooms, obstacles and crossings,
     // then the transitions.
@@ -34,6 +35,7 @@ private:
     void ReadCrossing(const tinyxml2::XMLElement* xCross, Room* room);
     void ReadTransition(const tinyxml2::XMLElement* xTrans);
 
+    RunContext& _context; // not owned
     Building& _building; // not owned
     std::string _file;   // the geometry file being read, for the messages
 };

@@ -94,38 +94,38 @@ bool BuildingXml::ReadEndPoints(const XMLElement* e, Point& p1, Point& p2, const
     return true;
 }
 
-void BuildingXml::CheckVersion(const XMLElement* root, const char* kind)
+void BuildingXml::CheckVersion(OutputHandler& log, const XMLElement* root, const char* kind)
 {
     const std::string text = Text(root, "version");
     bool valid = false;
     if (text.empty()) {
-        Log->Write("ERROR: \t%s: missing attribute 'version'", root->Name());
+        log.Write("ERROR: \t%s: missing attribute 'version'", root->Name());
     } else {
         double version = 0;
         if (!ParseDecimal(text.c_str(), version))
-            Log->Write("ERROR: \t%s: attribute 'version' is not a number: '%s'", root->Name(),
+            log.Write("ERROR: \t%s: attribute 'version' is not a number: '%s'", root->Name(),
                        text.c_str());
         else
             valid = version >= 0.4;
     }
     if (!valid) {
-        Log->Write("ERROR: \tOnly version > 0.4 supported");
+        log.Write("ERROR: \tOnly version > 0.4 supported");
         Fatal("ERROR: \tparsing %s file failed!", kind);
     }
 }
 
-void BuildingXml::RefusePosition(const Building& building, const std::string& element, const XMLElement* e,
+void BuildingXml::RefusePosition(OutputHandler& log, const Building& building, const std::string& element, const XMLElement* e,
                                  const char* attribute, int value, const Room* room)
 {
     if (room == nullptr) {
-        Log->Write("ERROR: Wrong 'index' in CBuiling::GetRoom() index: %d size: %d", value,
+        log.Write("ERROR: Wrong 'index' in CBuiling::GetRoom() index: %d size: %d", value,
                    building.GetNumberOfRooms());
         Fatal("ERROR: \t%s in line %d: %s %d names no room: rooms are named by their position in the file, "
               "here 0 to %d%s",
               element.c_str(), e->GetLineNum(), attribute, value, building.GetNumberOfRooms() - 1,
               element.rfind("transition", 0) == 0 ? " (-1 for the outside)" : "");
     }
-    Log->Write("ERROR: Room::GetSubRoom() Wrong subroom index [%d] for room index [%d] ", value, room->GetID());
+    log.Write("ERROR: Room::GetSubRoom() Wrong subroom index [%d] for room index [%d] ", value, room->GetID());
     Fatal("ERROR: \t%s in line %d: %s %d names no subroom of room %d <%s>: subrooms are named by their "
           "position in their room, here 0 to %d",
           element.c_str(), e->GetLineNum(), attribute, value, room->GetID(), room->GetCaption().c_str(),

@@ -6,6 +6,7 @@
 #include "geometry/Point.h"
 
 class Building;
+class OutputHandler;
 class Room;
 
 namespace tinyxml2 {
@@ -35,11 +36,11 @@ public:
     // End points of a door or help line: the first and the last vertex child. False without any.
     static bool ReadEndPoints(const tinyxml2::XMLElement* e, Point& p1, Point& p2, const std::string& owner);
     // The root's version attribute must be a number not below 0.4; kind names the file
-    // ("geometry", "traffic", "routing").
-    static void CheckVersion(const tinyxml2::XMLElement* root, const char* kind);
+    // ("geometry", "traffic", "routing"); the lines before the fatal error go to log.
+    static void CheckVersion(OutputHandler& log, const tinyxml2::XMLElement* root, const char* kind);
     // A position in the file that names no room (room null) or no subroom of room: the written
-    // message of the lookup, then the user's element and the likely cause.
-    [[noreturn]] static void RefusePosition(const Building& building, const std::string& element,
+    // message of the lookup (to log), then the user's element and the likely cause (fatal).
+    [[noreturn]] static void RefusePosition(OutputHandler& log, const Building& building, const std::string& element,
                                             const tinyxml2::XMLElement* e, const char* attribute, int value,
                                             const Room* room);
 };

@@ -39,9 +39,9 @@ SubRoom* Crossing::GetOtherSubRoom(int roomID, int subroomID) const
           static_cast<short>(_id), static_cast<short>(roomID), static_cast<short>(subroomID));
 }
 
-void Crossing::WriteToErrorLog() const
+void Crossing::WriteToErrorLog(OutputHandler& log) const
 {
-    Log->Write("\t\tCROSS: %d (%f, %f) -- (%f, %f)\n\t\t\t\tSubRoom: %d <-> SubRoom: %d", _id,
+    log.Write("\t\tCROSS: %d (%f, %f) -- (%f, %f)\n\t\t\t\tSubRoom: %d <-> SubRoom: %d", _id,
                GetPoint1().GetX(), GetPoint1().GetY(), GetPoint2().GetX(), GetPoint2().GetY(),
                _subRoom1 != nullptr ? _subRoom1->GetSubRoomID() : -1,
                _subRoom2 != nullptr ? _subRoom2->GetSubRoomID() : -1);

@@ -5,6 +5,8 @@
 
 #include "geometry/NavLine.h"
 
+class OutputHandler;
+
 class Room;
 class SubRoom;
 
@@ -38,7 +40,7 @@ public:
     // a subroom the door does not touch is fatal (throws FatalError).
     virtual SubRoom* GetOtherSubRoom(int roomID, int subroomID) const;
     // One-line description for diagnostics.
-    virtual void WriteToErrorLog() const;
+    virtual void WriteToErrorLog(OutputHandler& log) const;
     // Door element of the trajectory geometry.
     virtual std::string WriteElement() const;
 

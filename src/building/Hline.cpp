@@ -15,9 +15,9 @@ bool Hline::IsInSubRoom(int subroomID) const
     return _subRoom != nullptr && _subRoom->GetSubRoomID() == subroomID;
 }
 
-void Hline::WriteToErrorLog() const
+void Hline::WriteToErrorLog(OutputHandler& log) const
 {
-    Log->Write("\t\tHLINE: %d (%f, %f) -- (%f, %f)\n\t\t\t\tRoom: %d SubRoom: %d", _id,
+    log.Write("\t\tHLINE: %d (%f, %f) -- (%f, %f)\n\t\t\t\tRoom: %d SubRoom: %d", _id,
                GetPoint1().GetX(), GetPoint1().GetY(), GetPoint2().GetX(), GetPoint2().GetY(),
                _room != nullptr ? _room->GetID() : -1,
                _subRoom != nullptr ? _subRoom->GetSubRoomID() : -1);

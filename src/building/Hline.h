@@ -5,6 +5,8 @@
 
 #include "geometry/NavLine.h"
 
+class OutputHandler;
+
 class Room;
 class SubRoom;
 
@@ -27,7 +29,7 @@ public:
 
     bool IsInRoom(int roomID) const;
     bool IsInSubRoom(int subroomID) const;
-    void WriteToErrorLog() const;
+    void WriteToErrorLog(OutputHandler& log) const;
     // Door element of the trajectory geometry (colour 250).
     std::string WriteElement() const;
 

@@ -29,13 +29,13 @@ std::string NormalSubRoom::WriteSubRoom() const
     return geometry;
 }
 
-void NormalSubRoom::WriteToErrorLog() const
+void NormalSubRoom::WriteToErrorLog(OutputHandler& log) const
 {
-    Log->Write("\t\tNormal SubRoom:\n");
+    log.Write("\t\tNormal SubRoom:\n");
     for (const Wall& wall : GetAllWalls())
-        Log->Write("\t\t\tWall (%f, %f) -- (%f, %f)", wall.GetPoint1().GetX(),
+        log.Write("\t\t\tWall (%f, %f) -- (%f, %f)", wall.GetPoint1().GetX(),
                    wall.GetPoint1().GetY(), wall.GetPoint2().GetX(), wall.GetPoint2().GetY());
-    Log->Write("\t\t\tSubRoom %d Room %d, %d goals, area %f", GetSubRoomID(), GetRoomID(),
+    log.Write("\t\t\tSubRoom %d Room %d, %d goals, area %f", GetSubRoomID(), GetRoomID(),
                GetNumberOfGoalIDs(), GetArea());
 }
 
@@ -48,7 +48,7 @@ std::string NormalSubRoom::WritePolyLine() const
     return polyline;
 }
 
-void NormalSubRoom::ConvertLineToPoly(const std::vector<Line*>& goals)
+void NormalSubRoom::ConvertLineToPoly(OutputHandler& log, const std::vector<Line*>& goals)
 {
     std::vector<const Line*> candidates;
     for (const Wall& wall : GetAllWalls())
@@ -64,7 +64,7 @@ void NormalSubRoom::ConvertLineToPoly(const std::vector<Line*>& goals)
     const Point& start = polygon.front();
     const double gap = (start - end).Norm();
     if (gap > kChainTolerance) {
-        Log->Write("ERROR: \tNormalSubRoom::ConvertLineToPoly(): SubRoom %d Room %d Anfangspunkt "
+        log.Write("ERROR: \tNormalSubRoom::ConvertLineToPoly(): SubRoom %d Room %d Anfangspunkt "
                    "ungleich Endpunkt!!!\n\t(%f, %f) != (%f, %f)\n",
                    GetSubRoomID(), GetRoomID(), start.GetX(), start.GetY(), end.GetX(), end.GetY());
         // Name the doors that do not meet the other segments at both end points: the usual
@@ -88,7 +88,7 @@ void NormalSubRoom::ConvertLineToPoly(const std::vector<Line*>& goals)
                 transition != nullptr ? StringFormat("transition %d <%s>", transition->GetID(), transition->GetCaption().c_str())
                 : crossing != nullptr ? StringFormat("crossing %d", crossing->GetID())
                                       : std::string("a door");
-            Log->Write("ERROR: \tsubroom %d of room %d: %s from (%g, %g) to (%g, %g) does not meet the walls at its end "
+            log.Write("ERROR: \tsubroom %d of room %d: %s from (%g, %g) to (%g, %g) does not meet the walls at its end "
                        "points: a door has to lie on its subroom's outline",
                        GetSubRoomID(), GetRoomID(), name.c_str(), goal->GetPoint1().GetX(), goal->GetPoint1().GetY(),
                        goal->GetPoint2().GetX(), goal->GetPoint2().GetY());

@@ -14,10 +14,10 @@ public:
 
     // Walls, a label with the subroom id at the centroid, then the obstacles.
     std::string WriteSubRoom() const override;
-    void WriteToErrorLog() const override;
+    void WriteToErrorLog(OutputHandler& log) const override;
     std::string WritePolyLine() const override;
     // Chains walls and goals end to end (tolerance 0.03) into the outline.
-    void ConvertLineToPoly(const std::vector<Line*>& goals) override;
+    void ConvertLineToPoly(OutputHandler& log, const std::vector<Line*>& goals) override;
     // Quadrant winding count; an empty outline contains nothing.
     bool IsInSubRoom(const Point& p) const override;
     using SubRoom::IsInSubRoom;

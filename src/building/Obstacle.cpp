@@ -12,10 +12,10 @@ Obstacle::~Obstacle() = default;
 
 void Obstacle::AddWall(const Wall& wall) { _walls.push_back(wall); }
 
-void Obstacle::ConvertLineToPoly()
+void Obstacle::ConvertLineToPoly(OutputHandler& log)
 {
     if (_isClosed == 0.0) {
-        Log->Write("INFO: \tObstacle [%d] is not closed. Not converting to polyline.\n", _id);
+        log.Write("INFO: \tObstacle [%d] is not closed. Not converting to polyline.\n", _id);
         return;
     }
     if (_walls.empty()) {

@@ -7,6 +7,8 @@
 #include "geometry/Point.h"
 #include "geometry/Wall.h"
 
+class OutputHandler;
+
 // A pillar or piece of furniture inside a subroom: a set of walls, closed or open.
 // Owned by its subroom.
 class Obstacle {
@@ -31,7 +33,7 @@ public:
 
     // Chains the walls into the outline (tolerance 0.03); an open obstacle is left alone,
     // an outline that does not close is fatal (throws FatalError).
-    void ConvertLineToPoly();
+    void ConvertLineToPoly(OutputHandler& log);
     // Point in the outline (quadrant winding count). Asked of an open obstacle, is fatal (throws FatalError);
     // an obstacle without outline contains nothing.
     bool Contains(const Point& p) const;

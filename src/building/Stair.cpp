@@ -42,13 +42,13 @@ std::string Stair::WriteSubRoom() const
     return geometry;
 }
 
-void Stair::WriteToErrorLog() const
+void Stair::WriteToErrorLog(OutputHandler& log) const
 {
-    Log->Write("\t\tStair:\n");
+    log.Write("\t\tStair:\n");
     for (const Wall& wall : GetAllWalls())
-        Log->Write("\t\t\tWall (%f, %f) -- (%f, %f)", wall.GetPoint1().GetX(),
+        log.Write("\t\t\tWall (%f, %f) -- (%f, %f)", wall.GetPoint1().GetX(),
                    wall.GetPoint1().GetY(), wall.GetPoint2().GetX(), wall.GetPoint2().GetY());
-    Log->Write("\t\t\tSubRoom %d Room %d, up (%f, %f), down (%f, %f)", GetSubRoomID(), GetRoomID(),
+    log.Write("\t\t\tSubRoom %d Room %d, up (%f, %f), down (%f, %f)", GetSubRoomID(), GetRoomID(),
                _up.GetX(), _up.GetY(), _down.GetX(), _down.GetY());
 }
 
@@ -61,7 +61,7 @@ std::string Stair::WritePolyLine() const
     return polyline;
 }
 
-void Stair::ConvertLineToPoly(const std::vector<Line*>& goals)
+void Stair::ConvertLineToPoly(OutputHandler& /*log*/, const std::vector<Line*>& goals)
 {
     std::vector<const Line*> candidates;
     for (const Wall& wall : GetAllWalls())

@@ -44,11 +44,11 @@ public:
     double GetFloorElevation(const Point& p) const override;
     // Walls, a sphere at the up point, the label; no obstacles.
     std::string WriteSubRoom() const override;
-    void WriteToErrorLog() const override;
+    void WriteToErrorLog(OutputHandler& log) const override;
     std::string WritePolyLine() const override;
     // Finds the four corners (collinear pieces merged) and widens the short sides by 0.01 at
     // both ends; fatal when the outline does not close or has not four corners.
-    void ConvertLineToPoly(const std::vector<Line*>& goals) override;
+    void ConvertLineToPoly(OutputHandler& log, const std::vector<Line*>& goals) override;
     // Inside when the feet of the perpendiculars lie within all four sides.
     bool IsInSubRoom(const Point& p) const override;
     using SubRoom::IsInSubRoom;

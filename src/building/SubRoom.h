@@ -8,6 +8,8 @@
 #include "geometry/Point.h"
 #include "geometry/Wall.h"
 
+class OutputHandler;
+
 class Line;
 class Obstacle;
 class Crossing;
@@ -95,12 +97,12 @@ public:
     // Trajectory geometry text of the subroom.
     virtual std::string WriteSubRoom() const = 0;
     // Diagnostic description on the log.
-    virtual void WriteToErrorLog() const = 0;
+    virtual void WriteToErrorLog(OutputHandler& log) const = 0;
     // The outline as a closed polyline, for scene descriptions.
     virtual std::string WritePolyLine() const = 0;
     // Builds the outline from the walls and the given goals (the subroom's crossings followed by
     // its transitions); fatal when it does not close.
-    virtual void ConvertLineToPoly(const std::vector<Line*>& goals) = 0;
+    virtual void ConvertLineToPoly(OutputHandler& log, const std::vector<Line*>& goals) = 0;
     virtual bool IsInSubRoom(const Point& p) const = 0;
     // Inside, or within 0.005 of the pedestrian's exit line.
     virtual bool IsInSubRoom(Pedestrian* ped) const;

@@ -44,12 +44,12 @@ Room* Transition::GetOtherRoom(int roomID) const
     Fatal("ERROR: \tTransition::GetOtherRoom() wrong roomID [%d]", roomID);
 }
 
-void Transition::WriteToErrorLog() const
+void Transition::WriteToErrorLog(OutputHandler& log) const
 {
     const Room* room1 = GetRoom1();
     const SubRoom* subroom1 = GetSubRoom1();
     const SubRoom* subroom2 = GetSubRoom2();
-    Log->Write("\t\tTRANS: %d [%s] (%f, %f) -- (%f, %f)\n\t\t\t\tRoom: %d [%d] <-> Room: %d [%d]",
+    log.Write("\t\tTRANS: %d [%s] (%f, %f) -- (%f, %f)\n\t\t\t\tRoom: %d [%d] <-> Room: %d [%d]",
                GetID(), GetCaption().c_str(), GetPoint1().GetX(), GetPoint1().GetY(),
                GetPoint2().GetX(), GetPoint2().GetY(), room1 != nullptr ? room1->GetID() : -1,
                subroom1 != nullptr ? subroom1->GetSubRoomID() : -1,

@@ -29,7 +29,7 @@ public:
     SubRoom* GetOtherSubRoom(int roomID, int subroomID) const override;
     // The room on the other side of the room with id roomID (null for the outside).
     Room* GetOtherRoom(int roomID) const;
-    void WriteToErrorLog() const override;
+    void WriteToErrorLog(OutputHandler& log) const override;
     std::string WriteElement() const override;
 
 private:

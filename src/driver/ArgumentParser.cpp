@@ -240,8 +240,9 @@ const char* RequiredAttribute(const XMLElement* e, const char* name, const std::
 
 } // namespace
 
-ArgumentParser::ArgumentParser()
-    : _personsFilename("inputfiles/persons.xml"),
+ArgumentParser::ArgumentParser(RunContext& context)
+    : _context(context),
+      _personsFilename("inputfiles/persons.xml"),
       _geometryFilename("inputfiles/geo.xml"),
       _hostname("localhost"),
       _errorLogFile("./Logfile.dat"),
@@ -284,20 +285,20 @@ ArgumentParser::ArgumentParser()
 void ArgumentParser::Usage() const
 {
     for (const char* line : HELP_TEXT)
-        RunContext::Current().PrintError("%s\n", line);
-    RunContext::Current().FlushError();
+        _context.PrintError("%s\n", line);
+    _context.FlushError();
 }
 
 bool ArgumentParser::ParseArgs(int argc, char** argv)
 {
     if (argc == 1) {
-        Log->Write("INFO: \tTrying to load the default configuration from the file <ini.xml>");
+        _context.Log().Write("INFO: \tTrying to load the default configuration from the file <ini.xml>");
         ParseIniFile("ini.xml");
         return true;
     }
     // A single file name alone is the initialisation file, as with -q.
     if (argc == 2 && argv[1][0] != '-' && argv[1][0] != '\0') {
-        Log->Write("INFO: \t Loading initialization file <" + std::string(argv[1]) + ">");
+        _context.Log().Write("INFO: \t Loading initialization file <" + std::string(argv[1]) + ">");
         ParseIniFile(argv[1]);
         return true;
     }
@@ -407,30 +408,30 @@ bool ArgumentParser::ParseArgs(int argc, char** argv)
             Usage();
             return false;
         case OPTION_VERSION:
-            RunContext::Current().Print("zensim %s (source commit %s)\n", ZEN_VERSION, ZEN_COMMIT);
-            RunContext::Current().FlushOutput();
+            _context.Print("zensim %s (source commit %s)\n", ZEN_VERSION, ZEN_COMMIT);
+            _context.FlushOutput();
             return false;
         case 'q': {
             const std::string inifile = optarg != nullptr ? optarg : "ini.xml";
-            Log->Write("INFO: \t Loading initialization file <" + inifile + ">");
+            _context.Log().Write("INFO: \t Loading initialization file <" + inifile + ">");
             ParseIniFile(inifile);
             break;
         }
         case 1: // a word that belongs to no option
-            Log->Write("ERROR: \tin ArgumentParser::ParseArgs() unexpected argument <%s>!!!\n", optarg);
+            _context.Log().Write("ERROR: \tin ArgumentParser::ParseArgs() unexpected argument <%s>!!!\n", optarg);
             Usage();
-            throw FatalError("unexpected argument");
+            throw FatalError("unexpected argument", true);
         default: // unknown option, -r/--randomize, missing argument
-            Log->Write("ERROR: \tin ArgumentParser::ParseArgs() wrong program options!!!\n");
+            _context.Log().Write("ERROR: \tin ArgumentParser::ParseArgs() wrong program options!!!\n");
             Usage();
-            throw FatalError("wrong program options");
+            throw FatalError("wrong program options", true);
         }
     }
     // Words after "--".
     if (optind < argc) {
-        Log->Write("ERROR: \tin ArgumentParser::ParseArgs() unexpected argument <%s>!!!\n", argv[optind]);
+        _context.Log().Write("ERROR: \tin ArgumentParser::ParseArgs() unexpected argument <%s>!!!\n", argv[optind]);
         Usage();
-        throw FatalError("unexpected argument");
+        throw FatalError("unexpected argument", true);
     }
     return true;
 }
@@ -449,7 +450,7 @@ void ArgumentParser::AddRouter(int id, RoutingStrategy strategy, const std::stri
 
 void ArgumentParser::ParseIniFile(std::string inifile)
 {
-    Log->Write("INFO: \tParsing the ini file");
+    _context.Log().Write("INFO: \tParsing the ini file");
     _iniFiles.push_back(inifile);
     // A file read again, or a second file, replaces the routers an earlier file added.
     for (size_t i = _routingStrategies.size(); i-- > 0;) {
@@ -461,7 +462,7 @@ void ArgumentParser::ParseIniFile(std::string inifile)
     const std::string folder = FolderOf(inifile);
     XMLDocument doc(true, tinyxml2::COLLAPSE_WHITESPACE);
     // Created with collapsed white space, so an indented file name reads as the bare name.
-    const XMLElement* root = LoadXmlRoot(doc, inifile, "ZENgcfm", "ini");
+    const XMLElement* root = LoadXmlRoot(_context.Log(), doc, inifile, "ZENgcfm", "ini");
 
     ReadIniFileNames(root, inifile, folder);
     if (const XMLElement* traj = root->FirstChildElement("trajectories"))
@@ -470,7 +471,7 @@ void ArgumentParser::ParseIniFile(std::string inifile)
 
     const XMLElement* params = root->FirstChildElement("parameters");
     if (params == nullptr) {
-        Log->Write("INFO: \tno gcfm parameter values found");
+        _context.Log().Write("INFO: \tno gcfm parameter values found");
         return;
     }
     ReadIniRun(params, inifile);
@@ -479,7 +480,7 @@ void ArgumentParser::ParseIniFile(std::string inifile)
     ReadIniForceOptions(params, inifile);
     ReadIniModel(params, inifile);
     ReadRouters();
-    Log->Write("INFO: \tdone parsing ini");
+    _context.Log().Write("INFO: \tdone parsing ini");
 }
 
 void ArgumentParser::ReadIniFileNames(const XMLElement* root, const std::string& inifile,
@@ -488,33 +489,33 @@ void ArgumentParser::ReadIniFileNames(const XMLElement* root, const std::string&
     if (const XMLElement* e = root->FirstChildElement("seed")) {
         // Read only: the simulation seeds its random source with it.
         _seed = ReadWholeNumber(RequiredText(e, inifile), "the seed", "<seed> in file <" + inifile + ">");
-        Log->Write("INFO: \tseed < %d >", _seed);
+        _context.Log().Write("INFO: \tseed < %d >", _seed);
     }
     if (const XMLElement* e = root->FirstChildElement("geometry")) {
         const std::string name = RequiredText(e, inifile);
         _geometryFilename = Resolve(folder, name);
-        Log->Write("INFO: \tgeometry <" + name + ">");
+        _context.Log().Write("INFO: \tgeometry <" + name + ">");
     }
     if (const XMLElement* e = root->FirstChildElement("person")) {
         const std::string name = RequiredText(e, inifile);
         _personsFilename = Resolve(folder, name);
-        Log->Write("INFO: \tperson <" + name + ">");
+        _context.Log().Write("INFO: \tperson <" + name + ">");
     }
     if (const XMLElement* e = root->FirstChildElement("routing")) {
         const std::string name = RequiredText(e, inifile);
         _routingFile = Resolve(folder, name);
-        Log->Write("INFO: \trouting <" + name + ">");
+        _context.Log().Write("INFO: \trouting <" + name + ">");
     }
     if (const XMLElement* e = root->FirstChildElement("traffic")) {
         const std::string name = RequiredText(e, inifile);
         _trafficFile = Resolve(folder, name);
-        Log->Write("INFO: \ttraffic <" + name + ">");
+        _context.Log().Write("INFO: \ttraffic <" + name + ">");
     }
     if (const XMLElement* e = root->FirstChildElement("logfile")) {
         const std::string name = RequiredText(e, inifile);
         _errorLogFile = Resolve(folder, name);
         _log = 2;
-        Log->Write("INFO: \tlogfile <" + name + ">");
+        _context.Log().Write("INFO: \tlogfile <" + name + ">");
     }
 
 }
@@ -544,8 +545,8 @@ void ArgumentParser::ReadIniTrajectories(const XMLElement* traj, const std::stri
             shown = location;
             _trajectoriesFile = Resolve(folder, location);
         }
-        Log->Write("INFO: \toutput file  <" + shown + ">");
-        Log->Write("INFO: \tin format <%s> at <%f> frames per seconds", formatText.c_str(), _fps);
+        _context.Log().Write("INFO: \toutput file  <" + shown + ">");
+        _context.Log().Write("INFO: \tin format <%s> at <%f> frames per seconds", formatText.c_str(), _fps);
     }
     if (const XMLElement* socket = traj->FirstChildElement("socket")) {
         if (const char* host = socket->Attribute("hostname"))
@@ -560,7 +561,7 @@ void ArgumentParser::ReadIniTrajectories(const XMLElement* traj, const std::stri
                       inifile.c_str(), port);
             _port = static_cast<int>(value);
         }
-        Log->Write("INFO: \tStreaming results to output [%s:%d] ", _hostname.c_str(), _port);
+        _context.Log().Write("INFO: \tStreaming results to output [%s:%d] ", _hostname.c_str(), _port);
     }
 }
 
@@ -577,7 +578,7 @@ void ArgumentParser::ReadIniProgress(const XMLElement* root, const std::string& 
     else
         Fatal("ERROR: \t<progress> in file <%s>: <%s> is not true or false", inifile.c_str(),
               text.c_str());
-    Log->Write("INFO: \tprogress <" + text + ">");
+    _context.Log().Write("INFO: \tprogress <" + text + ">");
 }
 
 void ArgumentParser::ReadIniRun(const XMLElement* params, const std::string& inifile)
@@ -598,7 +599,7 @@ void ArgumentParser::ReadIniRun(const XMLElement* params, const std::string& ini
             Fatal("ERROR: \t%s: unknown unit <%s>: it has to be s, min or h", origin.c_str(), unit.c_str());
         _tmax = factor * TMAX.Read(text.c_str(), "the maximal time", origin);
         TMAX.Check(_tmax, "", "the maximal time in seconds", origin);
-        Log->Write("INFO: \tpTmax <%s %s = %g s>", text.c_str(), unit.c_str(), _tmax);
+        _context.Log().Write("INFO: \tpTmax <%s %s = %g s>", text.c_str(), unit.c_str(), _tmax);
     }
     if (const XMLElement* e = params->FirstChildElement("solver")) {
         const std::string text = RequiredText(e, inifile);
@@ -611,7 +612,7 @@ void ArgumentParser::ReadIniRun(const XMLElement* params, const std::string& ini
         else {
             Fatal("ERROR: \twrong value for solver type!!!\n");
         }
-        Log->Write("INFO: \tpSolver <" + text + ">");
+        _context.Log().Write("INFO: \tpSolver <" + text + ">");
     }
     if (const XMLElement* e = params->FirstChildElement("stepsize")) {
         const char* text = RequiredText(e, inifile);
@@ -619,7 +620,7 @@ void ArgumentParser::ReadIniRun(const XMLElement* params, const std::string& ini
             Fatal("ERROR: \t<stepsize> in file <%s>: the time step <%s> is not a finite decimal number",
                   inifile.c_str(), text);
         }
-        Log->Write("INFO: \tstepsize <%f>", _dt);
+        _context.Log().Write("INFO: \tstepsize <%f>", _dt);
         if (!(_dt > 0)) {
             Fatal("ERROR: \t<stepsize> in file <%s>: the time step <%s> has to be above 0",
                   inifile.c_str(), text);
@@ -638,7 +639,7 @@ void ArgumentParser::ReadIniRun(const XMLElement* params, const std::string& ini
                   inifile.c_str(), text);
         }
         _exitStrategy = strategy;
-        Log->Write("INFO: \texitCrossingStrategy < %d >", _exitStrategy);
+        _context.Log().Write("INFO: \texitCrossingStrategy < %d >", _exitStrategy);
     }
     if (const XMLElement* e = params->FirstChildElement("linkedcells")) {
         const std::string enabled = RequiredAttribute(e, "enabled", inifile);
@@ -647,10 +648,10 @@ void ArgumentParser::ReadIniRun(const XMLElement* params, const std::string& ini
             _linkedCells = true;
             _linkedCellSize = LENGTH.Read(cellSize, "the linked cell size", "<linkedcells cell_size> in file <" +
                                                                                 inifile + ">");
-            Log->Write("INFO: \tlinked cells enabled with size  <" + std::string(cellSize) + ">");
+            _context.Log().Write("INFO: \tlinked cells enabled with size  <" + std::string(cellSize) + ">");
         } else if (enabled == "false") {
             _linkedCells = false;
-            Log->Write("INFO: \tlinked cells disabled");
+            _context.Log().Write("INFO: \tlinked cells disabled");
         } else {
             Fatal("ERROR: \t<linkedcells> in file <%s>: enabled <%s> is not true or false", inifile.c_str(),
                   enabled.c_str());
@@ -681,13 +682,13 @@ void ArgumentParser::ReadIniDistributions(const XMLElement* params, const std::s
         const XMLElement* e = params->FirstChildElement(d.element);
         if (e == nullptr)
             continue;
-        WarnUnknownAttributes(e, {"mu", "sigma"}, inifile);
+        WarnUnknownAttributes(_context.Log(), e, {"mu", "sigma"}, inifile);
         const std::string mu = RequiredAttribute(e, "mu", inifile);
         const std::string sigma = RequiredAttribute(e, "sigma", inifile);
         const std::string origin = "<" + std::string(d.element) + "> in file <" + inifile + ">";
         *d.mu = d.muRange.Read(mu.c_str(), "mu", origin);
         *d.sigma = SIGMA.Read(sigma.c_str(), "sigma", origin);
-        Log->Write("INFO: \t" + std::string(d.label) + " mu=" + mu + " ," + " sigma=" + sigma + " ");
+        _context.Log().Write("INFO: \t" + std::string(d.label) + " mu=" + mu + " ," + " sigma=" + sigma + " ");
     }
 
 }
@@ -711,7 +712,7 @@ void ArgumentParser::ReadIniForces(const XMLElement* params, const std::string& 
         const XMLElement* e = params->FirstChildElement(f.element);
         if (e == nullptr)
             continue;
-        WarnUnknownAttributes(e, {"nu", "dist_max", "disteff_max", "interpolation_width"}, inifile);
+        WarnUnknownAttributes(_context.Log(), e, {"nu", "dist_max", "disteff_max", "interpolation_width"}, inifile);
         const std::string origin = "<" + std::string(f.element) + "> in file <" + inifile + ">";
         // Every attribute is optional: one not given keeps its value so far (the default).
         const auto read = [&](const char* name, double* field, const ValueRange& range) {
@@ -724,7 +725,7 @@ void ArgumentParser::ReadIniForces(const XMLElement* params, const std::string& 
         const std::string distMax = read("dist_max", f.maxF, MAXF);
         const std::string distEffMax = read("disteff_max", f.distEffMax, LENGTH);
         const std::string width = read("interpolation_width", f.intPWidth, LENGTH);
-        Log->Write("INFO: \t" + std::string(f.label) + " mu=" + nu + ", dist_max=" + distMax +
+        _context.Log().Write("INFO: \t" + std::string(f.label) + " mu=" + nu + ", dist_max=" + distMax +
                    ", disteff_max=" + distEffMax + ", interpolation_width=" + width);
     }
 
@@ -755,12 +756,12 @@ void ArgumentParser::ReadIniForceOptions(const XMLElement* params, const std::st
         if (t != "true" && t != "false")
             Fatal("ERROR: \t%s: %s <%s> is not true or false", origin.c_str(), name, text);
         value = t == "true";
-        Log->Write("INFO: \tforce_options " + std::string(name) + "=" + t);
+        _context.Log().Write("INFO: \tforce_options " + std::string(name) + "=" + t);
     };
     flag("wall_ends", _forceOptions.wallEnds);
     if (const char* text = ReadAttribute(e, {"contact"}, inifile)) {
         _forceOptions.contactStiffness = CONTACT.Read(text, "the contact stiffness (contact)", origin);
-        Log->Write("INFO: \tforce_options contact=" + std::string(text));
+        _context.Log().Write("INFO: \tforce_options contact=" + std::string(text));
     }
     for (const XMLAttribute* a = e->FirstAttribute(); a != nullptr; a = a->Next()) {
         const std::string name = a->Name();
@@ -780,7 +781,7 @@ void ArgumentParser::ReadIniModel(const XMLElement* params, const std::string& i
         else
             Fatal("ERROR: \t<model> in file <%s>: <%s> is not gcfm or collision_free_speed", inifile.c_str(),
                   text.c_str());
-        Log->Write("INFO: \tmodel <" + text + ">");
+        _context.Log().Write("INFO: \tmodel <" + text + ">");
     }
     const XMLElement* e = params->FirstChildElement("collision_free_speed");
     if (e == nullptr)
@@ -806,7 +807,7 @@ void ArgumentParser::ReadIniModel(const XMLElement* params, const std::string& i
         if (text == nullptr)
             continue;
         *a.value = a.range.Read(text, std::string(a.what) + " (" + a.name + ")", origin);
-        Log->Write("INFO: \tcollision_free_speed " + std::string(a.name) + "=" + text);
+        _context.Log().Write("INFO: \tcollision_free_speed " + std::string(a.name) + "=" + text);
     }
     for (const XMLAttribute* a = e->FirstAttribute(); a != nullptr; a = a->Next()) {
         bool known = false;
@@ -821,23 +822,23 @@ void ArgumentParser::ReadRouters()
 {
     // The routers are listed in the persons file configured at this point.
     XMLDocument personsDoc(true, tinyxml2::COLLAPSE_WHITESPACE);
-    const XMLElement* personsRoot = LoadXmlRoot(personsDoc, _personsFilename, "persons", "person");
+    const XMLElement* personsRoot = LoadXmlRoot(_context.Log(), personsDoc, _personsFilename, "persons", "person");
     const XMLElement* routers = personsRoot->FirstChildElement("routers");
     if (routers == nullptr) {
         Fatal("ERROR:\tNo routers found.");
     }
     for (const XMLElement* r = routers->FirstChildElement("router"); r != nullptr;
          r = r->NextSiblingElement("router")) {
-        WarnUnknownAttributes(r, {"id", "method"}, _personsFilename);
+        WarnUnknownAttributes(_context.Log(), r, {"id", "method"}, _personsFilename);
         const int id = ReadWholeNumber(RequiredAttribute(r, "id", _personsFilename), "the router id",
                                        "<router> in file <" + _personsFilename + ">");
         const std::string method = RequiredAttribute(r, "method", _personsFilename);
         const RoutingStrategyEntry* entry = RoutingStrategyByMethod(method);
         if (entry == nullptr) {
-            Log->Write("ERROR: \twrong value for routing strategy!!!\n");
-            RunContext::Current().Print("%s\n", method.c_str());
-            RunContext::Current().FlushOutput();
-            throw FatalError("wrong value for routing strategy: " + method);
+            _context.Log().Write("ERROR: \twrong value for routing strategy!!!\n");
+            _context.Print("%s\n", method.c_str());
+            _context.FlushOutput();
+            throw FatalError("wrong value for routing strategy: " + method, true);
         }
         AddRouter(id, entry->strategy, _personsFilename);
     }

@@ -9,6 +9,8 @@
 #include "model/CollisionFreeSpeedModel.h"
 #include "model/GCFMModel.h"
 
+class RunContext;
+
 namespace tinyxml2 {
 class XMLElement;
 }
@@ -21,7 +23,8 @@ public:
     // The operational model that moves the pedestrians (<model> of the initialisation file).
     enum class Model { GeneralizedCentrifugalForce, CollisionFreeSpeed };
 
-    ArgumentParser();
+    // context: the run's log and standard streams (not owned, must outlive the parser).
+    explicit ArgumentParser(RunContext& context);
 
     // Parses the command line in order, applying each option at once. With no arguments at all
     // the file ini.xml of the current folder is read; -q/--inifile reads a file at that point.
@@ -104,6 +107,7 @@ public:
     std::vector<std::pair<int, RoutingStrategy>> GetRoutingStrategy() const { return _routingStrategies; }
 
 private:
+    RunContext& _context; // not owned
     // Appends a router; an id already in the list is fatal. origin: "-R" or the persons file.
     void AddRouter(int id, RoutingStrategy strategy, const std::string& origin);
 

@@ -1,6 +1,7 @@
 #include "driver/SetupChecks.h"
 
 #include "base/FatalError.h"
+#include "base/RunContext.h"
 #include "driver/ArgumentParser.h"
 
 OutputGuard SetupChecks::RunFiles(const ArgumentParser& args)
@@ -126,7 +127,9 @@ bool SetupChecks::BuiltInForceParameters(const ArgumentParser& args)
 {
     if (args.GetModel() != ArgumentParser::Model::GeneralizedCentrifugalForce)
         return false;
-    const ArgumentParser builtIn;
+    // A parser that has read nothing holds the built-in values; its own context stays unused.
+    RunContext unused;
+    const ArgumentParser builtIn(unused);
     return args.GetV0Mu() == builtIn.GetV0Mu() && args.GetAtauMu() == builtIn.GetAtauMu() &&
            args.GetAminMu() == builtIn.GetAminMu() && args.GetBminMu() == builtIn.GetBminMu() &&
            args.GetBmaxMu() == builtIn.GetBmaxMu() && args.GetTauMu() == builtIn.GetTauMu();

@@ -17,7 +17,6 @@
 #include "base/OutputHandler.h"
 #include "base/ProgressLine.h"
 #include "base/STDIOHandler.h"
-#include "base/StepLog.h"
 #include "base/StopRequest.h"
 #include "io/TrajectoriesFLAT.h"
 #include "io/TrajectoriesVTK.h"
@@ -48,13 +47,12 @@
 #include "agent/RoutingEngine.h"
 
 Simulation::Simulation(RunContext& context)
-    : _population(std::make_unique<Population>(&_clock)),
+    : _population(std::make_unique<Population>(context, &_clock)),
       _iod(std::make_unique<IODispatcher>()),
       _context(context)
 {
 }
 
-Simulation::Simulation() : Simulation(RunContext::Current()) {}
 
 Simulation::~Simulation()
 {
@@ -152,7 +150,7 @@ void Simulation::InitArgs(ArgumentParser* args)
     _context.GetRandom().Seed(static_cast<unsigned>(args->GetSeed()));
 
     InitLog(args);
-    Log->Write("INFO: \tOptionen an Simulation geben\n");
+    _context.Log().Write("INFO: \tOptionen an Simulation geben\n");
     InitTrajectoryOutput(args, report);
     InitDynamics(args, report);
     InitRouters(args, report);
@@ -162,8 +160,8 @@ void Simulation::InitArgs(ArgumentParser* args)
     // Navigation mesh: written instead of a run (main then ends with status 0).
     if (!args->GetNavigationMesh().empty()) {
         const std::string& name = args->GetNavigationMesh();
-        Log->Write("INFO: \tWriting the navigation mesh to: " + name);
-        NavMesh mesh(_building.get());
+        _context.Log().Write("INFO: \tWriting the navigation mesh to: " + name);
+        NavMesh mesh(_context, _building.get());
         mesh.BuildNavMesh();
         mesh.WriteToFile(name + ".nav");
         mesh.WriteToFileGlance(name);
@@ -173,6 +171,7 @@ void Simulation::InitArgs(ArgumentParser* args)
     // A run needs every door where its two floors meet; the mesh above is geometry only.
     Floors::CheckDoors(*_building, args->GetGeometryFilename());
     // Pedestrians, routes, orientations, grid.
+    _distribution->SetThreads(_population->GetThreads());
     _nPeds = _distribution->Distribute(_building.get(), _routing.get(), *_population);
     BuildingCheck::CheckGoals(*_building, args->GetPersonsFilename());
     _hasPremovement = _distribution->ApplyPreMovement(*_population) > 0;
@@ -180,7 +179,7 @@ void Simulation::InitArgs(ArgumentParser* args)
     std::set<std::pair<int, int>> occupied;
     for (const std::unique_ptr<Pedestrian>& ped : _population->GetAll())
         occupied.insert({ped->GetRoomID(), ped->GetSubRoomID()});
-    BuildingCheck::CheckExits(*_building, args->GetGeometryFilename(), occupied);
+    BuildingCheck::CheckExits(_context, *_building, args->GetGeometryFilename(), occupied);
     _routing->Init(_building.get());
     _population->SetTimeStep(_deltaT);
     Rerouting::FirstRoutes(*_population, *_building);
@@ -199,20 +198,21 @@ void Simulation::InitArgs(ArgumentParser* args)
 
 int Simulation::CheckSetup(ArgumentParser* args)
 {
-    CheckReport report(true);
+    CheckReport report(_context, true);
     const std::string& geometry = args->GetGeometryFilename();
     const std::string& persons = args->GetPersonsFilename();
-    // Runs one stage; a fatal error in it is one problem (its message is on the log already).
-    const auto stage = [&report](const std::string& file, const auto& body) {
+    // Runs one stage; a fatal error in it is one problem, logged as it is caught.
+    const auto stage = [this, &report](const std::string& file, const auto& body) {
         try {
             body();
             return true;
-        } catch (const FatalError& error) {
+        } catch (FatalError& error) {
+            _context.Report(error);
             report.AddFatal(file, error.what());
             return false;
         }
     };
-    Log->Write("INFO: \tChecking the set-up (nothing is run or written)");
+    _context.Log().Write("INFO: \tChecking the set-up (nothing is run or written)");
     stage("", [&] { SetupChecks::CheckParameters(*args); });
     stage("", [&] { SetupChecks::RunFiles(*args).Check(); });
     std::string text;
@@ -221,7 +221,7 @@ int Simulation::CheckSetup(ArgumentParser* args)
     if (!stage("", [&] { InitRouters(args, text); }))
         _routing.reset();
 
-    _building = std::make_unique<Building>();
+    _building = std::make_unique<Building>(_context);
     bool loaded = stage(geometry, [&] {
         _building->LoadBuilding(geometry);
         _building->AddSurroundingRoom();
@@ -229,8 +229,8 @@ int Simulation::CheckSetup(ArgumentParser* args)
     const size_t before = report.Count();
     if (loaded) {
         _building->InitGeometry(&report);
-        BuildingCheck::CheckGeometry(*_building, geometry, &report);
-        RoutingLoader routingFiles(*_building, _routing.get());
+        BuildingCheck::CheckGeometry(_context, *_building, geometry, &report);
+        RoutingLoader routingFiles(_context, *_building, _routing.get());
         loaded = stage(args->GetTrafficFile(), [&] { routingFiles.LoadTraffic(args->GetTrafficFile()); }) &&
                  stage(args->GetRoutingFile(), [&] { routingFiles.LoadRouting(args->GetRoutingFile()); });
     }
@@ -243,11 +243,11 @@ int Simulation::CheckSetup(ArgumentParser* args)
     if (soundGeometry && report.Count() == 0) {
         // The mesh builder's checks, on a building of its own (the mesh sets plane equations).
         stage(geometry, [&] {
-            Building meshBuilding;
+            Building meshBuilding(_context);
             meshBuilding.LoadBuilding(geometry);
             meshBuilding.AddSurroundingRoom();
             meshBuilding.InitGeometry();
-            NavMesh mesh(&meshBuilding);
+            NavMesh mesh(_context, &meshBuilding);
             mesh.BuildNavMesh();
         });
         // The pedestrians and their routes, as a run would start (whatever the mesh builder said:
@@ -255,6 +255,7 @@ int Simulation::CheckSetup(ArgumentParser* args)
         const size_t beforeRun = report.Count();
         stage(geometry, [&] { Floors::CheckDoors(*_building, geometry); });
         const bool placed = report.Count() == beforeRun && stage(persons, [&] {
+            _distribution->SetThreads(_population->GetThreads());
             _nPeds = _distribution->Distribute(_building.get(), _routing.get(), *_population);
             BuildingCheck::CheckGoals(*_building, persons);
         });
@@ -262,7 +263,7 @@ int Simulation::CheckSetup(ArgumentParser* args)
             std::set<std::pair<int, int>> occupied;
             for (const std::unique_ptr<Pedestrian>& ped : _population->GetAll())
                 occupied.insert({ped->GetRoomID(), ped->GetSubRoomID()});
-            BuildingCheck::CheckExits(*_building, geometry, occupied, &report);
+            BuildingCheck::CheckExits(_context, *_building, geometry, occupied, &report);
             // The pre-movement times and stair speeds of the persons file, as a run reads them.
             stage(persons, [&] {
                 _distribution->ApplyPreMovement(*_population);
@@ -274,13 +275,13 @@ int Simulation::CheckSetup(ArgumentParser* args)
     }
 
     if (report.Count() == 0) {
-        Log->Write("INFO: \tcheck: no problem found: the scenario would run");
+        _context.Log().Write("INFO: \tcheck: no problem found: the scenario would run");
     } else {
-        Log->Write("ERROR: \tcheck: %zu problem%s found: the scenario would not run", report.Count(),
+        _context.Log().Write("ERROR: \tcheck: %zu problem%s found: the scenario would not run", report.Count(),
                    report.Count() == 1 ? "" : "s");
         // Once more, one line each, for a reader of the whole list (zengeo check).
         for (size_t i = 0; i < report.Count(); i++)
-            Log->Write("ERROR: \tproblem %zu: %s", i + 1, report.Problems()[i].Describe().c_str());
+            _context.Log().Write("ERROR: \tproblem %zu: %s", i + 1, report.Problems()[i].Describe().c_str());
     }
     return static_cast<int>(report.Count());
 }
@@ -292,12 +293,12 @@ void Simulation::InitLog(ArgumentParser* args)
     case 0:
         break;
     case 1:
-        _context.SetLog(std::make_unique<STDIOHandler>());
+        _context.SetLog(std::make_unique<STDIOHandler>(_context));
         break;
     case 2: {
         const std::string name = args->GetErrorLogFile() + ".P0.dat";
         // Opened before it replaces the old sink: a file that cannot be opened leaves that in place.
-        _context.SetLog(std::make_unique<FileHandler>(name.c_str()));
+        _context.SetLog(std::make_unique<FileHandler>(_context, name.c_str()));
         break;
     }
     default:
@@ -313,13 +314,13 @@ void Simulation::InitTrajectoryOutput(ArgumentParser* args, std::string& report)
     if (args->GetPort() != -1) {
         switch (format) {
         case FORMAT_XML_PLAIN:
-            _iod->AddIO(std::make_unique<GlanceHandler>(args->GetHostname(), args->GetPort()));
+            _iod->AddIO(std::make_unique<GlanceHandler>(_context, args->GetHostname(), args->GetPort()));
             report += "\tonline streaming enabled \n";
             break;
         case FORMAT_XML_BIN:
         case FORMAT_PLAIN:
         case FORMAT_VTK:
-            Log->Write("INFO: \tFormat %s not yet supported\n", FormatName(format));
+            _context.Log().Write("INFO: \tFormat %s not yet supported\n", FormatName(format));
             Fatal("ERROR: \tstreaming needs the trajectory format xml-plain, not %s", FormatName(format));
         }
     }
@@ -330,7 +331,7 @@ void Simulation::OpenOutputs(const ArgumentParser& args, const OutputGuard& file
     const FileFormat format = args.GetFileFormat();
     // Formats that cannot be written stop the run before any output is touched.
     if (!args.GetTrajectoriesFile().empty() && format == FORMAT_XML_BIN) {
-        Log->Write("INFO: \tFormat %s not yet supported\n", FormatName(format));
+        _context.Log().Write("INFO: \tFormat %s not yet supported\n", FormatName(format));
         Fatal("ERROR: \tthe trajectory format %s cannot be written: use xml-plain or vtk", FormatName(format));
     }
     // Every output can be opened: none is emptied before all are known to open.
@@ -340,16 +341,16 @@ void Simulation::OpenOutputs(const ArgumentParser& args, const OutputGuard& file
     if (!args.GetTrajectoriesFile().empty()) {
         const std::string& name = args.GetTrajectoriesFile();
         if (format == FORMAT_XML_PLAIN) {
-            _iod->AddIO(std::make_unique<FileHandler>(name.c_str()));
+            _iod->AddIO(std::make_unique<FileHandler>(_context, name.c_str()));
         } else if (format == FORMAT_PLAIN) {
             // One line "id frame x y" (metres) per pedestrian and frame.
             auto flat = std::make_unique<TrajectoriesFLAT>();
-            flat->AddIO(std::make_unique<FileHandler>(name.c_str()));
+            flat->AddIO(std::make_unique<FileHandler>(_context, name.c_str()));
             _iod = std::move(flat);
         } else if (format == FORMAT_VTK) {
-            Log->Write("INFO: \tFormat vtk not yet supported\n");
-            auto vtk = std::make_unique<TrajectoriesVTK>();
-            vtk->AddIO(std::make_unique<FileHandler>((name + ".vtk").c_str()));
+            _context.Log().Write("INFO: \tFormat vtk not yet supported\n");
+            auto vtk = std::make_unique<TrajectoriesVTK>(_context);
+            vtk->AddIO(std::make_unique<FileHandler>(_context, (name + ".vtk").c_str()));
             _iod = std::move(vtk);
         }
     }
@@ -364,7 +365,7 @@ void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
     _distribution = std::make_unique<PedDistributor>(
         args->GetV0Mu(), args->GetV0Sigma(), args->GetBmaxMu(), args->GetBmaxSigma(), args->GetBminMu(),
         args->GetBminSigma(), args->GetAtauMu(), args->GetAtauSigma(), args->GetAminMu(),
-        args->GetAminSigma(), args->GetTauMu(), args->GetTauSigma(), &_context.GetRandom());
+        args->GetAminSigma(), args->GetTauMu(), args->GetTauSigma(), _context);
     if (args->GetModel() == ArgumentParser::Model::CollisionFreeSpeed)
         _distribution->SetMinimalSpacing(args->GetCollisionFreeSpeed().diameter);
     report += _distribution->writeParameter();
@@ -404,7 +405,7 @@ void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
         _model = std::move(model);
         report += "\tModel: CollisionFreeSpeedModel\n";
     } else {
-        auto model = std::make_unique<GCFMModel>(_direction.get(), args->GetNuPed(), args->GetNuWall(),
+        auto model = std::make_unique<GCFMModel>(_context, _direction.get(), args->GetNuPed(), args->GetNuWall(),
                                                  args->GetDistEffMaxPed(), args->GetDistEffMaxWall(),
                                                  args->GetIntPWidthPed(), args->GetIntPWidthWall(),
                                                  args->GetMaxFPed(), args->GetMaxFWall());
@@ -416,7 +417,7 @@ void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
         _model = std::move(model);
         report += "\tModel: GCFMModel\n";
         if (SetupChecks::BuiltInForceParameters(*args))
-            Log->Write("WARNING: \tthe force model runs with the built-in desired speed and body parameters, "
+            _context.Log().Write("WARNING: \tthe force model runs with the built-in desired speed and body parameters, "
                        "which are far from the empirical data (flows and crowd speeds far below the measured "
                        "ones); the recommended set is validation/calibrated.xml (README, Validation)");
     }
@@ -442,17 +443,17 @@ void Simulation::InitDynamics(ArgumentParser* args, std::string& report)
     const int frameInterval = FrameInterval(_fps, _deltaT);
     const double written = WrittenFrameRate(_fps, _deltaT);
     if (_fps > 1.0 / _deltaT)
-        Log->Write("WARNING: \tthe frame rate %g is above one frame per time step of %g s: a frame is written "
+        _context.Log().Write("WARNING: \tthe frame rate %g is above one frame per time step of %g s: a frame is written "
                    "every step, %g frames per second",
                    _fps, _deltaT, written);
     else if (std::fabs(written - _fps) > 1e-9 * _fps)
-        Log->Write("INFO: \ta frame every %d steps of %g s: %g frames per second (%g asked for)", frameInterval,
+        _context.Log().Write("INFO: \ta frame every %d steps of %g s: %g frames per second (%g asked for)", frameInterval,
                    _deltaT, written, _fps);
 }
 
 void Simulation::InitRouters(ArgumentParser* args, std::string& report)
 {
-    _routing = std::make_unique<RoutingEngine>();
+    _routing = std::make_unique<RoutingEngine>(_context);
     for (const auto& entry : args->GetRoutingStrategy()) {
         const int id = entry.first;
         const RoutingStrategy strategy = entry.second;
@@ -461,21 +462,21 @@ void Simulation::InitRouters(ArgumentParser* args, std::string& report)
         switch (strategy) {
         case ROUTING_LOCAL_SHORTEST:
         case ROUTING_GLOBAL_SHORTEST:
-            router = std::make_unique<GlobalRouter>();
+            router = std::make_unique<GlobalRouter>(_context);
             break;
         case ROUTING_QUICKEST:
-            router = std::make_unique<QuickestPathRouter>();
+            router = std::make_unique<QuickestPathRouter>(_context);
             break;
         case ROUTING_DYNAMIC:
-            router = std::make_unique<GraphRouter>();
+            router = std::make_unique<GraphRouter>(_context);
             break;
         case ROUTING_DUMMY:
-            router = std::make_unique<DummyRouter>();
+            router = std::make_unique<DummyRouter>(_context);
             break;
         }
         if (router == nullptr) {
             _context.Print("%s\n", "router not available");
-            throw FatalError("router not available");
+            throw FatalError("router not available", true);
         }
         report += StringFormat("\tRouting Strategy %s added\n", names->name);
         router->SetID(id);
@@ -487,19 +488,19 @@ void Simulation::InitRouters(ArgumentParser* args, std::string& report)
 void Simulation::InitBuilding(ArgumentParser* args, std::string& report)
 {
     report += "\n";
-    _building = std::make_unique<Building>();
+    _building = std::make_unique<Building>(_context);
     report += StringFormat("\tGeometrie: [%s]\n", args->GetGeometryFilename().c_str());
-    Log->Write("INFO: \t" + report);
+    _context.Log().Write("INFO: \t" + report);
 
     _building->LoadBuilding(args->GetGeometryFilename());
     _building->AddSurroundingRoom();
     _building->InitGeometry();
-    BuildingCheck::CheckGeometry(*_building, args->GetGeometryFilename());
+    BuildingCheck::CheckGeometry(_context, *_building, args->GetGeometryFilename());
 }
 
 void Simulation::InitRoutingFiles(ArgumentParser* args)
 {
-    RoutingLoader routingFiles(*_building, _routing.get());
+    RoutingLoader routingFiles(_context, *_building, _routing.get());
     routingFiles.LoadTraffic(args->GetTrafficFile());
     routingFiles.LoadRouting(args->GetRoutingFile());
     BuildingCheck::CheckHelpLines(*_building, args->GetRoutingFile());
@@ -511,6 +512,7 @@ int Simulation::RunSimulation()
 
     // The header states the rate of the frames written, with the step and the interval.
     _iod->SetTiming(_deltaT, frameInterval);
+    _iod->SetThreads(_population->GetThreads());
     _iod->WriteHeader(_nPeds, WrittenFrameRate(_fps, _deltaT), _building.get(), _seed);
     _iod->WriteGeometry(_building.get());
     _iod->WriteFrame(0, _building.get());
@@ -519,7 +521,7 @@ int Simulation::RunSimulation()
 
     std::unique_ptr<ProgressLine> progress;
     if (_progress)
-        progress = ProgressLine::OnStandardError(_tmax, _deltaT, _nPeds);
+        progress = ProgressLine::OnStandardError(_context, _tmax, _deltaT, _nPeds);
     int frames = 1;
 
     double t = 0.0;
@@ -538,14 +540,14 @@ int Simulation::RunSimulation()
                 _iod->WriteFrame(step / frameInterval, _building.get());
                 frames++;
             }
-            StepLog::Print(">> Frames : %d\n", step);
+            _context.PrintStep(">> Frames : %d\n", step);
             if (progress)
                 progress->Step(t, _nPeds, frames);
             step++;
             // A stop signal ends the run after the step it came in.
             if (StopRequest::Signal() != 0 && _nPeds > 0) {
                 _stopSignal = StopRequest::Signal();
-                Log->Write("ERROR: \tstopped by %s at t=%.2f s with %d pedestrians inside: the run ends after "
+                _context.Log().Write("ERROR: \tstopped by %s at t=%.2f s with %d pedestrians inside: the run ends after "
                            "this step",
                            StopRequest::Name(_stopSignal), t, _nPeds);
                 _runEnd = RunEnd::Stopped;
@@ -557,7 +559,7 @@ int Simulation::RunSimulation()
         progress->Finish(_nPeds, frames);
     if (_runEnd == RunEnd::Evacuated && _nPeds > 0) {
         _runEnd = RunEnd::Tmax;
-        Log->Write("WARNING: \ttmax %g s reached with %d pedestrians inside: the evacuation did not finish", _tmax,
+        _context.Log().Write("WARNING: \ttmax %g s reached with %d pedestrians inside: the evacuation did not finish", _tmax,
                    _nPeds);
     }
     _endTime = t;
@@ -578,24 +580,24 @@ void Simulation::Step(bool move)
         // A position that is not a number would be taken for a pedestrian gone through no exit:
         // the run ends here, before the doors are crossed, with what was written so far.
         if (const Pedestrian* lost = FirstWithoutFinitePosition()) {
-            Log->Write("ERROR: \tpedestrian [%d] has no finite position (%f, %f) after the step at t=%.2f s: the "
+            _context.Log().Write("ERROR: \tpedestrian [%d] has no finite position (%f, %f) after the step at t=%.2f s: the "
                        "run ends",
                        lost->GetID(), lost->GetPos().GetX(), lost->GetPos().GetY(), _clock.StepStart());
             _runEnd = RunEnd::Failed;
             return;
         }
-        StepLog::Print("t=%f\n", _clock.StepStart());
+        _context.PrintStep("t=%f\n", _clock.StepStart());
     }
-    StepLog::Print("update building\n");
-    StepLog::Print("enter Building::update\n");
+    _context.PrintStep("update building\n");
+    _context.PrintStep("enter Building::update\n");
     _population->CrossDoors(*_building);
-    Rerouting::Reroute(*_population, *_building);
+    Rerouting::Reroute(*_population, *_building, _context.Log());
     _population->RemoveScheduled(*_building);
     _context.FlushOutput();
-    StepLog::Print("update building. OK\n");
+    _context.PrintStep("update building. OK\n");
     _nPeds = _population->Size();
     _clock.Advance();
-    _standStill.Check(*_building, *_population, _clock.Now());
+    _standStill.Check(_context.Log(), *_building, *_population, _clock.Now());
 }
 
 const Pedestrian* Simulation::FirstWithoutFinitePosition() const

@@ -26,8 +26,6 @@ public:
     // context: the run's log, switches, outputs and random source (not owned, must outlive the
     // simulation).
     explicit Simulation(RunContext& context);
-    // On the run context installed now.
-    Simulation();
     virtual ~Simulation();
 
     // Full set-up; is fatal (throws FatalError) on a configuration that cannot be run.

@@ -1,5 +1,7 @@
 #include "driver/StandStillWatch.h"
 
+#include <algorithm>
+
 #include "agent/Pedestrian.h"
 #include "base/OutputHandler.h"
 #include "building/Building.h"
@@ -25,19 +27,47 @@ bool HiddenByOthers(const SubRoom& sub, const Pedestrian& ped, const Point& aim)
 
 } // namespace
 
-void StandStillWatch::Check(const Building& building, const Population& population, double now)
+StandStillWatch::State* StandStillWatch::Find(int id)
 {
+    if (id >= 0 && static_cast<size_t>(id) < _byId.size() && _byId[static_cast<size_t>(id)].known)
+        return &_byId[static_cast<size_t>(id)];
+    const auto found = _sparse.find(id);
+    return found == _sparse.end() ? nullptr : &found->second;
+}
+
+StandStillWatch::State& StandStillWatch::Insert(int id, size_t crowd)
+{
+    if (State* state = Find(id))
+        return *state;
+    if (id >= 0 && static_cast<size_t>(id) < 2 * crowd + 1024) {
+        const size_t size = static_cast<size_t>(id) + 1;
+        if (size > _byId.size()) {
+            // Room for the whole crowd at once: ids 1..n are met in ascending order.
+            if (size > _byId.capacity())
+                _byId.reserve(std::max(size, crowd + 1));
+            _byId.resize(size);
+        }
+        State& state = _byId[static_cast<size_t>(id)];
+        state.known = true;
+        return state;
+    }
+    return _sparse[id];
+}
+
+void StandStillWatch::Check(OutputHandler& log, const Building& building, const Population& population, double now)
+{
+    const size_t crowd = population.GetAll().size();
     for (const std::unique_ptr<Pedestrian>& owned : population.GetAll()) {
         Pedestrian* ped = owned.get();
         const Point& pos = ped->GetPos();
-        auto found = _states.find(ped->GetID());
-        if (found == _states.end() || ped->IsWaiting()) {
-            State& fresh = _states[ped->GetID()];
+        State* found = Find(ped->GetID());
+        if (found == nullptr || ped->IsWaiting()) {
+            State& fresh = Insert(ped->GetID(), crowd);
             fresh.anchor = pos;
             fresh.since = now;
             continue;
         }
-        State& state = found->second;
+        State& state = *found;
         if ((pos - state.anchor).Norm() > kBodyLength) {
             state.anchor = pos;
             state.since = now;
@@ -66,7 +96,7 @@ void StandStillWatch::Check(const Building& building, const Population& populati
             continue;
         state.warned = true;
         ++_warnings;
-        Log->Write("WARNING: \tpedestrian [%d] has not moved more than %.2f m in %.0f s at (%.2f, %.2f) "
+        log.Write("WARNING: \tpedestrian [%d] has not moved more than %.2f m in %.0f s at (%.2f, %.2f) "
                    "while its target [%d] is in sight",
                    ped->GetID(), kBodyLength, now - state.since, pos.GetX(), pos.GetY(), ped->GetExitIndex());
     }

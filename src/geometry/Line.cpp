@@ -138,12 +138,9 @@ bool Line::IntersectionWithCircle(const Point& m, double r) const
 
     const double B = 2.0 * (p1.GetX() * dx + p1.GetY() * dy);
     const double delta = B * B - 4.0 * dr2 * (p1.GetX() * p1.GetX() + p1.GetY() * p1.GetY() - r * r);
-    if (delta < 0.0) {
-        // Only reachable through rounding.
-        Log->Write("there is a bug in 'isLineCrossingCircle', delta(%f) can t be <0 at this point.", delta);
-        Log->Write("press ENTER");
+    // Only negative through rounding, for a line that grazes the circle: no crossing.
+    if (delta < 0.0)
         return false;
-    }
     const double t1 = (std::sqrt(delta) - B) / (2.0 * dr2);
     if (!(0.0 <= t1 && t1 <= 1.0))
         return false;

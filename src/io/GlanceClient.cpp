@@ -74,14 +74,14 @@ bool ConnectWithin(int fd, const sockaddr_in& address, double timeout)
 
 } // namespace
 
-GlanceClient::GlanceClient(std::string hostname, unsigned short port, double sendTimeout)
-    : _connected(false), _socket(-1), _hostname(std::move(hostname)), _port(port),
+GlanceClient::GlanceClient(RunContext& context, std::string hostname, unsigned short port, double sendTimeout)
+    : _context(context), _connected(false), _socket(-1), _hostname(std::move(hostname)), _port(port),
       _sendTimeout(sendTimeout > 0 ? sendTimeout : 5.0)
 {
     _socket = createClientSocket(_hostname.c_str(), _port);
     if (_socket == -1) {
-        RunContext::Current().PrintError("\nsocket creation failed for host [%s] on port [%d]!\n", _hostname.c_str(), _port);
-        RunContext::Current().FlushError();
+        _context.PrintError("\nsocket creation failed for host [%s] on port [%d]!\n", _hostname.c_str(), _port);
+        _context.FlushError();
         Fatal("ERROR: \tno viewer listens on [%s:%d] to receive the trajectories", _hostname.c_str(), _port);
     }
     _connected = true;
@@ -95,18 +95,18 @@ GlanceClient::~GlanceClient()
 int GlanceClient::createClientSocket(const char* host, unsigned short port)
 {
     if (host == nullptr) {
-        RunContext::Current().PrintError("%s", "invalid parameter");
-        RunContext::Current().PrintError("%s", "lookupHostAddress() failed");
+        _context.PrintError("%s", "invalid parameter");
+        _context.PrintError("%s", "lookupHostAddress() failed");
         return -1;
     }
     const in_addr_t address = LookupHostAddress(host);
     if (address == INADDR_NONE) {
-        RunContext::Current().PrintError("%s", "lookupHostAddress() failed");
+        _context.PrintError("%s", "lookupHostAddress() failed");
         return -1;
     }
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) {
-        RunContext::Current().PrintError("%s", "socket creation failed");
+        _context.PrintError("%s", "socket creation failed");
         return -1;
     }
     sockaddr_in target{};
@@ -114,7 +114,7 @@ int GlanceClient::createClientSocket(const char* host, unsigned short port)
     target.sin_port = htons(port);
     target.sin_addr.s_addr = address;
     if (!ConnectWithin(fd, target, _sendTimeout)) {
-        RunContext::Current().PrintError("%s", "connect() failed");
+        _context.PrintError("%s", "connect() failed");
         ::close(fd);
         return -1;
     }
@@ -146,7 +146,7 @@ bool GlanceClient::SendAll(const char* data, size_t length)
 bool GlanceClient::sendData(const char* text)
 {
     if (text == nullptr) {
-        RunContext::Current().PrintError("%s", "invalid message buffer!");
+        _context.PrintError("%s", "invalid message buffer!");
         return false;
     }
     return sendData(text, std::strlen(text));
@@ -155,21 +155,21 @@ bool GlanceClient::sendData(const char* text)
 bool GlanceClient::sendData(const char* data, size_t length)
 {
     if (data == nullptr) {
-        RunContext::Current().PrintError("%s", "invalid message buffer!");
+        _context.PrintError("%s", "invalid message buffer!");
         return false;
     }
     if (!_connected)
         return false;
     const std::string lengthLine = StringFormat("%zu\n", length);
     if (!SendAll(lengthLine.data(), lengthLine.size())) {
-        RunContext::Current().PrintError("%s", "sending message Size failed");
-        RunContext::Current().PrintError("%s", "leaving sendMessage()");
+        _context.PrintError("%s", "sending message Size failed");
+        _context.PrintError("%s", "leaving sendMessage()");
         Drop();
         return false;
     }
     if (!SendAll(data, length)) {
-        RunContext::Current().PrintError("%s", "sending message failed");
-        RunContext::Current().PrintError("%s", "leaving sendMessage()");
+        _context.PrintError("%s", "sending message failed");
+        _context.PrintError("%s", "leaving sendMessage()");
         Drop();
         return false;
     }
@@ -187,9 +187,9 @@ bool GlanceClient::Reconnect()
 void GlanceClient::close()
 {
     if (_connected && shutdown(_socket, SHUT_RDWR) != 0) {
-        RunContext::Current().PrintError("%s", "shutdown() failed");
-        RunContext::Current().PrintError("%s", "shutdown and close socket failed!");
-        RunContext::Current().PrintError("%s", "leaving main() with error");
+        _context.PrintError("%s", "shutdown() failed");
+        _context.PrintError("%s", "shutdown and close socket failed!");
+        _context.PrintError("%s", "leaving main() with error");
     }
     Drop();
 }

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+class RunContext;
+
 // A small blocking TCP client that sends length-prefixed text messages to a viewer: the length
 // in bytes as a decimal line ("1234\n"), then the bytes. Nothing is read back.
 // A viewer that goes away or stops reading never stops the process: sends do not raise SIGPIPE
@@ -12,7 +14,8 @@ class GlanceClient {
 public:
     // Connects at once; a viewer that cannot be reached is fatal.
     // sendTimeout: seconds a connect or a stalled send may wait, > 0.
-    GlanceClient(std::string hostname, unsigned short port, double sendTimeout = 5.0);
+    // context: where failures are reported (not owned, must outlive the client).
+    GlanceClient(RunContext& context, std::string hostname, unsigned short port, double sendTimeout = 5.0);
     GlanceClient(const GlanceClient&) = delete;
     GlanceClient& operator=(const GlanceClient&) = delete;
     virtual ~GlanceClient();
@@ -43,6 +46,7 @@ private:
     // Marks the connection lost and releases its socket.
     void Drop();
 
+    RunContext& _context; // not owned
     bool _connected;
     int _socket;
     std::string _hostname;

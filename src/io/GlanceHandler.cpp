@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/FatalError.h"
+#include "base/RunContext.h"
 #include "io/GlanceClient.h"
 
 namespace {
@@ -26,10 +27,14 @@ unsigned short CheckedPort(const std::string& hostname, int port)
 
 } // namespace
 
-GlanceHandler::GlanceHandler(const std::string& hostname, int port) : GlanceHandler(hostname, port, Options()) {}
+GlanceHandler::GlanceHandler(RunContext& context, const std::string& hostname, int port)
+    : GlanceHandler(context, hostname, port, Options())
+{
+}
 
-GlanceHandler::GlanceHandler(const std::string& hostname, int port, const Options& options)
-    : _client(std::make_unique<GlanceClient>(hostname, CheckedPort(hostname, port), options.sendTimeout)),
+GlanceHandler::GlanceHandler(RunContext& context, const std::string& hostname, int port, const Options& options)
+    : _context(context),
+      _client(std::make_unique<GlanceClient>(context, hostname, CheckedPort(hostname, port), options.sendTimeout)),
       _tags{"<trajectoriesDataset>", "</trajectoriesDataset>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"},
       _options(options)
 {
@@ -69,7 +74,7 @@ bool GlanceHandler::Send(const std::string& block)
     if (!_warned) {
         _warned = true;
         _lastAttempt = std::chrono::steady_clock::now();
-        Log->Write("WARNING: \tstreaming to [%s:%d] failed: the viewer is gone. The run goes on "
+        _context.Log().Write("WARNING: \tstreaming to [%s:%d] failed: the viewer is gone. The run goes on "
                    "without streaming",
                    _client->GetHostname().c_str(), _client->GetPort());
     }
@@ -86,12 +91,12 @@ bool GlanceHandler::TryReconnect()
     _lastAttempt = now;
     if (!_client->Reconnect()) {
         if (++_failedRetries == _options.maxRetries)
-            Log->Write("INFO: \tstreaming to [%s:%d] stopped after %d failed reconnections",
+            _context.Log().Write("INFO: \tstreaming to [%s:%d] stopped after %d failed reconnections",
                        _client->GetHostname().c_str(), _client->GetPort(), _failedRetries);
         return false;
     }
     _warned = false;
     _failedRetries = 0;
-    Log->Write("INFO: \tstreaming to [%s:%d] again", _client->GetHostname().c_str(), _client->GetPort());
+    _context.Log().Write("INFO: \tstreaming to [%s:%d] again", _client->GetHostname().c_str(), _client->GetPort());
     return true;
 }

@@ -8,6 +8,8 @@
 
 #include "base/OutputHandler.h"
 
+class RunContext;
+
 class GlanceClient;
 
 // Trajectory sink that streams every block to a viewer over TCP (see GlanceClient for the wire
@@ -25,8 +27,9 @@ public:
     };
 
     // Connects at once; a port outside 1..65535 or an unreachable viewer is fatal.
-    GlanceHandler(const std::string& hostname, int port);
-    GlanceHandler(const std::string& hostname, int port, const Options& options);
+    // context: the run's log (not owned, must outlive the handler).
+    GlanceHandler(RunContext& context, const std::string& hostname, int port);
+    GlanceHandler(RunContext& context, const std::string& hostname, int port, const Options& options);
     GlanceHandler(const GlanceHandler&) = delete;
     GlanceHandler& operator=(const GlanceHandler&) = delete;
     ~GlanceHandler() override;
@@ -42,6 +45,7 @@ private:
     // Tries a reconnection when one is due; true when the connection is usable again.
     bool TryReconnect();
 
+    RunContext& _context;                  // not owned
     std::unique_ptr<GlanceClient> _client; // owned
     std::vector<std::string> _tags;
     Options _options;

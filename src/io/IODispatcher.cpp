@@ -4,12 +4,16 @@
 
 #include <vector>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 
 #include "base/FatalError.h"
 #include "base/OutputHandler.h"
+#include "base/ThreadHandOver.h"
 #include "building/Building.h"
 #include "building/Crossing.h"
 #include "building/Hline.h"
@@ -21,6 +25,23 @@
 namespace {
 // Radians to degrees.
 constexpr double RAD_TO_DEG = 57.29577951308232;
+
+// Appends the printf-style text to out, through a local buffer when it fits.
+__attribute__((format(printf, 2, 3))) void AppendFormat(std::string& out, const char* format, ...)
+{
+    char local[512];
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int size = std::vsnprintf(local, sizeof local, format, copy);
+    va_end(copy);
+    if (size > 0 && static_cast<size_t>(size) < sizeof local)
+        out.append(local, static_cast<size_t>(size));
+    else if (size > 0)
+        out += StringFormatV(format, args);
+    va_end(args);
+}
 } // namespace
 
 IODispatcher::IODispatcher() = default;
@@ -46,13 +67,25 @@ const std::vector<OutputHandler*>& IODispatcher::GetIOHandlers() const
     return _outputHandlers;
 }
 
-void IODispatcher::Write(const std::string& text)
+void IODispatcher::Write(std::string text)
 {
-    for (OutputHandler* ioh : _outputHandlers)
-        ioh->Write(text);
+    // The last sink takes the text itself: a frame is not copied once more.
+    for (size_t i = 0; i < _outputHandlers.size(); ++i) {
+        if (i + 1 < _outputHandlers.size())
+            _outputHandlers[i]->Write(text);
+        else
+            _outputHandlers[i]->Write(std::move(text));
+    }
 }
 
 std::string IODispatcher::WritePed(Pedestrian* ped, const double* elevation)
+{
+    std::string line;
+    AppendPed(line, ped, elevation);
+    return line;
+}
+
+void IODispatcher::AppendPed(std::string& out, Pedestrian* ped, const double* elevation)
 {
     const double v0 = ped->GetV0Norm();
     if (v0 == 0.0) {
@@ -61,13 +94,13 @@ std::string IODispatcher::WritePed(Pedestrian* ped, const double* elevation)
     const JEllipse& ellipse = ped->GetEllipse();
     const double angle = std::atan2(ellipse.GetSinPhi(), ellipse.GetCosPhi()) * RAD_TO_DEG;
     const int color = static_cast<int>(ped->GetV().Norm() / v0 * 255);
-    std::string line = StringFormat("<agent ID=\"%d\"\txPos=\"%.2f\"\tyPos=\"%.2f\"\tradiusA=\"%.2f\"\tradiusB=\"%.2f\""
-                                    "\tellipseOrientation=\"%.2f\" ellipseColor=\"%d\"",
-                                    ped->GetID(), ped->GetPos().GetX() * 100, ped->GetPos().GetY() * 100,
-                                    ped->GetLargerAxis() * 100, ped->GetSmallerAxis() * 100, angle, color);
+    AppendFormat(out, "<agent ID=\"%d\"\txPos=\"%.2f\"\tyPos=\"%.2f\"\tradiusA=\"%.2f\"\tradiusB=\"%.2f\""
+                      "\tellipseOrientation=\"%.2f\" ellipseColor=\"%d\"",
+                 ped->GetID(), ped->GetPos().GetX() * 100, ped->GetPos().GetY() * 100,
+                 ped->GetLargerAxis() * 100, ped->GetSmallerAxis() * 100, angle, color);
     if (elevation != nullptr)
-        line += StringFormat("\tzPos=\"%.2f\"", *elevation * 100);
-    return line + "/>\n";
+        AppendFormat(out, "\tzPos=\"%.2f\"", *elevation * 100);
+    out += "/>\n";
 }
 
 void IODispatcher::WriteHeader(int /*nPeds*/, double fps, Building* building, int seed)
@@ -128,8 +161,18 @@ void IODispatcher::WriteGeometry(Building* building)
 
 void IODispatcher::WriteFrame(int frameNr, Building* building)
 {
-    std::string text = StringFormat("<frame ID=\"%d\">\n", frameNr);
-    // The elevation tells the floors apart where there are several.
+    // Where every sink takes parts, the frame goes out in parts instead of being held whole: a
+    // frame of a million agents is some 130 MB.
+    bool parts = !_outputHandlers.empty();
+    for (const OutputHandler* ioh : _outputHandlers)
+        parts = parts && ioh->AcceptsParts();
+    // The agents in the order of the file, with their elevations where there are several floors.
+    // A frame that cannot be written is refused before any part of it is written.
+    struct Agent {
+        Pedestrian* ped;
+        double z; // metres
+    };
+    std::vector<Agent> agents;
     const bool floors = Floors::Count(*building) > 1;
     for (int i = 0; i < building->GetNumberOfRooms(); i++) {
         Room* room = building->GetRoom(i);
@@ -137,13 +180,49 @@ void IODispatcher::WriteFrame(int frameNr, Building* building)
             SubRoom* sub = room->GetSubRoom(k);
             for (int j = 0; j < sub->GetNumberOfPedestrians(); j++) {
                 Pedestrian* ped = sub->GetPedestrian(j);
-                const double z = sub->GetFloorElevation(ped->GetPos());
-                text += WritePed(ped, floors ? &z : nullptr);
+                if (ped->GetV0Norm() == 0.0)
+                    Fatal("ERROR: IODispatcher::WritePed()\t v0=0");
+                agents.push_back({ped, floors ? sub->GetFloorElevation(ped->GetPos()) : 0.0});
+            }
+        }
+    }
+    std::string text = StringFormat("<frame ID=\"%d\">\n", frameNr);
+    if (!parts)
+        text.reserve(agents.size() * 160 + 64); // about the length of an agent line
+    // Blocks of agents formatted on threads, then passed on in order.
+    constexpr size_t kBlock = 4096;
+    const size_t blocks = (agents.size() + kBlock - 1) / kBlock;
+    const int threads = static_cast<int>(std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(_threads), blocks)));
+    std::vector<std::string> formatted(static_cast<size_t>(threads));
+    for (size_t first = 0; first < blocks; first += static_cast<size_t>(threads)) {
+        const long count = static_cast<long>(std::min(blocks - first, static_cast<size_t>(threads)));
+        HandOver(&agents);
+#pragma omp parallel num_threads(threads)
+        {
+            TakeOver(&agents);
+#pragma omp for schedule(static, 1)
+            for (long b = 0; b < count; ++b) {
+                std::string& out = formatted[static_cast<size_t>(b)];
+                out.clear();
+                const size_t begin = (first + static_cast<size_t>(b)) * kBlock;
+                const size_t end = std::min(agents.size(), begin + kBlock);
+                for (size_t a = begin; a < end; ++a)
+                    AppendPed(out, agents[a].ped, floors ? &agents[a].z : nullptr);
+            }
+            HandOver(&formatted);
+        }
+        TakeOver(&formatted);
+        for (long b = 0; b < count; ++b) {
+            text += formatted[static_cast<size_t>(b)];
+            if (parts) {
+                for (OutputHandler* ioh : _outputHandlers)
+                    ioh->WritePart(text);
+                text.clear();
             }
         }
     }
     text += "</frame>\n";
-    Write(text);
+    Write(std::move(text));
 }
 
 void IODispatcher::SetRunEnd(double time, int agents)

@@ -22,6 +22,8 @@ public:
     // The time step (seconds, > 0) and the steps between two frames (>= 1) that the header
     // states beside the frame rate; without it the header names the frame rate only.
     void SetTiming(double dt, int frameInterval);
+    // Threads that format the agent lines of a frame (>= 1; the text is the same for any count).
+    void SetThreads(int threads) { _threads = threads < 1 ? 1 : threads; }
 
     // nPeds is not used: the agents count is the building's at the time of the call.
     // fps: the rate of the frames written (frames per second).
@@ -37,15 +39,18 @@ public:
     void AddIO(std::unique_ptr<OutputHandler> ioh);
     const std::vector<OutputHandler*>& GetIOHandlers() const;
     // Passes one block of text to every sink, in the order they were added.
-    void Write(const std::string& text);
+    void Write(std::string text);
     // The agent line of one pedestrian; a desired speed of 0 is fatal.
     // elevation: metres, written as the attribute zPos (centimetres) when not null; buildings of
     // one floor leave it out.
     std::string WritePed(Pedestrian* ped, const double* elevation = nullptr);
+    // Appends the agent line of WritePed to out.
+    void AppendPed(std::string& out, Pedestrian* ped, const double* elevation = nullptr);
 
 private:
     std::vector<std::unique_ptr<OutputHandler>> _owned; // owned, in the order added
     std::vector<OutputHandler*> _outputHandlers;        // the same sinks, not owning
+    int _threads = 1;                                   // threads formatting a frame
     bool _runEnded = false;                             // SetRunEnd was called
     double _runEndTime = 0.0;                           // s, end of the last time step
     int _runEndAgents = 0;                              // pedestrians inside at the end

@@ -39,7 +39,7 @@ void TrajectoriesVTK::WriteHeader(int, double, Building* building, int)
 
 void TrajectoriesVTK::WriteGeometry(Building* building)
 {
-    NavMesh mesh(building);
+    NavMesh mesh(_context, building);
     mesh.BuildNavMesh();
     Write("DATASET UNSTRUCTURED_GRID");
     Write(PointsBlock(mesh));

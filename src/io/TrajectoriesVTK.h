@@ -5,13 +5,16 @@
 
 #include "io/IODispatcher.h"
 
+class RunContext;
+
 class NavMesh;
 
 // The geometry as a legacy VTK unstructured grid (ASCII): the cells of the building's
 // navigation mesh. No pedestrian data is written.
 class TrajectoriesVTK : public IODispatcher {
 public:
-    TrajectoriesVTK() = default;
+    // context: where the mesh of the geometry reports (not owned, must outlive this).
+    explicit TrajectoriesVTK(RunContext& context) : _context(context) {}
     ~TrajectoriesVTK() override = default;
 
     // The VTK header with the building's caption as title.
@@ -25,6 +28,9 @@ public:
     static std::string PointsBlock(const NavMesh& mesh);
     static std::string CellsBlock(const NavMesh& mesh);
     static std::string CellTypesBlock(const NavMesh& mesh);
+
+private:
+    RunContext& _context; // not owned
 };
 
 #endif

@@ -37,10 +37,11 @@
 #include "agent/Pedestrian.h"
 #include "model/DirectionStrategy.h"
 
-GCFMModel::GCFMModel(DirectionStrategy* dir, double nuPed, double nuWall, double distEffMaxPed,
+GCFMModel::GCFMModel(RunContext& context, DirectionStrategy* dir, double nuPed, double nuWall, double distEffMaxPed,
                      double distEffMaxWall, double intpWidthPed, double intpWidthWall,
                      double maxFPed, double maxFWall)
-    : _direction(dir),
+    : _context(context),
+      _direction(dir),
       _nuPed(nuPed),
       _nuWall(nuWall),
       _intpWidthPed(intpWidthPed),
@@ -368,9 +369,9 @@ void GCFMModel::ReportIssues(const Building& building, const Population& populat
             const Body& other = _snapshot.GetBody(static_cast<size_t>(event.otherEntry));
             switch (event.kind) {
             case PairEventKind::NotANumber:
-                Log->Write("\nNAN return ----> p1=%d p2=%d Frepx=%f, Frepy=%f\n", p->GetID(),
+                _context.Log().Write("\nNAN return ----> p1=%d p2=%d Frepx=%f, Frepy=%f\n", p->GetID(),
                            other.id, event.rejected.GetX(), event.rejected.GetY());
-                Log->Write("ERROR:\t fix this as soon as possible");
+                _context.Log().Write("ERROR:\t fix this as soon as possible");
                 break;
             case PairEventKind::UnknownSubRoom: {
                 // The lookup of the neighbour's subroom ends the run.
@@ -469,12 +470,12 @@ void GCFMModel::RemoveTooFast(double t, const Population& population)
         if (_tooFast[i] == 0)
             continue;
         Pedestrian* p = peds[i].get();
-        RunContext::Current().PrintError("GCFMModel::calculateForce() WARNING: actual velocity (%f) of iped %d is bigger than "
+        _context.PrintError("GCFMModel::calculateForce() WARNING: actual velocity (%f) of iped %d is bigger than "
                 "desired velocity (%f) at time: %fs\n",
                 std::sqrt(p->GetV().NormSquare()), p->GetID(), SpeedBound(*p), t);
-        Log->Write("\tCRITICAL: one ped was removed due to high velocity");
+        _context.Log().Write("\tCRITICAL: one ped was removed due to high velocity");
         // It still takes part in this step and leaves with the next building update.
-        Removal::WithoutExit(p, "faster than its desired speed + 0.5 m/s");
+        Removal::WithoutExit(_context.Log(), p, "faster than its desired speed + 0.5 m/s");
     }
 }
 

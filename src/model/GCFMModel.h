@@ -13,6 +13,7 @@
 #include "model/StepSnapshot.h"
 #include "model/OperationalModel.h"
 
+class RunContext;
 class Building;
 class Clock;
 class DirectionStrategy;
@@ -27,12 +28,13 @@ class Transition;
 // and repelled by nearby pedestrians, walls, obstacle walls and closed or foreign transitions.
 class GCFMModel : public OperationalModel {
 public:
+    // context: the run's log (not owned, must outlive the model);
     // dir: target-point strategy (not owned, must outlive the model); nuPed, nuWall: repulsion
     // strengths (>= 0); distEffMaxPed, distEffMaxWall: interaction cut-offs of the effective
     // distance (metres, > 0); intpWidthPed, intpWidthWall: half-widths of the interpolation bands
     // (metres, > 0); maxFPed: cap factor of the pedestrian repulsion; maxFWall: cap of the wall
     // repulsion.
-    GCFMModel(DirectionStrategy* dir, double nuPed, double nuWall, double distEffMaxPed,
+    GCFMModel(RunContext& context, DirectionStrategy* dir, double nuPed, double nuWall, double distEffMaxPed,
               double distEffMaxWall, double intpWidthPed, double intpWidthWall, double maxFPed,
               double maxFWall);
     ~GCFMModel() override;
@@ -192,6 +194,7 @@ private:
     // Makes the subroom table fit the building; rebuilds the snapshot.
     void PrepareStep(const Building& building, const Population& population);
 
+    RunContext& _context;           // not owned
     DirectionStrategy* _direction;  // not owned
     double _nuPed;
     double _nuWall;

@@ -4,42 +4,79 @@
 
 #include "base/FatalError.h"
 
-CandidatePositions::CandidatePositions(std::vector<Point> positions)
-    : _positions(std::move(positions)),
-      _tree(_positions.size() + 1, 0),
-      _taken(_positions.size(), 0),
-      _free(_positions.size())
+namespace {
+constexpr size_t kBlock = 64;
+
+int FreeCount(uint64_t bits)
 {
-    // Every mark is 1: node i covers the lowbit(i) entries ending at i.
-    for (size_t i = 1; i < _tree.size(); ++i)
-        _tree[i] = static_cast<int>(i & (~i + 1));
-    _topBit = 1;
-    while (_topBit * 2 <= _positions.size())
-        _topBit *= 2;
-    if (_positions.empty())
-        _topBit = 0;
+    return __builtin_popcountll(bits);
+}
+
+// Index of the (rank + 1)-th set bit of bits (rank < FreeCount(bits)): byte by byte, then
+// within the byte.
+size_t SelectBit(uint64_t bits, size_t rank)
+{
+    size_t base = 0;
+    for (;;) {
+        const size_t inByte = static_cast<size_t>(FreeCount(bits & 0xffu));
+        if (rank < inByte)
+            break;
+        rank -= inByte;
+        bits >>= 8;
+        base += 8;
+    }
+    for (; rank > 0; --rank)
+        bits &= bits - 1;
+    return base + static_cast<size_t>(__builtin_ctzll(bits));
+}
+}
+
+CandidatePositions::CandidatePositions(std::vector<Point> positions)
+    : _positions(std::move(positions)), _free(_positions.size())
+{
+    const size_t n = _positions.size();
+    const size_t blocks = (n + kBlock - 1) / kBlock;
+    _bits.assign(blocks, ~uint64_t{0});
+    if (n % kBlock != 0)
+        _bits.back() = (uint64_t{1} << (n % kBlock)) - 1;
+    // Linear build: each node adds its sum to its parent.
+    _tree.assign(blocks + 1, 0);
+    for (size_t i = 1; i <= blocks; ++i) {
+        _tree[i] += FreeCount(_bits[i - 1]);
+        const size_t parent = i + (i & (~i + 1));
+        if (parent <= blocks)
+            _tree[parent] += _tree[i];
+    }
+    _topBit = 0;
+    if (blocks > 0) {
+        _topBit = 1;
+        while (_topBit * 2 <= blocks)
+            _topBit *= 2;
+    }
 }
 
 Point CandidatePositions::Take(size_t k)
 {
     if (k >= _free)
         Fatal("ERROR: \tCandidatePositions: position %zu taken of %zu free", k, _free);
-    // Descend to the largest prefix holding at most k free positions: the next one is the k-th.
-    size_t pos = 0;
+    // Descend to the largest run of blocks holding at most k free positions: the k-th free
+    // position lies in the block after it.
+    size_t block = 0;
     size_t rest = k;
     for (size_t step = _topBit; step > 0; step /= 2) {
-        const size_t next = pos + step;
+        const size_t next = block + step;
         if (next < _tree.size() && static_cast<size_t>(_tree[next]) <= rest) {
-            pos = next;
+            block = next;
             rest -= static_cast<size_t>(_tree[next]);
         }
     }
-    // pos is the 1-based prefix; the candidate found has the 0-based index pos.
-    for (size_t i = pos + 1; i < _tree.size(); i += i & (~i + 1))
+    // block is the 0-based index of the block found.
+    const size_t bit = SelectBit(_bits[block], rest);
+    _bits[block] &= ~(uint64_t{1} << bit);
+    for (size_t i = block + 1; i < _tree.size(); i += i & (~i + 1))
         --_tree[i];
-    _taken[pos] = 1;
     --_free;
-    return _positions[pos];
+    return _positions[block * kBlock + bit];
 }
 
 std::vector<Point> CandidatePositions::Remaining() const
@@ -47,7 +84,7 @@ std::vector<Point> CandidatePositions::Remaining() const
     std::vector<Point> result;
     result.reserve(_free);
     for (size_t i = 0; i < _positions.size(); ++i)
-        if (!_taken[i])
+        if ((_bits[i / kBlock] >> (i % kBlock)) & 1u)
             result.push_back(_positions[i]);
     return result;
 }

@@ -2,14 +2,16 @@
 #define ZEN_POPULATION_CANDIDATEPOSITIONS_H
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "geometry/Point.h"
 
 // The free start positions of a subroom, from which placements are taken one by one. Take(k)
 // removes and returns the k-th position still free, counted in the original order, exactly as
-// erasing entry k from a list of the free positions would; a Fenwick tree over the taken marks
-// finds it in O(log n) instead of moving the rest of the list.
+// erasing entry k from a list of the free positions would. The free marks are bits, 64 to a
+// block; a Fenwick tree over the blocks' free counts finds the block in O(log n) in a tree small
+// enough for the cache, and the bit is found within its block.
 class CandidatePositions {
 public:
     CandidatePositions() = default;
@@ -26,10 +28,10 @@ public:
 
 private:
     std::vector<Point> _positions; // every candidate, taken or not
-    std::vector<int> _tree;        // Fenwick tree (1-based) of the free marks of _positions
-    std::vector<char> _taken;      // per candidate: taken already
+    std::vector<uint64_t> _bits;   // per block of 64 candidates: bit j set while j is free
+    std::vector<int> _tree;        // Fenwick tree (1-based) of the blocks' free counts
     size_t _free = 0;              // positions still free
-    size_t _topBit = 0;            // highest power of two <= _positions.size() (0 when empty)
+    size_t _topBit = 0;            // highest power of two <= number of blocks (0 when none)
 };
 
 #endif

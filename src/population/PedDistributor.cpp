@@ -15,6 +15,7 @@
 
 #include "base/CheckReport.h"
 #include "base/FatalError.h"
+#include "base/ThreadHandOver.h"
 #include "base/OutputHandler.h"
 #include "base/ValueRange.h"
 #include "base/XmlInput.h"
@@ -95,10 +96,10 @@ const char* ChildText(const tinyxml2::XMLElement* element, const char* name)
 }
 
 // Loads the persons file and returns its root; every failure is fatal (throws FatalError).
-const tinyxml2::XMLElement* LoadPersons(tinyxml2::XMLDocument& doc, const std::string& file)
+const tinyxml2::XMLElement* LoadPersons(OutputHandler& log, tinyxml2::XMLDocument& doc, const std::string& file)
 {
     if (doc.LoadFile(file.c_str()) != tinyxml2::XML_SUCCESS) {
-        Log->Write("ERROR: \t%s", doc.ErrorStr());
+        log.Write("ERROR: \t%s", doc.ErrorStr());
         Fatal("ERROR: \t could not parse the person file");
     }
     const tinyxml2::XMLElement* const root = doc.RootElement();
@@ -113,13 +114,13 @@ const tinyxml2::XMLElement* LoadPersons(tinyxml2::XMLDocument& doc, const std::s
 
 // The router with the configured id, else the default (local shortest) router with a warning.
 // A pedestrian never goes on without a router: no default router either is fatal (throws FatalError).
-Router* ResolveRouter(const RoutingEngine* engine, int routerID, int pedID)
+Router* ResolveRouter(OutputHandler& log, const RoutingEngine* engine, int routerID, int pedID)
 {
     Router* router = nullptr;
     if (routerID != -1)
         router = engine->GetRouter(routerID);
     if (router == nullptr) {
-        Log->Write("WARNING: \tNo router was set for ped [%d]. Default router will be used!", pedID);
+        log.Write("WARNING: \tNo router was set for ped [%d]. Default router will be used!", pedID);
         router = engine->GetRouter(ROUTING_LOCAL_SHORTEST);
     }
     if (router == nullptr) {
@@ -210,28 +211,30 @@ std::unique_ptr<Pedestrian> TakePlaced(PedDistributor::Placed& placed, const Ped
 
 } // namespace
 
-PedDistributor::PedDistributor(RandomSource* source)
-    : _random(source != nullptr ? source : &RunContext::Current().GetRandom()),
-      _v0(std::make_unique<Equal>(1.24, 0.26, _random)),
-      _bmax(std::make_unique<Equal>(0.25, 0.001, _random)),
-      _bmin(std::make_unique<Equal>(0.2, 0.001, _random)),
-      _atau(std::make_unique<Equal>(0.53, 0.001, _random)),
-      _amin(std::make_unique<Equal>(0.18, 0.001, _random)),
-      _tau(std::make_unique<Equal>(0.5, 0.001, _random))
+PedDistributor::PedDistributor(RunContext& context)
+    : _context(context),
+      _random(&context.GetRandom()),
+      _v0(std::make_unique<Equal>(1.24, 0.26, *_random)),
+      _bmax(std::make_unique<Equal>(0.25, 0.001, *_random)),
+      _bmin(std::make_unique<Equal>(0.2, 0.001, *_random)),
+      _atau(std::make_unique<Equal>(0.53, 0.001, *_random)),
+      _amin(std::make_unique<Equal>(0.18, 0.001, *_random)),
+      _tau(std::make_unique<Equal>(0.5, 0.001, *_random))
 {
 }
 
 PedDistributor::PedDistributor(double v0Mu, double v0Sigma, double bmaxMu, double bmaxSigma,
                                double bminMu, double bminSigma, double atauMu, double atauSigma,
                                double aminMu, double aminSigma, double tauMu, double tauSigma,
-                               RandomSource* source)
-    : _random(source != nullptr ? source : &RunContext::Current().GetRandom()),
-      _v0(std::make_unique<Equal>(v0Mu, v0Sigma, _random)),
-      _bmax(std::make_unique<Equal>(bmaxMu, bmaxSigma, _random)),
-      _bmin(std::make_unique<Equal>(bminMu, bminSigma, _random)),
-      _atau(std::make_unique<Equal>(atauMu, atauSigma, _random)),
-      _amin(std::make_unique<Equal>(aminMu, aminSigma, _random)),
-      _tau(std::make_unique<Equal>(tauMu, tauSigma, _random))
+                               RunContext& context)
+    : _context(context),
+      _random(&context.GetRandom()),
+      _v0(std::make_unique<Equal>(v0Mu, v0Sigma, *_random)),
+      _bmax(std::make_unique<Equal>(bmaxMu, bmaxSigma, *_random)),
+      _bmin(std::make_unique<Equal>(bminMu, bminSigma, *_random)),
+      _atau(std::make_unique<Equal>(atauMu, atauSigma, *_random)),
+      _amin(std::make_unique<Equal>(aminMu, aminSigma, *_random)),
+      _tau(std::make_unique<Equal>(tauMu, tauSigma, *_random))
 {
     RequireFiniteRange("v0", v0Mu, v0Sigma);
     RequireFiniteRange("b_max", bmaxMu, bmaxSigma);
@@ -258,10 +261,10 @@ std::string PedDistributor::writeParameter() const
 void PedDistributor::InitDistributor(const std::string& file)
 {
     _personsFile = file;
-    Log->Write("INFO: \tLoading and parsing the persons file");
+    _context.Log().Write("INFO: \tLoading and parsing the persons file");
 
     _persons = std::make_unique<tinyxml2::XMLDocument>();
-    const tinyxml2::XMLElement* const root = LoadPersons(*_persons, file);
+    const tinyxml2::XMLElement* const root = LoadPersons(_context.Log(), *_persons, file);
 
     const tinyxml2::XMLElement* const distribution = root->FirstChildElement("distribution");
     if (distribution == nullptr) {
@@ -269,7 +272,7 @@ void PedDistributor::InitDistributor(const std::string& file)
     }
     for (const tinyxml2::XMLElement* dist = distribution->FirstChildElement("dist"); dist != nullptr;
          dist = dist->NextSiblingElement("dist")) {
-        WarnUnknownAttributes(dist, {"room_caption", "number", "subroom_id"}, file);
+        WarnUnknownAttributes(_context.Log(), dist, {"room_caption", "number", "subroom_id"}, file);
         // Only a missing attribute is refused; an empty one reads as the text it is.
         const char* const caption = ReadAttribute(dist, {"room_caption", false, nullptr, EmptyAttribute::Given});
         const char* const number = ReadAttribute(dist, {"number", false, nullptr, EmptyAttribute::Given});
@@ -297,7 +300,7 @@ void PedDistributor::InitDistributor(const std::string& file)
             _roomRequests.push_back(request);
         }
     }
-    Log->Write("INFO: \t done with loading and parsing the persons file");
+    _context.Log().Write("INFO: \t done with loading and parsing the persons file");
 }
 
 std::vector<Point> PedDistributor::PossiblePositions(SubRoom* subroom) const
@@ -344,28 +347,53 @@ std::vector<Point> PedDistributor::PossiblePositions(SubRoom* subroom) const
     if (xmax - xmin < kNarrow)
         return PositionsOnFixX(xmin, xmax, ymin, ymax, subroom, kClearance, kClearance, dy);
 
-    // Column by column; y is stepped before each test, so a column starts at ymin + dy.
-    for (double x = xmin; x < xmax; x += dx) {
-        for (double y = ymin; y < ymax;) {
-            y += dy;
-            const Point pos(x, y);
-            if (!subroom->IsInSubRoom(pos))
-                continue;
-            if (!FarFromWalls(subroom->GetAllWalls(), pos, kClearance))
-                continue;
-            if (!FarFromDoors(subroom, pos, kClearance))
-                continue;
-            bool clear = true;
-            for (const Obstacle* obstacle : subroom->GetAllObstacles()) {
-                if (!FarFromWalls(obstacle->GetAllWalls(), pos, kClearance)
-                    || (obstacle->GetClosed() == 1 && obstacle->Contains(pos))) {
-                    clear = false;
-                    break;
+    // Column by column; y is stepped before each test, so a column starts at ymin + dy. The
+    // columns are searched on threads, each into a list of its own, joined in column order.
+    std::vector<double> columns;
+    for (double x = xmin; x < xmax; x += dx)
+        columns.push_back(x);
+    std::vector<std::vector<Point>> found(columns.size());
+    const long count = static_cast<long>(columns.size());
+    const int threads = static_cast<int>(std::max<size_t>(1, std::min(static_cast<size_t>(_threads), columns.size() / 4)));
+    HandOver(&columns);
+#pragma omp parallel num_threads(threads)
+    {
+        TakeOver(&columns);
+#pragma omp for schedule(dynamic, 2)
+        for (long c = 0; c < count; ++c) {
+            const double x = columns[static_cast<size_t>(c)];
+            std::vector<Point>& column = found[static_cast<size_t>(c)];
+            for (double y = ymin; y < ymax;) {
+                y += dy;
+                const Point pos(x, y);
+                if (!subroom->IsInSubRoom(pos))
+                    continue;
+                if (!FarFromWalls(subroom->GetAllWalls(), pos, kClearance))
+                    continue;
+                if (!FarFromDoors(subroom, pos, kClearance))
+                    continue;
+                bool clear = true;
+                for (const Obstacle* obstacle : subroom->GetAllObstacles()) {
+                    if (!FarFromWalls(obstacle->GetAllWalls(), pos, kClearance)
+                        || (obstacle->GetClosed() == 1 && obstacle->Contains(pos))) {
+                        clear = false;
+                        break;
+                    }
                 }
+                if (clear)
+                    column.push_back(pos);
             }
-            if (clear)
-                positions.push_back(pos);
         }
+        HandOver(&found);
+    }
+    TakeOver(&found);
+    size_t total = 0;
+    for (const std::vector<Point>& column : found)
+        total += column.size();
+    positions.reserve(total);
+    for (std::vector<Point>& column : found) {
+        positions.insert(positions.end(), column.begin(), column.end());
+        std::vector<Point>().swap(column);
     }
     return positions;
 }
@@ -431,7 +459,7 @@ void PedDistributor::DistributeInSubRoom(SubRoom* subroom, int n, CandidatePosit
               "Anzahl: %d\n",
               n, subroom->GetSubRoomID(), available);
     }
-    Log->Write("\t\tVerteilung von %d Fußgängern! Maximale Anzahl: %d", n, available);
+    _context.Log().Write("\t\tVerteilung von %d Fußgängern! Maximale Anzahl: %d", n, available);
     for (int i = 0; i < n; ++i) {
         std::unique_ptr<Pedestrian> ped = NewPedestrian(*nextID);
         const size_t index = static_cast<size_t>(_random->Draw()) % positions.Size();
@@ -456,7 +484,7 @@ int PedDistributor::DistributeSubroomRequests(Building* building, Candidates& po
         const int subroomIndex = request.GetSubroomID();
         // A request for nobody (fewer is refused when read) is skipped.
         if (number < 1) {
-            Log->Write("WARNING: \tthe <dist> of room <%s> asks for no pedestrian: skipped", room->GetCaption().c_str());
+            _context.Log().Write("WARNING: \tthe <dist> of room <%s> asks for no pedestrian: skipped", room->GetCaption().c_str());
             continue;
         }
         if (subroomIndex < 0 || subroomIndex >= room->GetNumberOfSubRooms()) {
@@ -471,7 +499,7 @@ int PedDistributor::DistributeSubroomRequests(Building* building, Candidates& po
                   "Anzahl: %d\n",
                   number, room->GetID(), available);
         }
-        Log->Write("INFO: \tVerteilung von %d Fußgängern in [%d/%d]! Maximale Anzahl: %d", number,
+        _context.Log().Write("INFO: \tVerteilung von %d Fußgängern in [%d/%d]! Maximale Anzahl: %d", number,
                    room->GetID(), subroomIndex, available);
         DistributeInSubRoom(room->GetSubRoom(subroomIndex), number, list, room->GetID(), nextID,
                             placed[r][static_cast<size_t>(subroomIndex)]);
@@ -492,7 +520,7 @@ int PedDistributor::DistributeRoomRequests(Building* building, Candidates& posit
         std::vector<CandidatePositions>& roomPositions = positions[r];
         const int number = request.GetNumberOfPedestrian();
         if (number <= 0) {
-            Log->Write("WARNING: \tthe <dist> of room <%s> asks for no pedestrian: skipped", room->GetCaption().c_str());
+            _context.Log().Write("WARNING: \tthe <dist> of room <%s> asks for no pedestrian: skipped", room->GetCaption().c_str());
             continue;
         }
         const std::vector<SubRoom*>& subrooms = room->GetAllSubRooms();
@@ -540,7 +568,7 @@ int PedDistributor::DistributeRoomRequests(Building* building, Candidates& posit
 
 int PedDistributor::Distribute(Building* building, RoutingEngine* engine, Population& population) const
 {
-    Log->Write("INFO: \tInit Distribute");
+    _context.Log().Write("INFO: \tInit Distribute");
     if (engine == nullptr) {
         Fatal("ERROR: \tThe building has no routing engine: cannot distribute the pedestrians");
     }
@@ -574,7 +602,7 @@ int PedDistributor::Distribute(Building* building, RoutingEngine* engine, Popula
     // The document InitDistributor read; without one, the file is read now.
     tinyxml2::XMLDocument doc;
     const tinyxml2::XMLElement* const root =
-        _persons != nullptr ? _persons->RootElement() : LoadPersons(doc, _personsFile);
+        _persons != nullptr ? _persons->RootElement() : LoadPersons(_context.Log(), doc, _personsFile);
 
     std::set<int> personIDs; // a second element for the same id would silently redo the first
     for (const tinyxml2::XMLElement* person = root->FirstChildElement("person"); person != nullptr;
@@ -639,38 +667,104 @@ int PedDistributor::Distribute(Building* building, RoutingEngine* engine, Popula
     return distributed;
 }
 
+namespace {
+// A start point: position (metres), floor elevation (metres), pedestrian id.
+struct StartPoint {
+    double x, y, z;
+    int id;
+};
+
+// True when two of the points lie less than same (metres) apart on one floor. Binned by x into
+// strips of twice that width, sorted by strip and y: a pair can only lie in one strip or in
+// neighbouring ones, within same in y.
+bool AnySharedStart(const std::vector<StartPoint>& points, double same)
+{
+    struct Key {
+        double strip, y; // strip index, y (metres)
+        size_t point;    // index in points
+    };
+    const double strip = 2.0 * same;
+    std::vector<Key> order(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        order[i] = {std::floor(points[i].x / strip), points[i].y, i};
+    std::sort(order.begin(), order.end(), [](const Key& a, const Key& b) {
+        if (a.strip != b.strip)
+            return a.strip < b.strip;
+        return a.y < b.y;
+    });
+    const auto near = [&](const Key& a, const Key& b) {
+        const StartPoint& p = points[a.point];
+        const StartPoint& q = points[b.point];
+        const Point d = Point(q.x, q.y) - Point(p.x, p.y);
+        return d.NormSquare() < same * same && Floors::SameFloor(p.z, q.z);
+    };
+    // The strips as runs of order: [begin, end), the next one [end, nextEnd).
+    size_t begin = 0;
+    while (begin < order.size()) {
+        const double s = order[begin].strip;
+        size_t end = begin;
+        while (end < order.size() && order[end].strip == s)
+            ++end;
+        size_t nextEnd = end;
+        while (nextEnd < order.size() && order[nextEnd].strip == s + 1.0)
+            ++nextEnd;
+        for (size_t at = begin; at < end; ++at) {
+            const Key& a = order[at];
+            // Later ones of the same strip, while less than same above in y.
+            for (size_t j = at + 1; j < end && order[j].y - a.y < same; ++j)
+                if (near(a, order[j]))
+                    return true;
+            // The next strip, from the first one less than same below in y.
+            auto it = std::lower_bound(order.begin() + static_cast<long>(end),
+                                       order.begin() + static_cast<long>(nextEnd), a.y - same,
+                                       [](const Key& b, double y) { return b.y < y; });
+            for (; it != order.begin() + static_cast<long>(nextEnd) && it->y - a.y < same; ++it)
+                if (near(a, *it))
+                    return true;
+        }
+        begin = end;
+    }
+    return false;
+}
+}
+
 void PedDistributor::RefuseSharedStartPoints(const Building* building, const Placed& placed)
 {
     // Two bodies whose centres lie within 1 mm of each other have no direction to repel each
     // other in, and a start point is never meant to be shared: refuse them before the run.
     constexpr double kSame = 0.001;  // metres
-    std::vector<const Pedestrian*> peds;
-    std::map<const Pedestrian*, double> floorOf; // metres: bodies on different floors do not meet
+    std::vector<StartPoint> points; // bodies on different floors (z) do not meet
+    bool finite = true;
     const std::vector<Room*>& rooms = building->GetAllRooms();
     for (size_t r = 0; r < placed.size(); ++r) {
         for (size_t k = 0; k < placed[r].size(); ++k) {
             const SubRoom* const subroom = rooms[r]->GetAllSubRooms()[k];
             for (const std::unique_ptr<Pedestrian>& ped : placed[r][k]) {
-                peds.push_back(ped.get());
-                floorOf[ped.get()] = subroom->GetFloorElevation(ped->GetPos());
+                const Point& pos = ped->GetPos();
+                points.push_back({pos.GetX(), pos.GetY(), subroom->GetFloorElevation(pos), ped->GetID()});
+                finite = finite && std::isfinite(pos.GetX()) && std::isfinite(pos.GetY());
             }
         }
     }
+    // Nearly always nobody shares a start point; the search below, which names the pair it
+    // finds first, runs only when one does (or a position is not finite).
+    if (finite && !AnySharedStart(points, kSame))
+        return;
     // Sorted by x (then by id, so the report does not depend on the rooms' order), each
     // pedestrian is compared only with those less than kSame further in x.
-    std::sort(peds.begin(), peds.end(), [](const Pedestrian* a, const Pedestrian* b) {
-        if (a->GetPos().GetX() != b->GetPos().GetX())
-            return a->GetPos().GetX() < b->GetPos().GetX();
-        return a->GetID() < b->GetID();
+    std::sort(points.begin(), points.end(), [](const StartPoint& a, const StartPoint& b) {
+        if (a.x != b.x)
+            return a.x < b.x;
+        return a.id < b.id;
     });
-    for (size_t i = 0; i < peds.size(); ++i) {
-        const Point& a = peds[i]->GetPos();
-        for (size_t j = i + 1; j < peds.size() && peds[j]->GetPos().GetX() - a.GetX() < kSame; ++j) {
-            if ((peds[j]->GetPos() - a).NormSquare() >= kSame * kSame ||
-                !Floors::SameFloor(floorOf[peds[i]], floorOf[peds[j]]))
+    for (size_t i = 0; i < points.size(); ++i) {
+        const Point a(points[i].x, points[i].y);
+        for (size_t j = i + 1; j < points.size() && points[j].x - a.GetX() < kSame; ++j) {
+            if ((Point(points[j].x, points[j].y) - a).NormSquare() >= kSame * kSame ||
+                !Floors::SameFloor(points[i].z, points[j].z))
                 continue;
-            const int first = std::min(peds[i]->GetID(), peds[j]->GetID());
-            const int second = std::max(peds[i]->GetID(), peds[j]->GetID());
+            const int first = std::min(points[i].id, points[j].id);
+            const int second = std::max(points[i].id, points[j].id);
             Fatal("ERROR: \tPeds [%d] and [%d] have the same start point (%f, %f): give every "
                   "pedestrian its own place",
                   first, second, a.GetX(), a.GetY());
@@ -681,7 +775,7 @@ void PedDistributor::RefuseSharedStartPoints(const Building* building, const Pla
 int PedDistributor::ApplyPreMovement(Population& population) const
 {
     return PreMovement::Apply(_persons != nullptr ? _persons->RootElement() : nullptr, _personsFile, population,
-                              *_random);
+                              *_random, _context.Log());
 }
 
 bool PedDistributor::ApplyStairSpeeds(Building* building, Population& population) const
@@ -693,13 +787,13 @@ bool PedDistributor::ApplyStairSpeeds(Building* building, Population& population
 bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
                                  const tinyxml2::XMLElement* person, Placed& placed) const
 {
-    WarnUnknownAttributes(person, {"id", "height", "age", "goal", "wishVelo", "startX", "startY", "gender", "router",
+    WarnUnknownAttributes(_context.Log(), person, {"id", "height", "age", "goal", "wishVelo", "startX", "startY", "gender", "router",
                                    "stair_up", "stair_down"},
                           _personsFile);
     const char* const idText = PersonIdAttribute(person);
     const int id = idText != nullptr ? ParseInt(idText, "the person id", "<person> in file <" + _personsFile + ">") : -1;
     if (id == -1) {
-        Log->Write("WARNING:\tin the person attribute file. The id is mandatory ! skipping the entry");
+        _context.Log().Write("WARNING:\tin the person attribute file. The id is mandatory ! skipping the entry");
         return false;
     }
 
@@ -708,7 +802,7 @@ bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
     // A new pedestrian is owned here until it is placed, so a refused setting frees it.
     std::unique_ptr<Pedestrian> fresh;
     if (ped == nullptr) {
-        Log->Write("WARNING: \t Ped [%d] does not not exit yet. I am creating a new one", id);
+        _context.Log().Write("WARNING: \t Ped [%d] does not not exit yet. I am creating a new one", id);
         fresh = NewPedestrian(id);
         ped = fresh.get();
         created = true;
@@ -735,12 +829,12 @@ bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
     const char* const routerText = GivenAttribute(person, "router");
     const int routerID = routerText != nullptr ? ParseInt(routerText, "the router id", origin) : -1;
     if (routerID == -1) {
-        Log->Write("WARNING: \tNo router was set for ped [%d]. Default router will be used!", id);
+        _context.Log().Write("WARNING: \tNo router was set for ped [%d]. Default router will be used!", id);
         // Null when no default router is configured: a group may still give one, and a placed
         // pedestrian left without any is refused once all settings are applied.
         ped->SetRouter(engine->GetRouter(ROUTING_LOCAL_SHORTEST));
     } else {
-        ped->SetRouter(ResolveRouter(engine, routerID, id));
+        ped->SetRouter(ResolveRouter(_context.Log(), engine, routerID, id));
     }
 
     if (const char* goalText = GivenAttribute(person, "goal")) {
@@ -748,7 +842,7 @@ bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
         if (goal != -1) {
             const int current = ped->GetFinalDestination();
             if (current != -1 && current != goal) {
-                Log->Write("ERROR: \tconflicting final destination for Ped [%d]", id);
+                _context.Log().Write("ERROR: \tconflicting final destination for Ped [%d]", id);
                 Fatal("ERROR: \talready assigned to destination [%d]", current);
             }
             ped->SetFinalDestination(goal);
@@ -803,7 +897,7 @@ bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
                 if (moving == nullptr) {
                     moving = TakePlaced(placed, ped);
                     if (ped->GetRoomID() != -1)
-                        Log->Write("WARNING: \t Ped [%d] does not not exist yet , will be created and "
+                        _context.Log().Write("WARNING: \t Ped [%d] does not not exist yet , will be created and "
                                    "moved to the corresponding room.",
                                    id);
                 }
@@ -828,7 +922,7 @@ bool PedDistributor::ApplyPerson(Building* building, RoutingEngine* engine,
 void PedDistributor::ApplyGroup(const Placed& placed, RoutingEngine* engine,
                                 const tinyxml2::XMLElement* group, int expected) const
 {
-    WarnUnknownAttributes(group, {"id"}, _personsFile);
+    WarnUnknownAttributes(_context.Log(), group, {"id"}, _personsFile);
     const char* const groupText = GivenAttribute(group, "id");
     const int groupID = groupText != nullptr
                             ? ParseInt(groupText, "the group id", "<dist> of <groups> in file <" + _personsFile + ">")
@@ -851,7 +945,7 @@ void PedDistributor::ApplyGroup(const Placed& placed, RoutingEngine* engine,
     const std::string members = texts[3];
 
     if (goal != -1 && trip != -1) {
-        Log->Write("ERROR: \ttrip and goal cannot be set for the same group [%d] !", groupID);
+        _context.Log().Write("ERROR: \ttrip and goal cannot be set for the same group [%d] !", groupID);
         Fatal("ERROR: \tas they might conflict!");
     }
 
@@ -890,7 +984,7 @@ void PedDistributor::ApplyGroup(const Placed& placed, RoutingEngine* engine,
         {
             Pedestrian* const ped = PlacedPedestrian(placed, id);
             if (ped == nullptr) {
-                Log->Write("ERROR:\tID [%d] out of range. The largest allowed ID based on the current "
+                _context.Log().Write("ERROR:\tID [%d] out of range. The largest allowed ID based on the current "
                            "distribution is [%d]",
                            id, PlacedCount(placed));
                 Fatal("ERROR:\tVerify that you have distributed all [%d] pedestrians", expected);
@@ -904,13 +998,13 @@ void PedDistributor::ApplyGroup(const Placed& placed, RoutingEngine* engine,
             if (goal != -1) {
                 const int current = ped->GetFinalDestination();
                 if (current != -1 && current != goal) {
-                    Log->Write("ERROR: \tconflicting final destinations for Ped [%d]", id);
+                    _context.Log().Write("ERROR: \tconflicting final destinations for Ped [%d]", id);
                     Fatal("ERROR: \talready assigned to a destination with ID [%d]", current);
                 }
                 ped->SetFinalDestination(goal);
                 engine->AddFinalDestinationID(goal);
             }
-            ped->SetRouter(ResolveRouter(engine, routerID, id));
+            ped->SetRouter(ResolveRouter(_context.Log(), engine, routerID, id));
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "population/StartDistributionSubroom.h"
 
 class RandomSource;
+class RunContext;
 
 class Building;
 class Population;
@@ -35,14 +36,14 @@ public:
     // The placed lists of the building: per room position, per subroom index.
     using Placed = std::vector<std::vector<PlacedList>>;
 
-    // Default parameter distributions (all uniform). source: where every draw comes from (not
-    // owned; null: the random source of the run context).
-    explicit PedDistributor(RandomSource* source = nullptr);
+    // Default parameter distributions (all uniform). context: the run's log and the random
+    // source every draw comes from (not owned, must outlive this).
+    explicit PedDistributor(RunContext& context);
     // Mean and half-width of every parameter: desired speed (m/s), Bmax (m), Bmin (m), Av (s),
     // Amin (m), relaxation time (s).
     PedDistributor(double v0Mu, double v0Sigma, double bmaxMu, double bmaxSigma, double bminMu,
                    double bminSigma, double atauMu, double atauSigma, double aminMu, double aminSigma,
-                   double tauMu, double tauSigma, RandomSource* source = nullptr);
+                   double tauMu, double tauSigma, RunContext& context);
     virtual ~PedDistributor();
 
     PedDistributor(const PedDistributor&) = delete;
@@ -66,6 +67,9 @@ public:
     // steps follow from the ellipse sizes alone). A model whose bodies are disks of a given
     // diameter asks for that diameter, so that no two start positions overlap.
     void SetMinimalSpacing(double spacing) { _minimalSpacing = spacing; }
+    // Threads that search a subroom's start positions (>= 1; the positions are the same for
+    // any count).
+    void SetThreads(int threads) { _threads = threads < 1 ? 1 : threads; }
     // Places all pedestrians in the loaded building, applies the file's settings with the routers
     // of the engine (not owned; null is fatal) and, when every check has passed, hands every
     // placed pedestrian to the population and lists it in its subroom, in the order of the
@@ -120,8 +124,10 @@ private:
     void ApplyGroup(const Placed& placed, RoutingEngine* engine, const tinyxml2::XMLElement* group,
                     int expected) const;
 
-    RandomSource* _random; // not owned
+    RunContext& _context;  // not owned
+    RandomSource* _random; // not owned: the context's
     double _minimalSpacing = 0.0; // metres
+    int _threads = 1;             // threads searching the start positions
     std::unique_ptr<Distribution> _v0;   // owned; desired speed (m/s)
     std::unique_ptr<Distribution> _bmax; // owned; ellipse Bmax (m)
     std::unique_ptr<Distribution> _bmin; // owned; ellipse Bmin (m)

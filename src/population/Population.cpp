@@ -14,7 +14,6 @@
 #include "base/FatalError.h"
 #include "base/OutputFailure.h"
 #include "base/OutputHandler.h"
-#include "base/StepLog.h"
 #include "agent/Clock.h"
 #include "building/Building.h"
 #include "building/Crossing.h"
@@ -56,7 +55,7 @@ const Crossing* FindDoorByUniqueID(const Building& building, int uid)
 
 } // namespace
 
-Population::Population(const Clock* clock) : _clock(clock) {}
+Population::Population(RunContext& context, const Clock* clock) : _context(context), _clock(clock) {}
 
 Population::~Population()
 {
@@ -67,15 +66,15 @@ Population::~Population()
     const bool wasGood = _pathwayStream.good(); // a failed write has been reported already
     errno = 0;
     _pathwayStream.close();
-    OutputFailure::UnregisterOpen(_pathwayFile);
+    OutputFailure::UnregisterOpen(_context, _pathwayFile);
     if (wasGood && _pathwayStream.fail())
-        OutputFailure::CloseFailed(_pathwayFile, errno != 0 ? errno : EIO, false);
+        OutputFailure::CloseFailed(_context, _pathwayFile, errno != 0 ? errno : EIO, false);
 }
 
 void Population::CheckPathwayWrite()
 {
     if (_pathwayStream.is_open() && !_pathwayStream.good())
-        OutputFailure::WriteFailed(_pathwayFile, errno != 0 ? errno : EIO, false);
+        OutputFailure::WriteFailed(_context, _pathwayFile, errno != 0 ? errno : EIO, false);
 }
 
 void Population::Add(std::unique_ptr<Pedestrian> ped)
@@ -138,10 +137,10 @@ void Population::InitGrid(const Building& building, double cellSize)
     const double bounds[4] = {xmin, xmax, ymin, ymax};
 
     if (cellSize == -1.0) {
-        Log->Write("INFO: \tBrute Force will be used for neighborhoods query");
+        _context.Log().Write("INFO: \tBrute Force will be used for neighborhoods query");
         cellSize = std::max(ymax - ymin, xmax - xmin);
     } else {
-        Log->Write("INFO: \tInitializing the grid with cell size: %f ", cellSize);
+        _context.Log().Write("INFO: \tInitializing the grid with cell size: %f ", cellSize);
     }
 
     // Ids need not be dense: the grid gets one slot per id up to the largest.
@@ -151,7 +150,7 @@ void Population::InitGrid(const Building& building, double cellSize)
 
     _grid.reset();
     _grid = std::make_unique<LCGrid>(bounds, cellSize, nPeds);
-    Log->Write("INFO: \tDone with Initializing the grid ");
+    _context.Log().Write("INFO: \tDone with Initializing the grid ");
 }
 
 void Population::RebuildGrid()
@@ -168,7 +167,7 @@ void Population::SetTimeStep(double dt)
 
 bool Population::RemoveWithoutRoute(const Building& building, Pedestrian* ped)
 {
-    Removal::Report(ped, "no route");
+    Removal::Report(_context.Log(), ped, "no route");
     if (!DeletePedFromSim(building, ped))
         return false;
     ++_removedWithoutExit; // not evacuated
@@ -254,13 +253,13 @@ void Population::CrossDoors(const Building& building)
                 Crossing* door = DoorPassage::Passed(*subroom, *ped);
                 if (door == nullptr) {
                     // Left the subroom away from every open door.
-                    Log->Write("WARNING: Building::update() pedestrian [%d] left the room/subroom "
+                    _context.Log().Write("WARNING: Building::update() pedestrian [%d] left the room/subroom "
                                "[%s][%d/%d] via unknown exit[??%d] Position: (%f, %f)",
                                ped->GetID(),
                                building.GetRoom(ped->GetRoomID())->GetCaption().c_str(),
                                ped->GetRoomID(), ped->GetSubRoomID(), ped->GetExitIndex(),
                                ped->GetPos().GetX(), ped->GetPos().GetY());
-                    RunContext::Current().Print("%d %d\n", ped->GetLastDestination(), ped->GetNextDestination());
+                    _context.Print("%d %d\n", ped->GetLastDestination(), ped->GetNextDestination());
                     lost.push_back(ped);
                     subroom->DeletePedestrian(j);
                     continue;
@@ -303,14 +302,14 @@ SubRoom* Population::Relocate(const Building& building, Pedestrian* ped)
         SubRoom* subroom = room->GetSubRoom(k);
         if (!subroom->IsInSubRoom(ped->GetPos()))
             continue;
-        Log->Write("pedestrian %d relocated from room/subroom [%s] %d/%d to [%s] %d/%d ",
+        _context.Log().Write("pedestrian %d relocated from room/subroom [%s] %d/%d to [%s] %d/%d ",
                    ped->GetID(), room->GetCaption().c_str(), ped->GetRoomID(),
                    ped->GetSubRoomID(), room->GetCaption().c_str(), ped->GetRoomID(), k);
         ped->SetRoomID(ped->GetRoomID(), room->GetCaption());
         ped->SetSubRoomID(k);
         return subroom;
     }
-    Removal::WithoutExit(ped, "pushed out of its room");
+    Removal::WithoutExit(_context.Log(), ped, "pushed out of its room");
     return nullptr;
 }
 
@@ -324,7 +323,7 @@ void Population::WritePathway(const Building& building, const Pedestrian* ped)
     if (!_savePedPath)
         return;
     std::ostream& out = _pathwayStream.is_open() ? static_cast<std::ostream&>(_pathwayStream)
-                                                 : static_cast<std::ostream&>(RunContext::Current().Out());
+                                                 : static_cast<std::ostream&>(_context.Out());
     for (const std::string& entry : SplitNonEmpty(ped->GetPath(), '>')) {
         const std::vector<std::string> parts = SplitNonEmpty(entry, ':');
         if (parts.size() != 2)
@@ -344,11 +343,11 @@ void Population::DeletePedestrian(const Building& building, Pedestrian* ped)
 {
     if (!Owns(ped)) {
         // Not one of ours: nothing to remove, and nothing to destroy.
-        RunContext::Current().Print(" Ped not found\n");
+        _context.Print(" Ped not found\n");
         return;
     }
     WritePathway(building, ped);
-    StepLog::Print("deleting %d\n", ped->GetID());
+    _context.PrintStep("deleting %d\n", ped->GetID());
     Erase(ped);
 }
 
@@ -402,15 +401,15 @@ void Population::InitSavePedPathway(const std::string& filename)
 {
     _pathwayStream.open(filename.c_str(), std::ios::out | std::ios::trunc);
     _savePedPath = true;
-    std::ostream* out = &RunContext::Current().Out();
+    std::ostream* out = &_context.Out();
     if (_pathwayStream.is_open()) {
         _pathwayFile = filename;
-        OutputFailure::RegisterOpen(filename);
-        Log->Write("#INFO:\tsaving pedestrian paths to [ " + filename + " ]");
+        OutputFailure::RegisterOpen(_context, filename);
+        _context.Log().Write("#INFO:\tsaving pedestrian paths to [ " + filename + " ]");
         out = &_pathwayStream;
     } else {
-        Log->Write("#INFO:\t Unable to open [ " + filename + " ]");
-        Log->Write("#INFO:\t saving to stdout");
+        _context.Log().Write("#INFO:\t Unable to open [ " + filename + " ]");
+        _context.Log().Write("#INFO:\t saving to stdout");
     }
     errno = 0;
     *out << "##pedestrian ways" << std::endl;

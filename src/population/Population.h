@@ -11,6 +11,7 @@ class Building;
 class Clock;
 class LCGrid;
 class Pedestrian;
+class RunContext;
 class Room;
 class SubRoom;
 
@@ -20,9 +21,10 @@ class SubRoom;
 // list them. Stands beside the building in the simulation: the building is only read.
 class Population {
 public:
+    // context: the run's log, step lines and outputs (not owned, must outlive the population);
     // clock: the run's simulated time, read by every pedestrian added (not owned, must outlive
     // the population; null: the pedestrians read time 0).
-    explicit Population(const Clock* clock = nullptr);
+    explicit Population(RunContext& context, const Clock* clock = nullptr);
     // Closes the pathway file and destroys the grid and the pedestrians.
     ~Population();
     Population(const Population&) = delete;
@@ -102,6 +104,8 @@ private:
     void CheckPathwayWrite();
     // Takes the pedestrian out of the simulation order and the index and destroys it.
     void Erase(const Pedestrian* ped);
+
+    RunContext& _context; // not owned
 
     const Clock* _clock;                            // not owned
     std::vector<std::unique_ptr<Pedestrian>> _peds;  // owned; simulation order

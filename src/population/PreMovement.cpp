@@ -76,7 +76,7 @@ double PreMovement::Draw(const tinyxml2::XMLElement* e, const std::string& origi
 }
 
 int PreMovement::Apply(const tinyxml2::XMLElement* root, const std::string& file, Population& population,
-                       RandomSource& random)
+                       RandomSource& random, OutputHandler& log)
 {
     if (root == nullptr)
         return 0;
@@ -123,7 +123,7 @@ int PreMovement::Apply(const tinyxml2::XMLElement* root, const std::string& file
             Fatal("ERROR: \t%s: there is no pedestrian %d", origins[entry.first].c_str(), entry.first);
         const double t = Draw(entry.second, origins[entry.first], random);
         ped->SetPremovementTime(t);
-        Log->Write("INFO: \tpedestrian %d starts after its pre-movement time of %.2f s", entry.first, t);
+        log.Write("INFO: \tpedestrian %d starts after its pre-movement time of %.2f s", entry.first, t);
         ++count;
     }
     return count;

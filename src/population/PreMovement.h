@@ -3,6 +3,7 @@
 
 #include <string>
 
+class OutputHandler;
 class Population;
 class RandomSource;
 
@@ -25,10 +26,10 @@ public:
     // Reads the times of the persons file whose root is given (file: its name, for messages) and
     // sets them on the population's pedestrians, numbered as the distributor numbers them: the
     // subroom requests in file order, then the room requests with a positive number. Logs one
-    // line per pedestrian with a time. Returns the number of pedestrians that got one. Fatal on
+    // line per pedestrian with a time to log. Returns the number of pedestrians that got one. Fatal on
     // a malformed element.
     static int Apply(const tinyxml2::XMLElement* root, const std::string& file, Population& population,
-                     RandomSource& random);
+                     RandomSource& random, OutputHandler& log);
     // One draw of the element's distribution (s); fatal when malformed.
     static double Draw(const tinyxml2::XMLElement* element, const std::string& origin, RandomSource& random);
 };

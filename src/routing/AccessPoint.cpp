@@ -1,10 +1,10 @@
 #include "routing/AccessPoint.h"
-#include "base/RunContext.h"
 
 #include <algorithm>
+#include <ostream>
+#include <sstream>
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
 #include <string>
 
 #include "base/FatalError.h"
@@ -97,14 +97,13 @@ void AccessPoint::AddConnectingAP(AccessPoint* ap)
     _connectingAPs.push_back(ap);
 }
 
-void AccessPoint::RemoveConnectingAP(AccessPoint* ap)
+bool AccessPoint::RemoveConnectingAP(AccessPoint* ap)
 {
     const auto it = std::find(_connectingAPs.begin(), _connectingAPs.end(), ap);
-    if (it == _connectingAPs.end()) {
-        RunContext::Current().Out() << " there is no connection to AP: " << ap->GetID() << std::endl;
-        return;
-    }
+    if (it == _connectingAPs.end())
+        return false;
     _connectingAPs.erase(it);
+    return true;
 }
 
 std::vector<AccessPoint*>& AccessPoint::GetConnectingAPs()
@@ -121,10 +120,14 @@ double AccessPoint::GetDistanceTo(int dest)
 {
     const auto it = _mapDestToDist.find(dest);
     if (it == _mapDestToDist.end()) {
-        RunContext::Current().Out() << "No route to host [" << dest << " ]" << std::endl;
-        Dump();
-        // The report went to standard output, not to the log.
-        throw FatalError("No route to host [" + std::to_string(dest) + " ]");
+        // The report is the line and the whole state; the catcher logs it (the last line break
+        // is the log's).
+        std::ostringstream report;
+        report << "No route to host [" << dest << " ]" << std::endl;
+        Dump(report);
+        std::string text = report.str();
+        text.pop_back();
+        throw FatalError(text);
     }
     return it->second;
 }
@@ -167,26 +170,26 @@ int AccessPoint::GetNearestTransitAPTO(int dest)
     return best;
 }
 
-void AccessPoint::Dump()
+void AccessPoint::Dump(std::ostream& out) const
 {
-    RunContext::Current().Out() << " -----------------------" << std::endl;
-    RunContext::Current().Out() << " ID: " << _id << " centre = [ " << _pos[0] << ", " << _pos[1] << " ]" << std::endl;
-    RunContext::Current().Out() << " Is Final destination :" << (_finalDestination ? 1 : 0) << std::endl;
-    RunContext::Current().Out() << " Distance to final destination" << std::endl;
+    out << " -----------------------" << std::endl;
+    out << " ID: " << _id << " centre = [ " << _pos[0] << ", " << _pos[1] << " ]" << std::endl;
+    out << " Is Final destination :" << (_finalDestination ? 1 : 0) << std::endl;
+    out << " Distance to final destination" << std::endl;
     for (const auto& entry : _mapDestToDist)
-        RunContext::Current().Out() << " [ " << entry.first << ", " << entry.second << " m ]";
-    RunContext::Current().Out() << std::endl << std::endl;
-    RunContext::Current().Out() << " transit to final destination:" << std::endl;
+        out << " [ " << entry.first << ", " << entry.second << " m ]";
+    out << std::endl << std::endl;
+    out << " transit to final destination:" << std::endl;
     for (const auto& entry : _mapDestToAp)
-        RunContext::Current().Out() << " ---> [ " << entry.first << " via " << entry.second << " ]";
-    RunContext::Current().Out() << std::endl << std::endl;
-    RunContext::Current().Out() << " connected to aps : ";
+        out << " ---> [ " << entry.first << " via " << entry.second << " ]";
+    out << std::endl << std::endl;
+    out << " connected to aps : ";
     for (AccessPoint* ap : _connectingAPs)
-        RunContext::Current().Out() << " [ " << ap->GetID() << " , " << GetDistanceTo(ap) << " m ]";
-    RunContext::Current().Out() << std::endl << std::endl;
-    RunContext::Current().Out() << " queue [ ";
+        out << " [ " << ap->GetID() << " , " << GetDistanceTo(ap) << " m ]";
+    out << std::endl << std::endl;
+    out << " queue [ ";
     for (const Pedestrian* ped : _transitPedestrians)
-        RunContext::Current().Out() << " " << ped->GetID();
-    RunContext::Current().Out() << " ]" << std::endl << std::endl;
-    RunContext::Current().Out() << " connected to rooms: " << _room1 << " and " << _room2 << std::endl << std::endl;
+        out << " " << ped->GetID();
+    out << " ]" << std::endl << std::endl;
+    out << " connected to rooms: " << _room1 << " and " << _room2 << std::endl << std::endl;
 }

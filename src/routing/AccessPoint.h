@@ -1,6 +1,7 @@
 #ifndef ZEN_ROUTING_ACCESSPOINT_H
 #define ZEN_ROUTING_ACCESSPOINT_H
 
+#include <iosfwd>
 #include <map>
 #include <vector>
 
@@ -41,12 +42,13 @@ public:
     double GetDistanceTo(AccessPoint* other) const;
 
     void AddConnectingAP(AccessPoint* ap);
-    void RemoveConnectingAP(AccessPoint* ap);
+    // false when ap is not connected (nothing changes).
+    bool RemoveConnectingAP(AccessPoint* ap);
     std::vector<AccessPoint*>& GetConnectingAPs();
 
     // Shortest-path length (metres) to a destination; -1 is the nearest exit.
     void AddFinalDestination(int dest, double distance);
-    // Ends the process when the destination is unknown.
+    // An unknown destination is fatal: the error's message is the whole state (Dump).
     double GetDistanceTo(int dest);
     // Whether the distance to the destination is known.
     bool HasDistanceTo(int dest) const { return _mapDestToDist.count(dest) != 0; }
@@ -57,8 +59,8 @@ public:
     // Id of the next access point towards dest nearest to this one, -1 if there is none.
     int GetNearestTransitAPTO(int dest = -1);
 
-    // Prints the whole state to standard output.
-    void Dump();
+    // Prints the whole state to out.
+    void Dump(std::ostream& out) const;
 
 private:
     int _id;

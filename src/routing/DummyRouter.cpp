@@ -4,6 +4,7 @@
 
 #include "base/FatalError.h"
 #include "base/OutputHandler.h"
+#include "base/RunContext.h"
 #include "agent/Pedestrian.h"
 
 int DummyRouter::FindExit(Pedestrian* p)
@@ -22,5 +23,5 @@ int DummyRouter::FindExit(Pedestrian* p)
 void DummyRouter::Init(Building* b)
 {
     _building = b;
-    Log->Write("ERROR: \tdo not use this  <<Dummy>> router !!");
+    GetContext().Log().Write("ERROR: \tdo not use this  <<Dummy>> router !!");
 }

@@ -10,7 +10,8 @@ class Pedestrian;
 // no exit line cannot be served by it (the run ends with an error).
 class DummyRouter : public Router {
 public:
-    DummyRouter() = default;
+    // context: the run's log (not owned, must outlive this).
+    explicit DummyRouter(RunContext& context) : Router(context) {}
     ~DummyRouter() override = default;
 
     // Sets exit index 1 and returns 1; a pedestrian without an exit line is fatal (throws FatalError) (status 1).

@@ -5,6 +5,7 @@
 #include "base/CheckReport.h"
 #include "base/FatalError.h"
 #include "base/OutputHandler.h"
+#include "base/RunContext.h"
 #include "building/Building.h"
 #include "building/Crossing.h"
 #include "building/Hline.h"
@@ -88,7 +89,7 @@ int UIDOf(const SubRoom* sub)
 
 } // namespace
 
-GlobalRouter::GlobalRouter() = default;
+GlobalRouter::GlobalRouter(RunContext& context) : Router(context) {}
 
 GlobalRouter::~GlobalRouter() = default;
 
@@ -137,7 +138,7 @@ Building* GlobalRouter::GetBuilding() const
 
 void GlobalRouter::Init(Building* building)
 {
-    Log->Write("INFO:\tInit the Global Router Engine");
+    GetContext().Log().Write("INFO:\tInit the Global Router Engine");
     _building = building;
     const int n = building->GetNumberOfGoals();
 
@@ -158,7 +159,7 @@ void GlobalRouter::Init(Building* building)
     FloydWarshall();
     AddNearestExits();
     AddAnnouncedDestinations(building);
-    Log->Write("INFO:\tDone with the Global Router Engine!");
+    GetContext().Log().Write("INFO:\tDone with the Global Router Engine!");
 }
 
 int GlobalRouter::CreateAccessPoints(Building* building)
@@ -198,7 +199,7 @@ int GlobalRouter::CreateAccessPoints(Building* building)
         if (transition->IsExit() && transition->IsOpen()) {
             ap->setFinalDestination(true);
         } else if (uid1 == -1 && uid2 == -1) {
-            Log->Write(" a final destination outside the geometry was found");
+            GetContext().Log().Write(" a final destination outside the geometry was found");
             ap->setFinalDestination(true);
         } else if (transition->GetRoom1() && transition->GetRoom1()->GetCaption() == "outside") {
             ap->setFinalDestination(true);
@@ -279,8 +280,8 @@ void GlobalRouter::AddNearestExits()
         if (_tmpPedPath.size() >= 2) {
             from->AddTransitAPsTo(-1, _accessPoints[_map_index_to_id[_tmpPedPath[1]]]);
         } else if (!from->isFinalDestination() && !from->IsClosed()) {
-            from->Dump();
-            Log->Write("ERROR: GlobalRouter: hline/crossing/transition [ %d ] in room [%s] is out of "
+            from->Dump(GetContext().Out());
+            GetContext().Log().Write("ERROR: GlobalRouter: hline/crossing/transition [ %d ] in room [%s] is out of "
                        "visibility range \n",
                        from->GetID(), RoomCaptionOf(from->GetNavLine()).c_str());
             Fatal("%s", UnreachableLineNamed(_building, from->GetNavLine()).c_str());
@@ -307,9 +308,9 @@ void GlobalRouter::AddAnnouncedDestinations(Building* building)
             if (_tmpPedPath.size() >= 2) {
                 from->AddTransitAPsTo(dest, _accessPoints[_map_index_to_id[_tmpPedPath[1]]]);
             } else if (!from->isFinalDestination() && !from->IsClosed()) {
-                from->Dump();
+                from->Dump(GetContext().Out());
                 // The dump on standard output is the whole report.
-                throw FatalError("GlobalRouter: no path from an access point to a final destination");
+                throw FatalError("GlobalRouter: no path from an access point to a final destination", true);
             }
             _tmpPedPath.clear();
         }
@@ -446,10 +447,10 @@ int GlobalRouter::GetBestDefaultRandomExit(Pedestrian* ped)
     SubRoom* sub = SubRoomOf(ped);
     // Not the end of the run: the caller takes the pedestrian out, not evacuated, and these lines
     // say why it had no route.
-    Log->Write("ERROR:\tGlobalRouter: a valid destination could not be found for ped [%d] going to "
+    GetContext().Log().Write("ERROR:\tGlobalRouter: a valid destination could not be found for ped [%d] going to "
                "destination [%d]",
                ped->GetID(), ped->GetFinalDestination());
-    Log->Write("%s", WhatHidesTheDoors(sub, ped->GetPos()).c_str());
+    GetContext().Log().Write("%s", WhatHidesTheDoors(sub, ped->GetPos()).c_str());
     return -1;
 }
 

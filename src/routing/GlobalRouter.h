@@ -20,7 +20,8 @@ class Pedestrian;
 // with Floyd-Warshall; pedestrians then follow the next hops line by line.
 class GlobalRouter : public Router {
 public:
-    GlobalRouter();
+    // context: the run's log and random source (not owned, must outlive this).
+    explicit GlobalRouter(RunContext& context);
     ~GlobalRouter() override;
 
     int FindExit(Pedestrian* ped) override;

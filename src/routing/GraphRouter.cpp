@@ -26,12 +26,12 @@ const char* const SITE_DOOR = "200E Normal Exit E3";
 
 } // namespace
 
-GraphRouter::GraphRouter() = default;
+GraphRouter::GraphRouter(RunContext& context) : Router(context) {}
 GraphRouter::~GraphRouter() = default;
 
 void GraphRouter::Init(Building* building)
 {
-    Log->Write("INFO: \tGraph router: initialising on the building");
+    GetContext().Log().Write("INFO: \tGraph router: initialising on the building");
     _building = building;
     _removed.clear();
     _wayPoints.clear();
@@ -57,13 +57,13 @@ void GraphRouter::Init(Building* building)
         }
     }
     if (door == nullptr) {
-        Log->Write("INFO: \tGraph router: no transition captioned \"%s\", no door is closed now",
+        GetContext().Log().Write("INFO: \tGraph router: no transition captioned \"%s\", no door is closed now",
                    SITE_DOOR);
         return;
     }
-    RunContext::Current().Print("%d\n", door->IsOpen() ? 1 : 0);
+    GetContext().Print("%d\n", door->IsOpen() ? 1 : 0);
     door->Close();
-    RunContext::Current().Print("%d\n", door->IsOpen() ? 1 : 0);
+    GetContext().Print("%d\n", door->IsOpen() ? 1 : 0);
 }
 
 int GraphRouter::FindExit(Pedestrian* p)
@@ -175,7 +175,11 @@ bool GraphRouter::RouteFromHere(Pedestrian* p, RoutingGraph* graph)
     }
     if (RouteBy(p, best))
         return true;
-    graph->GetNextDestination(p); // none: its error line
+    if (graph->GetNextDestination(p).GetDest() == nullptr) {
+        const Point& pos = p->GetPos();
+        GetContext().Log().Write("ERROR: \t Pedestrian  [%d] can't find a exit.at X=%f Y = %f Removed Pedestrian.",
+                                 p->GetID(), pos.GetX(), pos.GetY());
+    }
     return false;
 }
 
@@ -200,7 +204,7 @@ void GraphRouter::RouteFromPosition(Pedestrian* p, RoutingGraph* graph)
 {
     if (RouteFromHere(p, graph))
         return;
-    RunContext::Current().Print("DELETE %d\n", p->GetID());
+    GetContext().Print("DELETE %d\n", p->GetID());
     Remove(p);
 }
 
@@ -220,7 +224,7 @@ void GraphRouter::ShareKnowledge(Pedestrian* p, const std::set<int>& known)
         if (RouteFromHere(q, _storage.GetGraph(q->GetKnownClosedDoors()))) {
             q->ChangedSubRoom();
         } else {
-            RunContext::Current().Print("DELETE %d\n", q->GetID());
+            GetContext().Print("DELETE %d\n", q->GetID());
             Remove(q);
         }
     }
@@ -236,7 +240,7 @@ CornerWayPoints& GraphRouter::WayPointsOf(SubRoom* sub)
 
 void GraphRouter::Remove(Pedestrian* p)
 {
-    Removal::Report(p, "no route in the graph router");
+    Removal::Report(GetContext().Log(), p, "no route in the graph router");
     _removed.insert(p->GetID());
     p->ScheduleRemoval();
 }

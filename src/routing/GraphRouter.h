@@ -24,7 +24,8 @@ class SubRoom;
 // the way points around the corners (CornerWayPoints) until it sees one.
 class GraphRouter : public Router {
 public:
-    GraphRouter();
+    // context: the run's log and random source (not owned, must outlive this).
+    explicit GraphRouter(RunContext& context);
     ~GraphRouter() override;
 
     // Returns 1, or -1 when a pedestrian routed for the first time sees no way out. Pedestrians

@@ -75,7 +75,7 @@ bool NavMesh::JNode::IsConvex() const
     return right == n || left == n;
 }
 
-NavMesh::NavMesh(Building* building) : _building(building) {}
+NavMesh::NavMesh(RunContext& context, Building* building) : _context(context), _building(building) {}
 
 NavMesh::~NavMesh() = default;
 
@@ -372,9 +372,9 @@ void NavMesh::BuildNavMesh()
         newIds[pNodes[i]->id] = static_cast<int>(i);
         pNodes[i]->id = static_cast<int>(i);
     }
-    auto remap = [&newIds](int value, const char* what) {
+    auto remap = [this, &newIds](int value, const char* what) {
         if (value < 0 || value >= static_cast<int>(newIds.size())) {
-            RunContext::Current().Out() << what << value << " not in the map" << std::endl;
+            _context.Out() << what << value << " not in the map" << std::endl;
             Fatal("ERROR: \tNavMesh: %s%d has no cell (a door or wall outside the mesh)", what, value);
         }
         return newIds[value];
@@ -393,7 +393,7 @@ void NavMesh::Convexify()
         JNode* const node = pNodes[i].get();
         std::vector<JVertex>& hull = node->pHull;
         if (hull.size() < 3) {
-            RunContext::Current().Err() << "You need at least 3 vertices. JNode ID [" << node->id << " ]" << std::endl;
+            _context.Err() << "You need at least 3 vertices. JNode ID [" << node->id << " ]" << std::endl;
             Fatal("ERROR: \tNavMesh::Convexify(): node %d has %zu corners", node->id, hull.size());
         }
         const double d = Det(hull[1].pPos - hull[0].pPos, hull[2].pPos - hull[1].pPos);
@@ -496,7 +496,7 @@ void NavMesh::UpdateEdges()
             if (e->pNode1 < e->pNode0)
                 std::swap(e->pNode0, e->pNode1);
             if (e->pNode0 == e->pNode1 && e->pNode0 != -1) {
-                RunContext::Current().Out() << "Duplicate: " << std::endl
+                _context.Out() << "Duplicate: " << std::endl
                           << "edge id: " << e->id << std::endl
                           << "node 0 : " << e->pNode0 << std::endl
                           << "node 1 : " << e->pNode1 << std::endl;
@@ -520,7 +520,7 @@ void NavMesh::UpdateNodes()
 
 void NavMesh::Finalize()
 {
-    RunContext::Current().Out() << "finalizing" << std::endl;
+    _context.Out() << "finalizing" << std::endl;
 
     // The outer boundary: walls and exits of every room on the ground (height not above 6).
     struct Segment {
@@ -594,7 +594,7 @@ void NavMesh::Finalize()
         outlines.push_back(chain);
     }
 
-    RunContext::Current().Out() << "performing the triangulation" << std::endl;
+    _context.Out() << "performing the triangulation" << std::endl;
     DTriangulation triangulation;
     triangulation.SetOuterPolygone(box->GetPolygon());
     for (const std::vector<Point>& outline : outlines)
@@ -615,7 +615,7 @@ void NavMesh::Finalize()
     UpdateEdges();
     // The walls of the box bound the triangles along them.
     AdoptObstacles();
-    RunContext::Current().Out() << "done with finalization" << std::endl;
+    _context.Out() << "done with finalization" << std::endl;
 }
 
 void NavMesh::Test()
@@ -623,12 +623,12 @@ void NavMesh::Test()
     for (size_t i = 0; i < pEdges.size(); ++i) {
         const JEdge* const e = pEdges[i].get();
         if (e->id != static_cast<int>(i)) {
-            RunContext::Current().Out() << "Test failed by edge: " << i << " != " << e->id << std::endl;
+            _context.Out() << "Test failed by edge: " << i << " != " << e->id << std::endl;
             Fatal("ERROR: \tNavMesh::Test(): portal %zu has the id %d", i, e->id);
         }
         const bool broken = e->pNode0 == -1 || e->pNode0 == e->pNode1;
         if (broken || e->pNode1 == -1) {
-            RunContext::Current().Out() << "edge id: " << e->id << std::endl
+            _context.Out() << "edge id: " << e->id << std::endl
                       << "Node 0 id: " << e->pNode0 << std::endl
                       << "Node 1 id: " << e->pNode1 << std::endl
                       << "test failed" << std::endl;
@@ -640,16 +640,16 @@ void NavMesh::Test()
     for (size_t i = 0; i < pObst.size(); ++i) {
         const JObstacle* const o = pObst[i].get();
         if (o->id != static_cast<int>(i)) {
-            RunContext::Current().Out() << "Test failed by Obstacle: " << i << " != " << o->id << std::endl;
+            _context.Out() << "Test failed by Obstacle: " << i << " != " << o->id << std::endl;
             Fatal("ERROR: \tNavMesh::Test(): obstacle %zu has the id %d", i, o->id);
         }
         if (o->pNode0 == -1) {
-            RunContext::Current().Out() << "Node 0 id (obst): " << -1 << " for obstacle" << std::endl
+            _context.Out() << "Node 0 id (obst): " << -1 << " for obstacle" << std::endl
                       << "test failed" << std::endl;
             Fatal("ERROR: \tNavMesh::Test(): obstacle %d bounds no node", o->id);
         }
     }
-    RunContext::Current().Out() << "Test passed !" << std::endl;
+    _context.Out() << "Test passed !" << std::endl;
 }
 
 namespace {
@@ -754,7 +754,7 @@ void NavMesh::WriteToFileGlance(const std::string& fileName) const
 void NavMesh::DumpEdge(int id) const
 {
     const JEdge* const e = pEdges.at(id).get();
-    RunContext::Current().Print("Portal %d: vertex %d (%f, %f) -- vertex %d (%f, %f), node 0: %d, node 1: %d\n",
+    _context.Print("Portal %d: vertex %d (%f, %f) -- vertex %d (%f, %f), node 0: %d, node 1: %d\n",
                 e->id, e->pStart.id, e->pStart.pPos.GetX(), e->pStart.pPos.GetY(), e->pEnd.id,
                 e->pEnd.pPos.GetX(), e->pEnd.pPos.GetY(), e->pNode0, e->pNode1);
 }
@@ -762,7 +762,7 @@ void NavMesh::DumpEdge(int id) const
 void NavMesh::DumpObstacle(int id) const
 {
     const JObstacle* const o = pObst.at(id).get();
-    RunContext::Current().Print("Obstacle %d: vertex %d (%f, %f) -- vertex %d (%f, %f), node 0: %d\n", o->id,
+    _context.Print("Obstacle %d: vertex %d (%f, %f) -- vertex %d (%f, %f), node 0: %d\n", o->id,
                 o->pStart.id, o->pStart.pPos.GetX(), o->pStart.pPos.GetY(), o->pEnd.id,
                 o->pEnd.pPos.GetX(), o->pEnd.pPos.GetY(), o->pNode0);
 }
@@ -770,17 +770,17 @@ void NavMesh::DumpObstacle(int id) const
 void NavMesh::DumpNode(int id) const
 {
     const JNode* const n = pNodes.at(id).get();
-    RunContext::Current().Print("Node %d (%s): centroid (%f, %f), plane %f %f %f\n", n->id, n->pGroup.c_str(),
+    _context.Print("Node %d (%s): centroid (%f, %f), plane %f %f %f\n", n->id, n->pGroup.c_str(),
                 n->pCentroid.GetX(), n->pCentroid.GetY(), n->pNormalVec[0], n->pNormalVec[1],
                 n->pNormalVec[2]);
-    RunContext::Current().Print("\thull:");
+    _context.Print("\thull:");
     for (const JVertex& v : n->pHull)
-        RunContext::Current().Print(" %d", v.id);
-    RunContext::Current().Print("\n\tportals:");
+        _context.Print(" %d", v.id);
+    _context.Print("\n\tportals:");
     for (const int p : n->pPortals)
-        RunContext::Current().Print(" %d", p);
-    RunContext::Current().Print("\n\tobstacles:");
+        _context.Print(" %d", p);
+    _context.Print("\n\tobstacles:");
     for (const int o : n->pObstacles)
-        RunContext::Current().Print(" %d", o);
-    RunContext::Current().Print("\n");
+        _context.Print(" %d", o);
+    _context.Print("\n");
 }

@@ -9,6 +9,7 @@
 #include "geometry/Point.h"
 
 class Building;
+class RunContext;
 
 // Navigation mesh of a building: convex cells (nodes) tiling the walkable area and the open area
 // around it, the sides shared by two cells (portals), the sides nobody crosses (obstacles) and
@@ -53,8 +54,9 @@ public:
         bool IsConvex() const;
     };
 
-    // building: not owned, must outlive the mesh; loaded with its outlines built.
-    explicit NavMesh(Building* building);
+    // context: where the mesh reports its progress and problems; building: loaded with its
+    // outlines built (both not owned, must outlive the mesh).
+    NavMesh(RunContext& context, Building* building);
     virtual ~NavMesh();
     NavMesh(const NavMesh&) = delete;
     NavMesh& operator=(const NavMesh&) = delete;
@@ -115,7 +117,8 @@ private:
     std::vector<std::unique_ptr<JEdge>> pEdges;
     std::vector<std::unique_ptr<JObstacle>> pObst;
     std::vector<std::unique_ptr<JNode>> pNodes;
-    Building* _building; // not owned
+    RunContext& _context; // not owned
+    Building* _building;  // not owned
     std::map<int, int> _subroomNodes;   // subroom uid -> node id before sorting
 };
 

@@ -5,6 +5,7 @@
 
 #include "base/FatalError.h"
 #include "base/OutputHandler.h"
+#include "base/RunContext.h"
 #include "building/Building.h"
 #include "building/Crossing.h"
 #include "building/Hline.h"
@@ -99,13 +100,13 @@ double Total(double a, double b, double c = 0.0)
 
 } // namespace
 
-QuickestPathRouter::QuickestPathRouter() = default;
+QuickestPathRouter::QuickestPathRouter(RunContext& context) : GlobalRouter(context) {}
 
 QuickestPathRouter::~QuickestPathRouter() = default;
 
 void QuickestPathRouter::Init(Building* building)
 {
-    Log->Write("INFO:\tInit Quickest Path Router Engine");
+    GetContext().Log().Write("INFO:\tInit Quickest Path Router Engine");
     GlobalRouter::Init(building);
     _exits.clear();
     _choices.clear();
@@ -114,7 +115,7 @@ void QuickestPathRouter::Init(Building* building)
     for (const auto& entry : GetAccessPoints())
         if (entry.second->isFinalDestination())
             _exits.push_back(entry.first);
-    Log->Write("INFO:\tDone with Quickest Path Router Engine!");
+    GetContext().Log().Write("INFO:\tDone with Quickest Path Router Engine!");
 }
 
 void QuickestPathRouter::BeginPassOnThreads(double now)
@@ -413,16 +414,16 @@ int QuickestPathRouter::FindNextExit(Pedestrian* ped)
         return best;
     }
 
-    Log->Write("WARNING: GlobalRouter: best AP could not be identified for pedestrian %d in "
+    GetContext().Log().Write("WARNING: GlobalRouter: best AP could not be identified for pedestrian %d in "
                "room/subroom [%s] %d/%d \n",
                ped->GetID(), building->GetRoom(ped->GetRoomID())->GetCaption().c_str(), ped->GetRoomID(),
                ped->GetSubRoomID());
-    Log->Write("WARNING: GlobalRouter: There are no exit in the sight range");
+    GetContext().Log().Write("WARNING: GlobalRouter: There are no exit in the sight range");
     const int fallback = GetBestDefaultRandomExit(ped);
     if (fallback == -1)
         return -1; // no route at all: the pedestrian is taken out
     // The default choice has set the pedestrian's exit: it walks there and the run goes on.
-    Log->Write("WARNING: GlobalRouter: I am choosing a random one [ %d ]", fallback);
+    GetContext().Log().Write("WARNING: GlobalRouter: I am choosing a random one [ %d ]", fallback);
     return fallback;
 }
 

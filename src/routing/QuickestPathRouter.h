@@ -41,7 +41,8 @@ public:
     static constexpr double kSwitchShare = 0.10;
     static constexpr double kSwitchTime = 1.0;
 
-    QuickestPathRouter();
+    // context: the run's log and random source (not owned, must outlive this).
+    explicit QuickestPathRouter(RunContext& context);
     ~QuickestPathRouter() override;
 
     int FindExit(Pedestrian* ped) override;

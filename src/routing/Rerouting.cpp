@@ -80,11 +80,11 @@ private:
 };
 
 // The routing of one pedestrian after its choice (result): without a route it is taken out.
-void AfterChoice(Pedestrian* ped, int result)
+void AfterChoice(OutputHandler& log, Pedestrian* ped, int result)
 {
     if (result == -1 && !ped->IsScheduledForRemoval()) {
-        Log->Write("Could not found a route for pedestrian");
-        Removal::WithoutExit(ped, "no route");
+        log.Write("Could not found a route for pedestrian");
+        Removal::WithoutExit(log, ped, "no route");
     }
 }
 
@@ -124,7 +124,7 @@ void Rerouting::RouteRelocated(Population& population, const Building& building)
     }
 }
 
-void Rerouting::Reroute(Population& population, const Building& building)
+void Rerouting::Reroute(Population& population, const Building& building, OutputHandler& log)
 {
     RouteRelocated(population, building);
     const std::vector<std::unique_ptr<Pedestrian>>& peds = population.GetAll();
@@ -137,7 +137,7 @@ void Rerouting::Reroute(Population& population, const Building& building)
             Pedestrian* ped = peds[i].get();
             if (ped->IsScheduledForRemoval())
                 continue;
-            AfterChoice(ped, ped->FindRoute());
+            AfterChoice(log, ped, ped->FindRoute());
         }
         return;
     }
@@ -191,6 +191,6 @@ void Rerouting::Reroute(Population& population, const Building& building)
         case Choice::Threw:
             std::rethrow_exception(exceptions.front().second); // the first in list order
         }
-        AfterChoice(ped, results[i]);
+        AfterChoice(log, ped, results[i]);
     }
 }

@@ -2,6 +2,7 @@
 #define ZEN_ROUTING_REROUTING_H
 
 class Building;
+class OutputHandler;
 class Population;
 
 // The routing phase: asks the pedestrians' routers for their lines, before the run and in
@@ -19,14 +20,14 @@ public:
     // of its room holds is marked for removal. Then everybody in simulation order; a router may
     // mark pedestrians for removal while it is asked (they stay in the population until
     // Population::RemoveScheduled), and a marked pedestrian is asked nothing more. One without a
-    // route is marked for removal, not evacuated.
+    // route is marked for removal, not evacuated, with its lines in log.
     //
     // When every router asked in simulation order chooses alone (Router::ChoosesAlone) and the
     // population has threads to give, those choices are made on threads first; then, in
     // simulation order, the choices a router left for the list order are made, and the lines and
     // removals follow: the same results, lines and removals in the same order as one choice
     // after the other.
-    static void Reroute(Population& population, const Building& building);
+    static void Reroute(Population& population, const Building& building, OutputHandler& log);
 
 private:
     // The first part of Reroute: the pushed-out pedestrians.

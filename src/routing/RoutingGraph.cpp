@@ -185,13 +185,7 @@ ExitDistance RoutingGraph::GetNextDestination(int id, Pedestrian* /*ped*/)
 ExitDistance RoutingGraph::GetNextDestination(Pedestrian* ped)
 {
     SubRoom* sub = _building->GetRoom(ped->GetRoomID())->GetSubRoom(ped->GetSubRoomID());
-    const ExitDistance best = BestLineFrom(sub, ped->GetPos());
-    if (best.GetDest() == nullptr) {
-        const Point& pos = ped->GetPos();
-        Log->Write("ERROR: \t Pedestrian  [%d] can't find a exit.at X=%f Y = %f Removed Pedestrian.",
-                   ped->GetID(), pos.GetX(), pos.GetY());
-    }
-    return best;
+    return BestLineFrom(sub, ped->GetPos());
 }
 
 ExitDistance RoutingGraph::BestLineFrom(SubRoom* sub, const Point& pos)

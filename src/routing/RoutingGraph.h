@@ -43,8 +43,7 @@ public:
     // The shortest record of the vertex with that id; the empty record when there is none.
     ExitDistance GetNextDestination(int id, Pedestrian* ped);
     // The line the pedestrian should head for from where it stands, as a record whose GetDest()
-    // is that line's vertex; the empty record (and an error line) when it sees no line with a
-    // path to an exit.
+    // is that line's vertex; the empty record when it sees no line with a path to an exit.
     ExitDistance GetNextDestination(Pedestrian* ped);
     // The same choice for someone standing at pos (metres) in sub, without the error line: the
     // empty record when pos sees no line with a path to an exit.

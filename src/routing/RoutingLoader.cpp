@@ -11,6 +11,7 @@
 #include "agent/RoutingEngine.h"
 #include "base/FatalError.h"
 #include "base/OutputHandler.h"
+#include "base/RunContext.h"
 #include "base/XmlInput.h"
 #include "building/Building.h"
 #include "building/BuildingXml.h"
@@ -45,19 +46,22 @@ std::vector<std::string> SplitTrip(const std::string& text)
 
 } // namespace
 
-RoutingLoader::RoutingLoader(Building& building, RoutingEngine* engine) : _building(building), _engine(engine) {}
+RoutingLoader::RoutingLoader(RunContext& context, Building& building, RoutingEngine* engine)
+    : _context(context), _building(building), _engine(engine)
+{
+}
 
 void RoutingLoader::LoadTraffic(const std::string& filename)
 {
-    Log->Write("INFO:\tLoading  the traffic info file");
+    _context.Log().Write("INFO:\tLoading  the traffic info file");
     if (filename.empty()) {
-        Log->Write("INFO:\t No file supplied !");
-        Log->Write("INFO:\tdone with loading traffic info file");
+        _context.Log().Write("INFO:\t No file supplied !");
+        _context.Log().Write("INFO:\tdone with loading traffic info file");
         return;
     }
     XMLDocument doc;
-    const XMLElement* root = LoadXmlRoot(doc, filename, "traffic", "traffic");
-    BuildingXml::CheckVersion(root, "traffic");
+    const XMLElement* root = LoadXmlRoot(_context.Log(), doc, filename, "traffic", "traffic");
+    BuildingXml::CheckVersion(_context.Log(), root, "traffic");
 
     const XMLElement* xRooms = root->FirstChildElement("rooms");
     if (xRooms != nullptr) {
@@ -65,7 +69,7 @@ void RoutingLoader::LoadTraffic(const std::string& filename)
              xRoom = xRoom->NextSiblingElement("room")) {
             const int roomIndex = BuildingXml::Truncated(xRoom, "room_id", -1);
             if (roomIndex < 0 || roomIndex >= _building.GetNumberOfRooms())
-                BuildingXml::RefusePosition(_building, "room state in traffic file <" + filename + ">", xRoom, "room_id", roomIndex,
+                BuildingXml::RefusePosition(_context.Log(), _building, "room state in traffic file <" + filename + ">", xRoom, "room_id", roomIndex,
                                nullptr);
             Room* room = _building.GetRoom(roomIndex);
             const std::string state = BuildingXml::String(xRoom, "state", "good");
@@ -78,7 +82,7 @@ void RoutingLoader::LoadTraffic(const std::string& filename)
     if (xDoors != nullptr) {
         for (const XMLElement* xDoor = xDoors->FirstChildElement("door"); xDoor != nullptr;
              xDoor = xDoor->NextSiblingElement("door")) {
-            WarnUnknownAttributes(xDoor, {"trans_id", "state", "caption"}, filename);
+            WarnUnknownAttributes(_context.Log(), xDoor, {"trans_id", "state", "caption"}, filename);
             const int transId = BuildingXml::Int(xDoor, "trans_id", -1);
             const char* stateText = xDoor->Attribute("state");
             const std::string state = stateText != nullptr ? stateText : "open";
@@ -90,7 +94,7 @@ void RoutingLoader::LoadTraffic(const std::string& filename)
             if (transId != -1) {
                 if (_building.GetAllTransitions().count(transId) == 0) {
                     // The written message, then the door element and the ids there are.
-                    Log->Write("ERROR: Wrong 'index' [%d] > [%d] in Routing::GetTransition()", transId,
+                    _context.Log().Write("ERROR: Wrong 'index' [%d] > [%d] in Routing::GetTransition()", transId,
                                static_cast<int>(_building.GetAllTransitions().size()));
                     std::string ids;
                     for (const auto& entry : _building.GetAllTransitions())
@@ -118,26 +122,26 @@ void RoutingLoader::LoadTraffic(const std::string& filename)
                 transition->Close();
         }
     }
-    Log->Write("INFO:\t done with loading traffic info file");
+    _context.Log().Write("INFO:\t done with loading traffic info file");
 }
 
 void RoutingLoader::LoadRouting(const std::string& filename)
 {
-    Log->Write("INFO:\tLoading extra routing information");
+    _context.Log().Write("INFO:\tLoading extra routing information");
     if (filename.empty()) {
-        Log->Write("INFO:\t No file supplied !");
-        Log->Write("INFO:\t done with loading extra routing information");
+        _context.Log().Write("INFO:\t No file supplied !");
+        _context.Log().Write("INFO:\t done with loading extra routing information");
         return;
     }
     XMLDocument doc;
-    const XMLElement* root = LoadXmlRoot(doc, filename, "routing", "routing");
-    BuildingXml::CheckVersion(root, "routing");
+    const XMLElement* root = LoadXmlRoot(_context.Log(), doc, filename, "routing", "routing");
+    BuildingXml::CheckVersion(_context.Log(), root, "routing");
 
     const XMLElement* xHlines = root->FirstChildElement("Hlines");
     if (xHlines != nullptr) {
         for (const XMLElement* xHline = xHlines->FirstChildElement("Hline"); xHline != nullptr;
              xHline = xHline->NextSiblingElement("Hline")) {
-            WarnUnknownAttributes(xHline, {"id", "room_id", "subroom_id"}, filename);
+            WarnUnknownAttributes(_context.Log(), xHline, {"id", "room_id", "subroom_id"}, filename);
             const int id = BuildingXml::Truncated(xHline, "id", -1);
             Point p1;
             Point p2;
@@ -147,11 +151,11 @@ void RoutingLoader::LoadRouting(const std::string& filename)
             const std::string name = StringFormat("Hline %d in routing file <%s>", id, filename.c_str());
             const int roomIndex = BuildingXml::Int(xHline, "room_id", -1);
             if (roomIndex < 0 || roomIndex >= _building.GetNumberOfRooms())
-                BuildingXml::RefusePosition(_building, name, xHline, "room_id", roomIndex, nullptr);
+                BuildingXml::RefusePosition(_context.Log(), _building, name, xHline, "room_id", roomIndex, nullptr);
             Room* room = _building.GetRoom(roomIndex);
             const int subroomIndex = BuildingXml::Int(xHline, "subroom_id", -1);
             if (subroomIndex < 0 || subroomIndex >= room->GetNumberOfSubRooms())
-                BuildingXml::RefusePosition(_building, name, xHline, "subroom_id", subroomIndex, room);
+                BuildingXml::RefusePosition(_context.Log(), _building, name, xHline, "subroom_id", subroomIndex, room);
             SubRoom* subroom = room->GetSubRoom(subroomIndex);
             // Owned here until the building takes it.
             auto owned = std::make_unique<Hline>();
@@ -187,5 +191,5 @@ void RoutingLoader::LoadRouting(const std::string& filename)
             _engine->AddTrip(tokens);
         }
     }
-    Log->Write("INFO:\tdone with loading extra routing information");
+    _context.Log().Write("INFO:\tdone with loading extra routing information");
 }

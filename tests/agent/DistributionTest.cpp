@@ -4,15 +4,17 @@
 #include <vector>
 
 #include "agent/Equal.h"
+#include "base/RunContext.h"
+#include "common/TestLog.h"
 
 namespace {
 
 TEST(Distribution, DefaultsAndAccessors)
 {
-    const Equal unit;
+    const Equal unit(TestContext().GetRandom());
     EXPECT_DOUBLE_EQ(unit.GetMean(), 0.0);
     EXPECT_DOUBLE_EQ(unit.GetSigma(), 1.0);
-    const Equal e(1.24, 0.26);
+    const Equal e(1.24, 0.26, TestContext().GetRandom());
     const Equal copy(e);
     EXPECT_DOUBLE_EQ(copy.GetMean(), 1.24);
     EXPECT_DOUBLE_EQ(copy.GetSigma(), 0.26);
@@ -21,7 +23,7 @@ TEST(Distribution, DefaultsAndAccessors)
 TEST(Equal, DrawsStayInsideTheInterval)
 {
     srand(1);
-    const Equal e(1.24, 0.26);
+    const Equal e(1.24, 0.26, TestContext().GetRandom());
     double lo = 10.0, hi = -10.0;
     for (int i = 0; i < 5000; ++i) {
         const double x = e.GetRand();
@@ -37,7 +39,7 @@ TEST(Equal, DrawsStayInsideTheInterval)
 
 TEST(Equal, ZeroSpreadGivesTheMean)
 {
-    const Equal e(0.7, 0.0);
+    const Equal e(0.7, 0.0, TestContext().GetRandom());
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(e.GetRand(), 0.7);
 }
@@ -48,14 +50,14 @@ TEST(Equal, OneGeneratorDrawPerCall)
     const int r1 = rand();
     const int r2 = rand();
     srand(99);
-    const Equal e(2.0, 0.5);
+    const Equal e(2.0, 0.5, TestContext().GetRandom());
     EXPECT_DOUBLE_EQ(e.GetRand(), 1.5 + r1 / 2147483647.0 * 1.0);
     EXPECT_DOUBLE_EQ(e.GetRand(), 1.5 + r2 / 2147483647.0 * 1.0);
 }
 
 TEST(Equal, SameSeedSameSequence)
 {
-    const Equal e(0.5, 0.25);
+    const Equal e(0.5, 0.25, TestContext().GetRandom());
     auto draw = [&e](unsigned seed) {
         srand(seed);
         std::vector<double> v;
@@ -70,7 +72,7 @@ TEST(Equal, SameSeedSameSequence)
 TEST(Equal, NegativeSpreadTerminatesInsideTheSwappedInterval)
 {
     srand(3);
-    const Equal e(1.0, -0.2);
+    const Equal e(1.0, -0.2, TestContext().GetRandom());
     for (int i = 0; i < 100; ++i) {
         const double x = e.GetRand();
         EXPECT_GE(x, 0.8);

@@ -5,11 +5,13 @@
 #include "common/ExpectFatal.h"
 #include "agent/Pedestrian.h"
 #include "agent/Router.h"
+#include "common/TestLog.h"
 
 namespace {
 // The smallest concrete router: always chooses exit 7.
 class FixedRouter : public Router {
 public:
+    FixedRouter() : Router(TestContext()) {}
     int FindExit(Pedestrian* p) override
     {
         ++calls;

@@ -14,7 +14,7 @@ namespace {
 class RecordingRouter : public Router {
 public:
     RecordingRouter(int id, RoutingStrategy strategy, std::vector<std::string>* journal)
-        : _journal(journal)
+        : Router(TestContext()), _journal(journal)
     {
         SetID(id);
         SetStrategy(strategy);
@@ -30,7 +30,7 @@ private:
 TEST(RoutingEngine, LookupsByStrategyAndId)
 {
     std::vector<std::string> journal;
-    RoutingEngine engine;
+    RoutingEngine engine{TestContext()};
     Router* local = new RecordingRouter(7, ROUTING_LOCAL_SHORTEST, &journal);
     Router* global = new RecordingRouter(8, ROUTING_GLOBAL_SHORTEST, &journal);
     Router* quickest = new RecordingRouter(7, ROUTING_QUICKEST, &journal);
@@ -51,7 +51,7 @@ TEST(RoutingEngine, LookupsByStrategyAndId)
 TEST(RoutingEngine, NoDefaultRouterWithoutStrategyZero)
 {
     std::vector<std::string> journal;
-    RoutingEngine engine;
+    RoutingEngine engine{TestContext()};
     engine.AddRouter(std::make_unique<RecordingRouter>(0, ROUTING_QUICKEST, &journal));
     EXPECT_EQ(engine.GetRouter(ROUTING_LOCAL_SHORTEST), nullptr);
 }
@@ -61,7 +61,7 @@ TEST(RoutingEngineErrors, DuplicateStrategyNamesTheNewRouter)
     EXPECT_FATAL(
         {
             std::vector<std::string> journal;
-            RoutingEngine engine;
+            RoutingEngine engine{TestContext()};
             engine.AddRouter(std::make_unique<RecordingRouter>(1, ROUTING_QUICKEST, &journal));
             engine.AddRouter(std::make_unique<RecordingRouter>(2, ROUTING_QUICKEST, &journal));
         },
@@ -73,7 +73,7 @@ TEST(RoutingEngine, InitAndDestinationsInRegistrationOrder)
 {
     std::vector<std::string> journal;
     {
-        RoutingEngine engine;
+        RoutingEngine engine{TestContext()};
         Router* first = new RecordingRouter(3, ROUTING_GLOBAL_SHORTEST, &journal);
         Router* second = new RecordingRouter(1, ROUTING_LOCAL_SHORTEST, &journal);
         engine.AddRouter(std::unique_ptr<Router>(first));
@@ -94,7 +94,7 @@ TEST(RoutingEngine, InitAndDestinationsInRegistrationOrder)
 TEST(RoutingEngine, EmptyEngineInitialisesSilently)
 {
     TheTestLog().Clear();
-    RoutingEngine engine;
+    RoutingEngine engine{TestContext()};
     engine.Init(nullptr);
     engine.AddFinalDestinationID(2);
     EXPECT_EQ(TheTestLog().Text(), "");
@@ -103,7 +103,7 @@ TEST(RoutingEngine, EmptyEngineInitialisesSilently)
 
 TEST(RoutingEngine, KeepsCopiesOfTrips)
 {
-    RoutingEngine engine;
+    RoutingEngine engine{TestContext()};
     std::vector<std::string> trip{"1", "4", "7"};
     engine.AddTrip(trip);
     trip.push_back("9");

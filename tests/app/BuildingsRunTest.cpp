@@ -17,6 +17,7 @@
 #include "building/Building.h"
 #include "building/Room.h"
 #include "building/SubRoom.h"
+#include "common/TestLog.h"
 
 // Whole runs of small buildings: two floors joined by a stair, pre-movement times, stairs that
 // slow walkers, exit choice by travel time and the warning for pedestrians that stand still.
@@ -134,7 +135,7 @@ TEST_P(TwoFloors, TheSwitchbackBuildingEmptiesWithNobodyOutsideASubroomOfItsFloo
     EXPECT_EQ(Summary(r.log, "Pedestrians not evacuated"), 0);
     EXPECT_EQ(r.log.find(", not evacuated: "), std::string::npos);
 
-    Building building;
+    Building building{TestContext()};
     building.LoadBuilding(s.geometry);
     building.InitGeometry();
     ASSERT_GT(r.frames.size(), 2u);
@@ -306,20 +307,26 @@ TEST(PreMovementRun, ARunWithoutPreMovementHasNoExtraSummaryLine)
 
 TEST(StandStill, APedestrianThatBarelyMovesInSightOfItsDoorIsWarnedOfOnce)
 {
-    RunSpec s;
-    s.name = "standstill";
-    s.geometry = std::string(ZEN_TEST_DATA) + "/integrity/pillar.xml";
-    s.persons = kData + "/standstill.xml";
-    s.tmax = 70;
-    s.fps = 1;
-    const RunOutput r = RunZen(s);
-    ASSERT_EQ(r.status, 0);
-    const std::regex warning(R"re(WARNING: \tpedestrian \[1\] has not moved more than 0.50 m in 30 s at \(8\.\d\d, 2\.\d\d\) while its target \[\d+\] is in sight)re");
-    size_t count = 0;
-    for (std::sregex_iterator it(r.log.begin(), r.log.end(), warning), last; it != last; ++it)
-        ++count;
-    EXPECT_EQ(count, 1u) << r.log.substr(r.log.size() > 2000 ? r.log.size() - 2000 : 0);
-    EXPECT_EQ(Summary(r.log, "Pedestrians standing still"), 1);
+    // The watch keeps its states by id where the ids are dense and by hash where one is far
+    // beyond the crowd size: both the same.
+    for (const auto& c : {std::make_pair("standstill.xml", "1"), std::make_pair("standstill_far_id.xml", "3000000")}) {
+        SCOPED_TRACE(c.first);
+        RunSpec s;
+        s.name = std::string("standstill_") + c.second;
+        s.geometry = std::string(ZEN_TEST_DATA) + "/integrity/pillar.xml";
+        s.persons = kData + "/" + c.first;
+        s.tmax = 70;
+        s.fps = 1;
+        const RunOutput r = RunZen(s);
+        ASSERT_EQ(r.status, 0);
+        const std::regex warning(std::string(R"re(WARNING: \tpedestrian \[)re") + c.second
+                                 + R"re(\] has not moved more than 0.50 m in 30 s at \(8\.\d\d, 2\.\d\d\) while its target \[\d+\] is in sight)re");
+        size_t count = 0;
+        for (std::sregex_iterator it(r.log.begin(), r.log.end(), warning), last; it != last; ++it)
+            ++count;
+        EXPECT_EQ(count, 1u) << r.log.substr(r.log.size() > 2000 ? r.log.size() - 2000 : 0);
+        EXPECT_EQ(Summary(r.log, "Pedestrians standing still"), 1);
+    }
 }
 
 // ---- Stairs ----

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/FatalError.h"
+#include "base/RunContext.h"
 #include "base/OutputGuard.h"
 #include "common/Scratch.h"
 #include "common/TestFiles.h"
@@ -31,7 +32,8 @@ protected:
     {
         try {
             guard.Check();
-        } catch (const FatalError& e) {
+        } catch (FatalError& e) {
+            TestContext().Report(e); // as a run reports it
             return e.what();
         }
         return std::string();

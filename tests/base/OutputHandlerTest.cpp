@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/ExpectFatal.h"
 #include "base/FatalError.h"
 #include "base/FileHandler.h"
 #include "base/OutputHandler.h"
@@ -15,7 +16,7 @@
 TEST(OutputHandler, TextEndingInNewlineIsFollowedByEmptyLine)
 {
     testing::internal::CaptureStdout();
-    STDIOHandler h;
+    STDIOHandler h{TestContext()};
     h.Write(std::string("a\n"));
     h.Write("%d-%s", 7, "x");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "a\n\n7-x\n");
@@ -30,7 +31,7 @@ TEST(OutputHandler, FileHandlerEmptiesExistingFileAndNeverCutsLongMessages)
     }
     const std::string longText(3000, 'z');
     {
-        FileHandler h(path.c_str());
+        FileHandler h(TestContext(), path.c_str());
         h.Write("%s|", longText.c_str());
         h.Write(std::string("a\n"));
         h.Write(std::string("b"));
@@ -43,7 +44,7 @@ TEST(OutputHandler, FileHandlerOnUnopenableFileIsFatalWithAnErrorLine)
 {
     TheTestLog().Clear();
     testing::internal::CaptureStderr();
-    EXPECT_THROW(FileHandler("/nonexistent-dir/x/log.txt"), FatalError);
+    EXPECT_FATAL_REPORTED(FileHandler(TestContext(), "/nonexistent-dir/x/log.txt"));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Error!!! File [/nonexistent-dir/x/log.txt] could not be opened!\n"), std::string::npos);
     EXPECT_EQ(TheTestLog().Text(),
@@ -54,11 +55,11 @@ TEST(OutputHandler, FailedFileWriteIsFatalAndNamesTheIncompleteOutputs)
 {
     // /dev/full takes the open and refuses every write with ENOSPC, like a full disk.
     const std::string other = ScratchFile("other.txt");
-    FileHandler open(other.c_str());
-    FileHandler full("/dev/full");
+    FileHandler open(TestContext(), other.c_str());
+    FileHandler full(TestContext(), "/dev/full");
     TheTestLog().Clear();
     testing::internal::CaptureStderr();
-    EXPECT_THROW(full.Write(std::string("frame")), FatalError);
+    EXPECT_FATAL_REPORTED(full.Write(std::string("frame")));
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(TheTestLog().Text(), "ERROR: \twriting the file </dev/full> failed: No space left on device; "
                                    "incomplete outputs: <" + other + ">, </dev/full>\n");
@@ -77,7 +78,7 @@ TEST(OutputHandler, FailedStandardOutputIsFatal)
     FILE* full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);
     dup2(fileno(full), fileno(stdout));
-    STDIOHandler h;
+    STDIOHandler h{TestContext()};
     TheTestLog().Clear();
     testing::internal::CaptureStderr();
     bool thrown = false;

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "base/OutputHandler.h"
+#include "base/STDIOHandler.h"
 #include "base/ProgressLine.h"
+#include "common/TestLog.h"
 
 namespace {
 
@@ -68,7 +70,7 @@ TEST(ProgressLine, PlainLineTellsTimePedestriansFramesPaceAndTimeLeft)
     Sink sink;
     double now = 100.0;
     {
-        ProgressLine line(sink.File(), ProgressLine::Mode::Plain, 20.0, 0.5, 10, [&now] { return now; });
+        ProgressLine line(TestContext(), sink.File(), ProgressLine::Mode::Plain, 20.0, 0.5, 10, [&now] { return now; });
         // 25 steps of 0.5 s, each taking 0.1 s of wall time.
         for (int i = 0; i < 25; ++i) {
             now = 100.0 + (i + 1) * 0.1;
@@ -92,7 +94,7 @@ TEST(ProgressLine, PlainLineEveryFiveSimulatedSecondsWhateverTheStep)
         SCOPED_TRACE(dt);
         Sink sink;
         double now = 0.0;
-        ProgressLine line(sink.File(), ProgressLine::Mode::Plain, 20.0, dt, 3, [&now] { return now; });
+        ProgressLine line(TestContext(), sink.File(), ProgressLine::Mode::Plain, 20.0, dt, 3, [&now] { return now; });
         std::vector<double> expected; // first step start at or after 0, 5, 10, 15
         double mark = 0.0;
         for (int n = 1;; ++n) {
@@ -122,7 +124,7 @@ TEST(ProgressLine, InPlaceRedrawsAtMostFourTimesPerSecond)
 {
     Sink sink;
     double now = 0.0;
-    ProgressLine line(sink.File(), ProgressLine::Mode::InPlace, 500.0, 0.01, 50, [&now] { return now; });
+    ProgressLine line(TestContext(), sink.File(), ProgressLine::Mode::InPlace, 500.0, 0.01, 50, [&now] { return now; });
     // 30 steps of 0.125 s of wall time: a draw at the first and then at every second step.
     for (int i = 0; i < 30; ++i) {
         now += 0.125;
@@ -143,7 +145,7 @@ TEST(ProgressLine, InPlaceBlanksWhatALongerLineLeftAndKeepsToTheTerminalWidth)
 {
     Sink sink;
     double now = 0.0;
-    ProgressLine line(sink.File(), ProgressLine::Mode::InPlace, 500.0, 0.01, 5, [&now] { return now; });
+    ProgressLine line(TestContext(), sink.File(), ProgressLine::Mode::InPlace, 500.0, 0.01, 5, [&now] { return now; });
     now = 0.5;
     line.Step(0.0, 5, 1000000);
     const std::string first = sink.Text().substr(1);
@@ -157,7 +159,7 @@ TEST(ProgressLine, InPlaceBlanksWhatALongerLineLeftAndKeepsToTheTerminalWidth)
     EXPECT_EQ(draws[1], second + std::string(first.size() - second.size(), ' '));
 
     Sink narrow;
-    ProgressLine cut(narrow.File(), ProgressLine::Mode::InPlace, 500.0, 0.01, 7, [&now] { return now; });
+    ProgressLine cut(TestContext(), narrow.File(), ProgressLine::Mode::InPlace, 500.0, 0.01, 7, [&now] { return now; });
     cut.SetWidth(40);
     cut.Step(0.0, 7, 1);
     cut.Finish(0, 1);
@@ -173,13 +175,13 @@ TEST(ProgressLine, LogLineOnTheSameTerminalErasesTheLineFirst)
         SCOPED_TRACE(shares);
         Sink sink;
         double now = 0.0;
-        ProgressLine line(sink.File(), ProgressLine::Mode::InPlace, 500.0, 0.01, 5, [&now] { return now; });
+        ProgressLine line(TestContext(), sink.File(), ProgressLine::Mode::InPlace, 500.0, 0.01, 5, [&now] { return now; });
         line.SetSharesTerminalWithLog(shares);
         line.Step(0.0, 5, 1);
         const size_t length = sink.Text().size() - 1;
         // The log sink erases the line through ClearForLog before writing to standard output.
         testing::internal::CaptureStdout();
-        OutputHandler().Write(std::string("WARNING: \tsomething"));
+        STDIOHandler(TestContext()).Write(std::string("WARNING: \tsomething"));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "WARNING: \tsomething\n");
         // No wall time has passed, yet an erased line is drawn again at once.
         line.Step(0.01, 5, 1);
@@ -198,7 +200,7 @@ TEST(ProgressLine, UnfinishedInPlaceLineEndsWithALineBreak)
 {
     Sink sink;
     {
-        ProgressLine line(sink.File(), ProgressLine::Mode::InPlace, 10.0, 0.01, 5, [] { return 0.0; });
+        ProgressLine line(TestContext(), sink.File(), ProgressLine::Mode::InPlace, 10.0, 0.01, 5, [] { return 0.0; });
         line.Step(0.0, 5, 1);
     }
     const std::string text = sink.Text();
@@ -207,7 +209,7 @@ TEST(ProgressLine, UnfinishedInPlaceLineEndsWithALineBreak)
 
     Sink plain;
     {
-        ProgressLine line(plain.File(), ProgressLine::Mode::Plain, 10.0, 0.01, 5, [] { return 0.0; });
+        ProgressLine line(TestContext(), plain.File(), ProgressLine::Mode::Plain, 10.0, 0.01, 5, [] { return 0.0; });
         line.Step(0.0, 5, 1);
     }
     EXPECT_EQ(Split(plain.Text(), '\n').size(), 1u);
@@ -216,7 +218,7 @@ TEST(ProgressLine, UnfinishedInPlaceLineEndsWithALineBreak)
 TEST(ProgressLine, NoPaceBeforeAnyWallTimeOrStep)
 {
     Sink sink;
-    ProgressLine line(sink.File(), ProgressLine::Mode::Plain, 500.0, 0.01, 3, [] { return 7.0; });
+    ProgressLine line(TestContext(), sink.File(), ProgressLine::Mode::Plain, 500.0, 0.01, 3, [] { return 7.0; });
     // Not a single step: the loop was not entered.
     line.Finish(3, 1);
     EXPECT_EQ(sink.Text(), "t 0.00/500 s | inside 3, evacuated 0 | frames 1 | --x real time | done in 0.0 s\n");

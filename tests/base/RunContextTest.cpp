@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
+#include "base/FatalError.h"
 #include "base/OutputFailure.h"
 #include "base/OutputHandler.h"
 #include "base/RunContext.h"
-#include "base/StepLog.h"
 
 namespace {
 
@@ -29,30 +30,27 @@ private:
 
 } // namespace
 
-TEST(RunContext, AScopeInstallsItsContextForTheLogTheSwitchesAndTheOutputsAndRestoresTheOldOne)
+TEST(RunContext, TwoContextsKeepTheirOwnLogSwitchesAndOutputs)
 {
-    RunContext& outer = RunContext::Current();
-    OutputHandler* outerLog = outer.GetLog();
-    {
-        RunContext context;
-        const RunContext::Scope installed(context);
-        EXPECT_EQ(&RunContext::Current(), &context);
-        auto owned = std::make_unique<KeepingSink>();
-        KeepingSink* sink = owned.get();
-        SetLog(std::move(owned));
-        Log->Write(std::string("to the run's log ") + std::to_string(7));
-        EXPECT_EQ(sink->lines, "to the run's log 7\n");
+    RunContext first, second;
+    KeepingSink firstLog, secondLog;
+    first.UseLog(&firstLog);
+    second.UseLog(&secondLog);
+    first.Log().Write("to the first log %d", 7);
+    second.Log().Write(std::string("to the second"));
+    EXPECT_EQ(firstLog.lines, "to the first log 7\n");
+    EXPECT_EQ(secondLog.lines, "to the second\n");
+    EXPECT_TRUE(first.IsLog(&firstLog));
+    EXPECT_FALSE(first.IsLog(&secondLog));
 
-        StepLog::SetEnabled(false);
-        EXPECT_FALSE(context.IsStepLogEnabled());
-        OutputFailure::RegisterOpen("a.xml");
-        OutputFailure::RegisterOpen("b.xml");
-        OutputFailure::UnregisterOpen("a.xml");
-        EXPECT_EQ(OutputFailure::OpenOutputs(), std::vector<std::string>{"b.xml"});
-        EXPECT_TRUE(outer.IsStepLogEnabled()); // the outer context kept its own
-    }
-    EXPECT_EQ(&RunContext::Current(), &outer);
-    EXPECT_EQ(Log.get(), outerLog);
+    first.SetStepLogEnabled(false);
+    EXPECT_FALSE(first.IsStepLogEnabled());
+    EXPECT_TRUE(second.IsStepLogEnabled());
+    OutputFailure::RegisterOpen(first, "a.xml");
+    OutputFailure::RegisterOpen(first, "b.xml");
+    OutputFailure::UnregisterOpen(first, "a.xml");
+    EXPECT_EQ(first.OpenOutputs(), std::vector<std::string>{"b.xml"});
+    EXPECT_TRUE(second.OpenOutputs().empty());
 }
 
 TEST(RunContext, SetLogOwnsTheSinkUntilTheNextOneAndUseLogOwnsNothing)
@@ -72,6 +70,44 @@ TEST(RunContext, SetLogOwnsTheSinkUntilTheNextOneAndUseLogOwnsNothing)
     EXPECT_EQ(context.GetLog(), nullptr);
 }
 
+TEST(RunContext, WithoutALogTheLinesGoToStandardError)
+{
+    RunContext context;
+    testing::internal::CaptureStderr();
+    context.Log().Write("ERROR: \t%s", "no log");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: \tno log\n");
+}
+
+TEST(RunContext, AFatalErrorIsReportedOnceAndOneReportedAlreadyNotAgain)
+{
+    RunContext context;
+    KeepingSink log;
+    context.UseLog(&log);
+    FatalError error("ERROR: \tbroken");
+    EXPECT_FALSE(error.Reported());
+    context.Report(error);
+    context.Report(error);
+    EXPECT_TRUE(error.Reported());
+    FatalError written("ERROR: \twritten elsewhere", true);
+    context.Report(written);
+    EXPECT_EQ(log.lines, "ERROR: \tbroken\n");
+}
+
+TEST(RunContext, FatalThrowsItsMessageWithoutWritingIt)
+{
+    RunContext context;
+    KeepingSink log;
+    context.UseLog(&log);
+    try {
+        Fatal("ERROR: \tvalue %d of <%s>", 3, "x");
+        FAIL() << "no FatalError";
+    } catch (const FatalError& error) {
+        EXPECT_STREQ(error.what(), "ERROR: \tvalue 3 of <x>");
+        EXPECT_FALSE(error.Reported());
+    }
+    EXPECT_EQ(log.lines, "");
+}
+
 TEST(RunContext, PrintWritesTheBytesOfPrintfToStandardOutput)
 {
     RunContext context;
@@ -80,4 +116,18 @@ TEST(RunContext, PrintWritesTheBytesOfPrintfToStandardOutput)
     context.FlushOutput();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "42 x\n");
     EXPECT_EQ(written, 5);
+}
+
+TEST(RunContext, StepLinesArePrintedOnlyWhileEnabled)
+{
+    RunContext context;
+    ASSERT_TRUE(context.IsStepLogEnabled()); // the default
+    testing::internal::CaptureStdout();
+    context.PrintStep("t=%f\n", 0.25);
+    context.SetStepLogEnabled(false);
+    context.PrintStep(">> Frames : %d\n", 1);
+    context.SetStepLogEnabled(true);
+    context.PrintStep("deleting %d\n", 7);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "t=0.250000\ndeleting 7\n");
 }

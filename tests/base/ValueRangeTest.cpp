@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/FatalError.h"
+#include "base/RunContext.h"
 #include "base/ValueRange.h"
 #include "common/TestLog.h"
 
@@ -15,7 +16,8 @@ std::string ReadMessage(const ValueRange& range, const char* text)
 {
     try {
         range.Read(text, "the value", "option -x");
-    } catch (const FatalError& e) {
+    } catch (FatalError& e) {
+        TestContext().Report(e); // as a run reports it
         return e.what();
     }
     return std::string();

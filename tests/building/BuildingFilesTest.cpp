@@ -5,6 +5,7 @@
 
 #include "common/ExpectFatal.h"
 #include "building/Building.h"
+#include "common/TestLog.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ class BrokenFileTest : public ::testing::TestWithParam<BrokenCase> {};
 // Loads and initialises the building as the driver does.
 void Load(const BrokenCase& c)
 {
-    Building building;
+    Building building{TestContext()};
     building.LoadBuilding(Data(std::string("broken/") + c.file));
     building.AddSurroundingRoom();
     building.InitGeometry();

@@ -25,7 +25,7 @@ std::string Example(const std::string& name) { return std::string(ZEN_EXAMPLES) 
 class DefaultsTest : public ::testing::Test {
 protected:
     void SetUp() override { building.LoadBuilding(Data("defaults.xml")); }
-    Building building;
+    Building building{TestContext()};
 };
 
 TEST_F(DefaultsTest, CaptionsElevationsAndWalls)
@@ -144,7 +144,7 @@ TEST_F(DefaultsTest, DuplicateIdsAreFatal)
 
 TEST_F(DefaultsTest, PedestriansAreListedInTheirSubroomsAndFoundInThePopulation)
 {
-    Population population; // destroyed before the building
+    Population population{TestContext()}; // destroyed before the building
     for (int id = 1; id <= 3; ++id) {
         auto ped = std::make_unique<Pedestrian>();
         ped->SetID(id);
@@ -176,7 +176,7 @@ class ExampleGeometryTest : public ::testing::TestWithParam<ExampleCase> {};
 TEST_P(ExampleGeometryTest, LoadsAndBuildsEveryOutline)
 {
     const ExampleCase& c = GetParam();
-    Building building;
+    Building building{TestContext()};
     building.LoadBuilding(Example(c.file));
     ASSERT_EQ(building.GetNumberOfRooms(), c.rooms);
     building.AddSurroundingRoom();
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExampleGeometryTest,
 
 TEST(ExampleBuildingTest, StairObstacleAndDoors)
 {
-    Building building;
+    Building building{TestContext()};
     building.LoadBuilding(Example("building/geo.xml"));
     building.AddSurroundingRoom();
     building.InitGeometry();

@@ -13,6 +13,7 @@
 #include "building/Room.h"
 #include "building/Stair.h"
 #include "building/SubRoom.h"
+#include "common/TestLog.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ void Load(Building& building, const std::string& file)
 
 TEST(Floors, TheSwitchbackStairRisesFromTheLowerHallToTheUpperOne)
 {
-    Building building;
+    Building building{TestContext()};
     Load(building, kSwitchback);
     const Stair* stair = dynamic_cast<const Stair*>(building.GetRoom(2)->GetSubRoom(0));
     ASSERT_NE(stair, nullptr);
@@ -48,7 +49,7 @@ TEST(Floors, TheSwitchbackStairRisesFromTheLowerHallToTheUpperOne)
 
 TEST(Floors, OneFloorBuildingsAndTheSameFloorTest)
 {
-    Building building;
+    Building building{TestContext()};
     Load(building, std::string(ZEN_EXAMPLES) + "/building/geo.xml");
     EXPECT_EQ(Floors::Count(building), 1);
     EXPECT_TRUE(Floors::SameFloor(0.0, 0.99));
@@ -90,7 +91,7 @@ TEST(Floors, ADoorOrStairJoiningFloorsItDoesNotTouchIsRefusedByName)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Building building;
+        Building building{TestContext()};
         const std::string file = Edited(c.from, c.to);
         Load(building, file);
         if (c.message == nullptr) {
@@ -105,7 +106,7 @@ TEST(Floors, ADoorOrStairJoiningFloorsItDoesNotTouchIsRefusedByName)
 
 TEST(Floors, AStairWhoseHeadIsGivenBelowTheUpperHallIsRefused)
 {
-    Building building;
+    Building building{TestContext()};
     const std::string file = Edited("<up px=\"0\" py=\"7\"/>", "<up px=\"0\" py=\"7\" pz=\"2\"/>");
     Load(building, file);
     EXPECT_FATAL(Floors::CheckDoors(building, file),

@@ -15,6 +15,7 @@
 #include "building/Stair.h"
 #include "building/Transition.h"
 #include "agent/Pedestrian.h"
+#include "common/TestLog.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST_P(RectangleOutlineTest, OneVertexPerSegmentAndArea50)
     Crossing door;
     door.SetPoint1(Point(6.0, 0.0));
     door.SetPoint2(Point(4.0, 0.0));
-    sub.ConvertLineToPoly({&door});
+    sub.ConvertLineToPoly(TheTestLog(), {&door});
     sub.CalculateArea();
 
     const std::vector<Point>& polygon = sub.GetPolygon();
@@ -84,7 +85,7 @@ TEST(SubRoomOutlineTest, EndPointsMissingBy002StillChain)
 {
     NormalSubRoom sub;
     AddWalls(sub, {{0, 0, 10, 0}, {10.02, 0, 10, 5}, {10, 5, 0, 5}, {0, 5.02, 0, 0.0}});
-    sub.ConvertLineToPoly({});
+    sub.ConvertLineToPoly(TheTestLog(), {});
     EXPECT_EQ(sub.GetPolygon().size(), 4u);
 }
 
@@ -94,7 +95,7 @@ TEST(SubRoomOutlineTest, EndPointsMissingBy004AreFatal)
     sub.SetSubRoomID(2);
     sub.SetRoomID(1);
     AddWalls(sub, {{0, 0, 10, 0}, {10, 0, 10, 5}, {10, 5, 0, 5}, {0, 5, 0, 0.04}});
-    EXPECT_FATAL(sub.ConvertLineToPoly({}),
+    EXPECT_FATAL(sub.ConvertLineToPoly(TheTestLog(), {}),
                 "NormalSubRoom::ConvertLineToPoly\\(\\): SubRoom 2 Room 1 Anfangspunkt ungleich "
                 "Endpunkt!!!.*Distance between the points: 0.04");
 }
@@ -102,7 +103,7 @@ TEST(SubRoomOutlineTest, EndPointsMissingBy004AreFatal)
 TEST(SubRoomOutlineTest, SubroomWithoutWallsIsFatal)
 {
     NormalSubRoom sub;
-    EXPECT_FATAL(sub.ConvertLineToPoly({}), "ERROR: .*has no walls");
+    EXPECT_FATAL(sub.ConvertLineToPoly(TheTestLog(), {}), "ERROR: .*has no walls");
 }
 
 TEST(SubRoomOutlineTest, LShapedRoomContainsItsMiddleButNotTheNotch)
@@ -111,7 +112,7 @@ TEST(SubRoomOutlineTest, LShapedRoomContainsItsMiddleButNotTheNotch)
     NormalSubRoom sub;
     AddWalls(sub, {{0, 0, 10, 0}, {10, 0, 10, 5}, {10, 5, 5, 5}, {5, 5, 5, 10}, {5, 10, 0, 10},
                    {0, 10, 0, 0}});
-    sub.ConvertLineToPoly({});
+    sub.ConvertLineToPoly(TheTestLog(), {});
     sub.CalculateArea();
     EXPECT_DOUBLE_EQ(sub.GetArea(), 75.0);
     EXPECT_TRUE(sub.IsInSubRoom(Point(2.5, 2.5)));
@@ -124,7 +125,7 @@ TEST(SubRoomPedestrianTest, PedestrianOnItsExitLineCountsAsInside)
 {
     NormalSubRoom sub;
     AddWalls(sub, {{0, 0, 10, 0}, {10, 0, 10, 5}, {10, 5, 0, 5}, {0, 5, 0, 0}});
-    sub.ConvertLineToPoly({});
+    sub.ConvertLineToPoly(TheTestLog(), {});
     Crossing door;
     door.SetPoint1(Point(10.0, 2.0));
     door.SetPoint2(Point(10.0, 3.0));
@@ -294,7 +295,7 @@ TEST(SubRoomTextTest, NormalSubRoomWritesWallsLabelAndObstacles)
     obstacle->AddWall(Wall(Point(0.5, 0.5), Point(1.5, 0.5)));
     obstacle->AddWall(Wall(Point(1.5, 0.5), Point(1.5, 1.5)));
     sub.AddObstacle(std::unique_ptr<Obstacle>(obstacle));
-    sub.ConvertLineToPoly({});
+    sub.ConvertLineToPoly(TheTestLog(), {});
 
     const std::string text = sub.WriteSubRoom();
     const std::string label
@@ -317,7 +318,7 @@ TEST(StairTest, CollinearPiecesAreMergedIntoFourCorners)
     // 2 x 6 stair; both long sides are split in two, and the pieces come shuffled.
     Stair stair;
     AddWalls(stair, {{3, 0, 6, 0}, {0, 2, 0, 0}, {6, 2, 3, 2}, {0, 0, 3, 0}, {3, 2, 0, 2}, {6, 0, 6, 2}});
-    stair.ConvertLineToPoly({});
+    stair.ConvertLineToPoly(TheTestLog(), {});
     const std::vector<Point>& polygon = stair.GetPolygon();
     ASSERT_EQ(polygon.size(), 4u);
     // Widened: each short side (length 2) grows by 0.01 at both ends.
@@ -343,7 +344,7 @@ TEST_P(StairWideningTest, OnlyStairsWiderThan09AreWidened)
     const double w = GetParam().width;
     Stair stair;
     AddWalls(stair, {{0, 0, w, 0}, {w, 0, w, 3}, {w, 3, 0, 3}, {0, 3, 0, 0}});
-    stair.ConvertLineToPoly({});
+    stair.ConvertLineToPoly(TheTestLog(), {});
     const std::vector<Point>& polygon = stair.GetPolygon();
     ASSERT_EQ(polygon.size(), 4u);
     double xmin = 1e9, xmax = -1e9, ymin = 1e9, ymax = -1e9;
@@ -366,7 +367,7 @@ TEST(StairTest, TriangularStairIsFatal)
     stair.SetSubRoomID(1);
     stair.SetRoomID(0);
     AddWalls(stair, {{0, 0, 4, 0}, {4, 0, 0, 3}, {0, 3, 0, 0}});
-    EXPECT_FATAL(stair.ConvertLineToPoly({}),
+    EXPECT_FATAL(stair.ConvertLineToPoly(TheTestLog(), {}),
                 "Stair::ConvertLineToPoly\\(\\): Stair 1 Room 0 ist kein Viereck!!!\nAnzahl Ecken: 3");
 }
 
@@ -376,7 +377,7 @@ TEST(StairTest, OpenStairOutlineIsFatal)
     stair.SetSubRoomID(1);
     stair.SetRoomID(2);
     AddWalls(stair, {{0, 0, 4, 0}, {4, 0, 4, 2}, {4, 2, 0, 2}, {0, 2, 0, 0.5}});
-    EXPECT_FATAL(stair.ConvertLineToPoly({}),
+    EXPECT_FATAL(stair.ConvertLineToPoly(TheTestLog(), {}),
                 "Stair::ConvertLineToPoly\\(\\): SubRoom 1 Room 2 Anfangspunkt ungleich Endpunkt");
 }
 
@@ -389,7 +390,7 @@ TEST(StairTest, WriteSubRoomHasSphereAtUpAndNoObstacles)
     Obstacle* obstacle = new Obstacle();
     obstacle->AddWall(Wall(Point(1, 1), Point(2, 1)));
     stair.AddObstacle(std::unique_ptr<Obstacle>(obstacle));
-    stair.ConvertLineToPoly({});
+    stair.ConvertLineToPoly(TheTestLog(), {});
     const std::string text = stair.WriteSubRoom();
     const std::string sphere = "\t\t<sphere centerX=\"600.00\" centerY=\"100.00\" centerZ=\"0\" "
                                "radius=\"20\" color=\"100\" />\n";
@@ -411,7 +412,7 @@ TEST(ObstacleTest, ClosedObstacleChainsAndContains)
     obstacle.AddWall(Wall(Point(1, 2), Point(1, 1)));
     obstacle.AddWall(Wall(Point(2, 1), Point(2, 2)));
     obstacle.AddWall(Wall(Point(2, 2), Point(1, 2)));
-    obstacle.ConvertLineToPoly();
+    obstacle.ConvertLineToPoly(TheTestLog());
     EXPECT_EQ(obstacle.GetPolygon().size(), 4u);
     EXPECT_TRUE(obstacle.Contains(Point(1.5, 1.5)));
     EXPECT_FALSE(obstacle.Contains(Point(2.5, 1.5)));
@@ -422,7 +423,7 @@ TEST(ObstacleTest, OpenObstacleIsNotConvertedAndCannotBeAsked)
     Obstacle obstacle;
     obstacle.SetId(4);
     obstacle.AddWall(Wall(Point(1, 1), Point(2, 1)));
-    obstacle.ConvertLineToPoly();
+    obstacle.ConvertLineToPoly(TheTestLog());
     EXPECT_TRUE(obstacle.GetPolygon().empty());
     EXPECT_FATAL(obstacle.Contains(Point(1.5, 1)),
                 "Obstacle::Contains\\(\\): the obstacle \\[4\\] is open!!!");
@@ -435,7 +436,7 @@ TEST(ObstacleTest, UnclosedOutlineIsFatal)
     obstacle.SetClosed(1);
     obstacle.AddWall(Wall(Point(1, 1), Point(2, 1)));
     obstacle.AddWall(Wall(Point(2, 1), Point(2, 2)));
-    EXPECT_FATAL(obstacle.ConvertLineToPoly(),
+    EXPECT_FATAL(obstacle.ConvertLineToPoly(TheTestLog()),
                 "Obstacle::ConvertLineToPoly\\(\\): ID 6 !!!");
 }
 

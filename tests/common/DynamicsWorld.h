@@ -19,11 +19,13 @@
 #include "building/SubRoom.h"
 #include "agent/Pedestrian.h"
 #include "agent/Router.h"
+#include "common/TestLog.h"
 
 // Sends a pedestrian to a fixed line per unique subroom id (room id * 1000 + subroom id);
 // no route (-1) in other subrooms and for refused pedestrian ids.
 class FixedRouter : public Router {
 public:
+    FixedRouter() : Router(TestContext()) {}
     void SetRoute(int uniqueSubRoomID, NavLine* line) { _lines[uniqueSubRoomID] = line; }
     void Refuse(int pedID) { _refused.insert(pedID); }
     int FindExit(Pedestrian* p) override
@@ -45,7 +47,7 @@ private:
 // Loads a geometry of tests/data/dynamics, adds the room "outside" and builds the outlines.
 inline std::unique_ptr<Building> LoadDynamicsBuilding(const std::string& name)
 {
-    std::unique_ptr<Building> building(new Building());
+    std::unique_ptr<Building> building(new Building(TestContext()));
     building->LoadBuilding(std::string(ZEN_TEST_DATA) + "/dynamics/" + name);
     building->AddSurroundingRoom();
     building->InitGeometry();
@@ -85,7 +87,7 @@ inline void StartPedestrians(const Building& building, Population& population, d
 inline void UpdatePedestrians(const Building& building, Population& population)
 {
     population.CrossDoors(building);
-    Rerouting::Reroute(population, building);
+    Rerouting::Reroute(population, building, TheTestLog());
     population.RemoveScheduled(building);
 }
 

@@ -12,23 +12,18 @@ void TestLog::Write(std::string text)
     std::fflush(stderr);
 }
 
-void TestLog::Write(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    Write(StringFormatV(format, args));
-    va_end(args);
-}
-
 TestLog& TheTestLog()
 {
     static TestLog* log = new TestLog();
     return *log;
 }
 
-namespace {
-// Installs the test log before any test runs.
-struct InstallTestLog {
-    InstallTestLog() { RunContext::Current().UseLog(&TheTestLog()); }
-} installTestLog;
+RunContext& TestContext()
+{
+    static RunContext* context = [] {
+        auto* made = new RunContext();
+        made->UseLog(&TheTestLog());
+        return made;
+    }();
+    return *context;
 }

@@ -14,6 +14,7 @@
 #include "geometry/Wall.h"
 #include "agent/RoutingEngine.h"
 #include "routing/RoutingLoader.h"
+#include "common/TestLog.h"
 
 namespace {
 
@@ -83,11 +84,11 @@ bool ReadAttribute(const char* at, const char* end, const char* name, double& va
 
 WalkableArea::WalkableArea(const std::string& geometry, const std::string& traffic)
 {
-    Building building;
+    Building building{TestContext()};
     building.LoadBuilding(geometry);
     building.InitGeometry();
     if (!traffic.empty())
-        RoutingLoader(building, nullptr).LoadTraffic(traffic);
+        RoutingLoader(TestContext(), building, nullptr).LoadTraffic(traffic);
     for (const Room* room : building.GetAllRooms())
         for (const SubRoom* sub : room->GetAllSubRooms()) {
             _areas.push_back(sub->GetPolygon());

@@ -35,7 +35,7 @@ void ParseWords(ArgumentParser& parser, const std::vector<std::string>& words)
 
 ArgumentParser Parsed(const std::vector<std::string>& words)
 {
-    ArgumentParser parser;
+    ArgumentParser parser{TestContext()};
     ParseWords(parser, words);
     return parser;
 }
@@ -46,7 +46,7 @@ const std::string FULL_INI = std::string(ZEN_TEST_DATA) + "/ini/full/ini.xml";
 
 TEST(ArgumentParser, DefaultsOfEveryField)
 {
-    const ArgumentParser p;
+    const ArgumentParser p{TestContext()};
     EXPECT_EQ(p.GetRoutingFile(), "");
     EXPECT_EQ(p.GetTrafficFile(), "");
     EXPECT_EQ(p.GetPersonsFilename(), "inputfiles/persons.xml");
@@ -253,7 +253,7 @@ TEST(ArgumentParser, StreamingPortsOutsideTheTcpRangeAreFatal)
     for (const char* port : {"0", "-1", "65536", "70000", "4294967297", "abc"}) {
         SCOPED_TRACE(port);
         TheTestLog().Clear();
-        EXPECT_THROW(Parsed({"--streaming-port", port}), FatalError);
+        EXPECT_FATAL_REPORTED(Parsed({"--streaming-port", port}));
         EXPECT_NE(TheTestLog().Text().find(std::string("ERROR: \tin ArgumentParser::ParseArgs() the streaming port <") +
                                            port + "> has to be between 1 and 65535!!!\n"),
                   std::string::npos)
@@ -335,7 +335,7 @@ TEST(ArgumentParserErrors, ARouterIdTakenTwiceIsRefused)
 
 TEST(ArgumentParser, ASingleBareFileNameIsTheIniFile)
 {
-    ArgumentParser p;
+    ArgumentParser p{TestContext()};
     ParseWords(p, {FULL_INI});
     EXPECT_EQ(p.GetIniFiles(), std::vector<std::string>{FULL_INI});
     EXPECT_EQ(p.GetSeed(), 42);
@@ -344,7 +344,7 @@ TEST(ArgumentParser, ASingleBareFileNameIsTheIniFile)
 TEST(ArgumentParser, AnIniFileReadAgainReplacesItsRouters)
 {
     // -R routers stay; the routers of the first reading give way to those of the second.
-    ArgumentParser p;
+    ArgumentParser p{TestContext()};
     ParseWords(p, {"-q", FULL_INI, "-R", "5", "-q", FULL_INI});
     const Routers once = Parsed({"-q", FULL_INI}).GetRoutingStrategy();
     Routers expected{{5, ROUTING_DUMMY}};
@@ -357,7 +357,7 @@ TEST(ArgumentParser, HelpPrintsTheHelpTextAndStopsTheParse)
 {
     for (const char* word : {"-h", "--help", "-help"}) {
         SCOPED_TRACE(word);
-        ArgumentParser parser;
+        ArgumentParser parser{TestContext()};
         std::vector<std::string> words = {"zensim", word, "-t", "7"};
         std::vector<char*> argv;
         for (std::string& w : words)
@@ -375,7 +375,7 @@ TEST(ArgumentParser, HelpPrintsTheHelpTextAndStopsTheParse)
 TEST(ArgumentParser, HelpTextHas59LinesWithTheRealDefaults)
 {
     testing::internal::CaptureStderr();
-    ArgumentParser().Usage();
+    ArgumentParser(TestContext()).Usage();
     const std::string text = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(testing::internal::RE::PartialMatch(text,
         testing::internal::RE(
@@ -450,7 +450,7 @@ using IniFileErrors = IniFileTest;
 
 TEST_F(IniFileTest, FullFileSetsEveryFieldAndResolvesNamesAgainstItsFolder)
 {
-    ArgumentParser p;
+    ArgumentParser p{TestContext()};
     p.ParseIniFile(FULL_INI);
     const std::string dir = std::string(ZEN_TEST_DATA) + "/ini/full/";
     EXPECT_EQ(p.GetSeed(), 42);
@@ -498,7 +498,7 @@ TEST_F(IniFileTest, FullFileSetsEveryFieldAndResolvesNamesAgainstItsFolder)
 
 TEST_F(IniFileTest, LogLinesShowTheValuesAsWritten)
 {
-    ArgumentParser p;
+    ArgumentParser p{TestContext()};
     p.ParseIniFile(FULL_INI);
     const char* const lines[] = {
         "INFO: \tParsing the ini file",
@@ -541,7 +541,7 @@ TEST_F(IniFileTest, ReadsTheSeedWithoutDrawing)
     std::srand(99);
     const int expected = std::rand();
     std::srand(99);
-    ArgumentParser p;
+    ArgumentParser p{TestContext()};
     p.ParseIniFile(Ini("<seed>1234</seed>"));
     EXPECT_EQ(p.GetSeed(), 1234);
     EXPECT_EQ(std::rand(), expected);
@@ -575,7 +575,7 @@ TEST_F(IniFileTest, NamesFromTheCommandLineStayAsGiven)
     const ArgumentParser p = Parsed({"-q", ini, "-g", "mine.xml"});
     EXPECT_EQ(p.GetGeometryFilename(), "mine.xml");
     EXPECT_EQ(p.GetTrafficFile(), _dir + "sub/t.xml");
-    ArgumentParser q;
+    ArgumentParser q{TestContext()};
     q.ParseIniFile(ini);
     EXPECT_EQ(q.GetGeometryFilename(), "/abs/geo.xml");
     EXPECT_TRUE(Logged("INFO: \ttraffic <sub/t.xml>"));
@@ -583,7 +583,7 @@ TEST_F(IniFileTest, NamesFromTheCommandLineStayAsGiven)
 
 TEST_F(IniFileTest, TextAroundNamesIsTrimmed)
 {
-    ArgumentParser p;
+    ArgumentParser p{TestContext()};
     p.ParseIniFile(Ini("<geometry>\n    geo.xml\n  </geometry>"));
     EXPECT_EQ(p.GetGeometryFilename(), _dir + "geo.xml");
     EXPECT_TRUE(Logged("INFO: \tgeometry <geo.xml>"));
@@ -591,21 +591,21 @@ TEST_F(IniFileTest, TextAroundNamesIsTrimmed)
 
 TEST_F(IniFileTest, ProgressElementIsTrueOrFalse)
 {
-    ArgumentParser on;
+    ArgumentParser on{TestContext()};
     on.ParseIniFile(Ini("<progress>true</progress>"));
     EXPECT_TRUE(on.GetProgress());
     EXPECT_TRUE(Logged("INFO: \tprogress <true>"));
 
-    ArgumentParser off;
+    ArgumentParser off{TestContext()};
     ParseWords(off, {"--progress", "-q", Ini("<progress> false </progress>")});
     EXPECT_FALSE(off.GetProgress());
 
     for (const char* text : {"yes", "True", "1"}) {
         SCOPED_TRACE(text);
         TheTestLog().Clear();
-        ArgumentParser bad;
+        ArgumentParser bad{TestContext()};
         const std::string ini = Ini(std::string("<progress>") + text + "</progress>");
-        EXPECT_THROW(bad.ParseIniFile(ini), FatalError);
+        EXPECT_FATAL_REPORTED(bad.ParseIniFile(ini));
         EXPECT_TRUE(Logged("ERROR: \t<progress> in file <" + ini + ">: <" + text + "> is not true or false"));
     }
 }
@@ -613,7 +613,7 @@ TEST_F(IniFileTest, ProgressElementIsTrueOrFalse)
 TEST_F(IniFileTest, WithoutParametersNothingMoreIsRead)
 {
     // The persons file named here does not exist: it is not read without parameters.
-    ArgumentParser p;
+    ArgumentParser p{TestContext()};
     p.ParseIniFile(Write("ini.xml", "<ZENgcfm><person>none.xml</person></ZENgcfm>"));
     EXPECT_TRUE(Logged("INFO: \tno gcfm parameter values found"));
     EXPECT_FALSE(Logged("INFO: \tdone parsing ini"));
@@ -623,7 +623,7 @@ TEST_F(IniFileTest, WithoutParametersNothingMoreIsRead)
 
 TEST_F(IniFileTest, EmptyParametersStillReadTheRouters)
 {
-    ArgumentParser p;
+    ArgumentParser p{TestContext()};
     p.ParseIniFile(Ini("<parameters/>"));
     EXPECT_EQ(p.GetRoutingStrategy(), (Routers{{1, ROUTING_LOCAL_SHORTEST}}));
     EXPECT_TRUE(Logged("INFO: \tdone parsing ini"));
@@ -632,12 +632,12 @@ TEST_F(IniFileTest, EmptyParametersStillReadTheRouters)
 
 TEST_F(IniFileTest, ModelAndItsParametersAndTheForceOptions)
 {
-    ArgumentParser defaults;
+    ArgumentParser defaults{TestContext()};
     defaults.ParseIniFile(Ini("<parameters/>"));
     EXPECT_EQ(defaults.GetModel(), ArgumentParser::Model::GeneralizedCentrifugalForce);
     EXPECT_FALSE(defaults.GetForceOptions().Any());
 
-    ArgumentParser p;
+    ArgumentParser p{TestContext()};
     p.ParseIniFile(Ini(Params("<model>collision_free_speed</model>"
                               "<collision_free_speed diameter=\"0.4\" time_gap=\"0.8\" ped_strength=\"3\" "
                               "ped_range=\"0.2\" wall_strength=\"2\" wall_range=\"0.05\"/>"
@@ -654,7 +654,7 @@ TEST_F(IniFileTest, ModelAndItsParametersAndTheForceOptions)
     EXPECT_EQ(p.GetForceOptions().contactStiffness, 20.0);
 
     // An attribute left out keeps its default.
-    ArgumentParser q;
+    ArgumentParser q{TestContext()};
     q.ParseIniFile(Ini(Params("<collision_free_speed time_gap=\"2\"/><force_options contact=\"5\"/>")));
     EXPECT_EQ(q.GetModel(), ArgumentParser::Model::GeneralizedCentrifugalForce);
     EXPECT_EQ(q.GetCollisionFreeSpeed().diameter, 0.3);
@@ -670,12 +670,12 @@ TEST_F(IniFileTest, TrajectoryFormats)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
-        ArgumentParser p;
+        ArgumentParser p{TestContext()};
         p.ParseIniFile(Ini("<trajectories " + c.first + "/>"));
         EXPECT_EQ(p.GetFileFormat(), c.second);
     }
     // An unknown text is refused (see the bad-value table); a missing attribute means xml-plain.
-    ArgumentParser p;
+    ArgumentParser p{TestContext()};
     p.ParseIniFile(Ini("<trajectories format=\"vtk\"/>"));
     p.ParseIniFile(Ini("<trajectories format=\"vtk\" fps=\"4\"><file/></trajectories>"));
     EXPECT_EQ(p.GetFileFormat(), FORMAT_VTK);
@@ -689,7 +689,7 @@ TEST_F(IniFileTest, TrajectoryFormats)
 
 TEST_F(IniFileTest, SocketAttributesAreOptional)
 {
-    ArgumentParser p;
+    ArgumentParser p{TestContext()};
     p.ParseIniFile(Ini("<trajectories><socket/></trajectories>"));
     EXPECT_EQ(p.GetHostname(), "localhost");
     EXPECT_EQ(p.GetPort(), -1);
@@ -698,15 +698,15 @@ TEST_F(IniFileTest, SocketAttributesAreOptional)
 
 TEST_F(IniFileTest, SocketPortMustBeATcpPort)
 {
-    ArgumentParser p;
+    ArgumentParser p{TestContext()};
     p.ParseIniFile(Ini("<trajectories><socket hostname=\"viewer\" port=\"65535\"/></trajectories>"));
     EXPECT_EQ(p.GetPort(), 65535);
     for (const char* port : {"0", "-1", "70000", "4294967297", "", "89x", "abc"}) {
         SCOPED_TRACE(port);
         TheTestLog().Clear();
-        ArgumentParser q;
+        ArgumentParser q{TestContext()};
         const std::string ini = Ini(std::string("<trajectories><socket port=\"") + port + "\"/></trajectories>");
-        EXPECT_THROW(q.ParseIniFile(ini), FatalError);
+        EXPECT_FATAL_REPORTED(q.ParseIniFile(ini));
         EXPECT_TRUE(Logged("ERROR: \t<socket> in file <" + ini + ">: the port <" + port +
                            "> has to be between 1 and 65535"));
     }
@@ -723,7 +723,7 @@ TEST_F(IniFileTest, LinkedCellsNeedEnabledTrueOrFalse)
     EXPECT_FALSE(off.GetLinkedCells());
     for (const char* enabled : {"True", "", "no", "nan", "1"}) {
         SCOPED_TRACE(enabled);
-        ArgumentParser p;
+        ArgumentParser p{TestContext()};
         EXPECT_FATAL(p.ParseIniFile(Ini(Params(std::string("<linkedcells enabled=\"") + enabled + "\" cell_size=\"4\"/>"))),
                      std::string("ERROR: \t<linkedcells> in file <.*>: enabled <") + enabled + "> is not true or false");
     }
@@ -731,7 +731,7 @@ TEST_F(IniFileTest, LinkedCellsNeedEnabledTrueOrFalse)
 
 TEST_F(IniFileTest, ValuesInTheirRanges)
 {
-    ArgumentParser p;
+    ArgumentParser p{TestContext()};
     p.ParseIniFile(Ini(Params("<tmax unit=\"h\">0.5</tmax><solver>euler</solver>"
                               "<exitCrossingStrategy>1</exitCrossingStrategy><stepsize>1e-3</stepsize>")));
     EXPECT_EQ(p.GetTmax(), 1800.0);
@@ -827,11 +827,11 @@ TEST_F(IniFileErrors, BrokenIniFilesEndWithStatus1)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string ini = Write("ini.xml", c.content);
-        EXPECT_FATAL(ArgumentParser().ParseIniFile(ini), c.message);
+        EXPECT_FATAL(ArgumentParser(TestContext()).ParseIniFile(ini), c.message);
     }
-    EXPECT_FATAL(ArgumentParser().ParseIniFile(_dir + "missing.xml"),
+    EXPECT_FATAL(ArgumentParser(TestContext()).ParseIniFile(_dir + "missing.xml"),
                 "ERROR: \tError=XML_ERROR_FILE_NOT_FOUND.*missing.xml\nERROR: \t could not parse the ini file");
-    EXPECT_FATAL(ArgumentParser().ParseIniFile(_dir),
+    EXPECT_FATAL(ArgumentParser(TestContext()).ParseIniFile(_dir),
                 "could not parse the ini file");
 }
 
@@ -858,10 +858,10 @@ TEST_F(IniFileErrors, BrokenPersonsFilesEndWithStatus1)
         SCOPED_TRACE(c.what);
         Write("persons.xml", c.content);
         const std::string ini = Ini(Params(""));
-        EXPECT_FATAL(ArgumentParser().ParseIniFile(ini), c.message);
+        EXPECT_FATAL(ArgumentParser(TestContext()).ParseIniFile(ini), c.message);
     }
     const std::string ini = Write("ini.xml", "<ZENgcfm><person>nobody.xml</person><parameters/></ZENgcfm>");
-    EXPECT_FATAL(ArgumentParser().ParseIniFile(ini),
+    EXPECT_FATAL(ArgumentParser(TestContext()).ParseIniFile(ini),
                 "FILE_NOT_FOUND.*nobody.xml\nERROR: \t could not parse the person file");
 }
 
@@ -873,7 +873,7 @@ TEST_F(IniFileTest, UnknownMethodIsEchoedOnStandardOutput)
         {
             if (std::freopen((_dir + "out.txt").c_str(), "w", stdout) == nullptr)
                 std::exit(2);
-            ArgumentParser().ParseIniFile(ini);
+            ArgumentParser(TestContext()).ParseIniFile(ini);
         }, "wrong value for routing strategy");
     EXPECT_EQ(ReadFile(_dir + "out.txt"), "fastest\n");
 }

@@ -8,6 +8,8 @@
 #include "common/TestFiles.h"
 #include "driver/ArgumentParser.h"
 #include "driver/Simulation.h"
+#include "base/RunContext.h"
+#include "common/TestLog.h"
 
 // Two different scenarios run one after the other in this process, through the library, write
 // what separate processes of zensim wrote: the stored golden outputs of tests/golden.
@@ -33,9 +35,12 @@ Outputs RunInProcess(const std::string& folder, const std::string& name)
 
     testing::internal::CaptureStdout(); // the time loop's progress lines
     {
-        ArgumentParser args;
+        // Each run its own context, as each process of zensim has.
+        RunContext context;
+        context.UseLog(&TheTestLog());
+        ArgumentParser args{context};
         EXPECT_TRUE(args.ParseArgs(static_cast<int>(words.size()), argv.data()));
-        Simulation sim;
+        Simulation sim(context);
         sim.InitArgs(&args);
         sim.RunSimulation();
     }

@@ -12,13 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInit();
     const std::string file = FuzzInputFile(data, size);
-    auto owned = std::make_unique<Building>();
+    auto owned = std::make_unique<Building>(FuzzContext());
     Building* building = owned.get();
     try {
         building->LoadBuilding(file);
         building->AddSurroundingRoom();
         building->InitGeometry();
-        BuildingCheck::CheckGeometry(*building, file);
+        BuildingCheck::CheckGeometry(FuzzContext(), *building, file);
     } catch (const FatalError&) {
         // Refused with a message: the expected end of a broken file.
     }

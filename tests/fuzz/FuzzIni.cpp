@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzInit();
     const std::string file = FuzzInputFile(data, size, "ini.xml");
     try {
-        ArgumentParser parser;
+        ArgumentParser parser(FuzzContext());
         parser.ParseIniFile(file);
     } catch (const FatalError&) {
         // Refused with a message: the expected end of a broken file.

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string file = FuzzInputFile(data, size);
     FuzzScene scene = FuzzBuilding();
     Building* building = scene.building.get();
-    PedDistributor distributor;
+    PedDistributor distributor(FuzzContext());
     try {
         distributor.InitDistributor(file);
         distributor.Distribute(building, scene.engine.get(), *scene.population);

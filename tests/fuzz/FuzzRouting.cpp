@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzScene scene = FuzzBuilding();
     Building* building = scene.building.get();
     try {
-        RoutingLoader(*building, scene.engine.get()).LoadRouting(file);
+        RoutingLoader(FuzzContext(), *building, scene.engine.get()).LoadRouting(file);
         BuildingCheck::CheckHelpLines(*building, file);
     } catch (const FatalError&) {
         // Refused with a message: the expected end of a broken file.

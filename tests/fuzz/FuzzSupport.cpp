@@ -9,7 +9,6 @@
 
 #include "base/OutputHandler.h"
 #include "base/RunContext.h"
-#include "base/StepLog.h"
 #include "building/Building.h"
 #include "routing/GlobalRouter.h"
 #include "agent/RoutingEngine.h"
@@ -24,6 +23,12 @@ public:
 };
 
 } // namespace
+
+RunContext& FuzzContext()
+{
+    static RunContext* context = new RunContext();
+    return *context;
+}
 
 // This process's scratch folder: the input files go there, next to a valid persons file, so an
 // initialisation file that names persons.xml reaches its routers section.
@@ -48,8 +53,8 @@ void FuzzInit()
     if (done)
         return;
     done = true;
-    RunContext::Current().SetLog(std::make_unique<SilentLog>());
-    StepLog::SetEnabled(false);
+    FuzzContext().SetLog(std::make_unique<SilentLog>());
+    FuzzContext().SetStepLogEnabled(false);
     if (std::freopen("/dev/null", "w", stdout) == nullptr)
         std::abort();
     const std::string folder = ScratchFolder();
@@ -71,15 +76,15 @@ std::string FuzzInputFile(const uint8_t* data, size_t size, const char* name)
 FuzzScene FuzzBuilding()
 {
     FuzzScene scene;
-    scene.engine = std::make_unique<RoutingEngine>();
-    Router* router = new GlobalRouter();
+    scene.engine = std::make_unique<RoutingEngine>(FuzzContext());
+    Router* router = new GlobalRouter(FuzzContext());
     router->SetID(1);
     router->SetStrategy(ROUTING_LOCAL_SHORTEST);
     scene.engine->AddRouter(std::unique_ptr<Router>(router));
-    scene.building = std::make_unique<Building>();
+    scene.building = std::make_unique<Building>(FuzzContext());
     scene.building->LoadBuilding(ZEN_FUZZ_GEOMETRY);
     scene.building->AddSurroundingRoom();
     scene.building->InitGeometry();
-    scene.population = std::make_unique<Population>();
+    scene.population = std::make_unique<Population>(FuzzContext());
     return scene;
 }

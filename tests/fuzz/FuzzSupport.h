@@ -14,8 +14,12 @@
 // scratch file of this process first; the log and standard output are silenced, since a
 // rejected input is expected to log its ERROR and throw FatalError, which the target catches.
 
+class RunContext;
+
 // Once per process: a silent log, standard output to /dev/null, no per-step lines.
 void FuzzInit();
+// The run context of the fuzz targets (its log is the silent one).
+RunContext& FuzzContext();
 
 // Writes the input to the file `name` of this process's scratch folder and returns its path.
 std::string FuzzInputFile(const uint8_t* data, size_t size, const char* name = "input.xml");

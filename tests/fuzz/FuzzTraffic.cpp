@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzScene scene = FuzzBuilding();
     Building* building = scene.building.get();
     try {
-        RoutingLoader(*building, scene.engine.get()).LoadTraffic(file);
+        RoutingLoader(FuzzContext(), *building, scene.engine.get()).LoadTraffic(file);
     } catch (const FatalError&) {
         // Refused with a message: the expected end of a broken file.
     }

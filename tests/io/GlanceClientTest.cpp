@@ -8,6 +8,7 @@
 #include "base/FatalError.h"
 #include "io/GlanceClient.h"
 #include "common/TestListener.h"
+#include "common/TestLog.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ std::string Received(const std::vector<std::string>& messages, size_t chunk = 65
     std::string received;
     listener.Serve([&](int socket) { received = TestListener::ReadAll(socket, chunk, pause); });
     {
-        GlanceClient client("127.0.0.1", static_cast<unsigned short>(listener.Port()));
+        GlanceClient client(TestContext(), "127.0.0.1", static_cast<unsigned short>(listener.Port()));
         for (const std::string& m : messages)
             EXPECT_TRUE(client.sendData(m.c_str()));
     }
@@ -67,7 +68,7 @@ TEST(GlanceClient, NameAndDottedAddressBothConnect)
         SCOPED_TRACE(host);
         TestListener listener;
         listener.Serve([](int socket) { TestListener::ReadAll(socket); });
-        GlanceClient client(host, static_cast<unsigned short>(listener.Port()));
+        GlanceClient client(TestContext(), host, static_cast<unsigned short>(listener.Port()));
         EXPECT_TRUE(client.IsConnected());
         client.close();
         EXPECT_FALSE(client.IsConnected());
@@ -79,7 +80,7 @@ TEST(GlanceClient, NoListenerIsFatalWithTheMessageOnStandardError)
 {
     const int port = UnusedPort();
     testing::internal::CaptureStderr();
-    EXPECT_THROW(GlanceClient("127.0.0.1", static_cast<unsigned short>(port)), FatalError);
+    EXPECT_THROW(GlanceClient(TestContext(), "127.0.0.1", static_cast<unsigned short>(port)), FatalError);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("connect() failed"), std::string::npos) << err;
     EXPECT_NE(err.find("\nsocket creation failed for host [127.0.0.1] on port [" + std::to_string(port) + "]!\n"),
@@ -91,7 +92,7 @@ TEST(GlanceClient, UnresolvableHostsGiveMinusOne)
 {
     TestListener listener;
     listener.Serve([](int socket) { TestListener::ReadAll(socket); });
-    GlanceClient client("127.0.0.1", static_cast<unsigned short>(listener.Port()));
+    GlanceClient client(TestContext(), "127.0.0.1", static_cast<unsigned short>(listener.Port()));
     testing::internal::CaptureStderr();
     EXPECT_EQ(client.createClientSocket(nullptr, 1), -1);
     EXPECT_EQ(client.createClientSocket("255.255.255.255", 1), -1);
@@ -110,7 +111,7 @@ TEST(GlanceClient, NullTextIsRefusedAndTheConnectionKept)
     std::string received;
     listener.Serve([&](int socket) { received = TestListener::ReadAll(socket); });
     {
-        GlanceClient client("127.0.0.1", static_cast<unsigned short>(listener.Port()));
+        GlanceClient client(TestContext(), "127.0.0.1", static_cast<unsigned short>(listener.Port()));
         testing::internal::CaptureStderr();
         EXPECT_FALSE(client.sendData(nullptr));
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "invalid message buffer!");
@@ -130,7 +131,7 @@ TEST(GlanceClient, AViewerThatStopsReadingCostsOnlyTheSendTimeout)
         while (!release)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     });
-    GlanceClient client("127.0.0.1", static_cast<unsigned short>(listener.Port()), 0.2);
+    GlanceClient client(TestContext(), "127.0.0.1", static_cast<unsigned short>(listener.Port()), 0.2);
     // Far more than the socket buffers of both ends hold.
     const std::string block(64 << 20, 'x');
     testing::internal::CaptureStderr();
@@ -148,7 +149,7 @@ TEST(GlanceClient, ReconnectClosesTheOldSocketAndConnectsAgain)
     std::vector<std::string> received;
     listener.Serve([&](int socket) { received.push_back(TestListener::ReadAll(socket)); }, 2);
     {
-        GlanceClient client("127.0.0.1", static_cast<unsigned short>(listener.Port()));
+        GlanceClient client(TestContext(), "127.0.0.1", static_cast<unsigned short>(listener.Port()));
         EXPECT_TRUE(client.sendData("one"));
         // The listener reads the first connection to its end before it accepts the second: a
         // socket left open would show as a timed-out read.

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/ExpectFatal.h"
 #include "base/FatalError.h"
 #include "io/GlanceClient.h"
 #include "io/GlanceHandler.h"
@@ -31,11 +32,11 @@ public:
 std::unique_ptr<Building> LoadTwoRooms()
 {
     const std::string data = std::string(ZEN_TEST_DATA) + "/routing/";
-    auto building = std::make_unique<Building>();
+    auto building = std::make_unique<Building>(TestContext());
     building->LoadBuilding(data + "tworooms.xml");
     building->AddSurroundingRoom();
     building->InitGeometry();
-    RoutingLoader files(*building, nullptr);
+    RoutingLoader files(TestContext(), *building, nullptr);
     files.LoadTraffic("");
     files.LoadRouting("");
     return building;
@@ -70,7 +71,7 @@ TEST(GlanceHandler, StreamsEveryBlockOfTheDispatcherWithoutDeclarationAndRootTag
     {
         BlockSink* file = new BlockSink(); // owned by the dispatcher
         IODispatcher iod;
-        iod.AddIO(std::make_unique<GlanceHandler>("127.0.0.1", listener.Port()));
+        iod.AddIO(std::make_unique<GlanceHandler>(TestContext(), "127.0.0.1", listener.Port()));
         iod.AddIO(std::unique_ptr<OutputHandler>(file));
         iod.WriteHeader(0, 8.0, building.get(), 42);
         iod.WriteGeometry(building.get());
@@ -103,26 +104,26 @@ TEST(GlanceHandler, OnlyTheFirstOccurrenceOfEachTagIsRemoved)
     std::string received;
     listener.Serve([&](int socket) { received = TestListener::ReadAll(socket); });
     {
-        GlanceHandler h("127.0.0.1", listener.Port());
+        GlanceHandler h(TestContext(), "127.0.0.1", listener.Port());
         h.Write(std::string("<trajectoriesDataset>a<trajectoriesDataset>b</trajectoriesDataset>"));
     }
     listener.Join();
     EXPECT_EQ(received, "23\na<trajectoriesDataset>b");
 }
 
-TEST(GlanceHandler, PrintfStyleWriteGoesToStandardOutput)
+TEST(GlanceHandler, PrintfStyleWriteIsStreamedLikeText)
 {
     TestListener listener;
     std::string received;
     listener.Serve([&](int socket) { received = TestListener::ReadAll(socket); });
     {
-        GlanceHandler h("127.0.0.1", listener.Port());
+        GlanceHandler h(TestContext(), "127.0.0.1", listener.Port());
         testing::internal::CaptureStdout();
         h.Write("%d-%s", 7, "x");
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "7-x\n");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     }
     listener.Join();
-    EXPECT_EQ(received, "");
+    EXPECT_EQ(received, "3\n7-x");
 }
 
 TEST(GlanceHandler, PortsOutsideTheTcpRangeAreFatal)
@@ -130,7 +131,7 @@ TEST(GlanceHandler, PortsOutsideTheTcpRangeAreFatal)
     for (const int port : {0, -1, 65536, 70000}) {
         SCOPED_TRACE(port);
         TheTestLog().Clear();
-        EXPECT_THROW(GlanceHandler("127.0.0.1", port), FatalError);
+        EXPECT_FATAL_REPORTED(GlanceHandler(TestContext(), "127.0.0.1", port));
         EXPECT_NE(TheTestLog().Text().find("ERROR: \tstreaming to [127.0.0.1:" + std::to_string(port) +
                                            "]: the port has to be between 1 and 65535"),
                   std::string::npos);
@@ -155,7 +156,7 @@ TEST(GlanceHandler, ALostViewerGivesOneWarningAndANewConnectionStartsWithHeaderA
     const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<trajectoriesDataset>\n\t<header/>\n";
     TheTestLog().Clear();
     {
-        GlanceHandler h("127.0.0.1", listener.Port(), Quick());
+        GlanceHandler h(TestContext(), "127.0.0.1", listener.Port(), Quick());
         testing::internal::CaptureStderr();
         h.Write(header);
         h.Write(std::string("\t<geometry>\n\t</geometry>\n"));
@@ -194,7 +195,7 @@ TEST(GlanceHandler, ReconnectionsStopAfterTheLimit)
     TestListener listener;
     listener.Serve([](int socket) { TestListener::ReadMessage(socket); });
     TheTestLog().Clear();
-    GlanceHandler h("127.0.0.1", listener.Port(), Quick());
+    GlanceHandler h(TestContext(), "127.0.0.1", listener.Port(), Quick());
     testing::internal::CaptureStderr();
     h.Write(std::string("a"));
     listener.Join(); // connection and listener closed: every reconnection is refused

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "common/ExpectFatal.h"
+#include "common/Scratch.h"
+#include "base/FileHandler.h"
 #include "io/IODispatcher.h"
 #include "base/OutputHandler.h"
 #include "common/TestLog.h"
@@ -31,14 +35,26 @@ public:
     std::string all;
 };
 
+// Sink that takes texts in parts and keeps them: the parts of a text and the whole texts.
+class PartSink : public StringSink {
+public:
+    bool AcceptsParts() const override { return true; }
+    void WritePart(const std::string& text) override
+    {
+        parts.push_back(text);
+        all += text;
+    }
+    std::vector<std::string> parts;
+};
+
 std::unique_ptr<Building> LoadTwoRooms(bool withHelpLine)
 {
     const std::string data = std::string(ZEN_TEST_DATA) + "/routing/";
-    auto building = std::make_unique<Building>();
+    auto building = std::make_unique<Building>(TestContext());
     building->LoadBuilding(data + "tworooms.xml");
     building->AddSurroundingRoom();
     building->InitGeometry();
-    RoutingLoader files(*building, nullptr);
+    RoutingLoader files(TestContext(), *building, nullptr);
     files.LoadTraffic("");
     files.LoadRouting(withHelpLine ? data + "tworooms_routing.xml" : "");
     return building;
@@ -84,7 +100,7 @@ protected:
 TEST_F(Dispatcher, HeaderUsesTheBuildingsCountAndTheSeed)
 {
     auto building = LoadTwoRooms(false);
-    Population population;
+    Population population{TestContext()};
     Place(*building, population, 0, 0, MakePed(1, 2.0, 2.0, 1.2));
     iod.WriteHeader(42, 1.0, building.get(), 4711);
     ASSERT_EQ(sink->blocks.size(), 1u);
@@ -151,7 +167,7 @@ TEST_F(Dispatcher, EmptyFrameAndFooter)
 TEST_F(Dispatcher, FrameListsPedestriansRoomBySubroomInListOrder)
 {
     auto building = LoadTwoRooms(false);
-    Population population;
+    Population population{TestContext()};
     Place(*building, population, 1, 0, MakePed(3, 12.0, 2.0, 1.2));
     Place(*building, population, 0, 1, MakePed(5, 7.0, 2.0, 1.2));
     Place(*building, population, 0, 1, MakePed(4, 8.0, 2.0, 1.2));
@@ -164,6 +180,60 @@ TEST_F(Dispatcher, FrameListsPedestriansRoomBySubroomInListOrder)
     EXPECT_LT(p5, p4);
     EXPECT_LT(p4, p3);
     EXPECT_EQ(Count(text, "<agent "), 3);
+}
+
+// A frame of some 1.4 MB: a sink that takes parts gets it in parts (the file the same bytes),
+// beside a sink that needs whole texts every sink gets it whole, on any number of threads; a
+// frame that cannot be written is refused before any part of it goes out.
+TEST(IODispatcherFrame, ALargeFrameGoesOutInPartsWithTheSameBytes)
+{
+    auto building = LoadTwoRooms(false);
+    Population population{TestContext()};
+    for (int id = 1; id <= 12000; ++id)
+        Place(*building, population, 0, 1, MakePed(id, 7.0 + 0.0001 * id, 2.0, 1.2));
+
+    IODispatcher whole;
+    StringSink* wholeSink = new StringSink();
+    whole.AddIO(std::unique_ptr<OutputHandler>(wholeSink));
+    whole.WriteFrame(7, building.get());
+    ASSERT_EQ(wholeSink->blocks.size(), 1u);
+    EXPECT_EQ(Count(wholeSink->all, "<agent "), 12000);
+    EXPECT_GT(wholeSink->all.size(), 1u << 20); // more than one part
+
+    IODispatcher inParts;
+    PartSink* partSink = new PartSink();
+    const std::string file = ScratchFile("frame.xml");
+    inParts.AddIO(std::unique_ptr<OutputHandler>(partSink));
+    inParts.AddIO(std::make_unique<FileHandler>(TestContext(), file.c_str()));
+    inParts.SetThreads(3);
+    inParts.WriteFrame(7, building.get());
+    EXPECT_GE(partSink->parts.size(), 1u);
+    EXPECT_EQ(partSink->blocks.size(), 1u);
+    EXPECT_EQ(partSink->all, wholeSink->all);
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        EXPECT_EQ(bytes.str(), wholeSink->all);
+    }
+
+    IODispatcher mixed;
+    PartSink* mixedParts = new PartSink();
+    StringSink* mixedWhole = new StringSink();
+    mixed.AddIO(std::unique_ptr<OutputHandler>(mixedParts));
+    mixed.AddIO(std::unique_ptr<OutputHandler>(mixedWhole));
+    mixed.SetThreads(4);
+    mixed.WriteFrame(7, building.get());
+    EXPECT_TRUE(mixedParts->parts.empty());
+    EXPECT_EQ(mixedParts->all, wholeSink->all);
+    EXPECT_EQ(mixedWhole->all, wholeSink->all);
+
+    Place(*building, population, 1, 0, MakePed(12001, 12.0, 2.0, 0.0));
+    IODispatcher refused;
+    PartSink* refusedSink = new PartSink();
+    refused.AddIO(std::unique_ptr<OutputHandler>(refusedSink));
+    EXPECT_FATAL(refused.WriteFrame(8, building.get()), "ERROR: IODispatcher::WritePed\\(\\)\t v0=0");
+    EXPECT_TRUE(refusedSink->all.empty());
 }
 
 TEST(IODispatcherPed, AgentLine)

@@ -17,13 +17,14 @@
 #include "building/SubRoom.h"
 #include "agent/Pedestrian.h"
 #include "routing/NavMesh.h"
+#include "common/TestLog.h"
 
 namespace {
 
 // Two quadrilaterals sharing a side and a triangle, the triangle reaching 1 km away.
 TEST(TrajectoriesVTK, MeshBlocksText)
 {
-    NavMesh mesh(nullptr);
+    NavMesh mesh(TestContext(), nullptr);
     const std::vector<std::vector<Point>> cells{{{0, 0}, {1, 0}, {1, 1}, {0, 1}},
                                                 {{1, 0}, {2, 0}, {2, 1}, {1, 1}},
                                                 {{0, 1}, {1, 1}, {1000.001, 2.5}}};
@@ -68,19 +69,19 @@ TEST(TrajectoriesVTK, FileHoldsHeaderAndMeshOnly)
 {
     const std::string geometry = ScratchFile("geo.xml");
     const std::string file = ScratchFile("out.vtk");
-    Building building;
+    Building building{TestContext()};
     // A line break in the caption would end the title line early.
     LoadWithCaption(building, "two&#10;rectangles", geometry);
     {
-        TrajectoriesVTK vtk;
-        vtk.AddIO(std::make_unique<FileHandler>(file.c_str()));
+        TrajectoriesVTK vtk{TestContext()};
+        vtk.AddIO(std::make_unique<FileHandler>(TestContext(), file.c_str()));
         vtk.WriteHeader(0, 8.0, &building, 5);
         vtk.WriteGeometry(&building);
         vtk.WriteFrame(0, &building);
         vtk.WriteFrame(1, &building);
         vtk.WriteFooter();
     }
-    NavMesh mesh(&building);
+    NavMesh mesh(TestContext(), &building);
     mesh.BuildNavMesh();
     EXPECT_EQ(ReadFile(file), "# vtk DataFile Version 4.0\n"
                               "two rectangles\n"
@@ -97,7 +98,7 @@ TEST(TrajectoriesFLAT, OneLinePerPedestrianAndNothingElse)
 {
     const std::string geometry = ScratchFile("geo.xml");
     const std::string file = ScratchFile("out.txt");
-    Building building;
+    Building building{TestContext()};
     LoadWithCaption(building, "flat", geometry);
     const Point positions[] = {{1.5, 0.25}, {6, 1.75}};
     for (int i = 0; i < 2; ++i) {
@@ -108,7 +109,7 @@ TEST(TrajectoriesFLAT, OneLinePerPedestrianAndNothingElse)
     }
     {
         TrajectoriesFLAT flat;
-        flat.AddIO(std::make_unique<FileHandler>(file.c_str()));
+        flat.AddIO(std::make_unique<FileHandler>(TestContext(), file.c_str()));
         flat.WriteHeader(2, 8.0, &building, 5);
         flat.WriteGeometry(&building);
         flat.WriteFrame(7, &building);

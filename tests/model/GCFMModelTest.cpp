@@ -24,7 +24,7 @@ namespace {
 // The model with the default parameters of the options.
 GCFMModel DefaultModel(DirectionStrategy* dir)
 {
-    return GCFMModel(dir, 0.4, 0.2, 2.0, 2.0, 0.1, 0.1, 3.0, 3.0);
+    return GCFMModel(TestContext(), dir, 0.4, 0.2, 2.0, 2.0, 0.1, 0.1, 3.0, 3.0);
 }
 
 // A free pedestrian (not in a building) with a circular body of radius 0.25 m.
@@ -104,7 +104,7 @@ protected:
 
 TEST_F(GCFM, WritesItsParametersPedestrianValueFirst)
 {
-    const GCFMModel m(&middle, 0.4, 0.2, 2.0, 2.5, 0.1, 0.15, 3.0, 3.5);
+    const GCFMModel m(TestContext(), &middle, 0.4, 0.2, 2.0, 2.5, 0.1, 0.15, 3.0, 3.5);
     EXPECT_EQ(m.writeParameter(), "\t\tNu: \t\tPed: 0.400000 \tWall: 0.200000\n"
                                   "\t\tInterp. Width: \tPed: 0.100000 \tWall: 0.150000\n"
                                   "\t\tMaxF: \t\tPed: 3.000000 \tWall: 3.500000\n"
@@ -205,7 +205,7 @@ TEST_F(GCFM, PedestrianRepulsionCarriesTheMass)
 
 TEST_F(GCFM, NanRepulsionIsRejectedAsZero)
 {
-    const GCFMModel broken(&middle, NAN, 0.2, 2.0, 2.0, 0.1, 0.1, 3.0, 3.0);
+    const GCFMModel broken(TestContext(), &middle, NAN, 0.2, 2.0, 2.0, 0.1, 0.1, 3.0, 3.0);
     const auto p1 = Circle(1, Point(0.0, 0.0), Point(1.0, 0.0));
     const auto p2 = Circle(2, Point(1.0, 0.0), Point(0.0, 0.0));
     GCFMModel::PairOutcome outcome = GCFMModel::PairOutcome::Force;
@@ -467,7 +467,7 @@ protected:
     GCFMModel model = DefaultModel(&middle);
     std::unique_ptr<Building> building;
     FixedRouter router;
-    Population population; // destroyed first: its pedestrians refer to the router and the rooms
+    Population population{TestContext()}; // destroyed first: its pedestrians refer to the router and the rooms
 };
 
 TEST_F(GCFMStep, SinglePedestrianAcceleratesTowardsItsTarget)
@@ -576,7 +576,7 @@ TEST_F(GCFMStep, OnlyPedestriansOfTheSameOrAConnectedSubroomInteract)
     };
     const auto run = [this](bool neighbours) {
         Load("three_subrooms.xml");
-        Population crowd;
+        Population crowd{TestContext()};
         router.SetRoute(0, building->GetAllCrossings().at(0));
         router.SetRoute(1, building->GetTransition(1));
         router.SetRoute(1000, building->GetTransition(2));

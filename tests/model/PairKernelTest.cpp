@@ -12,6 +12,7 @@
 #include "model/GCFMModel.h"
 #include "model/PairKernel.h"
 #include "model/StepSnapshot.h"
+#include "common/TestLog.h"
 
 // The pair force four pairs at a time gives, lane by lane, the bits of the one-pair kernel.
 namespace {
@@ -50,7 +51,7 @@ TEST(PairKernel, EveryLaneGivesTheBitsOfTheOnePairKernel)
                                                             {0.3, 0.6, 1.2, 2.0}};
     for (const Params& prm : sets) {
         SCOPED_TRACE(prm.w);
-        const GCFMModel model(&middle, prm.nu, 0.2, prm.D, 2.0, prm.w, 0.1, prm.maxF, 3.0);
+        const GCFMModel model(TestContext(), &middle, prm.nu, 0.2, prm.D, 2.0, prm.w, 0.1, prm.maxF, 3.0);
         const PairKernel kernel(prm.nu, prm.w, prm.D, prm.maxF);
         Stream random(17);
         size_t pushed = 0, deep = 0, band = 0;

@@ -18,6 +18,7 @@
 #include "model/GCFMModel.h"
 #include "model/StepSnapshot.h"
 #include "model/DirectionMiddlePoint.h"
+#include "common/TestLog.h"
 
 // The force step on threads and the snapshot it reads: any thread count gives the bits of one
 // thread, and the snapshot's neighbour scan meets the grid's neighbours in the grid's order.
@@ -29,7 +30,7 @@ namespace {
 struct Crowd {
     std::unique_ptr<Building> building;
     FixedRouter router;
-    Population population; // destroyed first: its pedestrians refer to the router and the rooms
+    Population population{TestContext()}; // destroyed first: its pedestrians refer to the router and the rooms
 
     Crowd(double spacing, unsigned seed, double cellSize = 2.2)
     {
@@ -104,7 +105,7 @@ struct Crowd {
 
 GCFMModel DefaultModel(DirectionStrategy* dir, int threads)
 {
-    GCFMModel model(dir, 0.4, 0.2, 2.0, 2.0, 0.1, 0.1, 3.0, 3.0);
+    GCFMModel model(TestContext(), dir, 0.4, 0.2, 2.0, 2.0, 0.1, 0.1, 3.0, 3.0);
     model.SetNumberOfThreads(threads);
     return model;
 }

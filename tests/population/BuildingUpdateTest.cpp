@@ -56,7 +56,7 @@ protected:
     SubRoom* Sub(int room, int subroom) { return building->GetRoom(room)->GetSubRoom(subroom); }
 
     std::unique_ptr<Building> building;
-    Population population; // destroyed before the building
+    Population population{TestContext()}; // destroyed before the building
     FixedRouter router;
     Crossing* crossing = nullptr;
     Transition* exitEast = nullptr;

@@ -27,11 +27,11 @@ void ExpectSame(const std::vector<Point>& expected, const std::vector<Point>& ac
 
 }
 
-// Every size around the powers of two, every draw pattern: the k-th free position is the one a
+// Every size around the powers of two and the blocks of 64, every draw pattern: the k-th free position is the one a
 // list with the taken entries erased holds at k.
 TEST(CandidatePositions, TakeMatchesEraseFromAList)
 {
-    for (size_t n : {1u, 2u, 3u, 7u, 8u, 9u, 16u, 17u, 100u, 1025u}) {
+    for (size_t n : {1u, 2u, 3u, 7u, 8u, 9u, 16u, 17u, 63u, 64u, 65u, 100u, 128u, 1025u, 4097u}) {
         for (unsigned seed : {1u, 7u, 4004u}) {
             srand(seed);
             std::vector<Point> list = Line(n);

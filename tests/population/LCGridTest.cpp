@@ -301,7 +301,7 @@ TEST(BuildingGrid, CellSizeMinusOneSelectsTheBruteForceLayout)
     // Walls span 0..20 x -5..5; with the room "outside" and the margin the box is 42 x 32.
     std::unique_ptr<Building> building = LoadDynamicsBuilding("corridor.xml");
     FixedRouter router;
-    Population population;
+    Population population{TestContext()};
     Pedestrian* a = AddPedestrian(building.get(), population, &router, 1, 0, 0, Point(1.0, -4.0));
     AddPedestrian(building.get(), population, &router, 2, 0, 0, Point(19.0, 4.0));
     AddPedestrian(building.get(), population, &router, 3, 0, 0, Point(10.0, 0.0));
@@ -328,7 +328,7 @@ TEST(BuildingGrid, LinkedCellsAndSparseIds)
 {
     std::unique_ptr<Building> building = LoadDynamicsBuilding("corridor.xml");
     FixedRouter router;
-    Population population;
+    Population population{TestContext()};
     // Ids need not be dense: a person element may create pedestrian 50 in a run of two.
     Pedestrian* a = AddPedestrian(building.get(), population, &router, 50, 0, 0, Point(10.0, 0.0));
     AddPedestrian(building.get(), population, &router, 3, 0, 0, Point(11.0, 0.5));

@@ -31,7 +31,7 @@ const std::string kGeometry = std::string(ZEN_TEST_DATA) + "/distributor/buildin
 // A router that never routes; enough to be assigned and to receive final destinations.
 class StubRouter : public Router {
 public:
-    StubRouter(int id, RoutingStrategy strategy)
+    StubRouter(int id, RoutingStrategy strategy) : Router(TestContext())
     {
         SetID(id);
         SetStrategy(strategy);
@@ -70,14 +70,14 @@ struct Scene {
 Scene MakeBuilding(const std::vector<RouterSpec>& routers = { { 1, ROUTING_LOCAL_SHORTEST } })
 {
     Scene scene;
-    scene.engine = std::make_unique<RoutingEngine>();
+    scene.engine = std::make_unique<RoutingEngine>(TestContext());
     for (const RouterSpec& r : routers)
         scene.engine->AddRouter(std::make_unique<StubRouter>(r.id, r.strategy));
-    scene.building = std::make_unique<Building>();
+    scene.building = std::make_unique<Building>(TestContext());
     scene.building->LoadBuilding(kGeometry);
     scene.building->AddSurroundingRoom();
     scene.building->InitGeometry();
-    scene.population = std::make_unique<Population>();
+    scene.population = std::make_unique<Population>(TestContext());
     return scene;
 }
 
@@ -85,7 +85,7 @@ Scene MakeBuilding(const std::vector<RouterSpec>& routers = { { 1, ROUTING_LOCAL
 Scene Distributed(const std::string& persons, int* count = nullptr,
     const std::vector<RouterSpec>& routers = { { 1, ROUTING_LOCAL_SHORTEST } })
 {
-    PedDistributor distributor;
+    PedDistributor distributor{TestContext()};
     distributor.InitDistributor(persons);
     Scene scene = MakeBuilding(routers);
     const int n = distributor.Distribute(scene.get(), scene.engine.get(), *scene.population);
@@ -110,7 +110,7 @@ std::string Distribution(const std::string& dists) { return "<distribution>" + d
 
 TEST(PedDistributor, ParameterReport)
 {
-    const PedDistributor d;
+    const PedDistributor d{TestContext()};
     EXPECT_EQ(d.writeParameter(),
         "\tParameter der Fußgänger:\n"
         "\t\tv0 ~ N(1.240000, 0.260000)\n"
@@ -119,7 +119,7 @@ TEST(PedDistributor, ParameterReport)
         "\t\ta_min ~ N(0.180000, 0.001000)\n"
         "\t\ta_tau ~ N(0.530000, 0.001000)\n"
         "\t\ttau ~ N(0.500000, 0.001000)\n");
-    const PedDistributor custom(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12);
+    const PedDistributor custom(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, TestContext());
     EXPECT_DOUBLE_EQ(custom.GetV0()->GetMean(), 1);
     EXPECT_DOUBLE_EQ(custom.GetBmax()->GetSigma(), 4);
     EXPECT_DOUBLE_EQ(custom.GetBmin()->GetMean(), 5);
@@ -130,7 +130,7 @@ TEST(PedDistributor, ParameterReport)
 
 TEST(PedDistributor, ReadsRoomAndSubroomRequestsInFileOrder)
 {
-    PedDistributor d;
+    PedDistributor d{TestContext()};
     d.InitDistributor(PersonsFile("requests",
         Header(0)
             + Distribution(
@@ -162,7 +162,7 @@ TEST_P(PersonsFileRejected, WhenRead)
     const BadFile& c = GetParam();
     const std::string path = ScratchFile(std::string("bad_") + c.name + ".xml");
     std::ofstream(path) << c.content;
-    PedDistributor d;
+    PedDistributor d{TestContext()};
     EXPECT_FATAL(d.InitDistributor(path), c.message);
 }
 
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PersonsFileRejected,
 
 TEST(PedDistributor, MissingFileIsRejected)
 {
-    PedDistributor d;
+    PedDistributor d{TestContext()};
     EXPECT_FATAL(d.InitDistributor(ScratchDir() + "zen_no_such_persons.xml"),
         "could not parse the person file");
 }
@@ -208,7 +208,7 @@ void ExpectClear(
 TEST(PedDistributor, GridColumnsOfDefaultSpacing)
 {
     Scene b = MakeBuilding();
-    const PedDistributor d;
+    const PedDistributor d{TestContext()};
     // Subroom 6..8 x 0..5: the column on the wall x = 6 and the row above y = 5 drop out,
     // leaving 6 columns (x = 6.3 .. 7.8, step 0.30) of 13 rows (y = 0.37 .. 4.81, step 0.37).
     const std::vector<Point> pos = d.PossiblePositions(Sub(*b, 0, 1));
@@ -223,7 +223,7 @@ TEST(PedDistributor, GridColumnsOfDefaultSpacing)
 TEST(PedDistributor, GridStepsAreAtLeastTheMinimalSpacing)
 {
     Scene b = MakeBuilding();
-    PedDistributor d;
+    PedDistributor d{TestContext()};
     // Bodies 0.5 m wide: the steps of 0.30 and 0.37 m grow to 0.5 m. Subroom 6..8 x 0..5 less
     // the column on the wall x = 8 and the row on the wall y = 5: 3 columns (x = 6.5, 7, 7.5) of
     // 9 rows (y = 0.5 .. 4.5).
@@ -243,7 +243,7 @@ TEST(PedDistributorErrors, GridStepMustAdvance)
 {
     Scene b = MakeBuilding();
     // b_max mean -0.2 gives a step of -0.08 m in y.
-    const PedDistributor d(1.24, 0.26, -0.2, 0.001, 0.2, 0.001, 0.53, 0.001, 0.18, 0.001, 0.5, 0.001);
+    const PedDistributor d(1.24, 0.26, -0.2, 0.001, 0.2, 0.001, 0.53, 0.001, 0.18, 0.001, 0.5, 0.001, TestContext());
     EXPECT_FATAL(d.PossiblePositions(Sub(*b, 0, 1)),
         "ERROR: \tThe grid of start positions needs positive steps, got dx = 0.300000 and dy = -0.080000");
 }
@@ -266,7 +266,7 @@ TEST(PedDistributorErrors, DistributionWithoutFiniteRangeIsRefused)
         double v[12] = { 1.24, 0.26, 0.25, 0.001, 0.2, 0.001, 0.53, 0.001, 0.18, 0.001, 0.5, 0.001 };
         v[2 * c.parameter] = c.mu;
         v[2 * c.parameter + 1] = c.sigma;
-        EXPECT_FATAL(PedDistributor(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11]), c.message);
+        EXPECT_FATAL(PedDistributor(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], TestContext()), c.message);
     }
 }
 
@@ -274,10 +274,10 @@ TEST(PedDistributorErrors, DistributionWithoutFiniteRangeIsRefused)
 // keeping the distributor busy forever.
 TEST(PedDistributorErrors, GridTooLargeToWalk)
 {
-    Building b;
+    Building b{TestContext()};
     b.LoadBuilding(std::string(ZEN_TEST_DATA) + "/distributor/too_large.xml");
     b.InitGeometry();
-    const PedDistributor d;
+    const PedDistributor d{TestContext()};
     EXPECT_FATAL(d.PossiblePositions(Sub(b, 0, 0)),
         "ERROR: \tSubroom 0 of room 0 is too large for the grid of start positions: x from 0 to 2000, y "
         "from 0 to 2000");
@@ -288,7 +288,7 @@ TEST(PedDistributorErrors, GridTooLargeToWalk)
 TEST(PedDistributor, GridAvoidsTheClosedObstacle)
 {
     Scene b = MakeBuilding();
-    const PedDistributor d;
+    const PedDistributor d{TestContext()};
     const std::vector<Point> pos = d.PossiblePositions(Sub(*b, 0, 0));
     ASSERT_FALSE(pos.empty());
     ExpectClear(Sub(*b, 0, 0), pos, 0.12, 0.12);
@@ -304,7 +304,7 @@ TEST(PedDistributor, GridAvoidsTheClosedObstacle)
 TEST(PedDistributor, NarrowSubroomUsesItsMiddleLine)
 {
     Scene b = MakeBuilding();
-    const PedDistributor d;
+    const PedDistributor d{TestContext()};
     // Corridor 8..12 x 2..2.6: x runs from 8 in steps of 0.30; x = 8 lies on the door and
     // x = 11.9 is 0.1 m from the end wall.
     const std::vector<Point> pos = d.PossiblePositions(Sub(*b, 1, 0));
@@ -319,7 +319,7 @@ TEST(PedDistributor, NarrowSubroomUsesItsMiddleLine)
 TEST(PedDistributor, NarrowInXUsesTheVerticalMiddleLine)
 {
     Scene b = MakeBuilding();
-    const PedDistributor d;
+    const PedDistributor d{TestContext()};
     // Called directly on the 2 m wide subroom: x fixed at 7, y from 0 in steps of 1.
     const std::vector<Point> pos = d.PositionsOnFixX(6, 8, 0, 5, Sub(*b, 0, 1), 0.12, 0.5, 1.0);
     ASSERT_EQ(pos.size(), 4u); // y = 0 is on the wall; y = 1 .. 4 keep 0.5 m
@@ -442,7 +442,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DistributionRefused,
 TEST(PedDistributor, DistributeInSubRoomRefusesTooFewPositions)
 {
     Scene b = MakeBuilding();
-    const PedDistributor d;
+    const PedDistributor d{TestContext()};
     CandidatePositions two({ Point(7, 1), Point(7, 2) });
     int next = 1;
     PedDistributor::PlacedList placed;
@@ -454,7 +454,7 @@ TEST(PedDistributor, DistributeInSubRoomRefusesTooFewPositions)
 TEST(PedDistributor, SevenDrawsPerPedestrianInFixedOrder)
 {
     Scene b = MakeBuilding();
-    const PedDistributor d(1.0, 0.5, 0.25, 0.01, 0.2, 0.01, 0.53, 0.01, 0.18, 0.01, 0.5, 0.1);
+    const PedDistributor d(1.0, 0.5, 0.25, 0.01, 0.2, 0.01, 0.53, 0.01, 0.18, 0.01, 0.5, 0.1, TestContext());
     const std::vector<Point> copy { Point(6.5, 1), Point(7, 1), Point(7.5, 1) };
     CandidatePositions positions(copy);
     srand(17);
@@ -515,6 +515,26 @@ TEST(PedDistributor, SameSeedSamePedestrians)
     EXPECT_NE(run(43), first);
 }
 
+// The start positions are searched on threads: the same pedestrians for any count.
+TEST(PedDistributor, SameSeedSamePedestriansOnAnyThreadCount)
+{
+    const std::string file
+        = PersonsFile("threads", Header(25) + Distribution(Dist("hall", 20) + Dist("corridor", 5, 0)));
+    auto run = [&file](int threads) {
+        srand(42);
+        PedDistributor distributor{TestContext()};
+        distributor.InitDistributor(file);
+        distributor.SetThreads(threads);
+        Scene scene = MakeBuilding();
+        distributor.Distribute(scene.get(), scene.engine.get(), *scene.population);
+        return Snapshot(*scene);
+    };
+    const std::string one = run(1);
+    EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 25);
+    for (const int threads : {2, 3, 5, 16})
+        EXPECT_EQ(run(threads), one) << threads << " threads";
+}
+
 // The pedestrian with that id; fails the test when there is none.
 const Pedestrian* Ped(const Building& b, int id)
 {
@@ -559,6 +579,43 @@ TEST(PersonElementErrors, CreatedPedestrianRaisesTheExpectedCount)
     EXPECT_FATAL(Distributed(file),
         "ERROR:\tThe number of distributed pedestrians \\[4\\] does not match \n        \tthe total "
         "number of specified pedestrians in the header \\[3\\]!");
+}
+
+// Two start points less than 1 mm apart are refused, wherever they lie against each other
+// (also across the strips the search bins x into); 1 mm or more apart they are accepted.
+TEST(PersonElement, StartPointsCloserThanOneMillimetreAreRefused)
+{
+    struct Case {
+        const char* name;
+        double x1, y1, x2, y2;
+        bool shared;
+    };
+    const Case cases[] = {
+        { "same", 10.0, 2.3, 10.0, 2.3, true },
+        { "across x", 9.9996, 2.3, 10.0003, 2.3, true },
+        { "across x, second first", 10.0003, 2.3, 9.9996, 2.3004, true },
+        { "diagonal", 10.0011, 2.3, 10.0004, 2.3007, true },
+        { "diagonal down", 10.0004, 2.3007, 10.0011, 2.3, true },
+        { "apart in y", 10.0, 2.3, 10.0, 2.3011, false },
+        { "apart in x", 9.9995, 2.3, 10.0007, 2.3, false },
+        { "apart diagonally", 10.0, 2.3, 10.0008, 2.3008, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string persons = PersonsFile("nearby",
+            Header(4) + Distribution(Dist("hall", 2, 0))
+                + StringFormat("<person id=\"3\" startX=\"%.4f\" startY=\"%.4f\"/>", c.x1, c.y1)
+                + StringFormat("<person id=\"4\" startX=\"%.4f\" startY=\"%.4f\"/>", c.x2, c.y2));
+        if (c.shared) {
+            EXPECT_FATAL(Distributed(persons), "ERROR: \tPeds \\[3\\] and \\[4\\] have the same start point");
+        } else {
+            int n = 0;
+            testing::internal::CaptureStdout();
+            Distributed(persons, &n);
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(n, 4);
+        }
+    }
 }
 
 TEST(PersonElement, MovesAnExistingPedestrian)
@@ -842,7 +899,7 @@ TEST(DistributionErrors, LateRefusalLeavesNothingPlaced)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PedDistributor distributor;
+        PedDistributor distributor{TestContext()};
         distributor.InitDistributor(PersonsFile(std::string("late_") + c.name,
             Header(c.header) + Distribution(Dist("hall", 3) + Dist("corridor", 2, 0)) + c.elements));
         Scene scene = MakeBuilding(c.routers);

@@ -8,6 +8,7 @@
 #include "common/TestFiles.h"
 #include "building/Crossing.h"
 #include "building/Transition.h"
+#include "common/TestLog.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ protected:
 
     std::unique_ptr<Building> building;
     std::unique_ptr<RemovingRouter> router;
-    Population population; // destroyed first: its pedestrians refer to the router and the rooms
+    Population population{TestContext()}; // destroyed first: its pedestrians refer to the router and the rooms
 };
 
 TEST_F(PopulationTest, TheBuildingListsItsPedestriansBeforeAnyGridExists)

@@ -14,6 +14,7 @@
 #include "routing/GlobalRouter.h"
 #include "agent/RoutingEngine.h"
 #include "routing/RoutingLoader.h"
+#include "common/TestLog.h"
 
 namespace {
 
@@ -22,11 +23,11 @@ const double kOff = CornerWayPoints::kClearance / std::sqrt(2.0);
 
 std::unique_ptr<Building> Load(const std::string& geometry)
 {
-    auto building = std::make_unique<Building>();
+    auto building = std::make_unique<Building>(TestContext());
     building->LoadBuilding(kData + geometry);
     building->AddSurroundingRoom();
     building->InitGeometry();
-    RoutingLoader files(*building, nullptr);
+    RoutingLoader files(TestContext(), *building, nullptr);
     files.LoadTraffic("");
     files.LoadRouting("");
     return building;
@@ -66,7 +67,7 @@ TEST(CornerWayPoints, StandInFrontOfTheInwardCornersOfAnOutlineAndEveryCornerOfA
 TEST(CornerWayPoints, ThePillarsShadowIsLeftAroundItsCornersAndTheDoorTakesOverWhenInSight)
 {
     auto building = Load("pillar.xml");
-    GlobalRouter router;
+    GlobalRouter router{TestContext()};
     router.Init(building.get());
     const int exit = building->GetTransition(0)->GetUniqueID();
 

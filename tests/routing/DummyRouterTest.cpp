@@ -11,7 +11,7 @@ namespace {
 TEST(DummyRouter, InitWarnsAndKeepsTheBuilding)
 {
     TheTestLog().Clear();
-    DummyRouter router;
+    DummyRouter router{TestContext()};
     EXPECT_EQ(router.GetBuilding(), nullptr);
     // The router never looks into the building, so any address stands in for one.
     int stand_in = 0;
@@ -23,7 +23,7 @@ TEST(DummyRouter, InitWarnsAndKeepsTheBuilding)
 
 TEST(DummyRouter, SetsExitIndexOneAndKeepsTheExitLine)
 {
-    DummyRouter router;
+    DummyRouter router{TestContext()};
     NavLine line(Point(0, 0), Point(1, 0));
     Pedestrian ped;
     ped.SetExitLine(&line);
@@ -34,7 +34,7 @@ TEST(DummyRouter, SetsExitIndexOneAndKeepsTheExitLine)
 
 TEST(DummyRouterErrors, PedestrianWithoutExitLineEndsTheRun)
 {
-    DummyRouter router;
+    DummyRouter router{TestContext()};
     router.SetID(5);
     Pedestrian ped;
     ped.SetID(12);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <memory>
 #include <string>
 
@@ -24,11 +26,11 @@ const std::string kData = std::string(ZEN_TEST_DATA) + "/routing/";
 // Loads a geometry (and optionally a routing file) the way the set-up does.
 std::unique_ptr<Building> LoadTestBuilding(const std::string& geometry, const std::string& routing = "")
 {
-    auto building = std::make_unique<Building>();
+    auto building = std::make_unique<Building>(TestContext());
     building->LoadBuilding(kData + geometry);
     building->AddSurroundingRoom();
     building->InitGeometry();
-    RoutingLoader files(*building, nullptr);
+    RoutingLoader files(TestContext(), *building, nullptr);
     files.LoadTraffic("");
     files.LoadRouting(routing.empty() ? "" : kData + routing);
     return building;
@@ -66,7 +68,7 @@ protected:
 
 TEST_F(TwoRooms, GraphJoinsLinesOfOneSubroomInBothDirections)
 {
-    GlobalRouter router;
+    GlobalRouter router{TestContext()};
     router.Init(building.get());
     ASSERT_EQ(router.GetAccessPoints().size(), 3u);
 
@@ -103,7 +105,7 @@ TEST_F(TwoRooms, GraphJoinsLinesOfOneSubroomInBothDirections)
 
 TEST_F(TwoRooms, NearestExitDistancesAndNextHops)
 {
-    GlobalRouter router;
+    GlobalRouter router{TestContext()};
     router.Init(building.get());
 
     AccessPoint* apCrossing = router.GetAccessPoint(crossing);
@@ -124,7 +126,7 @@ TEST_F(TwoRooms, NearestExitDistancesAndNextHops)
 
 TEST_F(TwoRooms, AnnouncedFinalDestinationGetsDistancesAndHops)
 {
-    GlobalRouter router;
+    GlobalRouter router{TestContext()};
     router.AddFinalDestinationID(5);
     router.AddFinalDestinationID(5); // a repetition adds no second copy of the hop
     router.Init(building.get());
@@ -136,7 +138,7 @@ TEST_F(TwoRooms, AnnouncedFinalDestinationGetsDistancesAndHops)
 
 TEST_F(TwoRooms, UnknownFinalDestinationIsFatal)
 {
-    GlobalRouter router;
+    GlobalRouter router{TestContext()};
     router.AddFinalDestinationID(7);
     EXPECT_FATAL(router.Init(building.get()),
                 "ERROR: GlobalRouter: Final destination not found \\[ 7 \\]");
@@ -144,14 +146,14 @@ TEST_F(TwoRooms, UnknownFinalDestinationIsFatal)
 
 TEST_F(TwoRooms, UnknownDestinationDistanceIsFatal)
 {
-    GlobalRouter router;
+    GlobalRouter router{TestContext()};
     router.Init(building.get());
-    EXPECT_FATAL(router.GetAccessPoint(crossing)->GetDistanceTo(3), "");
+    EXPECT_FATAL(router.GetAccessPoint(crossing)->GetDistanceTo(3), "No route to host \\[3 \\]\n -+\n ID: ");
 }
 
 TEST_F(TwoRooms, DefaultExitIsTheCheapestVisibleLine)
 {
-    GlobalRouter router;
+    GlobalRouter router{TestContext()};
     router.Init(building.get());
 
     // Just past the crossing in subroom 1: the crossing costs 10 + 0.03, the inner door 5 + 4.97.
@@ -168,7 +170,7 @@ TEST_F(TwoRooms, DefaultExitIsTheCheapestVisibleLine)
 TEST_F(TwoRooms, ClosedDoorIsJoinedButNeverChosenAsDefault)
 {
     building->GetAllTransitions().at(2)->Close();
-    GlobalRouter router;
+    GlobalRouter router{TestContext()};
     router.Init(building.get());
     AccessPoint* apInner = router.GetAccessPoint(inner);
     EXPECT_TRUE(apInner->IsClosed());
@@ -181,7 +183,7 @@ TEST_F(TwoRooms, ClosedDoorIsJoinedButNeverChosenAsDefault)
 
 TEST_F(TwoRooms, StandingOnALineSwitchesToItsNextHopInTheSameSubroom)
 {
-    GlobalRouter router;
+    GlobalRouter router{TestContext()};
     router.Init(building.get());
 
     struct Case {
@@ -202,7 +204,7 @@ TEST_F(TwoRooms, StandingOnALineSwitchesToItsNextHopInTheSameSubroom)
 
 TEST_F(TwoRooms, NextHopOutsideTheSubroomKeepsTheRememberedExit)
 {
-    GlobalRouter router;
+    GlobalRouter router{TestContext()};
     router.Init(building.get());
     // In subroom 0 on the crossing: its next hop (the inner door) is not in subroom 0.
     auto ped = MakePed(building.get(), 0, 0, 4.98, 2.0);
@@ -213,7 +215,7 @@ TEST_F(TwoRooms, NextHopOutsideTheSubroomKeepsTheRememberedExit)
 
 TEST_F(TwoRooms, NoVisibleOpenLineMeansNoRouteAndSaysWhy)
 {
-    GlobalRouter router;
+    GlobalRouter router{TestContext()};
     router.Init(building.get());
     // The room "outside" has no doors at all.
     const int outside = building->GetNumberOfRooms() - 1;
@@ -237,7 +239,7 @@ TEST(GlobalRouterHelpLines, HelpLinesComeFirstAndBlockTheSight)
     auto building = LoadTestBuilding("tworooms.xml", "tworooms_routing.xml");
     const int hline = building->GetAllHlines().at(7)->GetUniqueID();
     const int crossing = building->GetAllCrossings().at(1)->GetUniqueID();
-    GlobalRouter router;
+    GlobalRouter router{TestContext()};
     router.Init(building.get());
     EXPECT_EQ(router.GetIndex(hline), 0);
     EXPECT_EQ(router.GetIndex(crossing), 1);
@@ -255,7 +257,7 @@ TEST(GlobalRouterInit, LineWithoutRouteToAnExitIsFatal)
 {
     auto building = LoadTestBuilding("noexit.xml");
     const int crossing = building->GetAllCrossings().at(1)->GetUniqueID();
-    GlobalRouter router;
+    GlobalRouter router{TestContext()};
     EXPECT_FATAL(router.Init(building.get()),
                 "ERROR: GlobalRouter: hline/crossing/transition \\[ " + std::to_string(crossing) +
                     " \\] in room \\[cellar\\] is out of visibility range");
@@ -273,11 +275,10 @@ TEST(AccessPointTest, ConnectionsAndTransitChoice)
     a.AddConnectingAP(&b);
     a.AddConnectingAP(&b); // no duplicates by id
     EXPECT_EQ(a.GetConnectingAPs().size(), 1u);
-    a.RemoveConnectingAP(&b);
+    EXPECT_TRUE(a.RemoveConnectingAP(&b));
     EXPECT_TRUE(a.GetConnectingAPs().empty());
-    testing::internal::CaptureStdout();
-    a.RemoveConnectingAP(&b);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), " there is no connection to AP: 11\n");
+    EXPECT_FALSE(a.RemoveConnectingAP(&b)); // not connected: nothing changes
+    EXPECT_TRUE(a.GetConnectingAPs().empty());
 
     EXPECT_EQ(a.GetNearestTransitAPTO(3), -1);
     a.AddTransitAPsTo(3, &b);
@@ -301,9 +302,9 @@ TEST(AccessPointTest, DumpFormat)
     a.setConnectingRooms(7, -1);
     a.AddFinalDestination(-1, 2.25);
     a.AddConnectingAP(&b);
-    testing::internal::CaptureStdout();
-    a.Dump();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    std::ostringstream dump;
+    a.Dump(dump);
+    EXPECT_EQ(dump.str(),
               " -----------------------\n"
               " ID: 3 centre = [ 1.5, 2 ]\n"
               " Is Final destination :0\n"
@@ -320,7 +321,7 @@ TEST(GlobalRouterDefault, ExitWithoutRouteToTheDestinationIsStillChosen)
 {
     auto building = LoadTestBuilding("twoexits_apart.xml");
     const int west = building->GetAllTransitions().at(3)->GetUniqueID();
-    GlobalRouter router;
+    GlobalRouter router{TestContext()};
     router.AddFinalDestinationID(4);
     router.Init(building.get());
     // The west exit cannot reach the east exit: its distance stays infinite.
@@ -336,7 +337,7 @@ TEST(GlobalRouterDefault, ExitWithoutRouteToTheDestinationIsStillChosen)
 TEST(GlobalRouterDefault, EqualCostsGoToTheFirstListedLine)
 {
     auto building = LoadTestBuilding("twoexits_facing.xml");
-    GlobalRouter router;
+    GlobalRouter router{TestContext()};
     router.Init(building.get());
     const std::vector<int>& goals = building->GetRoom(0)->GetSubRoom(0)->GetAllGoalIDs();
     ASSERT_EQ(goals.size(), 2u);

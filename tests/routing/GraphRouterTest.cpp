@@ -30,11 +30,11 @@ class GraphWorld : public ::testing::Test {
 protected:
     void Load(const std::string& geometry, const std::string& routing = "")
     {
-        building = std::make_unique<Building>();
+        building = std::make_unique<Building>(TestContext());
         building->LoadBuilding(kGraphData + geometry);
         building->AddSurroundingRoom();
         building->InitGeometry();
-        RoutingLoader files(*building, nullptr);
+        RoutingLoader files(TestContext(), *building, nullptr);
         files.LoadTraffic("");
         files.LoadRouting(routing.empty() ? "" : kGraphData + routing);
     }
@@ -75,10 +75,10 @@ protected:
         ped->AddKnownClosedDoor(door);
     }
 
-    GraphRouter router;
+    GraphRouter router{TestContext()};
     std::unique_ptr<Building> building;
     Clock clock;
-    Population population{&clock}; // destroyed first: its pedestrians refer to the router
+    Population population{TestContext(), &clock}; // destroyed first: its pedestrians refer to the router
 };
 
 } // namespace
@@ -109,7 +109,7 @@ TEST_F(GraphWorld, InitClosesTheSiteDoorOnlyWhereThereIsOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.geometry);
-        GraphRouter r;
+        GraphRouter r{TestContext()};
         Load(c.geometry);
         TheTestLog().Clear();
         testing::internal::CaptureStdout();
@@ -310,7 +310,10 @@ TEST_F(GraphWorld, NoWayOutFailsTheFirstRoutingAndRemovesLater)
         KnowsClosed(first, door, 1.0);
     TheTestLog().Clear();
     EXPECT_EQ(first->FindRoute(), -1);
-    EXPECT_NE(TheTestLog().Text().find("can't find a exit"), std::string::npos);
+    EXPECT_NE(TheTestLog().Text().find("ERROR: \t Pedestrian  [1] can't find a exit.at X=2.000000 Y = 2.000000 "
+                                       "Removed Pedestrian.\n"),
+              std::string::npos)
+        << TheTestLog().Text();
     // The set-up removes such a pedestrian before the run.
     testing::internal::CaptureStdout();
     population.DeletePedFromSim(*building, first);
@@ -373,7 +376,7 @@ TEST_F(GraphWorld, APedestrianHiddenFromEveryDoorWalksAroundTheCornerAndLeaves)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.geometry << " from (" << c.start.GetX() << ", " << c.start.GetY() << ")");
-        GraphRouter r;
+        GraphRouter r{TestContext()};
         Load("../integrity/" + std::string(c.geometry));
         r.Init(building.get());
         const Transition* exit = transition(0);

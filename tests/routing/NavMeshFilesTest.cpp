@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "common/ExpectFatal.h"
 #include "base/FatalError.h"
 #include "common/Scratch.h"
 #include "common/TestFiles.h"
@@ -39,7 +40,7 @@ protected:
         }
         mesh.AddNode(std::move(node));
     }
-    NavMesh mesh{nullptr};
+    NavMesh mesh{TestContext(), nullptr};
 };
 
 TEST_F(OneCell, NavFileText)
@@ -101,22 +102,22 @@ TEST_F(OneCell, UnwritableFileIsAFatalError)
     for (const bool glance : {false, true}) {
         const std::string file = "/nonexistent-folder/mesh" + std::string(glance ? "" : ".nav");
         TheTestLog().Clear();
-        EXPECT_THROW(glance ? mesh.WriteToFileGlance(file) : mesh.WriteToFile(file), FatalError);
+        EXPECT_FATAL_REPORTED(glance ? mesh.WriteToFileGlance(file) : mesh.WriteToFile(file));
         EXPECT_NE(TheTestLog().Text().find("ERROR: \tcould not open the file: " + file + "\n"), std::string::npos);
     }
     // A full device: the write itself fails.
     TheTestLog().Clear();
-    EXPECT_THROW(mesh.WriteToFile("/dev/full"), FatalError);
+    EXPECT_FATAL_REPORTED(mesh.WriteToFile("/dev/full"));
     EXPECT_NE(TheTestLog().Text().find("ERROR: \tcould not write the file: /dev/full\n"), std::string::npos);
 }
 
 TEST(NavMeshFiles, ViewerFileOfABuildingIsXmlWithEachPortalUnderBothCells)
 {
-    Building building;
+    Building building{TestContext()};
     building.LoadBuilding(std::string(ZEN_TEST_DATA) + "/navmesh/two_rectangles.xml");
     building.AddSurroundingRoom();
     building.InitGeometry();
-    NavMesh mesh(&building);
+    NavMesh mesh(TestContext(), &building);
     mesh.BuildNavMesh();
     const std::string file = ScratchFile("mesh.xml");
     mesh.WriteToFileGlance(file);

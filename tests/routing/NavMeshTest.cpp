@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "common/ExpectFatal.h"
 #include "base/FatalError.h"
 #include "common/Scratch.h"
 #include "common/TestFiles.h"
@@ -27,7 +28,7 @@ std::string Data(const std::string& name) { return std::string(ZEN_TEST_DATA) + 
 // A building loaded as the set-up does it, without routing and traffic files.
 std::unique_ptr<Building> LoadGeometry(const std::string& file)
 {
-    auto building = std::make_unique<Building>();
+    auto building = std::make_unique<Building>(TestContext());
     building->LoadBuilding(Data(file));
     building->AddSurroundingRoom();
     building->InitGeometry();
@@ -36,7 +37,7 @@ std::unique_ptr<Building> LoadGeometry(const std::string& file)
 
 // A building with its mesh.
 struct Meshed {
-    explicit Meshed(const std::string& file) : building(LoadGeometry(file)), mesh(building.get())
+    explicit Meshed(const std::string& file) : building(LoadGeometry(file)), mesh(TestContext(), building.get())
     {
         mesh.BuildNavMesh();
     }
@@ -255,9 +256,9 @@ class NavMeshFailure : public testing::TestWithParam<Failure> {};
 TEST_P(NavMeshFailure, IsAFatalErrorWithAMessage)
 {
     std::unique_ptr<Building> building = LoadGeometry(GetParam().file);
-    NavMesh mesh(building.get());
+    NavMesh mesh(TestContext(), building.get());
     TheTestLog().Clear();
-    EXPECT_THROW(mesh.BuildNavMesh(), FatalError);
+    EXPECT_FATAL_REPORTED(mesh.BuildNavMesh());
     EXPECT_NE(TheTestLog().Text().find(GetParam().message), std::string::npos) << TheTestLog().Text();
 }
 
@@ -288,7 +289,7 @@ std::unique_ptr<JNode> NodeWithHull(NavMesh& mesh, const std::vector<Point>& cor
 
 TEST(NavMeshNode, IsConvex)
 {
-    NavMesh mesh(nullptr);
+    NavMesh mesh(TestContext(), nullptr);
     struct Case {
         const char* name;
         std::vector<Point> hull;
@@ -309,7 +310,7 @@ TEST(NavMeshNode, IsConvex)
 
 TEST(NavMeshNode, CollinearStartIsReversedAndStaysOneCell)
 {
-    NavMesh mesh(nullptr);
+    NavMesh mesh(TestContext(), nullptr);
     const std::vector<Point> corners{{0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 2}};
     mesh.AddNode(NodeWithHull(mesh, corners));
     mesh.Convexify();
@@ -322,10 +323,10 @@ TEST(NavMeshNode, CollinearStartIsReversedAndStaysOneCell)
 
 TEST(NavMeshNode, TooFewCornersIsAFatalError)
 {
-    NavMesh mesh(nullptr);
+    NavMesh mesh(TestContext(), nullptr);
     mesh.AddNode(NodeWithHull(mesh, {{0, 0}, {1, 0}}));
     TheTestLog().Clear();
-    EXPECT_THROW(mesh.Convexify(), FatalError);
+    EXPECT_FATAL_REPORTED(mesh.Convexify());
     EXPECT_NE(TheTestLog().Text().find("ERROR: \tNavMesh::Convexify(): node 0 has 2 corners"), std::string::npos);
 }
 

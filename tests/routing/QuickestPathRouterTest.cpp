@@ -28,11 +28,11 @@ constexpr double kInf = GlobalRouter::INFINITE_DISTANCE;
 
 std::unique_ptr<Building> LoadTestBuilding(const std::string& geometry, const std::string& routing = "")
 {
-    auto building = std::make_unique<Building>();
+    auto building = std::make_unique<Building>(TestContext());
     building->LoadBuilding(kData + geometry);
     building->AddSurroundingRoom();
     building->InitGeometry();
-    RoutingLoader files(*building, nullptr);
+    RoutingLoader files(TestContext(), *building, nullptr);
     files.LoadTraffic("");
     files.LoadRouting(routing.empty() ? "" : kData + routing);
     return building;
@@ -80,7 +80,7 @@ protected:
     void SetUp() override { Load(); }
 
     std::unique_ptr<Building> building;
-    QuickestPathRouter router;
+    QuickestPathRouter router{TestContext()};
     int west = -1;
     int east = -1;
 };
@@ -257,7 +257,7 @@ TEST_F(QuickestHall, HiddenQueueGivesAnInfiniteTime)
     };
     for (const Case& c : cases) {
         Load();
-        QuickestPathRouter fresh;
+        QuickestPathRouter fresh{TestContext()};
         fresh.Init(building.get());
         const int door = c.eastDoor ? east : west;
         const int other = c.eastDoor ? west : east;
@@ -316,7 +316,7 @@ TEST_F(QuickestHall, NarrowDoorIsNoFirstChoiceInASubroomWithMoreThanTenGoals)
     const Case cases[] = {{"quickest_hall_10goals.xml", 10, true}, {"quickest_hall_11goals.xml", 11, false}};
     for (const Case& c : cases) {
         Load(c.routing);
-        QuickestPathRouter fresh;
+        QuickestPathRouter fresh{TestContext()};
         fresh.Init(building.get());
         ASSERT_EQ(Hall(building.get())->GetAllGoalIDs().size(), c.goals);
         ASSERT_LT(building->GetAllTransitions().at(1)->Length(), 0.53);
@@ -376,7 +376,7 @@ protected:
         building = LoadTestBuilding("quickest_lhall.xml");
         north = building->GetAllTransitions().at(1)->GetUniqueID();
         east = building->GetAllTransitions().at(2)->GetUniqueID();
-        router = std::make_unique<QuickestPathRouter>();
+        router = std::make_unique<QuickestPathRouter>(TestContext());
         router->Init(building.get());
     }
 
@@ -410,7 +410,7 @@ TEST_F(QuickestLHall, RedirectInAJamTakesTheQuickestVisibleExit)
         router.reset();
         SetUp();
         if (c.goal != -1) {
-            router = std::make_unique<QuickestPathRouter>();
+            router = std::make_unique<QuickestPathRouter>(TestContext());
             router->AddFinalDestinationID(c.goal);
             router->Init(building.get());
         }
@@ -446,7 +446,7 @@ TEST_F(QuickestLHall, TheLineByLineChoiceRedirectsAPedestrianThatFeelsJammed)
 // is left for the list order; once that is done, the same choice is made on threads.
 TEST_F(QuickestLHall, OnThreadsAChoiceThatNeedsTheListOrderChangesNothing)
 {
-    GlobalRouter global;
+    GlobalRouter global{TestContext()};
     global.Init(building.get());
     EXPECT_TRUE(global.ChoosesAlone());
     EXPECT_FALSE(global.ReadsOtherRoutes());
@@ -482,7 +482,7 @@ TEST(QuickestTwoSubrooms, RedirectKeepsToExitsOfTheOwnSubroom)
 {
     auto building = LoadTestBuilding("quickest_twosubrooms.xml");
     const int east = building->GetAllTransitions().at(2)->GetUniqueID();
-    QuickestPathRouter router;
+    QuickestPathRouter router{TestContext()};
     router.Init(building.get());
     SubRoom* second = building->GetRoom(0)->GetSubRoom(1);
     auto addPed = [&](int id, const Point& pos, const Point& v) {
@@ -518,7 +518,7 @@ protected:
         building = LoadTestBuilding("quickest_twosubrooms.xml");
         crossing = building->GetAllCrossings().at(1)->GetUniqueID();
         east = building->GetAllTransitions().at(2)->GetUniqueID();
-        router = std::make_unique<QuickestPathRouter>();
+        router = std::make_unique<QuickestPathRouter>(TestContext());
         router->Init(building.get());
     }
     Pedestrian* Add(int id, const Point& pos, int exit)

@@ -87,7 +87,7 @@ protected:
 
     std::unique_ptr<Building> building;
     std::unique_ptr<RecordingRouter> router;
-    Population population; // destroyed first: its pedestrians refer to the router and the rooms
+    Population population{TestContext()}; // destroyed first: its pedestrians refer to the router and the rooms
 };
 
 } // namespace
@@ -131,6 +131,7 @@ namespace {
 // Answers with an exit number but sets no exit line.
 class LinelessRouter : public Router {
 public:
+    LinelessRouter() : Router(TestContext()) {}
     int FindExit(Pedestrian* p) override
     {
         p->SetExitIndex(1);
@@ -162,7 +163,7 @@ TEST_F(ReroutingTest, APushedOutPedestrianIsRoutedAfreshInItsNewSubroomBeforeItJ
     EXPECT_TRUE(router->asked.empty());
     EXPECT_EQ(Sub(0, 1)->GetNumberOfPedestrians(), 0);
 
-    Rerouting::Reroute(population, *building);
+    Rerouting::Reroute(population, *building, TheTestLog());
     // Relocated first, with a fresh memory, asked before its new subroom lists it; then asked
     // again with everybody, in simulation order.
     const std::vector<Asked> expected{{2, 1, false, true}, {1, 0, true, false}, {2, 1, true, false}};
@@ -197,7 +198,7 @@ namespace {
 // index id + 1000. It records the thread of every choice and the ids chosen in list order.
 class IdRouter : public Router {
 public:
-    IdRouter(bool alone, bool readsOthers) : _alone(alone), _readsOthers(readsOthers) {}
+    IdRouter(bool alone, bool readsOthers) : Router(TestContext()), _alone(alone), _readsOthers(readsOthers) {}
 
     bool ChoosesAlone() const override { return _alone; }
     bool ReadsOtherRoutes() const override { return _readsOthers; }
@@ -224,7 +225,7 @@ public:
         if (listOrder > 0 && id % listOrder == 0) {
             if (IsOnThreads())
                 throw NeedsListOrder();
-            Log->Write("IdRouter: %d chosen in list order", id);
+            GetContext().Log().Write("IdRouter: %d chosen in list order", id);
         }
         if (noRoute > 0 && id % noRoute == 0)
             return -1;
@@ -303,15 +304,15 @@ TEST_P(ReroutingPass, ChoicesLinesAndRemovalsComeAsInListOrderWhereverTheChoices
         owned.back()->listOrder = 5;
         routers.push_back(owned.back().get());
     }
-    Building building; // holds nobody: no one is pushed out
-    Population population;
+    Building building{TestContext()}; // holds nobody: no one is pushed out
+    Population population{TestContext()};
     population.SetThreads(c.threads);
     Fill(population, n, routers);
     // Marked before the pass: asked nothing, and not reported again.
     population.Find(14)->ScheduleRemoval();
     TheTestLog().Clear();
 
-    Rerouting::Reroute(population, building);
+    Rerouting::Reroute(population, building, TheTestLog());
 
     std::vector<int> removed;   // expected: no route, in list order
     std::vector<int> listOrder; // expected lines of the choices left for the list order
@@ -372,15 +373,15 @@ TEST(Rerouting, AChoiceThatEndsTheRunEndsItAtItsPlaceInTheList)
         IdRouter router(true, false);
         router.listOrder = 5;
         (fatal ? router.fatalAt : router.failAt) = 1201;
-        Building building;
-        Population population;
+        Building building{TestContext()};
+        Population population{TestContext()};
         population.SetThreads(4);
         Fill(population, 2000, {&router});
         TheTestLog().Clear();
         if (fatal) {
-            EXPECT_THROW(Rerouting::Reroute(population, building), FatalError);
+            EXPECT_FATAL_REPORTED(Rerouting::Reroute(population, building, TheTestLog()));
         } else {
-            EXPECT_THROW(Rerouting::Reroute(population, building), std::runtime_error);
+            EXPECT_THROW(Rerouting::Reroute(population, building, TheTestLog()), std::runtime_error);
         }
         // The lines of the choices before it in the list are written, none after it.
         const std::string& log = TheTestLog().Text();

@@ -25,11 +25,11 @@ const std::string kRoutingData = std::string(ZEN_TEST_DATA) + "/routing/";
 // A geometry (and optionally a routing file) loaded the way the set-up does.
 std::unique_ptr<Building> Load(const std::string& geometry, const std::string& routing = "")
 {
-    auto building = std::make_unique<Building>();
+    auto building = std::make_unique<Building>(TestContext());
     building->LoadBuilding(geometry);
     building->AddSurroundingRoom();
     building->InitGeometry();
-    RoutingLoader files(*building, nullptr);
+    RoutingLoader files(TestContext(), *building, nullptr);
     files.LoadTraffic("");
     files.LoadRouting(routing);
     return building;
@@ -211,9 +211,8 @@ TEST(RoutingGraph, HelpLinesLetPathsGoOnInTheirSubroomDoorsDoNot)
         const ExitDistance r = graph.GetNextDestination(ped.get());
         EXPECT_EQ(r.GetDest(), nullptr);
         EXPECT_EQ(r.exit, nullptr);
-        EXPECT_NE(TheTestLog().Text().find("ERROR: \t Pedestrian  [1] can't find a exit.at X=1.000000 "
-                                           "Y = 9.500000 Removed Pedestrian."),
-                  std::string::npos);
+        // The graph only answers; the router that asked writes the error line.
+        EXPECT_EQ(TheTestLog().Text(), "");
         // From the side room the door is the way out.
         auto inSide = MakePed(b.get(), 1, 0, -1.5, 1.0);
         EXPECT_EQ(graph.GetNextDestination(inSide.get()).GetDest(), door);

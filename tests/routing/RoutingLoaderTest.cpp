@@ -29,9 +29,9 @@ protected:
         building.InitGeometry();
         TheTestLog().Clear();
     }
-    Building building;
-    RoutingEngine engine; // receives the trips
-    RoutingLoader loader{building, &engine};
+    Building building{TestContext()};
+    RoutingEngine engine{TestContext()}; // receives the trips
+    RoutingLoader loader{TestContext(), building, &engine};
 };
 
 TEST_F(RoutingLoaderTest, NoFilesChangeNothing)
@@ -103,9 +103,9 @@ TEST_F(RoutingLoaderTest, TrafficFileAppliesDoorAndRoomStatesInOrder)
 
 TEST(RoutingLoaderEngineTest, TripWithoutRoutingEngineIsFatal)
 {
-    Building building;
+    Building building{TestContext()};
     building.LoadBuilding(kBuilding);
-    EXPECT_FATAL(RoutingLoader(building, nullptr).LoadRouting(Data("routing.xml")),
+    EXPECT_FATAL(RoutingLoader(TestContext(), building, nullptr).LoadRouting(Data("routing.xml")),
                 "ERROR: \ttrip 1: no routing engine");
 }
 
@@ -127,12 +127,12 @@ class BrokenRoutingFileTest : public ::testing::TestWithParam<BrokenCase> {};
 void Load(const BrokenCase& c)
 {
     const std::string file = Data(std::string("broken/") + c.file);
-    Building building;
-    RoutingEngine engine;
+    Building building{TestContext()};
+    RoutingEngine engine{TestContext()};
     building.LoadBuilding(kBuilding);
     building.AddSurroundingRoom();
     building.InitGeometry();
-    RoutingLoader loader(building, &engine);
+    RoutingLoader loader(TestContext(), building, &engine);
     if (c.kind == Kind::Routing)
         loader.LoadRouting(file);
     else

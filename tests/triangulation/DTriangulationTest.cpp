@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ExpectFatal.h"
 #include "base/FatalError.h"
 #include "common/TestLog.h"
 #include "triangulation/DTriangulation.h"
@@ -123,7 +124,7 @@ TEST_P(DTriangulationInvalid, IsAFatalErrorWithAMessage)
     for (const Polygon& hole : c.holes)
         t.AddHole(hole);
     TheTestLog().Clear();
-    EXPECT_THROW(t.Triangulate(), FatalError);
+    EXPECT_FATAL_REPORTED(t.Triangulate());
     EXPECT_NE(TheTestLog().Text().find(c.message), std::string::npos) << TheTestLog().Text();
 }
 
