@@ -86,7 +86,6 @@ struct Scene {
         building->AddSurroundingRoom();
         building->InitGeometry();
         router.reset(new ExitRouter(context, building->GetTransition(0)));
-        SubRoom* hall = building->GetRoom(0)->GetSubRoom(0);
         srand(1234);
         for (int i = 0; i < n; ++i) {
             auto owned = std::make_unique<Pedestrian>();
@@ -102,8 +101,8 @@ struct Scene {
             ped->SetV(Point(std::cos(angle), std::sin(angle)) * 0.5);
             ped->SetV0Norm(1.34);
             ped->SetRouter(router.get());
-            hall->AddPedestrian(ped);
             population.Add(std::move(owned));
+            population.Enter(*ped);
         }
         std::fflush(stdout);
         population.SetTimeStep(0.01);

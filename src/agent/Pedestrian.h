@@ -16,7 +16,7 @@ class Router;
 
 // The agent record: identity, attributes, location, route, body and the bookkeeping of
 // routing (mental map, destination history, door knowledge, jam and rerouting counters).
-// Created by the distributor, then owned by the population; its subroom only lists it.
+// Created by the distributor, then owned and deleted by the population.
 class Pedestrian {
 public:
     Pedestrian();
@@ -143,6 +143,15 @@ public:
     void ScheduleRemoval() { _scheduledForRemoval = true; }
     bool IsScheduledForRemoval() const { return _scheduledForRemoval; }
 
+    // Membership of the subroom its ids name, kept by its population: the entry stamp grows with
+    // every entry into a subroom, so those in one subroom are listed in the order they came in;
+    // 0 while it stands in no subroom. The rank is its place in the population's last listing
+    // (-1 for none), which the next listing starts from.
+    void SetSubRoomEntry(unsigned long long stamp) { _subRoomEntry = stamp; }
+    unsigned long long GetSubRoomEntry() const { return _subRoomEntry; }
+    void SetListedRank(long rank) { _listedRank = rank; }
+    long GetListedRank() const { return _listedRank; }
+
 private:
     int _id;
     double _height; // cm
@@ -178,6 +187,8 @@ private:
     JEllipse _ellipse;
     const Clock* _clock = nullptr; // not owned
     bool _scheduledForRemoval = false;
+    unsigned long long _subRoomEntry = 0; // entry stamp, 0: in no subroom
+    long _listedRank = -1;                // place in the last listing, -1: none
     double _premovement = 0.0;     // s
     double _stairUp = -1.0;        // m/s
     double _stairDown = -1.0;      // m/s

@@ -516,22 +516,19 @@ void BuildingCheck::CheckHelpLines(const Building& building, const std::string& 
     }
 }
 
-void BuildingCheck::CheckGoals(const Building& building, const std::string& file)
+void BuildingCheck::CheckGoals(const Building& building, const std::vector<const Pedestrian*>& peds,
+                               const std::string& file)
 {
     const std::map<int, Transition*>& transitions = building.GetAllTransitions();
-    for (const Room* room : building.GetAllRooms()) {
-        for (const SubRoom* s : room->GetAllSubRooms()) {
-            for (const Pedestrian* ped : s->GetAllPedestrians()) {
-                const int goal = ped->GetFinalDestination();
-                if (goal == -1)
-                    continue;
-                const auto t = transitions.find(goal);
-                if (t == transitions.end() || !t->second->IsExit())
-                    Fatal("ERROR: \tpersons file <%s>: the goal <%d> of pedestrian %d is not an exit: a goal has "
-                          "to be the id of a transition to the outside",
-                          file.c_str(), goal, ped->GetID());
-            }
-        }
+    for (const Pedestrian* ped : peds) {
+        const int goal = ped->GetFinalDestination();
+        if (goal == -1)
+            continue;
+        const auto t = transitions.find(goal);
+        if (t == transitions.end() || !t->second->IsExit())
+            Fatal("ERROR: \tpersons file <%s>: the goal <%d> of pedestrian %d is not an exit: a goal has "
+                  "to be the id of a transition to the outside",
+                  file.c_str(), goal, ped->GetID());
     }
 }
 

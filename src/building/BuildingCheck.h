@@ -4,9 +4,11 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 class Building;
 class CheckReport;
+class Pedestrian;
 class RunContext;
 class Point;
 class SubRoom;
@@ -38,9 +40,10 @@ public:
     // subroom (its end points may touch the outline) and has an id that no door has.
     static void CheckHelpLines(const Building& building, const std::string& routingFile);
 
-    // After the distribution: every final destination of a pedestrian is an exit (a
-    // transition to the outside).
-    static void CheckGoals(const Building& building, const std::string& personsFile);
+    // After the distribution: every final destination of the pedestrians (not owned, in the
+    // order given: the first wrong one is named) is an exit (a transition to the outside).
+    static void CheckGoals(const Building& building, const std::vector<const Pedestrian*>& peds,
+                           const std::string& personsFile);
 
     // A start position given in the persons file lies neither inside a closed obstacle of its
     // subroom nor on one of its walls (within 1 cm).

@@ -31,12 +31,4 @@ SubRoom* Room::GetSubRoom(int index) const
     return _subRooms[static_cast<size_t>(index)];
 }
 
-int Room::GetNumberOfPedestrians() const
-{
-    int count = 0;
-    for (const SubRoom* subroom : _subRooms)
-        count += subroom->GetNumberOfPedestrians();
-    return count;
-}
-
 void Room::AddTransitionID(int id) { _transitionIDs.push_back(id); }

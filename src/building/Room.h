@@ -38,8 +38,6 @@ public:
     const std::vector<SubRoom*>& GetAllSubRooms() const { return _subRooms; }
     // index: position in this room, 0 <= index < number of subrooms, else the process ends.
     SubRoom* GetSubRoom(int index) const;
-    // Sum over the subrooms.
-    int GetNumberOfPedestrians() const;
     // id: unique line id of a transition touching the room
     void AddTransitionID(int id);
     const std::vector<int>& GetAllTransitionsIDs() const { return _transitionIDs; }

@@ -15,7 +15,7 @@
 SubRoom::SubRoom()
     : _subRoomID(-1), _uid(-1), _roomID(-1), _goalIDs(), _area(0.0),
       _planeEquation{0.0, 0.0, 0.0}, _obstacles(), _crossings(), _transitions(), _hlines(),
-      _peds(), _walls(), _polygon()
+      _walls(), _polygon()
 {
 }
 
@@ -133,26 +133,6 @@ Hline* SubRoom::GetHline(int index) const
 }
 
 int SubRoom::GetNumberOfGoalIDs() const { return static_cast<int>(_goalIDs.size()); }
-
-void SubRoom::AddPedestrian(Pedestrian* ped) { _peds.push_back(ped); }
-
-int SubRoom::GetNumberOfPedestrians() const { return static_cast<int>(_peds.size()); }
-
-Pedestrian* SubRoom::GetPedestrian(int index) const
-{
-    if (index < 0 || index >= GetNumberOfPedestrians()) {
-        Fatal("ERROR: Wrong 'index' in SubRoom::GetPedestrian()");
-    }
-    return _peds[static_cast<size_t>(index)];
-}
-
-void SubRoom::DeletePedestrian(int index)
-{
-    if (index < 0 || index >= GetNumberOfPedestrians()) {
-        Fatal("ERROR: Wrong Index in SubRoom::DeletePedestrian()");
-    }
-    _peds.erase(_peds.begin() + index);
-}
 
 bool SubRoom::IsDirectlyConnectedWith(const SubRoom* other) const
 {

@@ -18,8 +18,8 @@ class Hline;
 class Pedestrian;
 
 // One connected walkable area of a room, bounded by walls: an ordinary area or a stair.
-// Owns its obstacles; lists the pedestrians standing in it (owned by the building's population)
-// and refers to its doors and help lines.
+// Owns its obstacles and refers to its doors and help lines. Who stands in it is the population's
+// to say (its subroom listing).
 class SubRoom {
 public:
     SubRoom();
@@ -76,16 +76,6 @@ public:
     const std::vector<int>& GetAllGoalIDs() const { return _goalIDs; }
     int GetNumberOfGoalIDs() const;
 
-    // Pedestrians
-    // Appends the pedestrian to the list (not owned).
-    void AddPedestrian(Pedestrian* ped);
-    int GetNumberOfPedestrians() const;
-    const std::vector<Pedestrian*>& GetAllPedestrians() const { return _peds; }
-    // index: 0 <= index < number of pedestrians, else the process ends.
-    Pedestrian* GetPedestrian(int index) const;
-    // Removes the entry at index (keeping the order of the others) without deleting it.
-    void DeletePedestrian(int index);
-
     // Tests
     // True when the two subrooms share a crossing or a transition.
     bool IsDirectlyConnectedWith(const SubRoom* other) const;
@@ -124,7 +114,6 @@ private:
     std::vector<Crossing*> _crossings;    // not owned
     std::vector<Transition*> _transitions; // not owned
     std::vector<Hline*> _hlines;          // not owned
-    std::vector<Pedestrian*> _peds;       // not owned
     std::vector<Wall> _walls;             // in file order
     std::vector<Point> _polygon;          // outline
 };

@@ -136,6 +136,13 @@ const char* FormatName(FileFormat format)
     return "unknown";
 }
 
+// The pedestrians standing in the subrooms, subroom by subroom in the listing's order.
+std::vector<const Pedestrian*> ListedPedestrians(const Population& population)
+{
+    const SubRoomIndex::Members listed = population.Members().All();
+    return std::vector<const Pedestrian*>(listed.begin(), listed.end());
+}
+
 } // namespace
 
 void Simulation::InitArgs(ArgumentParser* args)
@@ -173,7 +180,7 @@ void Simulation::InitArgs(ArgumentParser* args)
     // Pedestrians, routes, orientations, grid.
     _distribution->SetThreads(_population->GetThreads());
     _nPeds = _distribution->Distribute(_building.get(), _routing.get(), *_population);
-    BuildingCheck::CheckGoals(*_building, args->GetPersonsFilename());
+    BuildingCheck::CheckGoals(*_building, ListedPedestrians(*_population), args->GetPersonsFilename());
     _hasPremovement = _distribution->ApplyPreMovement(*_population) > 0;
     _stairsSlow = _distribution->ApplyStairSpeeds(_building.get(), *_population);
     std::set<std::pair<int, int>> occupied;
@@ -257,7 +264,7 @@ int Simulation::CheckSetup(ArgumentParser* args)
         const bool placed = report.Count() == beforeRun && stage(persons, [&] {
             _distribution->SetThreads(_population->GetThreads());
             _nPeds = _distribution->Distribute(_building.get(), _routing.get(), *_population);
-            BuildingCheck::CheckGoals(*_building, persons);
+            BuildingCheck::CheckGoals(*_building, ListedPedestrians(*_population), persons);
         });
         if (placed) {
             std::set<std::pair<int, int>> occupied;
@@ -465,10 +472,10 @@ void Simulation::InitRouters(ArgumentParser* args, std::string& report)
             router = std::make_unique<GlobalRouter>(_context);
             break;
         case ROUTING_QUICKEST:
-            router = std::make_unique<QuickestPathRouter>(_context);
+            router = std::make_unique<QuickestPathRouter>(_context, *_population);
             break;
         case ROUTING_DYNAMIC:
-            router = std::make_unique<GraphRouter>(_context);
+            router = std::make_unique<GraphRouter>(_context, *_population);
             break;
         case ROUTING_DUMMY:
             router = std::make_unique<DummyRouter>(_context);
@@ -513,9 +520,10 @@ int Simulation::RunSimulation()
     // The header states the rate of the frames written, with the step and the interval.
     _iod->SetTiming(_deltaT, frameInterval);
     _iod->SetThreads(_population->GetThreads());
-    _iod->WriteHeader(_nPeds, WrittenFrameRate(_fps, _deltaT), _building.get(), _seed);
+    _iod->WriteHeader(static_cast<int>(_population->Members().Size()), WrittenFrameRate(_fps, _deltaT), _building.get(),
+                      _seed);
     _iod->WriteGeometry(_building.get());
-    _iod->WriteFrame(0, _building.get());
+    _iod->WriteFrame(0, _building.get(), _population->Members());
 
     Update();
 
@@ -537,7 +545,7 @@ int Simulation::RunSimulation()
             if (_runEnd == RunEnd::Failed)
                 break;
             if (step % frameInterval == 0) {
-                _iod->WriteFrame(step / frameInterval, _building.get());
+                _iod->WriteFrame(step / frameInterval, _building.get(), _population->Members());
                 frames++;
             }
             _context.PrintStep(">> Frames : %d\n", step);

@@ -16,10 +16,10 @@ namespace {
 // A body closer than this (metres) to the sight line hides what lies behind it.
 constexpr double kBodyRadius = 0.3;
 
-bool HiddenByOthers(const SubRoom& sub, const Pedestrian& ped, const Point& aim)
+bool HiddenByOthers(const SubRoomIndex::Members& sub, const Pedestrian& ped, const Point& aim)
 {
     const Line sight(ped.GetPos(), aim);
-    for (const Pedestrian* other : sub.GetAllPedestrians())
+    for (const Pedestrian* other : sub)
         if (other != &ped && sight.DistTo(other->GetPos()) < kBodyRadius)
             return true;
     return false;
@@ -92,7 +92,7 @@ void StandStillWatch::Check(OutputHandler& log, const Building& building, const 
         if (now - state.lastLook < 1.0)
             continue;
         state.lastLook = now;
-        if (HiddenByOthers(*sub, *ped, aim))
+        if (HiddenByOthers(population.Members().Of(*sub), *ped, aim))
             continue;
         state.warned = true;
         ++_warnings;

@@ -21,6 +21,7 @@
 #include "building/SubRoom.h"
 #include "building/Transition.h"
 #include "agent/Pedestrian.h"
+#include "population/SubRoomIndex.h"
 
 namespace {
 // Radians to degrees.
@@ -103,13 +104,10 @@ void IODispatcher::AppendPed(std::string& out, Pedestrian* ped, const double* el
     out += "/>\n";
 }
 
-void IODispatcher::WriteHeader(int /*nPeds*/, double fps, Building* building, int seed)
+void IODispatcher::WriteHeader(int agents, double fps, Building* building, int seed)
 {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<trajectoriesDataset>\n";
     text += "\t<header formatVersion = \"1.0\">\n";
-    int agents = 0;
-    for (const Room* room : building->GetAllRooms())
-        agents += room->GetNumberOfPedestrians();
     text += StringFormat("\t\t<agents>%d</agents>\n", agents);
     text += StringFormat("\t\t<seed>%d</seed>\n", seed);
     // Readers time the frames by this rate: a rate below a thousandth keeps its digits.
@@ -159,7 +157,7 @@ void IODispatcher::WriteGeometry(Building* building)
     Write(text);
 }
 
-void IODispatcher::WriteFrame(int frameNr, Building* building)
+void IODispatcher::WriteFrame(int frameNr, Building* building, const SubRoomIndex& members)
 {
     // Where every sink takes parts, the frame goes out in parts instead of being held whole: a
     // frame of a million agents is some 130 MB.
@@ -174,16 +172,13 @@ void IODispatcher::WriteFrame(int frameNr, Building* building)
     };
     std::vector<Agent> agents;
     const bool floors = Floors::Count(*building) > 1;
-    for (int i = 0; i < building->GetNumberOfRooms(); i++) {
-        Room* room = building->GetRoom(i);
-        for (int k = 0; k < room->GetNumberOfSubRooms(); k++) {
-            SubRoom* sub = room->GetSubRoom(k);
-            for (int j = 0; j < sub->GetNumberOfPedestrians(); j++) {
-                Pedestrian* ped = sub->GetPedestrian(j);
-                if (ped->GetV0Norm() == 0.0)
-                    Fatal("ERROR: IODispatcher::WritePed()\t v0=0");
-                agents.push_back({ped, floors ? sub->GetFloorElevation(ped->GetPos()) : 0.0});
-            }
+    agents.reserve(members.Size());
+    for (size_t slot = 0; slot < members.Slots(); ++slot) {
+        const SubRoom* sub = members.SubRoomAt(slot);
+        for (Pedestrian* ped : members.InSlot(slot)) {
+            if (ped->GetV0Norm() == 0.0)
+                Fatal("ERROR: IODispatcher::WritePed()\t v0=0");
+            agents.push_back({ped, floors ? sub->GetFloorElevation(ped->GetPos()) : 0.0});
         }
     }
     std::string text = StringFormat("<frame ID=\"%d\">\n", frameNr);

@@ -8,6 +8,7 @@
 class Building;
 class OutputHandler;
 class Pedestrian;
+class SubRoomIndex;
 
 // Writes the XML trajectory document (header, geometry, frames, footer) to all of its sinks.
 // Base class of the other trajectory writers.
@@ -25,11 +26,13 @@ public:
     // Threads that format the agent lines of a frame (>= 1; the text is the same for any count).
     void SetThreads(int threads) { _threads = threads < 1 ? 1 : threads; }
 
-    // nPeds is not used: the agents count is the building's at the time of the call.
-    // fps: the rate of the frames written (frames per second).
-    virtual void WriteHeader(int nPeds, double fps, Building* building, int seed);
+    // agents: the pedestrians standing in the subrooms at the start; fps: the rate of the frames
+    // written (frames per second).
+    virtual void WriteHeader(int agents, double fps, Building* building, int seed);
     virtual void WriteGeometry(Building* building);
-    virtual void WriteFrame(int frameNr, Building* building);
+    // One frame: the pedestrians subroom by subroom in the listing's order (members: the
+    // population's listing over building).
+    virtual void WriteFrame(int frameNr, Building* building, const SubRoomIndex& members);
     // Ends the file; after SetRunEnd with the element <runEnd time="s" agents="n"/> before the
     // closing tag: when the run ended and how many were still inside (the last frame can be earlier).
     virtual void WriteFooter();

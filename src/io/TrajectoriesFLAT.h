@@ -10,9 +10,9 @@ public:
     TrajectoriesFLAT() = default;
     ~TrajectoriesFLAT() override = default;
 
-    void WriteHeader(int nPeds, double fps, Building* building, int seed) override;
+    void WriteHeader(int agents, double fps, Building* building, int seed) override;
     void WriteGeometry(Building* building) override;
-    void WriteFrame(int frameNr, Building* building) override;
+    void WriteFrame(int frameNr, Building* building, const SubRoomIndex& members) override;
     void WriteFooter() override;
 };
 

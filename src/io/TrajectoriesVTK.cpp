@@ -47,7 +47,7 @@ void TrajectoriesVTK::WriteGeometry(Building* building)
     Write(CellTypesBlock(mesh));
 }
 
-void TrajectoriesVTK::WriteFrame(int, Building*) {}
+void TrajectoriesVTK::WriteFrame(int, Building*, const SubRoomIndex&) {}
 
 void TrajectoriesVTK::WriteFooter() {}
 

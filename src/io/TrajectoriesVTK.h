@@ -18,10 +18,10 @@ public:
     ~TrajectoriesVTK() override = default;
 
     // The VTK header with the building's caption as title.
-    void WriteHeader(int nPeds, double fps, Building* building, int seed) override;
+    void WriteHeader(int agents, double fps, Building* building, int seed) override;
     // Builds the navigation mesh of the building and writes it.
     void WriteGeometry(Building* building) override;
-    void WriteFrame(int frameNr, Building* building) override;
+    void WriteFrame(int frameNr, Building* building, const SubRoomIndex& members) override;
     void WriteFooter() override;
 
     // The dataset text of a mesh: points, cells and cell types, one block each.

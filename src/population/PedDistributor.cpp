@@ -653,17 +653,18 @@ int PedDistributor::Distribute(Building* building, RoutingEngine* engine, Popula
     }
     RefuseSharedStartPoints(building, placed);
 
-    // From here on the population owns every placed pedestrian, in the order of the subrooms,
-    // and each subroom lists those standing in it.
-    for (size_t r = 0; r < rooms.size(); ++r) {
-        const std::vector<SubRoom*>& subrooms = rooms[r]->GetAllSubRooms();
-        for (size_t k = 0; k < subrooms.size(); ++k) {
-            for (std::unique_ptr<Pedestrian>& ped : placed[r][k]) {
-                subrooms[k]->AddPedestrian(ped.get());
+    // From here on the population owns every placed pedestrian, in the order of the subrooms;
+    // each enters its subroom in the order it was placed there.
+    for (auto& room : placed) {
+        for (PlacedList& list : room) {
+            for (std::unique_ptr<Pedestrian>& ped : list) {
+                Pedestrian& entering = *ped;
                 population.Add(std::move(ped));
+                population.Enter(entering);
             }
         }
     }
+    population.ListMembers(*building);
     return distributed;
 }
 

@@ -72,9 +72,9 @@ public:
     void SetThreads(int threads) { _threads = threads < 1 ? 1 : threads; }
     // Places all pedestrians in the loaded building, applies the file's settings with the routers
     // of the engine (not owned; null is fatal) and, when every check has passed, hands every
-    // placed pedestrian to the population and lists it in its subroom, in the order of the
+    // placed pedestrian to the population, where it enters its subroom, in the order of the
     // subrooms; returns the number of pedestrians distributed. A fatal error on the way leaves
-    // the building and the population as they were.
+    // the population as it was.
     int Distribute(Building* building, RoutingEngine* engine, Population& population) const;
     // For a check of the set-up: every 'dist' of the persons file names a room caption of the
     // building and one of its subrooms, and, where the outlines are built, asks for no more

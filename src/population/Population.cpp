@@ -82,8 +82,39 @@ void Population::Add(std::unique_ptr<Pedestrian> ped)
     if (ped == nullptr)
         return;
     ped->SetClock(_clock);
+    // Stamps given out elsewhere stay older than the ones given out here from now on.
+    _lastEntry = std::max(_lastEntry, ped->GetSubRoomEntry());
+    ped->SetListedRank(-1);
+    _membersStale = true;
     _byID.emplace(ped->GetID(), ped.get());
     _peds.push_back(std::move(ped));
+}
+
+void Population::Enter(Pedestrian& ped)
+{
+    ped.SetSubRoomEntry(++_lastEntry);
+    _membersStale = true;
+}
+
+void Population::Leave(Pedestrian& ped)
+{
+    ped.SetSubRoomEntry(0);
+    _membersStale = true;
+}
+
+void Population::ListMembers(const Building& building)
+{
+    if (!_membersStale)
+        return;
+    _members.Rebuild(building, _peds);
+    _membersStale = false;
+}
+
+const SubRoomIndex& Population::Members() const
+{
+    if (_membersStale)
+        Fatal("ERROR: \tthe subroom listing was read before it was rebuilt after a change of the population");
+    return _members;
 }
 
 bool Population::Owns(const Pedestrian* ped) const
@@ -125,6 +156,7 @@ void Population::Erase(const Pedestrian* ped)
     // Not left behind in the list of the routing phase.
     _pushedOut.erase(std::remove(_pushedOut.begin(), _pushedOut.end(), ped), _pushedOut.end());
     _peds.erase(it); // destroys it
+    _membersStale = true;
 }
 
 void Population::InitGrid(const Building& building, double cellSize)
@@ -171,6 +203,7 @@ bool Population::RemoveWithoutRoute(const Building& building, Pedestrian* ped)
     if (!DeletePedFromSim(building, ped))
         return false;
     ++_removedWithoutExit; // not evacuated
+    ListMembers(building);
     return true;
 }
 
@@ -194,97 +227,110 @@ void Population::FaceExitLine(Pedestrian* ped, const Room& room)
     ped->SetRoomID(room.GetID(), room.GetCaption());
 }
 
+void Population::CrossFrom(const Building& building, int room, int subroom, Pedestrian* ped, bool inside,
+                           std::vector<Pedestrian*>& lost)
+{
+    if (inside)
+        return;
+    const SubRoom* from = building.GetRoom(room)->GetSubRoom(subroom);
+    Crossing* door = DoorPassage::Passed(*from, *ped);
+    if (door == nullptr) {
+        // Left the subroom away from every open door.
+        _context.Log().Write("WARNING: Building::update() pedestrian [%d] left the room/subroom "
+                             "[%s][%d/%d] via unknown exit[??%d] Position: (%f, %f)",
+                             ped->GetID(), building.GetRoom(ped->GetRoomID())->GetCaption().c_str(),
+                             ped->GetRoomID(), ped->GetSubRoomID(), ped->GetExitIndex(), ped->GetPos().GetX(),
+                             ped->GetPos().GetY());
+        _context.Print("%d %d\n", ped->GetLastDestination(), ped->GetNextDestination());
+        lost.push_back(ped);
+        Leave(*ped);
+        return;
+    }
+    SubRoom* other = door->GetOtherSubRoom(building.GetRoom(room)->GetID(), subroom);
+    if (other != nullptr) {
+        ped->SetSubRoomID(other->GetSubRoomID());
+        Room* otherRoom = building.GetRoom(other->GetRoomID());
+        ped->SetRoomID(other->GetRoomID(), otherRoom->GetCaption());
+        Enter(*ped);
+        // Examined again when its new subroom is scanned later in this pass.
+        const long slot = _members.SlotOf(*ped);
+        if (slot >= 0) {
+            const long arrival = static_cast<long>(_arrivals.size());
+            _arrivals.push_back(ped);
+            _arrivalNext.push_back(-1);
+            const size_t s = static_cast<size_t>(slot);
+            if (_arrivalLast[s] == -1)
+                _arrivalFirst[s] = arrival;
+            else
+                _arrivalNext[static_cast<size_t>(_arrivalLast[s])] = arrival;
+            _arrivalLast[s] = arrival;
+        }
+    } else {
+        const double now = ped->GetGlobalTime();
+        _lastExitTime = std::max(_lastExitTime, now);
+        _longestTravelTime = std::max(_longestTravelTime, now - ped->GetPremovementTime());
+        Leave(*ped);
+        DeletePedestrian(building, ped); // left the building
+    }
+}
+
 void Population::CrossDoors(const Building& building)
 {
     std::vector<Pedestrian*> lost;
-    const std::vector<Room*>& rooms = building.GetAllRooms();
+    ListMembers(building);
 
-    // The subroom test of every pedestrian listed in a subroom before the scan below: it reads
-    // only the pedestrian and the geometry, so it runs on threads first, and the moves, removals
-    // and log lines follow in the scan's order. A pedestrian moved into a subroom not scanned yet
-    // is examined there too, behind the listed ones: its test is made when it comes.
-    _scanned.clear();
-    _listedBefore.clear();
-    for (Room* room : rooms) {
-        for (int s = 0; s < room->GetNumberOfSubRooms(); ++s) {
-            SubRoom* subroom = room->GetSubRoom(s);
-            _listedBefore.push_back(_scanned.size());
-            for (int j = 0; j < subroom->GetNumberOfPedestrians(); ++j)
-                _scanned.push_back({subroom, subroom->GetPedestrian(j)});
-        }
-    }
-    _listedBefore.push_back(_scanned.size());
-    _inside.assign(_scanned.size(), 0);
-    const long scanned = static_cast<long>(_scanned.size());
+    // The subroom test of every listed pedestrian reads only the pedestrian and the geometry, so
+    // it runs on threads first, and the moves, removals and log lines follow in the scan's order.
+    // A pedestrian moved into a subroom not scanned yet is examined there too, behind its
+    // members: its test is made when it comes.
+    const SubRoomIndex::Members listed = _members.All();
+    _inside.assign(listed.size(), 0);
+    const long scanned = static_cast<long>(listed.size());
     HandOver(&_inside);
-#pragma omp parallel num_threads(CrowdThreads(_threads, _scanned.size()))
+#pragma omp parallel num_threads(CrowdThreads(_threads, listed.size()))
     {
         TakeOver(&_inside);
 #pragma omp for schedule(static) nowait
         for (long li = 0; li < scanned; ++li) {
             const size_t i = static_cast<size_t>(li);
-            _inside[i] = _scanned[i].subroom->IsInSubRoom(_scanned[i].ped) ? 1 : 0;
+            Pedestrian* const ped = listed[i];
+            _inside[i] = _members.SubRoomAt(static_cast<size_t>(_members.SlotOf(*ped)))->IsInSubRoom(ped) ? 1 : 0;
         }
         HandOver(&_inside);
     }
     TakeOver(&_inside);
-    size_t scan = 0; // subrooms scanned
 
+    const size_t slots = _members.Slots();
+    _arrivals.clear();
+    _arrivalNext.clear();
+    _arrivalFirst.assign(slots, -1);
+    _arrivalLast.assign(slots, -1);
+    const std::vector<Room*>& rooms = building.GetAllRooms();
+    size_t slot = 0;
     for (size_t r = 0; r < rooms.size(); ++r) {
-        Room* room = rooms[r];
-        for (int s = 0; s < room->GetNumberOfSubRooms(); ++s) {
-            SubRoom* subroom = room->GetSubRoom(s);
-            // Only the pedestrians listed when the scan starts, each once; pedestrians moved
-            // into this subroom during the scan are appended behind them.
-            const int listed = subroom->GetNumberOfPedestrians();
-            int j = 0;
-            for (int examined = 0; examined < listed; ++examined) {
-                Pedestrian* ped = subroom->GetPedestrian(j);
-                // The examined ones come in the order they were listed: deletions keep the order
-                // and pedestrians moved in are appended behind them.
-                const size_t first = _listedBefore[scan];
-                const bool inside = static_cast<size_t>(examined) < _listedBefore[scan + 1] - first
-                                        ? _inside[first + static_cast<size_t>(examined)] != 0
-                                        : subroom->IsInSubRoom(ped);
-                if (inside) {
-                    ++j;
-                    continue;
-                }
-                Crossing* door = DoorPassage::Passed(*subroom, *ped);
-                if (door == nullptr) {
-                    // Left the subroom away from every open door.
-                    _context.Log().Write("WARNING: Building::update() pedestrian [%d] left the room/subroom "
-                               "[%s][%d/%d] via unknown exit[??%d] Position: (%f, %f)",
-                               ped->GetID(),
-                               building.GetRoom(ped->GetRoomID())->GetCaption().c_str(),
-                               ped->GetRoomID(), ped->GetSubRoomID(), ped->GetExitIndex(),
-                               ped->GetPos().GetX(), ped->GetPos().GetY());
-                    _context.Print("%d %d\n", ped->GetLastDestination(), ped->GetNextDestination());
-                    lost.push_back(ped);
-                    subroom->DeletePedestrian(j);
-                    continue;
-                }
-                SubRoom* other = door->GetOtherSubRoom(room->GetID(), s);
-                subroom->DeletePedestrian(j);
-                if (other != nullptr) {
-                    ped->SetSubRoomID(other->GetSubRoomID());
-                    Room* otherRoom = building.GetRoom(other->GetRoomID());
-                    ped->SetRoomID(other->GetRoomID(), otherRoom->GetCaption());
-                    other->AddPedestrian(ped);
-                } else {
-                    const double now = ped->GetGlobalTime();
-                    _lastExitTime = std::max(_lastExitTime, now);
-                    _longestTravelTime = std::max(_longestTravelTime, now - ped->GetPremovementTime());
-                    DeletePedestrian(building, ped); // left the building
-                }
+        for (int s = 0; s < rooms[r]->GetNumberOfSubRooms(); ++s, ++slot) {
+            const SubRoomIndex::Members members = _members.InSlot(slot);
+            const size_t first = static_cast<size_t>(members.begin() - listed.begin());
+            // Only those that came in before this subroom's turn: none comes in during it.
+            const long lastArrival = _arrivalLast[slot];
+            for (size_t i = 0; i < members.size(); ++i)
+                CrossFrom(building, static_cast<int>(r), s, members[i], _inside[first + i] != 0, lost);
+            if (lastArrival == -1)
+                continue;
+            SubRoom* subroom = rooms[r]->GetSubRoom(s);
+            for (long a = _arrivalFirst[slot];; a = _arrivalNext[static_cast<size_t>(a)]) {
+                Pedestrian* const ped = _arrivals[static_cast<size_t>(a)];
+                CrossFrom(building, static_cast<int>(r), s, ped, subroom->IsInSubRoom(ped), lost);
+                if (a == lastArrival)
+                    break;
             }
-            ++scan;
         }
     }
 
     // Pedestrians that left their subroom elsewhere than at a door: relocated in the routing
     // phase, where they get a new route.
     _pushedOut.insert(_pushedOut.end(), lost.begin(), lost.end());
+    ListMembers(building);
 }
 
 std::vector<Pedestrian*> Population::TakePushedOut()
@@ -313,9 +359,10 @@ SubRoom* Population::Relocate(const Building& building, Pedestrian* ped)
     return nullptr;
 }
 
-void Population::Place(SubRoom& subroom, Pedestrian* ped)
+void Population::Place(const Building& building, Pedestrian* ped)
 {
-    subroom.AddPedestrian(ped);
+    Enter(*ped);
+    ListMembers(building);
 }
 
 void Population::WritePathway(const Building& building, const Pedestrian* ped)
@@ -353,35 +400,12 @@ void Population::DeletePedestrian(const Building& building, Pedestrian* ped)
 
 bool Population::DeletePedFromSim(const Building& building, Pedestrian* ped)
 {
-    SubRoom* subroom = building.GetRoom(ped->GetRoomID())->GetSubRoom(ped->GetSubRoomID());
-    for (int i = 0; i < subroom->GetNumberOfPedestrians(); ++i) {
-        if (subroom->GetPedestrian(i)->GetID() == ped->GetID()) {
-            subroom->DeletePedestrian(i);
-            DeletePedestrian(building, ped);
-            return true;
-        }
-    }
-    return false;
+    if (ped->GetSubRoomEntry() == 0)
+        return false;
+    Leave(*ped);
+    DeletePedestrian(building, ped);
+    return true;
 }
-
-namespace {
-
-// Takes the pedestrian out of the subroom that lists it, if any.
-void RemoveFromSubRoom(const Building& building, const Pedestrian* ped)
-{
-    for (Room* room : building.GetAllRooms()) {
-        for (SubRoom* subroom : room->GetAllSubRooms()) {
-            const std::vector<Pedestrian*>& listed = subroom->GetAllPedestrians();
-            const auto it = std::find(listed.begin(), listed.end(), ped);
-            if (it != listed.end()) {
-                subroom->DeletePedestrian(static_cast<int>(it - listed.begin()));
-                return;
-            }
-        }
-    }
-}
-
-} // namespace
 
 void Population::RemoveScheduled(const Building& building)
 {
@@ -391,10 +415,10 @@ void Population::RemoveScheduled(const Building& building)
         if (ped->IsScheduledForRemoval())
             scheduled.push_back(ped.get());
     for (const Pedestrian* ped : scheduled) {
-        RemoveFromSubRoom(building, ped);
         Erase(ped);
         ++_removedWithoutExit;
     }
+    ListMembers(building);
 }
 
 void Population::InitSavePedPathway(const std::string& filename)

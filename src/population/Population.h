@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "population/SubRoomIndex.h"
+
 class Building;
 class Clock;
 class LCGrid;
@@ -17,8 +19,9 @@ class SubRoom;
 
 // The pedestrians of a run: owns every one of them from the distribution on, in simulation
 // order, with an index by id; moves them between the subrooms of the building after every step,
-// removes them, writes the pathway file and keeps the linked-cell grid over them. Subrooms only
-// list them. Stands beside the building in the simulation: the building is only read.
+// removes them, writes the pathway file and keeps the linked-cell grid and the subroom listing
+// (which pedestrians stand in which subroom) over them. Stands beside the building in the
+// simulation: the building is only read.
 class Population {
 public:
     // context: the run's log, step lines and outputs (not owned, must outlive the population);
@@ -30,9 +33,19 @@ public:
     Population(const Population&) = delete;
     Population& operator=(const Population&) = delete;
 
-    // Takes ownership and appends the pedestrian to the simulation order; it is not put into a
-    // subroom (whoever places it lists it there). Null is ignored.
+    // Takes ownership and appends the pedestrian to the simulation order; it stands in the subroom
+    // it entered before (Enter), or in none. Null is ignored.
     void Add(std::unique_ptr<Pedestrian> ped);
+    // The pedestrian enters the subroom its room and subroom ids name, behind those already
+    // there: it gets the next entry stamp. Also for a pedestrian not added yet (the distributor's).
+    void Enter(Pedestrian& ped);
+    // The pedestrian stands in no subroom any more.
+    void Leave(Pedestrian& ped);
+    // Rebuilds the subroom listing when a pedestrian entered, left, came or went since the last.
+    void ListMembers(const Building& building);
+    // The subroom listing; read before ListMembers caught up with a change is fatal (its
+    // entries could name pedestrians destroyed since).
+    const SubRoomIndex& Members() const;
     bool Owns(const Pedestrian* ped) const;
     // The pedestrian with that id, or null.
     Pedestrian* Find(int id) const;
@@ -50,37 +63,40 @@ public:
     // Before the run: every pedestrian's time step. dt: seconds (> 0).
     void SetTimeStep(double dt);
     // Before the run, after the first route (Rerouting::FirstRoutes): a pedestrian without a
-    // route leaves, not evacuated: reported, taken out of its subroom and the simulation. False
-    // when the subroom its ids name does not list it: then it stays.
+    // route leaves, not evacuated: reported, taken out of its subroom and the simulation, and the
+    // members are listed anew. False when it stands in no subroom: then it stays.
     bool RemoveWithoutRoute(const Building& building, Pedestrian* ped);
     // Before the run, after the first route: turns the pedestrian towards the centre of its
-    // exit line and names its room, the one whose subroom lists it. Without an exit line the
+    // exit line and names its room, the one it stands in. Without an exit line the
     // run ends (Fatal).
     void FaceExitLine(Pedestrian* ped, const Room& room);
     // After every step: moves the pedestrians that crossed a door into the subroom behind it,
     // deletes those that left the building; those that left their subroom elsewhere are taken
-    // out of it and wait for the routing phase (TakePushedOut).
+    // out of it and wait for the routing phase (TakePushedOut). The subrooms are scanned in
+    // listing order, each one's members in the order they entered, then those that came in from
+    // a subroom scanned before. Lists the members anew.
     void CrossDoors(const Building& building);
     // The pedestrians CrossDoors took out of their subroom away from every door since the last
     // call, in the order it found them; the list is emptied.
     std::vector<Pedestrian*> TakePushedOut();
     // A pedestrian pushed out of its subroom: moved (logged, its ids changed) into the subroom of
-    // its own room that holds its position, which is returned; it is not listed there yet, its
-    // router is asked first on the subrooms as they are (Place lists it). Null when no subroom of
+    // its own room that holds its position, which is returned; it does not stand there yet, its
+    // router is asked first on the listing as it is (Place lists it). Null when no subroom of
     // its room holds it: then it is marked for removal, not evacuated.
     SubRoom* Relocate(const Building& building, Pedestrian* ped);
-    // Lists a relocated pedestrian in its new subroom.
-    void Place(SubRoom& subroom, Pedestrian* ped);
+    // A relocated pedestrian enters the subroom its ids name, behind those there; the members
+    // are listed anew.
+    void Place(const Building& building, Pedestrian* ped);
     // Removes and destroys the pedestrians marked for removal (Pedestrian::ScheduleRemoval):
     // out of their subroom and the simulation, counted among the pedestrians not evacuated, not
-    // written to the pathway file.
+    // written to the pathway file. Lists the members anew.
     void RemoveScheduled(const Building& building);
     // Removes a pedestrian (already out of its subroom) from the simulation, writes its doors
     // to the pathway file and deletes it. A pedestrian not owned is only reported
     // (" Ped not found").
     void DeletePedestrian(const Building& building, Pedestrian* ped);
     // Takes a pedestrian out of its subroom, then DeletePedestrian. False (nothing done) when
-    // the subroom its ids name does not list it.
+    // it stands in no subroom.
     bool DeletePedFromSim(const Building& building, Pedestrian* ped);
     // Opens the pathway file and writes its header.
     void InitSavePedPathway(const std::string& filename);
@@ -104,6 +120,9 @@ private:
     void CheckPathwayWrite();
     // Takes the pedestrian out of the simulation order and the index and destroys it.
     void Erase(const Pedestrian* ped);
+    // One pedestrian of CrossDoors' scan in the given subroom: stays, moves on or leaves.
+    void CrossFrom(const Building& building, int room, int subroom, Pedestrian* ped, bool inside,
+                   std::vector<Pedestrian*>& lost);
 
     RunContext& _context; // not owned
 
@@ -118,16 +137,17 @@ private:
     std::ofstream _pathwayStream;                    // the pathway file
     std::string _pathwayFile;                        // its name, for the report of a failed write
     int _threads = 1;                                // threads of the pure passes
-    // Scratch of CrossDoors: the pedestrians it examines with their subrooms, in its order, and
-    // whether each is inside (1) its subroom.
-    struct Scanned {
-        SubRoom* subroom; // not owned
-        Pedestrian* ped;  // not owned
-    };
-    std::vector<Scanned> _scanned;
-    std::vector<Pedestrian*> _pushedOut; // not owning; out of every subroom, for the routing phase
+    SubRoomIndex _members;                           // who stands in which subroom
+    unsigned long long _lastEntry = 0;               // the last entry stamp given out
+    bool _membersStale = true;                       // changed since _members was built (or never built)
+    // Scratch of CrossDoors: per entry of the listing, whether it is inside (1) its subroom; those
+    // that came into a subroom during the scan (in order, chained per slot by _arrivalNext).
     std::vector<unsigned char> _inside;
-    std::vector<size_t> _listedBefore; // per subroom in scan order: its first entry (one more at the end)
+    std::vector<Pedestrian*> _arrivals;
+    std::vector<long> _arrivalNext;  // per arrival: the next into its slot, -1 for none
+    std::vector<long> _arrivalFirst; // per slot: its first arrival, -1 for none
+    std::vector<long> _arrivalLast;  // per slot: its last arrival, -1 for none
+    std::vector<Pedestrian*> _pushedOut; // not owning; out of every subroom, for the routing phase
 };
 
 #endif

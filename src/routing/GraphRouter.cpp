@@ -1,4 +1,5 @@
 #include "routing/GraphRouter.h"
+#include "population/Population.h"
 #include "base/RunContext.h"
 
 #include <cstdio>
@@ -26,7 +27,10 @@ const char* const SITE_DOOR = "200E Normal Exit E3";
 
 } // namespace
 
-GraphRouter::GraphRouter(RunContext& context) : Router(context) {}
+GraphRouter::GraphRouter(RunContext& context, const Population& population)
+    : Router(context), _population(population)
+{
+}
 GraphRouter::~GraphRouter() = default;
 
 void GraphRouter::Init(Building* building)
@@ -210,10 +214,9 @@ void GraphRouter::RouteFromPosition(Pedestrian* p, RoutingGraph* graph)
 
 void GraphRouter::ShareKnowledge(Pedestrian* p, const std::set<int>& known)
 {
-    SubRoom* sub = _building->GetRoom(p->GetRoomID())->GetSubRoom(p->GetSubRoomID());
-    // A copy: the list must not change under the loop.
-    const std::vector<Pedestrian*> peds = sub->GetAllPedestrians();
-    for (Pedestrian* q : peds) {
+    const SubRoom* sub = _building->GetRoom(p->GetRoomID())->GetSubRoom(p->GetSubRoomID());
+    // The listing does not change while the routers choose.
+    for (Pedestrian* q : _population.Members().Of(*sub)) {
         if (_removed.count(q->GetID()) != 0)
             continue;
         if ((q->GetPos() - p->GetPos()).Norm() >= SHARING_DISTANCE)

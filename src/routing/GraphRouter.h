@@ -14,6 +14,7 @@ class ExitDistance;
 class NavLine;
 class Pedestrian;
 class Point;
+class Population;
 class RoutingGraph;
 class SubRoom;
 
@@ -24,8 +25,9 @@ class SubRoom;
 // the way points around the corners (CornerWayPoints) until it sees one.
 class GraphRouter : public Router {
 public:
-    // context: the run's log and random source (not owned, must outlive this).
-    explicit GraphRouter(RunContext& context);
+    // context: the run's log and random source; population: whose subroom listing the knowledge
+    // is shared on (neither owned, both must outlive this).
+    GraphRouter(RunContext& context, const Population& population);
     ~GraphRouter() override;
 
     // Returns 1, or -1 when a pedestrian routed for the first time sees no way out. Pedestrians
@@ -63,6 +65,7 @@ private:
     // Removes the pedestrian from the simulation after the building update.
     void Remove(Pedestrian* p);
 
+    const Population& _population; // not owned
     RoutingGraphStorage _storage;
     Building* _building = nullptr; // not owned; set by Init
     std::set<int> _removed;        // ids of pedestrians whose removal is pending

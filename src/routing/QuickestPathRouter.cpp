@@ -1,4 +1,5 @@
 #include "routing/QuickestPathRouter.h"
+#include "population/Population.h"
 
 #include <algorithm>
 #include <vector>
@@ -100,7 +101,10 @@ double Total(double a, double b, double c = 0.0)
 
 } // namespace
 
-QuickestPathRouter::QuickestPathRouter(RunContext& context) : GlobalRouter(context) {}
+QuickestPathRouter::QuickestPathRouter(RunContext& context, const Population& population)
+    : GlobalRouter(context), _population(population)
+{
+}
 
 QuickestPathRouter::~QuickestPathRouter() = default;
 
@@ -278,26 +282,18 @@ const QuickestPathRouter::Queues& QuickestPathRouter::QueuesAt(double now)
 
 size_t QuickestPathRouter::CountInBuilding() const
 {
-    size_t count = 0;
-    for (const Room* room : GetBuilding()->GetAllRooms())
-        for (const SubRoom* sub : room->GetAllSubRooms())
-            count += sub->GetAllPedestrians().size();
-    return count;
+    return _population.Members().Size();
 }
 
 void QuickestPathRouter::FillQueues(Queues& queues) const
 {
     for (auto& entry : queues)
         entry.second.clear();
-    for (const Room* room : GetBuilding()->GetAllRooms()) {
-        for (const SubRoom* sub : room->GetAllSubRooms()) {
-            for (const Pedestrian* other : sub->GetAllPedestrians()) {
-                const int line = other->GetExitIndex();
-                AccessPoint* ap = line == -1 ? nullptr : GetAccessPoint(line);
-                if (ap != nullptr)
-                    queues[line].push_back((other->GetPos() - ap->GetCentre()).Norm());
-            }
-        }
+    for (const Pedestrian* other : _population.Members().All()) {
+        const int line = other->GetExitIndex();
+        AccessPoint* ap = line == -1 ? nullptr : GetAccessPoint(line);
+        if (ap != nullptr)
+            queues[line].push_back((other->GetPos() - ap->GetCentre()).Norm());
     }
     for (auto& entry : queues)
         std::sort(entry.second.begin(), entry.second.end());
@@ -504,7 +500,7 @@ void QuickestPathRouter::SelectReferencePedestrian(Pedestrian* ped, Pedestrian**
         for (SubRoom* sub : {sides.first, sides.second}) {
             if (sub == nullptr)
                 continue;
-            for (Pedestrian* other : sub->GetAllPedestrians()) {
+            for (Pedestrian* other : _population.Members().Of(*sub)) {
                 if (other->GetExitIndex() == exitID && other->GetV().NormSquare() < QUEUE_SPEED_SQUARE &&
                     (other->GetPos() - centre).NormSquare() < radius * radius)
                     queue.push_back(other);
@@ -540,7 +536,7 @@ int QuickestPathRouter::GetObstaclesCountBetween(const Point& a, const Point& b,
     for (SubRoom* sub : {sides.first, sides.second}) {
         if (sub == nullptr)
             continue;
-        for (const Pedestrian* other : sub->GetAllPedestrians()) {
+        for (const Pedestrian* other : _population.Members().Of(*sub)) {
             if (other->GetID() == id1 || other->GetID() == id2 || other->GetExitIndex() == line->GetUniqueID())
                 continue;
             if (sight.IntersectionWithCircle(other->GetPos(), BLOCKING_RADIUS) && ++count > BLOCKED_SIGHT)

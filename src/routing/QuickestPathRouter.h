@@ -12,6 +12,7 @@ class Building;
 class NavLine;
 class Pedestrian;
 class Point;
+class Population;
 
 // Quickest path router: the global router's graph and first choice, plus an estimate of the
 // travel time through a line that accounts for the queue in front of it. Among the next hops of
@@ -41,8 +42,9 @@ public:
     static constexpr double kSwitchShare = 0.10;
     static constexpr double kSwitchTime = 1.0;
 
-    // context: the run's log and random source (not owned, must outlive this).
-    explicit QuickestPathRouter(RunContext& context);
+    // context: the run's log and random source; population: whose subroom listing the queues are
+    // counted on (neither owned, both must outlive this).
+    QuickestPathRouter(RunContext& context, const Population& population);
     ~QuickestPathRouter() override;
 
     int FindExit(Pedestrian* ped) override;
@@ -120,6 +122,7 @@ private:
     // Seconds of waiting at the door (unique id) for one that is distance metres from it.
     double WaitAt(const Queues& queues, int door, double distance) const;
 
+    const Population& _population;                  // not owned
     std::vector<int> _exits;                        // unique ids of the exits, in id order
     std::map<int, Choice> _choices;                 // by pedestrian id
     Queues _queues;                                 // by line: sorted distances of those heading for it

@@ -92,23 +92,17 @@ void AfterChoice(OutputHandler& log, Pedestrian* ped, int result)
 
 void Rerouting::FirstRoutes(Population& population, const Building& building)
 {
-    for (Room* room : building.GetAllRooms()) {
-        for (SubRoom* subroom : room->GetAllSubRooms()) {
-            int j = 0;
-            while (j < subroom->GetNumberOfPedestrians()) {
-                Pedestrian* ped = subroom->GetPedestrian(j);
-                if (ped->FindRoute() == -1) {
-                    const int before = subroom->GetNumberOfPedestrians();
-                    population.RemoveWithoutRoute(building, ped);
-                    // The next pedestrian now stands at j, unless nothing was removed.
-                    if (subroom->GetNumberOfPedestrians() == before)
-                        ++j;
-                    continue;
-                }
-                population.FaceExitLine(ped, *room);
-                ++j;
-            }
+    population.ListMembers(building);
+    // A copy: one without a route leaves the listing on the way, and the routers of those after
+    // it see the listing without it.
+    const SubRoomIndex::Members listed = population.Members().All();
+    const std::vector<Pedestrian*> order(listed.begin(), listed.end());
+    for (Pedestrian* ped : order) {
+        if (ped->FindRoute() == -1) {
+            population.RemoveWithoutRoute(building, ped);
+            continue;
         }
+        population.FaceExitLine(ped, *building.GetRoom(ped->GetRoomID()));
     }
 }
 
@@ -120,7 +114,7 @@ void Rerouting::RouteRelocated(Population& population, const Building& building)
             continue;
         ped->ClearMentalMap();
         ped->FindRoute();
-        population.Place(*subroom, ped);
+        population.Place(building, ped);
     }
 }
 

@@ -10,7 +10,7 @@ class Population;
 class Rerouting {
 public:
     // Before the run, once the routers know the building: every pedestrian's first route, in
-    // the order the subrooms list them (rooms and subrooms in building order). One without a
+    // the population's listing (subroom by subroom in building order, each in entry order). One without a
     // route leaves, not evacuated (Population::RemoveWithoutRoute); the others face their first
     // door (Population::FaceExitLine).
     static void FirstRoutes(Population& population, const Building& building);

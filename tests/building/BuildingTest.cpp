@@ -148,12 +148,15 @@ TEST_F(DefaultsTest, PedestriansAreListedInTheirSubroomsAndFoundInThePopulation)
     for (int id = 1; id <= 3; ++id) {
         auto ped = std::make_unique<Pedestrian>();
         ped->SetID(id);
-        building.GetRoom(id - 1)->GetSubRoom(0)->AddPedestrian(ped.get());
+        ped->SetRoomID(id - 1, building.GetRoom(id - 1)->GetCaption());
+        ped->SetSubRoomID(0);
+        population.Enter(*ped);
         population.Add(std::move(ped));
     }
+    population.ListMembers(building);
     EXPECT_EQ(population.Size(), 3);
-    EXPECT_EQ(building.GetRoom(1)->GetNumberOfPedestrians(), 1);
-    EXPECT_EQ(population.Find(2), building.GetRoom(1)->GetSubRoom(0)->GetPedestrian(0));
+    ASSERT_EQ(population.Members().Of(1, 0).size(), 1u);
+    EXPECT_EQ(population.Find(2), population.Members().Of(1, 0)[0]);
     EXPECT_EQ(population.Find(4), nullptr);
 }
 

@@ -139,28 +139,6 @@ TEST(SubRoomPedestrianTest, PedestrianOnItsExitLineCountsAsInside)
     EXPECT_FALSE(sub.IsInSubRoom(&ped));
 }
 
-TEST(SubRoomPedestrianTest, DeletePedestrianKeepsOrderAndDoesNotDelete)
-{
-    NormalSubRoom sub;
-    Pedestrian* peds[3];
-    for (int i = 0; i < 3; ++i) {
-        peds[i] = new Pedestrian();
-        peds[i]->SetID(i + 1);
-        sub.AddPedestrian(peds[i]);
-    }
-    sub.DeletePedestrian(0);
-    ASSERT_EQ(sub.GetNumberOfPedestrians(), 2);
-    EXPECT_EQ(sub.GetPedestrian(0), peds[1]);
-    EXPECT_EQ(sub.GetPedestrian(1), peds[2]);
-    EXPECT_EQ(peds[0]->GetID(), 1); // still alive
-    EXPECT_FATAL(sub.DeletePedestrian(2),
-                "ERROR: Wrong Index in SubRoom::DeletePedestrian\\(\\)");
-    EXPECT_FATAL(sub.GetPedestrian(-1),
-                "ERROR: Wrong 'index' in SubRoom::GetPedestrian\\(\\)");
-    for (Pedestrian* ped : peds)
-        delete ped; // a subroom only lists its pedestrians
-}
-
 TEST(SubRoomAccessorTest, OutOfRangeIndexesAreFatal)
 {
     NormalSubRoom sub;

@@ -69,8 +69,9 @@ inline Pedestrian* AddPedestrian(Building* building, Population& population, Rou
     ped->SetV(v);
     ped->SetV0Norm(v0);
     ped->SetRouter(router);
-    building->GetRoom(room)->GetSubRoom(subroom)->AddPedestrian(ped);
     population.Add(std::move(owned));
+    population.Enter(*ped);
+    population.ListMembers(*building);
     return ped;
 }
 

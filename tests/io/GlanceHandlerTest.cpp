@@ -12,6 +12,7 @@
 #include "io/GlanceClient.h"
 #include "io/GlanceHandler.h"
 #include "io/IODispatcher.h"
+#include "population/Population.h"
 #include "base/OutputHandler.h"
 #include "common/TestListener.h"
 #include "common/TestLog.h"
@@ -75,8 +76,10 @@ TEST(GlanceHandler, StreamsEveryBlockOfTheDispatcherWithoutDeclarationAndRootTag
         iod.AddIO(std::unique_ptr<OutputHandler>(file));
         iod.WriteHeader(0, 8.0, building.get(), 42);
         iod.WriteGeometry(building.get());
-        iod.WriteFrame(0, building.get());
-        iod.WriteFrame(1, building.get());
+        Population nobody{TestContext()};
+        nobody.ListMembers(*building);
+        iod.WriteFrame(0, building.get(), nobody.Members());
+        iod.WriteFrame(1, building.get(), nobody.Members());
         iod.WriteFooter();
         blocks = file->blocks;
     }

@@ -69,11 +69,14 @@ Pedestrian* MakePed(int id, double x, double y, double v0)
     return ped;
 }
 
-// Lists the pedestrian in the subroom at those positions; the population owns it.
+// The pedestrian enters the subroom at those positions; the population owns it (listed at the
+// population's next ListMembers).
 void Place(Building& building, Population& population, int room, int subroom, Pedestrian* ped)
 {
-    building.GetRoom(room)->GetSubRoom(subroom)->AddPedestrian(ped);
+    ped->SetRoomID(room, building.GetRoom(room)->GetCaption());
+    ped->SetSubRoomID(subroom);
     population.Add(std::unique_ptr<Pedestrian>(ped));
+    population.Enter(*ped);
 }
 
 int Count(const std::string& text, const std::string& what)
@@ -97,12 +100,13 @@ protected:
 
 } // namespace
 
-TEST_F(Dispatcher, HeaderUsesTheBuildingsCountAndTheSeed)
+TEST_F(Dispatcher, HeaderStatesTheListedCountAndTheSeed)
 {
     auto building = LoadTwoRooms(false);
     Population population{TestContext()};
     Place(*building, population, 0, 0, MakePed(1, 2.0, 2.0, 1.2));
-    iod.WriteHeader(42, 1.0, building.get(), 4711);
+    population.ListMembers(*building);
+    iod.WriteHeader(static_cast<int>(population.Members().Size()), 1.0, building.get(), 4711);
     ASSERT_EQ(sink->blocks.size(), 1u);
     EXPECT_EQ(sink->blocks[0], "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<trajectoriesDataset>\n"
                                "\t<header formatVersion = \"1.0\">\n"
@@ -156,7 +160,9 @@ TEST_F(Dispatcher, GeometryWritesEveryDoorOnce)
 TEST_F(Dispatcher, EmptyFrameAndFooter)
 {
     auto building = LoadTwoRooms(false);
-    iod.WriteFrame(3, building.get());
+    Population population{TestContext()};
+    population.ListMembers(*building);
+    iod.WriteFrame(3, building.get(), population.Members());
     iod.WriteFooter();
     ASSERT_EQ(sink->blocks.size(), 2u);
     EXPECT_EQ(sink->blocks[0], "<frame ID=\"3\">\n</frame>\n");
@@ -171,7 +177,8 @@ TEST_F(Dispatcher, FrameListsPedestriansRoomBySubroomInListOrder)
     Place(*building, population, 1, 0, MakePed(3, 12.0, 2.0, 1.2));
     Place(*building, population, 0, 1, MakePed(5, 7.0, 2.0, 1.2));
     Place(*building, population, 0, 1, MakePed(4, 8.0, 2.0, 1.2));
-    iod.WriteFrame(0, building.get());
+    population.ListMembers(*building);
+    iod.WriteFrame(0, building.get(), population.Members());
     const std::string& text = sink->blocks.at(0);
     const size_t p5 = text.find("<agent ID=\"5\"");
     const size_t p4 = text.find("<agent ID=\"4\"");
@@ -191,11 +198,12 @@ TEST(IODispatcherFrame, ALargeFrameGoesOutInPartsWithTheSameBytes)
     Population population{TestContext()};
     for (int id = 1; id <= 12000; ++id)
         Place(*building, population, 0, 1, MakePed(id, 7.0 + 0.0001 * id, 2.0, 1.2));
+    population.ListMembers(*building);
 
     IODispatcher whole;
     StringSink* wholeSink = new StringSink();
     whole.AddIO(std::unique_ptr<OutputHandler>(wholeSink));
-    whole.WriteFrame(7, building.get());
+    whole.WriteFrame(7, building.get(), population.Members());
     ASSERT_EQ(wholeSink->blocks.size(), 1u);
     EXPECT_EQ(Count(wholeSink->all, "<agent "), 12000);
     EXPECT_GT(wholeSink->all.size(), 1u << 20); // more than one part
@@ -206,7 +214,7 @@ TEST(IODispatcherFrame, ALargeFrameGoesOutInPartsWithTheSameBytes)
     inParts.AddIO(std::unique_ptr<OutputHandler>(partSink));
     inParts.AddIO(std::make_unique<FileHandler>(TestContext(), file.c_str()));
     inParts.SetThreads(3);
-    inParts.WriteFrame(7, building.get());
+    inParts.WriteFrame(7, building.get(), population.Members());
     EXPECT_GE(partSink->parts.size(), 1u);
     EXPECT_EQ(partSink->blocks.size(), 1u);
     EXPECT_EQ(partSink->all, wholeSink->all);
@@ -223,16 +231,17 @@ TEST(IODispatcherFrame, ALargeFrameGoesOutInPartsWithTheSameBytes)
     mixed.AddIO(std::unique_ptr<OutputHandler>(mixedParts));
     mixed.AddIO(std::unique_ptr<OutputHandler>(mixedWhole));
     mixed.SetThreads(4);
-    mixed.WriteFrame(7, building.get());
+    mixed.WriteFrame(7, building.get(), population.Members());
     EXPECT_TRUE(mixedParts->parts.empty());
     EXPECT_EQ(mixedParts->all, wholeSink->all);
     EXPECT_EQ(mixedWhole->all, wholeSink->all);
 
     Place(*building, population, 1, 0, MakePed(12001, 12.0, 2.0, 0.0));
+    population.ListMembers(*building);
     IODispatcher refused;
     PartSink* refusedSink = new PartSink();
     refused.AddIO(std::unique_ptr<OutputHandler>(refusedSink));
-    EXPECT_FATAL(refused.WriteFrame(8, building.get()), "ERROR: IODispatcher::WritePed\\(\\)\t v0=0");
+    EXPECT_FATAL(refused.WriteFrame(8, building.get(), population.Members()), "ERROR: IODispatcher::WritePed\\(\\)\t v0=0");
     EXPECT_TRUE(refusedSink->all.empty());
 }
 

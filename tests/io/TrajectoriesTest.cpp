@@ -9,6 +9,7 @@
 
 #include "base/FileHandler.h"
 #include "io/TrajectoriesFLAT.h"
+#include "population/Population.h"
 #include "io/TrajectoriesVTK.h"
 #include "common/Scratch.h"
 #include "common/TestFiles.h"
@@ -77,8 +78,10 @@ TEST(TrajectoriesVTK, FileHoldsHeaderAndMeshOnly)
         vtk.AddIO(std::make_unique<FileHandler>(TestContext(), file.c_str()));
         vtk.WriteHeader(0, 8.0, &building, 5);
         vtk.WriteGeometry(&building);
-        vtk.WriteFrame(0, &building);
-        vtk.WriteFrame(1, &building);
+        Population nobody{TestContext()};
+        nobody.ListMembers(building);
+        vtk.WriteFrame(0, &building, nobody.Members());
+        vtk.WriteFrame(1, &building, nobody.Members());
         vtk.WriteFooter();
     }
     NavMesh mesh(TestContext(), &building);
@@ -100,19 +103,24 @@ TEST(TrajectoriesFLAT, OneLinePerPedestrianAndNothingElse)
     const std::string file = ScratchFile("out.txt");
     Building building{TestContext()};
     LoadWithCaption(building, "flat", geometry);
+    Population population{TestContext()}; // destroyed before the building
     const Point positions[] = {{1.5, 0.25}, {6, 1.75}};
     for (int i = 0; i < 2; ++i) {
-        Pedestrian* ped = new Pedestrian();
+        auto ped = std::make_unique<Pedestrian>();
         ped->SetID(i + 1);
         ped->SetPos(positions[i]);
-        building.GetRoom(0)->GetSubRoom(i)->AddPedestrian(ped);
+        ped->SetRoomID(0, "flat");
+        ped->SetSubRoomID(i);
+        population.Enter(*ped);
+        population.Add(std::move(ped));
     }
+    population.ListMembers(building);
     {
         TrajectoriesFLAT flat;
         flat.AddIO(std::make_unique<FileHandler>(TestContext(), file.c_str()));
         flat.WriteHeader(2, 8.0, &building, 5);
         flat.WriteGeometry(&building);
-        flat.WriteFrame(7, &building);
+        flat.WriteFrame(7, &building, population.Members());
         flat.WriteFooter();
     }
     EXPECT_EQ(ReadFile(file), "1\t7\t1.500000\t0.250000\n2\t7\t6.000000\t1.750000\n");

@@ -631,7 +631,7 @@ TEST_F(GCFMStep, PedestrianFasterThanDesiredLeavesWithTheNextUpdateNotEvacuated)
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(population.GetAll().size(), 1u);
     EXPECT_EQ(population.GetAll()[0].get(), other);
-    EXPECT_EQ(building->GetRoom(0)->GetSubRoom(0)->GetNumberOfPedestrians(), 1);
+    EXPECT_EQ(population.Members().Of(0, 0).size(), 1u);
     EXPECT_EQ(population.GetNumberRemovedWithoutExit(), 1);
 }
 

@@ -53,7 +53,13 @@ protected:
         return testing::internal::GetCapturedStdout();
     }
 
-    SubRoom* Sub(int room, int subroom) { return building->GetRoom(room)->GetSubRoom(subroom); }
+    // Who stands in that subroom, in the listing's order.
+    std::vector<Pedestrian*> Listed(int room, int subroom)
+    {
+        population.ListMembers(*building);
+        const SubRoomIndex::Members members = population.Members().Of(room, subroom);
+        return std::vector<Pedestrian*>(members.begin(), members.end());
+    }
 
     std::unique_ptr<Building> building;
     Population population{TestContext()}; // destroyed before the building
@@ -92,9 +98,9 @@ TEST_F(BuildingUpdate, CrossingACrossingMovesThePedestrianIntoTheOtherSubroom)
     Start();
     ped->SetPos(Point(10.2, 5.0));
     UpdateCapturingStdout();
-    EXPECT_EQ(Sub(0, 0)->GetNumberOfPedestrians(), 0);
-    ASSERT_EQ(Sub(0, 1)->GetNumberOfPedestrians(), 1);
-    EXPECT_EQ(Sub(0, 1)->GetPedestrian(0), ped);
+    EXPECT_EQ(Listed(0, 0).size(), 0u);
+    ASSERT_EQ(Listed(0, 1).size(), 1u);
+    EXPECT_EQ(Listed(0, 1)[0], ped);
     EXPECT_EQ(ped->GetRoomID(), 0);
     EXPECT_EQ(ped->GetSubRoomID(), 1);
     EXPECT_EQ(ped->GetExitLine(), exitEast); // rerouted in the new subroom
@@ -107,7 +113,7 @@ TEST_F(BuildingUpdate, CrossingATransitionMovesThePedestrianIntoTheOtherRoom)
     Start();
     ped->SetPos(Point(5.0, 10.2));
     UpdateCapturingStdout();
-    ASSERT_EQ(Sub(1, 0)->GetNumberOfPedestrians(), 1);
+    ASSERT_EQ(Listed(1, 0).size(), 1u);
     EXPECT_EQ(ped->GetRoomID(), 1);
     EXPECT_EQ(ped->GetSubRoomID(), 0);
     EXPECT_EQ(ped->GetRoomCaption(), "north");
@@ -123,7 +129,7 @@ TEST_F(BuildingUpdate, LeavingByAnExitRemovesThePedestrian)
     EXPECT_TRUE(Contains(out, "deleting 7\n"));
     EXPECT_EQ(population.GetAll().size(), 1u);
     EXPECT_EQ(population.GetAll()[0]->GetID(), 8);
-    EXPECT_EQ(Sub(0, 1)->GetNumberOfPedestrians(), 1);
+    EXPECT_EQ(Listed(0, 1).size(), 1u);
 }
 
 TEST_F(BuildingUpdate, TwoPedestriansCrossingInOneUpdateAreBothRelocated)
@@ -135,11 +141,33 @@ TEST_F(BuildingUpdate, TwoPedestriansCrossingInOneUpdateAreBothRelocated)
     a->SetPos(Point(10.2, 4.5));
     b->SetPos(Point(10.2, 5.5));
     UpdateCapturingStdout();
-    ASSERT_EQ(Sub(0, 0)->GetNumberOfPedestrians(), 1);
-    EXPECT_EQ(Sub(0, 0)->GetPedestrian(0), stays);
-    ASSERT_EQ(Sub(0, 1)->GetNumberOfPedestrians(), 2);
-    EXPECT_EQ(Sub(0, 1)->GetPedestrian(0), a);
-    EXPECT_EQ(Sub(0, 1)->GetPedestrian(1), b);
+    ASSERT_EQ(Listed(0, 0).size(), 1u);
+    EXPECT_EQ(Listed(0, 0)[0], stays);
+    ASSERT_EQ(Listed(0, 1).size(), 2u);
+    EXPECT_EQ(Listed(0, 1)[0], a);
+    EXPECT_EQ(Listed(0, 1)[1], b);
+}
+
+TEST_F(BuildingUpdate, OneCrossingIntoASubroomWithPeopleInItIsListedAfterThem)
+{
+    // Subroom 1 is entered by 6, then 5; 1 crosses in from subroom 0.
+    Pedestrian* six = Add(6, 0, 1, Point(15.0, 2.0));
+    Pedestrian* five = Add(5, 0, 1, Point(15.0, 8.0));
+    Pedestrian* one = Add(1, 0, 0, Point(9.8, 5.0));
+    Start();
+    one->SetPos(Point(10.2, 5.0));
+    UpdateCapturingStdout();
+    EXPECT_EQ(Listed(0, 1), (std::vector<Pedestrian*>{six, five, one}));
+    // 6 is pushed back through the crossing: the others keep their order.
+    six->SetPos(Point(9.95, 5.0));
+    UpdateCapturingStdout();
+    EXPECT_EQ(Listed(0, 0), (std::vector<Pedestrian*>{six}));
+    EXPECT_EQ(Listed(0, 1), (std::vector<Pedestrian*>{five, one}));
+    // And pushed in again: now behind both.
+    six->SetPos(Point(10.05, 5.0));
+    UpdateCapturingStdout();
+    EXPECT_EQ(Listed(0, 1), (std::vector<Pedestrian*>{five, one, six}));
+    EXPECT_TRUE(Listed(0, 0).empty());
 }
 
 TEST_F(BuildingUpdate, PedestrianPushedThroughAWallIntoAnotherSubroomIsRelocated)
@@ -154,7 +182,7 @@ TEST_F(BuildingUpdate, PedestrianPushedThroughAWallIntoAnotherSubroomIsRelocated
                               "[hall][0/0] via unknown exit[??"));
     EXPECT_TRUE(Contains(log, "Position: (10.500000, 1.000000)"));
     EXPECT_TRUE(Contains(log, "pedestrian 1 relocated from room/subroom [hall] 0/0 to [hall] 0/1 "));
-    ASSERT_EQ(Sub(0, 1)->GetNumberOfPedestrians(), 1);
+    ASSERT_EQ(Listed(0, 1).size(), 1u);
     EXPECT_EQ(ped->GetSubRoomID(), 1);
     EXPECT_EQ(ped->GetExitLine(), exitEast);
     EXPECT_EQ(population.GetAll().size(), 1u);
@@ -172,7 +200,7 @@ TEST_F(BuildingUpdate, PedestrianPushedOutOfItsRoomIsRemoved)
     EXPECT_TRUE(Contains(TheTestLog().Text(), "pedestrian [1] removed at t="));
     EXPECT_TRUE(Contains(TheTestLog().Text(), "at (2.000000, 10.300000), not evacuated: pushed out of its room"));
     EXPECT_TRUE(population.GetAll().empty());
-    EXPECT_EQ(Sub(1, 0)->GetNumberOfPedestrians(), 0);
+    EXPECT_EQ(Listed(1, 0).size(), 0u);
     EXPECT_EQ(population.GetNumberRemovedWithoutExit(), 1);
 }
 
@@ -184,17 +212,18 @@ TEST_F(BuildingUpdate, DeletePedFromSimAndUnknownPedestrians)
     testing::internal::CaptureStdout();
     population.DeletePedFromSim(*building, a);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "deleting 1\n");
-    EXPECT_EQ(Sub(0, 0)->GetNumberOfPedestrians(), 1);
+    EXPECT_EQ(Listed(0, 0).size(), 1u);
     EXPECT_EQ(population.GetAll().size(), 1u);
 
-    // Not listed in the subroom its ids name: nothing happens, the pedestrian stays.
-    b->SetSubRoomID(1);
+    // Standing in no subroom: nothing happens, the pedestrian stays.
+    population.Leave(*b);
     testing::internal::CaptureStdout();
     population.DeletePedFromSim(*building, b);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    b->SetSubRoomID(0);
-    ASSERT_EQ(Sub(0, 0)->GetNumberOfPedestrians(), 1);
-    EXPECT_EQ(Sub(0, 0)->GetPedestrian(0), b);
+    population.Enter(*b);
+    population.ListMembers(*building);
+    ASSERT_EQ(Listed(0, 0).size(), 1u);
+    EXPECT_EQ(Listed(0, 0)[0], b);
     EXPECT_EQ(population.GetAll().size(), 1u);
 
     // Not in the simulation: reported, and left to its owner.
@@ -261,7 +290,7 @@ TEST_F(BuildingUpdate, APedestrianWithoutRouteLeavesTheRunNotEvacuated)
     EXPECT_TRUE(Contains(TheTestLog().Text(), "not evacuated: no route"));
     ASSERT_EQ(population.GetAll().size(), 1u);
     EXPECT_EQ(population.GetAll()[0]->GetID(), 2);
-    EXPECT_EQ(Sub(0, 1)->GetNumberOfPedestrians(), 0);
+    EXPECT_EQ(Listed(0, 1).size(), 0u);
     EXPECT_EQ(population.GetNumberRemovedWithoutExit(), 1);
 }
 
@@ -293,6 +322,6 @@ TEST_F(BuildingUpdate, PushedThroughAnOpenDoorItWasNotHeadingForItGoesToItsOther
     EXPECT_FALSE(Contains(TheTestLog().Text(), "relocated"));
     EXPECT_EQ(ped->GetRoomID(), 0);
     EXPECT_EQ(ped->GetSubRoomID(), 1);
-    ASSERT_EQ(Sub(0, 1)->GetNumberOfPedestrians(), 1);
-    EXPECT_EQ(Sub(0, 0)->GetNumberOfPedestrians(), 0);
+    ASSERT_EQ(Listed(0, 1).size(), 1u);
+    EXPECT_EQ(Listed(0, 0).size(), 0u);
 }

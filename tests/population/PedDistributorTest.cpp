@@ -329,7 +329,15 @@ TEST(PedDistributor, NarrowInXUsesTheVerticalMiddleLine)
     }
 }
 
-int Count(const Building& b, int room, int sub) { return Sub(b, room, sub)->GetNumberOfPedestrians(); }
+// Who stands in that subroom, in the population's listing.
+std::vector<Pedestrian*> In(const Scene& b, int room, int sub)
+{
+    b.population->ListMembers(*b.building);
+    const SubRoomIndex::Members members = b.population->Members().Of(room, sub);
+    return std::vector<Pedestrian*>(members.begin(), members.end());
+}
+
+int Count(const Scene& b, int room, int sub) { return static_cast<int>(In(b, room, sub).size()); }
 
 TEST(PedDistributor, RoomRequestSplitByAreaThenCorrected)
 {
@@ -338,15 +346,15 @@ TEST(PedDistributor, RoomRequestSplitByAreaThenCorrected)
     Scene b
         = Distributed(PersonsFile("split", Header(10) + Distribution(Dist("hall", 10))), &n);
     EXPECT_EQ(n, 10);
-    EXPECT_EQ(Count(*b, 0, 0), 7);
-    EXPECT_EQ(Count(*b, 0, 1), 3);
-    EXPECT_EQ(b->GetRoom(0)->GetNumberOfPedestrians(), 10);
+    EXPECT_EQ(Count(b, 0, 0), 7);
+    EXPECT_EQ(Count(b, 0, 1), 3);
+    EXPECT_EQ(b.population->Members().Size(), 10u);
     // The population owns them from the distribution on, in the order of the subrooms.
     const std::vector<std::unique_ptr<Pedestrian>>& all = b.population->GetAll();
     ASSERT_EQ(all.size(), 10u);
-    EXPECT_EQ(all[0].get(), Sub(*b, 0, 0)->GetPedestrian(0));
-    EXPECT_EQ(all[7].get(), Sub(*b, 0, 1)->GetPedestrian(0));
-    EXPECT_EQ(b.population->Find(8), Sub(*b, 0, 1)->GetPedestrian(0));
+    EXPECT_EQ(all[0].get(), In(b, 0, 0)[0]);
+    EXPECT_EQ(all[7].get(), In(b, 0, 1)[0]);
+    EXPECT_EQ(b.population->Find(8), In(b, 0, 1)[0]);
 }
 
 TEST(PedDistributor, SubroomRequestsComeFirst)
@@ -355,11 +363,11 @@ TEST(PedDistributor, SubroomRequestsComeFirst)
     Scene b = Distributed(
         PersonsFile("order", Header(12) + Distribution(Dist("hall", 10) + Dist("hall", 2, 1))), &n);
     EXPECT_EQ(n, 12);
-    const std::vector<Pedestrian*>& sub1 = Sub(*b, 0, 1)->GetAllPedestrians();
+    const std::vector<Pedestrian*> sub1 = In(b, 0, 1);
     ASSERT_EQ(sub1.size(), 5u);
     EXPECT_EQ(sub1[0]->GetID(), 1);
     EXPECT_EQ(sub1[1]->GetID(), 2);
-    EXPECT_EQ(Count(*b, 0, 0), 7);
+    EXPECT_EQ(Count(b, 0, 0), 7);
     for (const Pedestrian* p : sub1) {
         EXPECT_EQ(p->GetRoomID(), 0);
         EXPECT_EQ(p->GetSubRoomID(), 1);
@@ -373,10 +381,10 @@ TEST(PedDistributor, PositionsTakenBySubroomRequestsAreGone)
     Scene b = Distributed(
         PersonsFile("full", Header(88) + Distribution(Dist("hall", 10) + Dist("hall", 78, 1))), &n);
     EXPECT_EQ(n, 88);
-    EXPECT_EQ(Count(*b, 0, 1), 78);
-    EXPECT_EQ(Count(*b, 0, 0), 10);
+    EXPECT_EQ(Count(b, 0, 1), 78);
+    EXPECT_EQ(Count(b, 0, 0), 10);
     // No position is used twice.
-    const std::vector<Pedestrian*>& peds = Sub(*b, 0, 1)->GetAllPedestrians();
+    const std::vector<Pedestrian*> peds = In(b, 0, 1);
     for (size_t i = 0; i < peds.size(); ++i)
         for (size_t j = i + 1; j < peds.size(); ++j)
             EXPECT_FALSE(peds[i]->GetPos() == peds[j]->GetPos());
@@ -390,7 +398,7 @@ TEST(PedDistributor, EmptyRoomRequestIsIgnoredAndANegativeOneRefused)
         PersonsFile("zero", Header(2) + Distribution(Dist("hall", 0) + Dist("corridor", 2))), &n);
     EXPECT_EQ(n, 2);
     EXPECT_NE(TheTestLog().Text().find("WARNING: \tthe <dist> of room <hall> asks for no pedestrian: skipped"), std::string::npos);
-    EXPECT_EQ(Count(*b, 1, 0), 2);
+    EXPECT_EQ(Count(b, 1, 0), 2);
     // The same for a subroom request: a warning, not the end of the run.
     TheTestLog().Clear();
     b = Distributed(PersonsFile("zerosub", Header(2) + Distribution(Dist("hall", 0, 1) + Dist("corridor", 2))), &n);
@@ -470,7 +478,7 @@ TEST(PedDistributor, SevenDrawsPerPedestrianInFixedOrder)
     d.DistributeInSubRoom(Sub(*b, 0, 1), 1, positions, 0, &next, placed);
     EXPECT_EQ(next, 6);
     // Placed, not yet handed over: the subroom lists nobody.
-    EXPECT_EQ(Count(*b, 0, 1), 0);
+    EXPECT_EQ(Count(b, 0, 1), 0);
     ASSERT_EQ(placed.size(), 1u);
     const Pedestrian* p = placed[0].get();
     EXPECT_EQ(p->GetID(), 5);
@@ -488,16 +496,14 @@ TEST(PedDistributor, SevenDrawsPerPedestrianInFixedOrder)
 }
 
 // Everything the distributor decides about the pedestrians, in building order.
-std::string Snapshot(const Building& b)
+std::string Snapshot(const Scene& b)
 {
     std::string s;
-    for (const Room* room : b.GetAllRooms())
-        for (const SubRoom* sub : room->GetAllSubRooms())
-            for (const Pedestrian* p : sub->GetAllPedestrians())
-                s += StringFormat("%d %d/%d (%.17g,%.17g) v0=%.17g tau=%.17g %.17g %.17g %.17g %.17g\n",
-                    p->GetID(), p->GetRoomID(), p->GetSubRoomID(), p->GetPos().GetX(), p->GetPos().GetY(),
-                    p->GetV0Norm(), p->GetTau(), p->GetEllipse().GetAv(), p->GetEllipse().GetAmin(),
-                    p->GetEllipse().GetBmax(), p->GetEllipse().GetBmin());
+    for (const Pedestrian* p : b.population->Members().All())
+        s += StringFormat("%d %d/%d (%.17g,%.17g) v0=%.17g tau=%.17g %.17g %.17g %.17g %.17g\n",
+            p->GetID(), p->GetRoomID(), p->GetSubRoomID(), p->GetPos().GetX(), p->GetPos().GetY(),
+            p->GetV0Norm(), p->GetTau(), p->GetEllipse().GetAv(), p->GetEllipse().GetAmin(),
+            p->GetEllipse().GetBmax(), p->GetEllipse().GetBmin());
     return s;
 }
 
@@ -507,7 +513,7 @@ TEST(PedDistributor, SameSeedSamePedestrians)
         = PersonsFile("seed", Header(25) + Distribution(Dist("hall", 20) + Dist("corridor", 5, 0)));
     auto run = [&file](unsigned seed) {
         srand(seed);
-        return Snapshot(*Distributed(file));
+        return Snapshot(Distributed(file));
     };
     const std::string first = run(42);
     EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 25);
@@ -527,7 +533,7 @@ TEST(PedDistributor, SameSeedSamePedestriansOnAnyThreadCount)
         distributor.SetThreads(threads);
         Scene scene = MakeBuilding();
         distributor.Distribute(scene.get(), scene.engine.get(), *scene.population);
-        return Snapshot(*scene);
+        return Snapshot(scene);
     };
     const std::string one = run(1);
     EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 25);
@@ -536,14 +542,12 @@ TEST(PedDistributor, SameSeedSamePedestriansOnAnyThreadCount)
 }
 
 // The pedestrian with that id; fails the test when there is none.
-const Pedestrian* Ped(const Building& b, int id)
+const Pedestrian* Ped(const Scene& b, int id)
 {
     const Pedestrian* p = nullptr;
-    for (const Room* room : b.GetAllRooms())
-        for (const SubRoom* sub : room->GetAllSubRooms())
-            for (const Pedestrian* q : sub->GetAllPedestrians())
-                if (p == nullptr && q->GetID() == id)
-                    p = q;
+    for (const Pedestrian* q : b.population->Members().All())
+        if (p == nullptr && q->GetID() == id)
+            p = q;
     EXPECT_NE(p, nullptr) << "no pedestrian " << id;
     return p;
 }
@@ -559,14 +563,14 @@ TEST(PersonElement, CreatesAPedestrianAtItsStartPosition)
     EXPECT_EQ(n, 4);
     EXPECT_NE(TheTestLog().Text().find("WARNING: \t Ped [50] does not not exit yet. I am creating a new one"),
         std::string::npos);
-    const Pedestrian* p = Ped(*b, 50);
+    const Pedestrian* p = Ped(b, 50);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->GetRoomID(), 1);
     EXPECT_EQ(p->GetRoomCaption(), "corridor");
     EXPECT_EQ(p->GetSubRoomID(), 0);
     EXPECT_DOUBLE_EQ(p->GetPos().GetX(), 10);
     EXPECT_DOUBLE_EQ(p->GetPos().GetY(), 2.3);
-    EXPECT_EQ(Count(*b, 1, 0), 1);
+    EXPECT_EQ(Count(b, 1, 0), 1);
     // Drawn parameters, as for distributed pedestrians.
     EXPECT_NEAR(p->GetV0Norm(), 1.24, 0.26);
     EXPECT_NEAR(p->GetEllipse().GetBmax(), 0.25, 0.001);
@@ -623,9 +627,9 @@ TEST(PersonElement, MovesAnExistingPedestrian)
     TheTestLog().Clear();
     Scene b = Distributed(PersonsFile("move",
         Header(2) + Distribution(Dist("hall", 2, 0)) + "<person id=\"1\" startX=\"7\" startY=\"1\"/>"));
-    EXPECT_EQ(Count(*b, 0, 0), 1);
-    ASSERT_EQ(Count(*b, 0, 1), 1);
-    const Pedestrian* p = Sub(*b, 0, 1)->GetPedestrian(0);
+    EXPECT_EQ(Count(b, 0, 0), 1);
+    ASSERT_EQ(Count(b, 0, 1), 1);
+    const Pedestrian* p = In(b, 0, 1)[0];
     EXPECT_EQ(p->GetID(), 1);
     EXPECT_EQ(p->GetSubRoomID(), 1);
     EXPECT_EQ(p->GetRoomCaption(), "hall");
@@ -661,12 +665,12 @@ TEST(PersonElement, SetsAttributesAndIgnoresMinusOne)
         Header(2) + Distribution(Dist("hall", 2))
             + "<person id=\"1\" height=\"180\" age=\"40\" gender=\"female\" wishVelo=\"0.9\"/>"
               "<person id=\"2\" height=\"-1\" age=\"-1\" gender=\"-1\" wishVelo=\"-1\"/>"));
-    const Pedestrian* p1 = Ped(*b, 1);
+    const Pedestrian* p1 = Ped(b, 1);
     EXPECT_DOUBLE_EQ(p1->GetHeight(), 180);
     EXPECT_DOUBLE_EQ(p1->GetAge(), 40);
     EXPECT_EQ(p1->GetGender(), "female");
     EXPECT_DOUBLE_EQ(p1->GetV0Norm(), 0.9);
-    const Pedestrian* p2 = Ped(*b, 2);
+    const Pedestrian* p2 = Ped(b, 2);
     EXPECT_DOUBLE_EQ(p2->GetHeight(), 160);
     EXPECT_DOUBLE_EQ(p2->GetAge(), 30);
     EXPECT_EQ(p2->GetGender(), "male");
@@ -701,7 +705,7 @@ TEST(PersonElement, WithoutIdIsSkipped)
     for (size_t at = text.find(skip); at != std::string::npos; at = text.find(skip, at + 1))
         ++count;
     EXPECT_EQ(count, 3u);
-    EXPECT_DOUBLE_EQ(Ped(*b, 1)->GetAge(), 30);
+    EXPECT_DOUBLE_EQ(Ped(b, 1)->GetAge(), 30);
 }
 
 TEST(PersonElementErrors, NewPersonWithoutStartPositionIsRefused)
@@ -745,10 +749,10 @@ TEST(Routers, DefaultAndConfiguredRouters)
                               + "<person id=\"2\" router=\"3\"/><person id=\"3\" router=\"9\"/>"),
             nullptr, { { 1, ROUTING_LOCAL_SHORTEST }, { 3, ROUTING_QUICKEST } });
     const RoutingEngine* engine = b.engine.get();
-    EXPECT_EQ(Ped(*b, 1)->GetRouter(), engine->GetRouter(ROUTING_LOCAL_SHORTEST));
-    EXPECT_EQ(Ped(*b, 2)->GetRouter(), engine->GetRouter(ROUTING_QUICKEST));
+    EXPECT_EQ(Ped(b, 1)->GetRouter(), engine->GetRouter(ROUTING_LOCAL_SHORTEST));
+    EXPECT_EQ(Ped(b, 2)->GetRouter(), engine->GetRouter(ROUTING_QUICKEST));
     // An id that names no router falls back to the default with a warning.
-    EXPECT_EQ(Ped(*b, 3)->GetRouter(), engine->GetRouter(ROUTING_LOCAL_SHORTEST));
+    EXPECT_EQ(Ped(b, 3)->GetRouter(), engine->GetRouter(ROUTING_LOCAL_SHORTEST));
     EXPECT_NE(
         TheTestLog().Text().find("WARNING: \tNo router was set for ped [3]. Default router will be used!"),
         std::string::npos);
@@ -763,9 +767,9 @@ TEST(Routers, ConfiguredRoutersSufficeWithoutDefault)
                                 "<groups><dist id=\"1\"><trip>-1</trip><goal>-1</goal><router>3</router>"
                                 "<members>2</members></dist></groups>"),
             nullptr, { { 3, ROUTING_QUICKEST } });
-    EXPECT_EQ(Ped(*b, 1)->GetRouter()->GetID(), 3);
+    EXPECT_EQ(Ped(b, 1)->GetRouter()->GetID(), 3);
     // Person 2 names no router and there is no default one; its group gives it one.
-    EXPECT_EQ(Ped(*b, 2)->GetRouter()->GetID(), 3);
+    EXPECT_EQ(Ped(b, 2)->GetRouter()->GetID(), 3);
 }
 
 TEST(RoutersErrors, UnknownRouterWithoutDefault)
@@ -789,8 +793,8 @@ TEST(Goals, PersonGoalIsAnnounced)
         Header(3) + Distribution(Dist("hall", 3))
             + "<person id=\"1\" goal=\"0\"/><person id=\"3\" goal=\"0\"/>"
               "<person id=\"2\" goal=\"-1\"/>"));
-    EXPECT_EQ(Ped(*b, 1)->GetFinalDestination(), 0);
-    EXPECT_EQ(Ped(*b, 2)->GetFinalDestination(), -1);
+    EXPECT_EQ(Ped(b, 1)->GetFinalDestination(), 0);
+    EXPECT_EQ(Ped(b, 2)->GetFinalDestination(), -1);
     EXPECT_EQ(b.engine->GetRouter(1)->GetFinalDestinations(), (std::vector<int> { 0, 0 }));
 }
 
@@ -803,12 +807,12 @@ TEST(Goals, GroupSettingsForItsMembers)
                                 "<members>1,,3</members></dist></groups>"),
             nullptr, { { 1, ROUTING_LOCAL_SHORTEST }, { 3, ROUTING_QUICKEST } });
     for (int id : { 1, 3 }) {
-        EXPECT_EQ(Ped(*b, id)->GetGroup(), 7);
-        EXPECT_EQ(Ped(*b, id)->GetFinalDestination(), 3);
-        EXPECT_EQ(Ped(*b, id)->GetRouter()->GetID(), 3);
+        EXPECT_EQ(Ped(b, id)->GetGroup(), 7);
+        EXPECT_EQ(Ped(b, id)->GetFinalDestination(), 3);
+        EXPECT_EQ(Ped(b, id)->GetRouter()->GetID(), 3);
     }
-    EXPECT_EQ(Ped(*b, 2)->GetGroup(), -1);
-    EXPECT_EQ(Ped(*b, 2)->GetRouter()->GetID(), 1);
+    EXPECT_EQ(Ped(b, 2)->GetGroup(), -1);
+    EXPECT_EQ(Ped(b, 2)->GetRouter()->GetID(), 1);
     // Announced by the person element and once per group member.
     EXPECT_EQ(b.engine->GetRouter(3)->GetFinalDestinations(), (std::vector<int> { 3, 3, 3 }));
 }
@@ -905,9 +909,8 @@ TEST(DistributionErrors, LateRefusalLeavesNothingPlaced)
         Scene scene = MakeBuilding(c.routers);
         EXPECT_FATAL(distributor.Distribute(scene.get(), scene.engine.get(), *scene.population), c.message);
         EXPECT_EQ(scene.population->Size(), 0);
-        for (const Room* room : scene->GetAllRooms())
-            for (const SubRoom* sub : room->GetAllSubRooms())
-                EXPECT_EQ(sub->GetNumberOfPedestrians(), 0) << "room " << room->GetID();
+        scene.population->ListMembers(*scene.building);
+        EXPECT_EQ(scene.population->Members().Size(), 0u);
     }
 }
 

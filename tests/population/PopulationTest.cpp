@@ -92,8 +92,8 @@ TEST_F(PopulationTest, RemovalScheduledDuringTheUpdateTakesEffectAfterItsLoop)
     ASSERT_EQ(population.GetAll().size(), 2u);
     EXPECT_EQ(population.GetAll()[0]->GetID(), 1);
     EXPECT_EQ(population.GetAll()[1]->GetID(), 3);
-    EXPECT_EQ(building->GetRoom(0)->GetSubRoom(0)->GetNumberOfPedestrians(), 1);
-    EXPECT_EQ(building->GetRoom(0)->GetSubRoom(1)->GetNumberOfPedestrians(), 1);
+    EXPECT_EQ(population.Members().Of(0, 0).size(), 1u);
+    EXPECT_EQ(population.Members().Of(0, 1).size(), 1u);
     EXPECT_EQ(population.GetNumberRemovedWithoutExit(), 1);
     EXPECT_EQ(out.find("deleting"), std::string::npos) << out;
     // Not recorded as having left by a door.

@@ -37,6 +37,10 @@ protected:
         RoutingLoader files(TestContext(), *building, nullptr);
         files.LoadTraffic("");
         files.LoadRouting(routing.empty() ? "" : kGraphData + routing);
+        // Those of an earlier building leave: the listing fits this one.
+        for (const std::unique_ptr<Pedestrian>& ped : population.GetAll())
+            ped->ScheduleRemoval();
+        population.RemoveScheduled(*building);
     }
 
     // The three-exit hall with its west exit closed, the router initialised on it.
@@ -61,8 +65,9 @@ protected:
         ped->SetSubRoomID(s);
         ped->SetPos(Point(x, y));
         ped->SetRouter(&router);
-        building->GetRoom(0)->GetSubRoom(s)->AddPedestrian(ped);
         population.Add(std::move(owned));
+        population.Enter(*ped);
+        population.ListMembers(*building);
         return ped;
     }
 
@@ -75,7 +80,7 @@ protected:
         ped->AddKnownClosedDoor(door);
     }
 
-    GraphRouter router{TestContext()};
+    GraphRouter router{TestContext(), population}; // reads the population declared below, which it outlives
     std::unique_ptr<Building> building;
     Clock clock;
     Population population{TestContext(), &clock}; // destroyed first: its pedestrians refer to the router
@@ -109,7 +114,7 @@ TEST_F(GraphWorld, InitClosesTheSiteDoorOnlyWhereThereIsOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.geometry);
-        GraphRouter r{TestContext()};
+        GraphRouter r(TestContext(), population);
         Load(c.geometry);
         TheTestLog().Clear();
         testing::internal::CaptureStdout();
@@ -240,7 +245,7 @@ TEST_F(GraphWorld, PedestriansLeftWithoutARouteWhileSharingAreRemovedAfterTheUpd
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "DELETE 1\nDELETE 2\n");
     // Nothing is removed inside the call: both are still listed and readable.
     EXPECT_EQ(population.GetAll().size(), 3u);
-    EXPECT_EQ(building->GetRoom(0)->GetSubRoom(0)->GetNumberOfPedestrians(), 2);
+    EXPECT_EQ(population.Members().Of(0, 0).size(), 2u);
     EXPECT_EQ(p->GetKnownClosedDoors().size(), 3u);
     EXPECT_EQ(q->GetKnownClosedDoors().size(), 3u);
     // Until then their routing calls keep their routes.
@@ -249,7 +254,7 @@ TEST_F(GraphWorld, PedestriansLeftWithoutARouteWhileSharingAreRemovedAfterTheUpd
     UpdatePedestrians(*building, population);
     ASSERT_EQ(population.GetAll().size(), 1u);
     EXPECT_EQ(population.GetAll()[0].get(), bystander);
-    EXPECT_EQ(building->GetRoom(0)->GetSubRoom(0)->GetNumberOfPedestrians(), 0);
+    EXPECT_EQ(population.Members().Of(0, 0).size(), 0u);
     EXPECT_EQ(population.GetNumberRemovedWithoutExit(), 2);
     EXPECT_EQ(bystander->GetExitIndex(), uid(5));
 }
@@ -376,7 +381,7 @@ TEST_F(GraphWorld, APedestrianHiddenFromEveryDoorWalksAroundTheCornerAndLeaves)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.geometry << " from (" << c.start.GetX() << ", " << c.start.GetY() << ")");
-        GraphRouter r{TestContext()};
+        GraphRouter r(TestContext(), population);
         Load("../integrity/" + std::string(c.geometry));
         r.Init(building.get());
         const Transition* exit = transition(0);

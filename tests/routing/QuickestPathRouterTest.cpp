@@ -16,6 +16,7 @@
 #include "building/SubRoom.h"
 #include "building/Transition.h"
 #include "agent/Pedestrian.h"
+#include "population/Population.h"
 #include "routing/AccessPoint.h"
 #include "routing/QuickestPathRouter.h"
 #include "agent/RoutingEngine.h"
@@ -43,10 +44,28 @@ SubRoom* Hall(Building* building)
     return building->GetRoom(0)->GetSubRoom(0);
 }
 
-// A pedestrian of the hall (room 0, subroom 0), owned by the building's subroom; heading for
-// exit when it is not -1, with that line as its exit line.
-Pedestrian* AddPed(Building* building, int id, const Point& pos, const Point& v = Point(), double v0 = 1.25,
-                   int exit = -1)
+// Takes every pedestrian out of the population, whose listing then fits the building.
+void Empty(Population& population, const Building& building)
+{
+    for (const std::unique_ptr<Pedestrian>& ped : population.GetAll())
+        ped->ScheduleRemoval();
+    population.RemoveScheduled(building);
+}
+
+// A pedestrian standing in the subroom at those positions, owned by the population.
+void Place(Building* building, Population& population, int room, int subroom, Pedestrian* ped)
+{
+    ped->SetRoomID(room, building->GetRoom(room)->GetCaption());
+    ped->SetSubRoomID(subroom);
+    population.Add(std::unique_ptr<Pedestrian>(ped));
+    population.Enter(*ped);
+    population.ListMembers(*building);
+}
+
+// A pedestrian of the hall (room 0, subroom 0), owned by the population; heading for exit when
+// it is not -1, with that line as its exit line.
+Pedestrian* AddPed(Building* building, Population& population, int id, const Point& pos, const Point& v = Point(),
+                   double v0 = 1.25, int exit = -1)
 {
     Pedestrian* ped = new Pedestrian();
     ped->SetID(id);
@@ -56,7 +75,7 @@ Pedestrian* AddPed(Building* building, int id, const Point& pos, const Point& v 
     ped->SetV(v);
     ped->SetV0Norm(v0);
     ped->Setdt(0.01);
-    Hall(building)->AddPedestrian(ped);
+    Place(building, population, 0, 0, ped);
     if (exit != -1) {
         ped->SetExitIndex(exit);
         for (const auto& entry : building->GetAllTransitions()) {
@@ -74,13 +93,15 @@ protected:
     void Load(const std::string& routing = "")
     {
         building = LoadTestBuilding("quickest_hall.xml", routing);
+        Empty(population, *building);
         west = building->GetAllTransitions().at(1)->GetUniqueID();
         east = building->GetAllTransitions().at(2)->GetUniqueID();
     }
     void SetUp() override { Load(); }
 
     std::unique_ptr<Building> building;
-    QuickestPathRouter router{TestContext()};
+    Population population{TestContext()}; // outlives the routers that read it
+    QuickestPathRouter router{TestContext(), population};
     int west = -1;
     int east = -1;
 };
@@ -155,7 +176,7 @@ TEST_F(QuickestHall, OnLineDistanceDependsOnTheSubroomsOnBothSides)
     for (const Case& c : lines) {
         const bool door = c.line == "east exit";
         for (const Distance& d : distances) {
-            Pedestrian* ped = AddPed(building.get(), id++, c.foot + c.away * d.d, Point(), 1.25, west);
+            Pedestrian* ped = AddPed(building.get(), population, id++, c.foot + c.away * d.d, Point(), 1.25, west);
             const bool on = door ? d.onDoor : d.onOther;
             EXPECT_EQ(router.FindNextExit(ped), on ? east : west) << c.line << " at " << d.d << " m";
             EXPECT_EQ(ped->GetExitIndex(), on ? east : west) << c.line << " at " << d.d << " m";
@@ -172,7 +193,7 @@ TEST_F(QuickestHall, NextHopSwitchNeedsARelativeGainOfFivePercent)
     router.Init(building.get());
     const int hline = building->GetAllHlines().at(1)->GetUniqueID();
     const Point pos(5.0, 5.0);
-    Pedestrian* ped = AddPed(building.get(), 1, pos, Point(1.0, 0.0));
+    Pedestrian* ped = AddPed(building.get(), population, 1, pos, Point(1.0, 0.0));
 
     // t for a time in seconds at 1 m/s: a centre that far from the pedestrian.
     auto hopAt = [&](int id, const Point& centre) {
@@ -257,22 +278,22 @@ TEST_F(QuickestHall, HiddenQueueGivesAnInfiniteTime)
     };
     for (const Case& c : cases) {
         Load();
-        QuickestPathRouter fresh{TestContext()};
+        QuickestPathRouter fresh(TestContext(), population);
         fresh.Init(building.get());
         const int door = c.eastDoor ? east : west;
         const int other = c.eastDoor ? west : east;
         const double sign = c.eastDoor ? 1.0 : -1.0;
-        Pedestrian* ped = AddPed(building.get(), 1, Point(5.0, 5.0), Point(1.0, 0.0), 1.25);
+        Pedestrian* ped = AddPed(building.get(), population, 1, Point(5.0, 5.0), Point(1.0, 0.0), 1.25);
         double end = 5.0; // length of the sight line along y = 5
         if (c.nearQueue) {
-            AddPed(building.get(), 2, Point(5.0 + sign * 4.0, 5.0), Point(0.2 * sign, 0.0), 1.25, door);
+            AddPed(building.get(), population, 2, Point(5.0 + sign * 4.0, 5.0), Point(0.2 * sign, 0.0), 1.25, door);
             end = 4.0;
         }
         if (c.farQueue)
-            AddPed(building.get(), 3, Point(5.0 + sign, 6.0), Point(0.0, -0.2), 1.25, door);
+            AddPed(building.get(), population, 3, Point(5.0 + sign, 6.0), Point(0.0, -0.2), 1.25, door);
         for (int k = 0; k < c.blockers; k++) {
             const double along = 0.5 + k * (end - 1.0) / 4.0; // inside the segment, off its ends
-            AddPed(building.get(), 10 + k, Point(5.0 + sign * along, 5.0), Point(), 1.25, other);
+            AddPed(building.get(), population, 10 + k, Point(5.0 + sign * along, 5.0), Point(), 1.25, other);
         }
         const double t = fresh.GetEstimatedTravelTimeVia(ped, door);
         if (c.expected == kInf) {
@@ -298,8 +319,8 @@ TEST_F(QuickestHall, ObstacleCountStopsAboveFourAndSkipsThoseHeadingForTheDoor)
     router.Init(building.get());
     NavLine* door = building->GetAllTransitions().at(2);
     for (int k = 0; k < 7; k++)
-        AddPed(building.get(), 10 + k, Point(2.0 + k, 5.0), Point(), 1.25, west);
-    AddPed(building.get(), 20, Point(1.5, 5.0), Point(), 1.25, east); // heads for the door
+        AddPed(building.get(), population, 10 + k, Point(2.0 + k, 5.0), Point(), 1.25, west);
+    AddPed(building.get(), population, 20, Point(1.5, 5.0), Point(), 1.25, east); // heads for the door
     EXPECT_EQ(router.GetObstaclesCountBetween(Point(1.0, 5.0), Point(9.5, 5.0), door, -1, -1), 5);
     EXPECT_EQ(router.GetObstaclesCountBetween(Point(1.0, 5.0), Point(5.5, 5.0), door, 10, 11), 2);
     // Off the sight line.
@@ -316,12 +337,12 @@ TEST_F(QuickestHall, NarrowDoorIsNoFirstChoiceInASubroomWithMoreThanTenGoals)
     const Case cases[] = {{"quickest_hall_10goals.xml", 10, true}, {"quickest_hall_11goals.xml", 11, false}};
     for (const Case& c : cases) {
         Load(c.routing);
-        QuickestPathRouter fresh{TestContext()};
+        QuickestPathRouter fresh(TestContext(), population);
         fresh.Init(building.get());
         ASSERT_EQ(Hall(building.get())->GetAllGoalIDs().size(), c.goals);
         ASSERT_LT(building->GetAllTransitions().at(1)->Length(), 0.53);
         // 2 m from the narrow west exit, 8 m from the east exit.
-        Pedestrian* ped = AddPed(building.get(), 1, Point(2.0, 5.0));
+        Pedestrian* ped = AddPed(building.get(), population, 1, Point(2.0, 5.0));
         EXPECT_EQ(fresh.FindNextExit(ped), c.narrowTaken ? west : east) << c.goals << " goals";
         EXPECT_EQ(ped->GetExitLine()->GetUniqueID(), c.narrowTaken ? west : east) << c.goals << " goals";
     }
@@ -331,7 +352,7 @@ TEST_F(QuickestHall, ClosedDoorIsNoFirstChoice)
 {
     building->GetAllTransitions().at(1)->Close();
     router.Init(building.get());
-    Pedestrian* ped = AddPed(building.get(), 1, Point(2.0, 5.0));
+    Pedestrian* ped = AddPed(building.get(), population, 1, Point(2.0, 5.0));
     EXPECT_EQ(router.FindNextExit(ped), east);
 }
 
@@ -342,7 +363,7 @@ TEST_F(QuickestHall, NoLineInSightTakesTheDefaultChoiceWithTheWarnings)
     // and the run goes on with it.
     building->GetAllTransitions().at(1)->Close();
     building->GetAllTransitions().at(2)->Close();
-    Pedestrian* ped = AddPed(building.get(), 7, Point(2.0, 5.0));
+    Pedestrian* ped = AddPed(building.get(), population, 7, Point(2.0, 5.0));
     TheTestLog().Clear();
     EXPECT_EQ(router.FindNextExit(ped), west);
     EXPECT_EQ(ped->GetExitIndex(), west);
@@ -374,13 +395,15 @@ protected:
     void SetUp() override
     {
         building = LoadTestBuilding("quickest_lhall.xml");
+        Empty(population, *building);
         north = building->GetAllTransitions().at(1)->GetUniqueID();
         east = building->GetAllTransitions().at(2)->GetUniqueID();
-        router = std::make_unique<QuickestPathRouter>(TestContext());
+        router = std::make_unique<QuickestPathRouter>(TestContext(), population);
         router->Init(building.get());
     }
 
     std::unique_ptr<Building> building;
+    Population population{TestContext()}; // outlives the routers that read it
     std::unique_ptr<QuickestPathRouter> router;
     int north = -1;
     int east = -1;
@@ -410,16 +433,16 @@ TEST_F(QuickestLHall, RedirectInAJamTakesTheQuickestVisibleExit)
         router.reset();
         SetUp();
         if (c.goal != -1) {
-            router = std::make_unique<QuickestPathRouter>(TestContext());
+            router = std::make_unique<QuickestPathRouter>(TestContext(), population);
             router->AddFinalDestinationID(c.goal);
             router->Init(building.get());
         }
         const int ids[] = {north, east};
-        Pedestrian* ped = AddPed(building.get(), 1, pos, Point(), c.v0, ids[c.current]);
+        Pedestrian* ped = AddPed(building.get(), population, 1, pos, Point(), c.v0, ids[c.current]);
         ped->SetFinalDestination(c.goal);
         for (int k = 0; k < c.blockers; k++) {
             const double along = 0.2 + 0.15 * k; // 0.2 .. 0.8 of the way
-            AddPed(building.get(), 10 + k, pos + (eastCentre - pos) * along, Point(), 1.25, north);
+            AddPed(building.get(), population, 10 + k, pos + (eastCentre - pos) * along, Point(), 1.25, north);
         }
         router->Redirect(ped);
         EXPECT_EQ(ped->GetExitIndex(), ids[c.expected]) << c.name;
@@ -429,7 +452,7 @@ TEST_F(QuickestLHall, RedirectInAJamTakesTheQuickestVisibleExit)
 
 TEST_F(QuickestLHall, TheLineByLineChoiceRedirectsAPedestrianThatFeelsJammed)
 {
-    Pedestrian* ped = AddPed(building.get(), 1, Point(9.0, 3.5), Point(), 1.25, north);
+    Pedestrian* ped = AddPed(building.get(), population, 1, Point(9.0, 3.5), Point(), 1.25, north);
     // Not on a line: the remembered exit, no jam yet.
     EXPECT_EQ(router->FindExitLineByLine(ped), north);
     for (int i = 0; i < 501; i++) // 5.01 s at speed zero, more than the 5 s of patience
@@ -451,8 +474,8 @@ TEST_F(QuickestLHall, OnThreadsAChoiceThatNeedsTheListOrderChangesNothing)
     EXPECT_TRUE(global.ChoosesAlone());
     EXPECT_FALSE(global.ReadsOtherRoutes());
     // North is hidden behind the inner corner from both.
-    Pedestrian* a = AddPed(building.get(), 1, Point(9.0, 3.5), Point(), 1.25, north);
-    Pedestrian* b = AddPed(building.get(), 2, Point(8.5, 3.5), Point(), 1.25, north);
+    Pedestrian* a = AddPed(building.get(), population, 1, Point(9.0, 3.5), Point(), 1.25, north);
+    Pedestrian* b = AddPed(building.get(), population, 2, Point(8.5, 3.5), Point(), 1.25, north);
     global.SetOnThreads(true);
     EXPECT_THROW(global.FindExit(a), Router::NeedsListOrder);
     EXPECT_EQ(a->GetExitIndex(), north);
@@ -482,9 +505,9 @@ TEST(QuickestTwoSubrooms, RedirectKeepsToExitsOfTheOwnSubroom)
 {
     auto building = LoadTestBuilding("quickest_twosubrooms.xml");
     const int east = building->GetAllTransitions().at(2)->GetUniqueID();
-    QuickestPathRouter router{TestContext()};
+    Population population{TestContext()}; // outlives the router
+    QuickestPathRouter router(TestContext(), population);
     router.Init(building.get());
-    SubRoom* second = building->GetRoom(0)->GetSubRoom(1);
     auto addPed = [&](int id, const Point& pos, const Point& v) {
         Pedestrian* ped = new Pedestrian();
         ped->SetID(id);
@@ -495,7 +518,7 @@ TEST(QuickestTwoSubrooms, RedirectKeepsToExitsOfTheOwnSubroom)
         ped->SetV0Norm(1.25);
         ped->SetExitIndex(east);
         ped->SetExitLine(building->GetAllTransitions().at(2));
-        second->AddPedestrian(ped);
+        Place(building.get(), population, 0, 1, ped);
         return ped;
     };
     // A slow queue at the east exit: 2.8 s to it, 10 s through it; the west exit is 4.8 s away.
@@ -516,9 +539,10 @@ protected:
     void SetUp() override
     {
         building = LoadTestBuilding("quickest_twosubrooms.xml");
+        Empty(population, *building);
         crossing = building->GetAllCrossings().at(1)->GetUniqueID();
         east = building->GetAllTransitions().at(2)->GetUniqueID();
-        router = std::make_unique<QuickestPathRouter>(TestContext());
+        router = std::make_unique<QuickestPathRouter>(TestContext(), population);
         router->Init(building.get());
     }
     Pedestrian* Add(int id, const Point& pos, int exit)
@@ -534,7 +558,7 @@ protected:
             ped->SetExitIndex(exit);
             ped->SetExitLine(building->GetAllTransitions().at(2));
         }
-        building->GetRoom(0)->GetSubRoom(1)->AddPedestrian(ped);
+        Place(building.get(), population, 0, 1, ped);
         return ped;
     }
     // n pedestrians heading for the east exit, within 1 m of it.
@@ -545,6 +569,7 @@ protected:
     }
     Clock clock;
     std::unique_ptr<Building> building;
+    Population population{TestContext(), &clock}; // outlives the routers that read it
     std::unique_ptr<QuickestPathRouter> router;
     int crossing = -1;
     int east = -1;

@@ -38,11 +38,14 @@ struct Asked {
 // Answers like FixedRouter and records every question.
 class RecordingRouter : public FixedRouter {
 public:
-    explicit RecordingRouter(const Building& building) : _building(building) {}
+    RecordingRouter(const Building& building, const Population& population)
+        : _building(building), _population(population)
+    {
+    }
     int FindExit(Pedestrian* p) override
     {
         const SubRoom* sub = _building.GetRoom(p->GetRoomID())->GetSubRoom(p->GetSubRoomID());
-        const std::vector<Pedestrian*>& listed = sub->GetAllPedestrians();
+        const SubRoomIndex::Members listed = _population.Members().Of(*sub);
         asked.push_back({p->GetID(), p->GetSubRoomID(), std::find(listed.begin(), listed.end(), p) != listed.end(),
                          p->GetPath().empty()});
         return FixedRouter::FindExit(p);
@@ -58,6 +61,7 @@ public:
 
 private:
     const Building& _building;
+    const Population& _population;
 };
 
 // three_subrooms.xml: room 0 "hall" with subrooms 0 and 1 joined by crossing 0, exit transition
@@ -67,7 +71,7 @@ protected:
     void SetUp() override
     {
         building = LoadDynamicsBuilding("three_subrooms.xml");
-        router = std::make_unique<RecordingRouter>(*building);
+        router = std::make_unique<RecordingRouter>(*building, population);
         router->SetRoute(0, building->GetAllCrossings().at(0)); // room 0 subroom 0
         router->SetRoute(1, building->GetTransition(1));        // room 0 subroom 1
         router->SetRoute(1000, building->GetTransition(2));     // room 1 subroom 0
@@ -83,7 +87,13 @@ protected:
         testing::internal::GetCapturedStdout();
         population.InitGrid(*building, 2.2);
     }
-    SubRoom* Sub(int room, int subroom) { return building->GetRoom(room)->GetSubRoom(subroom); }
+    // Who stands in that subroom, in the listing's order.
+    std::vector<Pedestrian*> Listed(int room, int subroom)
+    {
+        population.ListMembers(*building);
+        const SubRoomIndex::Members members = population.Members().Of(room, subroom);
+        return std::vector<Pedestrian*>(members.begin(), members.end());
+    }
 
     std::unique_ptr<Building> building;
     std::unique_ptr<RecordingRouter> router;
@@ -116,8 +126,8 @@ TEST_F(ReroutingTest, UnroutablePedestriansAreRemovedAtStartAndTheNextOneIsStill
     TheTestLog().Clear();
     Start();
     EXPECT_EQ(router->AskedIDs(), (std::vector<int>{1, 2, 3}));
-    ASSERT_EQ(Sub(0, 0)->GetNumberOfPedestrians(), 1);
-    EXPECT_EQ(Sub(0, 0)->GetPedestrian(0), third);
+    ASSERT_EQ(Listed(0, 0).size(), 1u);
+    EXPECT_EQ(Listed(0, 0)[0], third);
     EXPECT_DOUBLE_EQ(third->Getdt(), 0.01);
     EXPECT_EQ(third->GetExitIndex(), building->GetAllCrossings().at(0)->GetUniqueID());
     EXPECT_EQ(population.GetAll().size(), 1u);
@@ -161,15 +171,15 @@ TEST_F(ReroutingTest, APushedOutPedestrianIsRoutedAfreshInItsNewSubroomBeforeItJ
     testing::internal::GetCapturedStdout();
     // The crossing phase only takes it out of its subroom; no router is asked there.
     EXPECT_TRUE(router->asked.empty());
-    EXPECT_EQ(Sub(0, 1)->GetNumberOfPedestrians(), 0);
+    EXPECT_EQ(Listed(0, 1).size(), 0u);
 
     Rerouting::Reroute(population, *building, TheTestLog());
     // Relocated first, with a fresh memory, asked before its new subroom lists it; then asked
     // again with everybody, in simulation order.
     const std::vector<Asked> expected{{2, 1, false, true}, {1, 0, true, false}, {2, 1, true, false}};
     EXPECT_EQ(router->asked, expected);
-    ASSERT_EQ(Sub(0, 1)->GetNumberOfPedestrians(), 1);
-    EXPECT_EQ(Sub(0, 1)->GetPedestrian(0), pushed);
+    ASSERT_EQ(Listed(0, 1).size(), 1u);
+    EXPECT_EQ(Listed(0, 1)[0], pushed);
     EXPECT_EQ(pushed->GetExitLine(), building->GetTransition(1));
     EXPECT_TRUE(population.TakePushedOut().empty());
 }
