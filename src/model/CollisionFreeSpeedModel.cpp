@@ -381,6 +381,7 @@ void CollisionFreeSpeedModel::Move(double dt, const Population& population)
 #pragma omp parallel num_threads(ThreadsFor(_threads, peds.size()))
     {
         TakeOver(&_velocities);
+        WallCollision::Scratch scratch; // this thread's
 #pragma omp for schedule(static) nowait
         for (long li = 0; li < n; ++li) {
             const size_t i = static_cast<size_t>(li);
@@ -392,7 +393,7 @@ void CollisionFreeSpeedModel::Move(double dt, const Population& population)
                 continue;
             }
             const SubRoom& subroom = *_table.GetSubRoom(_snapshot.GetSubRoomOf(i));
-            const Point pos = WallCollision::Stop(subroom, p->GetPos(), p->GetPos() + v * dt, v);
+            const Point pos = WallCollision::Stop(subroom, p->GetPos(), p->GetPos() + v * dt, v, scratch);
             if (v.Norm() < 0.1)
                 p->UpdateTimeInJam();
             else

@@ -397,11 +397,12 @@ void GCFMModel::Integrate(double dt, const Population& population)
 #pragma omp parallel num_threads(ThreadsFor(_threads, peds.size()))
     {
         TakeOver(&_accelerations);
+        WallCollision::Scratch scratch; // this thread's
 #pragma omp for schedule(static) nowait
         for (long li = 0; li < n; ++li) {
             const size_t i = static_cast<size_t>(li);
             IntegrateOne(peds[i].get(), *_table.GetSubRoom(_snapshot.GetSubRoomOf(i)), _accelerations[_snapshot.GetEntryOf(i)],
-                         dt);
+                         dt, scratch);
         }
         HandOver(&_snapshot);
     }
@@ -409,7 +410,7 @@ void GCFMModel::Integrate(double dt, const Population& population)
 }
 
 void GCFMModel::IntegrateOne(Pedestrian* p, const SubRoom& subroom, const Point& acceleration,
-                             double dt)
+                             double dt, WallCollision::Scratch& scratch)
 {
     // Before its pre-movement time has passed a pedestrian stands where it is (a body for the
     // others all the same).
@@ -419,7 +420,7 @@ void GCFMModel::IntegrateOne(Pedestrian* p, const SubRoom& subroom, const Point&
     }
     // Semi-implicit Euler: the new velocity moves the position.
     Point v = p->GetV() + acceleration * dt;
-    const Point pos = StopAtWalls(p, subroom, p->GetPos() + v * dt, v);
+    const Point pos = StopAtWalls(p, subroom, p->GetPos() + v * dt, v, scratch);
     if (v.Norm() < 0.1)
         p->UpdateTimeInJam();
     else
@@ -429,9 +430,10 @@ void GCFMModel::IntegrateOne(Pedestrian* p, const SubRoom& subroom, const Point&
     p->SetPhiPed();
 }
 
-Point GCFMModel::StopAtWalls(const Pedestrian* p, const SubRoom& subroom, const Point& to, Point& v)
+Point GCFMModel::StopAtWalls(const Pedestrian* p, const SubRoom& subroom, const Point& to, Point& v,
+                             WallCollision::Scratch& scratch)
 {
-    return WallCollision::Stop(subroom, p->GetPos(), to, v);
+    return WallCollision::Stop(subroom, p->GetPos(), to, v, scratch);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "geometry/Wall.h"
 #include "model/PairKernel.h"
 #include "model/StepSnapshot.h"
+#include "model/WallCollision.h"
 #include "model/OperationalModel.h"
 
 class RunContext;
@@ -178,12 +179,13 @@ private:
     void Integrate(double dt, const Population& population);
     // The integration of one pedestrian standing in subroom.
     static void IntegrateOne(Pedestrian* p, const SubRoom& subroom, const Point& acceleration,
-                             double dt);
+                             double dt, WallCollision::Scratch& scratch);
     // The end of p's move to `to` (metres) kept on the walkable side of its subroom's walls,
     // obstacle walls and closed transitions (WallCollision); v (m/s) loses its component into a
-    // barrier that stopped the move. Reads only p and the geometry.
+    // barrier that stopped the move. Reads only p and the geometry; scratch: the calling
+    // thread's lists.
     static Point StopAtWalls(const Pedestrian* p, const SubRoom& subroom, const Point& to,
-                             Point& v);
+                             Point& v, WallCollision::Scratch& scratch);
     // Before the step: every pedestrian faster than its desired speed + 0.5 m/s is reported and
     // scheduled for removal (not evacuated); the run goes on. Before both phases: the tests on
     // threads, the reports and removals in list order.
