@@ -8,10 +8,6 @@
 #include <cstdlib>
 #include <limits>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
 #include "agent/Pedestrian.h"
 #include "base/FatalError.h"
 #include "base/OutputHandler.h"
@@ -27,38 +23,24 @@
 #include "geometry/NavLine.h"
 #include "geometry/Wall.h"
 #include "model/DirectionStrategy.h"
-#include "model/GCFMModel.h"
-#include "base/ThreadHandOver.h"
+#include "base/CrowdThreads.h"
 #include "model/WallCollision.h"
 
 namespace {
-// Fewest pedestrians per thread: a smaller crowd uses fewer threads (the fork and join would
-// cost more than they save). Any count gives the same results.
-const size_t kMinPedestriansPerThread = 128;
-
-int ThreadsFor(int threads, size_t n)
-{
-    const size_t useful = std::max<size_t>(1, n / kMinPedestriansPerThread);
-    return static_cast<int>(std::min(static_cast<size_t>(threads), useful));
-}
-
-int ThreadNumber()
-{
-#ifdef _OPENMP
-    return omp_get_thread_num();
-#else
-    return 0;
-#endif
-}
-
 // exp(x) is below 1e-17 of its value at 0 for x < -40: such repulsions change no sum that has
 // a unit vector in it, and are left out.
 const double kNegligibleExponent = -40.0;
+
+// Turned directions tried on either side of the desired one when stepping aside.
+const int kSteerSteps = 6;
+// A body this close to a barrier (metres) touches it, for sliding along it.
+const double kTouching = 1e-3;
+const double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 } // namespace
 
 CollisionFreeSpeedModel::CollisionFreeSpeedModel(DirectionStrategy* dir,
                                                  const Parameters& parameters)
-    : _direction(dir), _parameters(parameters), _threads(1), _requestedThreads(1)
+    : _direction(dir), _parameters(parameters)
 {
 }
 
@@ -72,27 +54,29 @@ std::string CollisionFreeSpeedModel::writeParameter() const
     text += StringFormat("\t\tRepulsion a, D: \tPed: %f, %f m \tWall: %f, %f m\n",
                          _parameters.pedStrength, _parameters.pedRange, _parameters.wallStrength,
                          _parameters.wallRange);
+    if (_parameters.behindWeight != 1.0)
+        text += StringFormat("\t\tWeight of a neighbour behind: \t%f\n", _parameters.behindWeight);
+    if (_parameters.directionTime > 0.0)
+        text += StringFormat("\t\tDirection relaxation time: \t%f s\n", _parameters.directionTime);
+    if (_parameters.bodyGap)
+        text += "\t\tSpeed from the gap between the bodies\n";
+    if (_parameters.steerAngle > 0.0)
+        text += StringFormat("\t\tStepping aside by up to: \t%f degrees\n", _parameters.steerAngle);
+    if (_parameters.wallSlide)
+        text += "\t\tSliding along touched walls\n";
     return text;
 }
 
 void CollisionFreeSpeedModel::SetNumberOfThreads(int threads)
 {
-    _requestedThreads = threads;
-#ifdef _OPENMP
-    _threads = threads >= 1 ? threads : GCFMModel::AllowedCpuCount();
-#else
-    _threads = 1;
-#endif
+    _step.SetThreads(threads);
 }
 
 std::string CollisionFreeSpeedModel::ThreadReport() const
 {
-    const std::string given =
-        _requestedThreads >= 1 ? StringFormat("-p %d", _requestedThreads)
-                               : std::string("-p 0: the CPUs this process may run on");
     return StringFormat("\tThreads of the model step: at most %d (%s); fewer for a crowd of less "
                         "than %d pedestrians per thread\n",
-                        _threads, given.c_str(), static_cast<int>(kMinPedestriansPerThread));
+                        _step.GetThreads(), _step.Given().c_str(), static_cast<int>(kMinPedestriansPerThread));
 }
 
 void CollisionFreeSpeedModel::InitBodies(Population& population) const
@@ -112,6 +96,36 @@ void CollisionFreeSpeedModel::InitBodies(Population& population) const
 double CollisionFreeSpeedModel::Speed(double spacing, double v0) const
 {
     return std::min(v0, std::max(0.0, (spacing - _parameters.diameter) / _parameters.timeGap));
+}
+
+double CollisionFreeSpeedModel::GapAhead(const Point& d, const Point& e) const
+{
+    const double l = _parameters.diameter;
+    const double ahead = d.ScalarP(e);
+    const double across = std::fabs(d.GetX() * e.GetY() - d.GetY() * e.GetX());
+    if (!(ahead > 0.0 && across < l))
+        return std::numeric_limits<double>::infinity();
+    if (!_parameters.bodyGap)
+        return d.Norm() - l;
+    // Two disks of diameter l whose centres lie `across` apart sideways touch when the centres
+    // are sqrt(l^2 - across^2) apart along the line.
+    return ahead - std::sqrt(l * l - across * across);
+}
+
+double CollisionFreeSpeedModel::NeighbourWeight(const Point& e0, const Point& d) const
+{
+    const double lambda = _parameters.behindWeight;
+    const double cosPhi = e0.ScalarP(d) / d.Norm();
+    return lambda + (1.0 - lambda) * 0.5 * (1.0 + cosPhi);
+}
+
+Point CollisionFreeSpeedModel::RelaxedDirection(const Point& previous, const Point& law, double dt) const
+{
+    const double rate = std::min(1.0, dt / _parameters.directionTime);
+    const Point e = previous + (law - previous) * rate;
+    const double norm = e.Norm();
+    // Turning straight round passes through no direction: take the law's at once.
+    return norm > 1e-9 ? e / norm : law;
 }
 
 Point CollisionFreeSpeedModel::WallRepulsion(const Point& at, const Point& a, const Point& b) const
@@ -174,6 +188,22 @@ double CollisionFreeSpeedModel::FreeTravel(const Point& at, const Point& e, cons
     return travel;
 }
 
+Point CollisionFreeSpeedModel::SlideAlong(const Point& at, const Point& e, const Point& a, const Point& b,
+                                          double radius)
+{
+    const Point ab = b - a;
+    const double length2 = ab.NormSquare();
+    double u = length2 > 0.0 ? (at - a).ScalarP(ab) / length2 : 0.0;
+    u = std::min(1.0, std::max(0.0, u));
+    const Point fromWall = at - (a + ab * u);
+    const double d = fromWall.Norm();
+    if (d > radius + kTouching || d < 1e-9)
+        return e;
+    const Point n = fromWall / d;
+    const double into = e.ScalarP(n);
+    return into < 0.0 ? e - n * into : e;
+}
+
 void CollisionFreeSpeedModel::Step(const Clock& clock, const Building& building,
                                    Population& population)
 {
@@ -186,35 +216,18 @@ void CollisionFreeSpeedModel::Step(const Clock& clock, const Building& building,
     const std::vector<std::unique_ptr<Pedestrian>>& peds = population.GetAll();
     if (peds.empty())
         return;
-    const long n = static_cast<long>(peds.size());
-    const int threads = ThreadsFor(_threads, peds.size());
-    _threadsUsed = std::max(_threadsUsed, threads);
-    if (_neighbours.size() < static_cast<size_t>(threads))
-        _neighbours.resize(static_cast<size_t>(threads));
-    HandOver(&_snapshot);
-#pragma omp parallel num_threads(threads)
-    {
-        TakeOver(&_snapshot);
-        const size_t thread = static_cast<size_t>(ThreadNumber());
+    StepSnapshot& snapshot = _step.Snapshot();
+    _step.TwoPhases(
+        peds.size(),
         // Phase 1, in list order: what depends on one pedestrian alone (its snapshot entry and
         // its desired direction). Writes only its own entry, direction and issue.
-#pragma omp for schedule(static) nowait
-        for (long li = 0; li < n; ++li) {
-            const size_t i = static_cast<size_t>(li);
-            _snapshot.Copy(i, *peds[i], _table);
+        [&](size_t i, int) {
+            snapshot.Copy(i, *peds[i], _step.Table());
             DesiredDirectionOf(i, peds[i].get());
-        }
-        // Every entry and desired direction is known before any velocity is formed.
-        HandOver(&_desired);
-#pragma omp barrier
-        TakeOver(&_desired);
-        // Phase 2, in cell order: the velocities from the snapshot alone.
-#pragma omp for schedule(static) nowait
-        for (long k = 0; k < n; ++k)
-            VelocityOf(static_cast<size_t>(k), _neighbours[thread]);
-        HandOver(&_velocities);
-    }
-    TakeOver(&_velocities);
+        },
+        // Phase 2, in cell order, once every entry and desired direction is known: the
+        // velocities from the snapshot alone.
+        [&](size_t k, int thread) { VelocityOf(k, _step.Neighbours(thread), dt); });
     for (const StepIssue issue : _issues) {
         if (issue != StepIssue::None) {
             ReportIssues(population);
@@ -227,25 +240,19 @@ void CollisionFreeSpeedModel::Step(const Clock& clock, const Building& building,
 
 void CollisionFreeSpeedModel::PrepareStep(const Building& building, const Population& population)
 {
-    const std::vector<std::unique_ptr<Pedestrian>>& peds = population.GetAll();
-    if (peds.empty())
+    if (!_step.Prepare(building, population, _direction, "CollisionFreeSpeedModel"))
         return;
-    if (_direction == nullptr)
-        Fatal("ERROR: \tCollisionFreeSpeedModel: no direction strategy");
-    const LCGrid* grid = population.GetGrid();
-    if (grid == nullptr)
-        Fatal("ERROR: \tCollisionFreeSpeedModel: the neighbourhood grid is not initialised");
-    if (!_table.Matches(&building))
-        _table.Build(&building);
-    _snapshot.Sort(peds, *grid);
-    _desired.resize(peds.size());
-    _velocities.resize(peds.size());
-    _issues.assign(peds.size(), StepIssue::None);
+    const size_t n = population.GetAll().size();
+    _desired.resize(n);
+    _velocities.resize(n);
+    if (_parameters.directionTime > 0.0)
+        _directions.resize(n);
+    _issues.assign(n, StepIssue::None);
 }
 
 void CollisionFreeSpeedModel::DesiredDirectionOf(size_t i, Pedestrian* p)
 {
-    const int subroom = _snapshot.GetSubRoomOf(i);
+    const int subroom = _step.Snapshot().GetSubRoomOf(i);
     if (subroom < 0) {
         _issues[i] = StepIssue::UnknownSubRoom;
         return;
@@ -256,7 +263,7 @@ void CollisionFreeSpeedModel::DesiredDirectionOf(size_t i, Pedestrian* p)
         return;
     }
     const Point pos = p->GetPos();
-    const Point towards = _direction->GetTarget(_table.GetRoom(subroom), p) - pos;
+    const Point towards = _direction->GetTarget(_step.Table().GetRoom(subroom), p) - pos;
     const double distance = towards.Norm();
     // On the exit line (or on the target point) there is no direction towards it: the
     // pedestrian keeps its heading and is carried through by it.
@@ -268,29 +275,29 @@ void CollisionFreeSpeedModel::DesiredDirectionOf(size_t i, Pedestrian* p)
     _desired[i] = Point(body.GetCosPhi(), body.GetSinPhi());
 }
 
-void CollisionFreeSpeedModel::VelocityOf(size_t k, std::vector<unsigned>& neighbours)
+void CollisionFreeSpeedModel::VelocityOf(size_t k, std::vector<unsigned>& neighbours, double dt)
 {
     using Body = StepSnapshot::Body;
-    const Body& own = _snapshot.GetBody(k);
-    const size_t i = _snapshot.GetOwnerIndex(k);
+    const Body& own = _step.Snapshot().GetBody(k);
+    const size_t i = _step.Snapshot().GetOwnerIndex(k);
     if (_issues[i] != StepIssue::None)
         return;
     const Point pos = own.ellipse.GetCenter();
     const double l = _parameters.diameter;
     const auto all = [](size_t, double, double) { return true; };
-    const size_t count = _snapshot.CollectNeighbours(k, all, neighbours);
+    const size_t count = _step.Snapshot().CollectNeighbours(k, all, neighbours);
 
     // The direction: the desired one plus the repulsions, in the grid's neighbour order.
     Point direction = _desired[i];
     for (size_t m = 0; m < count; ++m) {
-        const Body& other = _snapshot.GetBody(neighbours[m]);
+        const Body& other = _step.Snapshot().GetBody(neighbours[m]);
         if (other.uniqueRoomID != own.uniqueRoomID) {
             if (other.subroom < 0) {
                 _issues[i] = StepIssue::NeighbourUnknown;
                 return;
             }
             // Only bodies on one floor meet (floors may overlap in plan).
-            if (!_table.AreConnected(own.subroom, other.subroom) || !Floors::SameFloor(own.z, other.z))
+            if (!_step.Table().AreConnected(own.subroom, other.subroom) || !Floors::SameFloor(own.z, other.z))
                 continue;
         }
         const Point away = pos - other.ellipse.GetCenter();
@@ -300,36 +307,88 @@ void CollisionFreeSpeedModel::VelocityOf(size_t k, std::vector<unsigned>& neighb
             continue;
         // Centres on top of each other: a fixed axis from the lower id to the higher one.
         const Point n = d > 1e-9 ? away / d : (own.id <= other.id ? Point(-1.0, 0.0) : Point(1.0, 0.0));
-        direction = direction + n * (_parameters.pedStrength * std::exp(exponent));
+        double strength = _parameters.pedStrength * std::exp(exponent);
+        if (_parameters.behindWeight != 1.0 && d > 1e-9)
+            strength *= NeighbourWeight(_desired[i], away * -1.0);
+        direction = direction + n * strength;
     }
     direction = direction + WallsRepulsion(pos, own.subroom, own.exitLine);
-    const double norm = direction.Norm();
-    const Point e = norm > 1e-12 ? direction / norm : _desired[i];
+    // The speed along the unit direction e: the law's for the spacing ahead, bound by the walls.
+    const auto speedAlong = [&](const Point& e) {
+        // The spacing: the nearest centre ahead whose body lies across the line of motion (or,
+        // with bodyGap, the shortest gap between the bodies along it).
+        double spacing = std::numeric_limits<double>::infinity();
+        double gap = std::numeric_limits<double>::infinity();
+        for (size_t m = 0; m < count; ++m) {
+            const Body& other = _step.Snapshot().GetBody(neighbours[m]);
+            if (other.uniqueRoomID != own.uniqueRoomID &&
+                (!_step.Table().AreConnected(own.subroom, other.subroom) || !Floors::SameFloor(own.z, other.z)))
+                continue;
+            const Point d = other.ellipse.GetCenter() - pos;
+            if (_parameters.bodyGap) {
+                gap = std::min(gap, GapAhead(d, e));
+                continue;
+            }
+            const double ahead = d.ScalarP(e);
+            const double across = std::fabs(d.GetX() * e.GetY() - d.GetY() * e.GetX());
+            if (ahead > 0.0 && across < l)
+                spacing = std::min(spacing, d.Norm());
+        }
+        const double byWalls = WallsFreeTravel(pos, e, own.subroom) / _parameters.timeGap;
+        const double v0 = own.ellipse.GetV0();
+        const double speed = _parameters.bodyGap
+                                 ? std::min(v0, std::max(0.0, gap / _parameters.timeGap))
+                                 : Speed(spacing, v0);
+        return std::min(speed, byWalls);
+    };
 
-    // The spacing: the nearest centre ahead whose body lies across the line of motion.
-    double spacing = std::numeric_limits<double>::infinity();
-    for (size_t m = 0; m < count; ++m) {
-        const Body& other = _snapshot.GetBody(neighbours[m]);
-        if (other.uniqueRoomID != own.uniqueRoomID &&
-            (!_table.AreConnected(own.subroom, other.subroom) || !Floors::SameFloor(own.z, other.z)))
-            continue;
-        const Point d = other.ellipse.GetCenter() - pos;
-        const double ahead = d.ScalarP(e);
-        const double across = std::fabs(d.GetX() * e.GetY() - d.GetY() * e.GetX());
-        if (ahead > 0.0 && across < l)
-            spacing = std::min(spacing, d.Norm());
+    const double norm = direction.Norm();
+    Point e = norm > 1e-12 ? direction / norm : _desired[i];
+    if (_parameters.steerAngle > 0.0) {
+        // Stepping aside: of the desired directions turned by up to the steering angle, the one
+        // whose direction (with the same repulsions) gives the most progress towards the target.
+        const Point repulsion = direction - _desired[i];
+        double best = -1.0;
+        Point chosen = e;
+        for (int k = 0; k <= 2 * kSteerSteps; ++k) {
+            // 0, -1, +1, -2, +2, ...: the straight one first, so that it wins a tie.
+            const int step = (k + 1) / 2 * (k % 2 == 1 ? -1 : 1);
+            const double angle = _parameters.steerAngle * kRadiansPerDegree * step / kSteerSteps;
+            const Point turned = _desired[i].Rotate(std::cos(angle), std::sin(angle)) + repulsion;
+            const double length = turned.Norm();
+            if (length <= 1e-12)
+                continue;
+            const Point candidate = turned / length;
+            // The speed lies in [0, v0], so the progress is at most v0 towards (0 for a direction
+            // away from the target): a direction that could not win even so is not tried.
+            const double towards = candidate.ScalarP(_desired[i]);
+            if ((towards > 0.0 ? own.ellipse.GetV0() * towards : 0.0) <= best + 1e-9)
+                continue;
+            const double progress = speedAlong(candidate) * towards;
+            if (progress > best + 1e-9) {
+                best = progress;
+                chosen = candidate;
+            }
+        }
+        e = chosen;
     }
-    const double byWalls = WallsFreeTravel(pos, e, own.subroom) / _parameters.timeGap;
-    _velocities[i] = e * std::min(Speed(spacing, own.ellipse.GetV0()), byWalls);
+    if (_parameters.wallSlide)
+        e = SlideAlongWalls(pos, e, own.subroom);
+    if (_parameters.directionTime > 0.0) {
+        // The direction is kept as the body's orientation, also while it stands.
+        e = RelaxedDirection(Point(own.ellipse.GetCosPhi(), own.ellipse.GetSinPhi()), e, dt);
+        _directions[i] = e;
+    }
+    _velocities[i] = e * speedAlong(e);
 }
 
 double CollisionFreeSpeedModel::WallsFreeTravel(const Point& pos, const Point& e, int subroom) const
 {
     const double radius = _parameters.diameter / 2.0;
     double travel = std::numeric_limits<double>::infinity();
-    for (const Wall* wall = _table.WallsBegin(subroom); wall != _table.WallsEnd(subroom); ++wall)
+    for (const Wall* wall = _step.Table().WallsBegin(subroom); wall != _step.Table().WallsEnd(subroom); ++wall)
         travel = std::min(travel, FreeTravel(pos, e, wall->GetPoint1(), wall->GetPoint2(), radius));
-    for (const Transition* transition : _table.GetSubRoom(subroom)->GetAllTransitions()) {
+    for (const Transition* transition : _step.Table().GetSubRoom(subroom)->GetAllTransitions()) {
         if (!transition->IsOpen())
             travel = std::min(travel, FreeTravel(pos, e, transition->GetPoint1(),
                                                  transition->GetPoint2(), radius));
@@ -337,14 +396,30 @@ double CollisionFreeSpeedModel::WallsFreeTravel(const Point& pos, const Point& e
     return travel;
 }
 
+Point CollisionFreeSpeedModel::SlideAlongWalls(const Point& pos, const Point& e, int subroom) const
+{
+    const double radius = _parameters.diameter / 2.0;
+    Point slid = e;
+    for (const Wall* wall = _step.Table().WallsBegin(subroom); wall != _step.Table().WallsEnd(subroom); ++wall)
+        slid = SlideAlong(pos, slid, wall->GetPoint1(), wall->GetPoint2(), radius);
+    for (const Transition* transition : _step.Table().GetSubRoom(subroom)->GetAllTransitions()) {
+        if (!transition->IsOpen())
+            slid = SlideAlong(pos, slid, transition->GetPoint1(), transition->GetPoint2(), radius);
+    }
+    const double norm = slid.Norm();
+    // Pressed straight into a barrier (or into a corner): no direction along it; the walls'
+    // bound of the speed stops the body.
+    return norm > 1e-9 ? slid / norm : e;
+}
+
 Point CollisionFreeSpeedModel::WallsRepulsion(const Point& pos, int subroom,
                                               const NavLine* exitLine) const
 {
     Point sum(0.0, 0.0);
-    for (const Wall* wall = _table.WallsBegin(subroom); wall != _table.WallsEnd(subroom); ++wall)
+    for (const Wall* wall = _step.Table().WallsBegin(subroom); wall != _step.Table().WallsEnd(subroom); ++wall)
         sum = sum + WallRepulsion(pos, wall->GetPoint1(), wall->GetPoint2());
     // Closed doors and open ones other than the own exit repel like walls.
-    for (const Transition* transition : _table.GetSubRoom(subroom)->GetAllTransitions()) {
+    for (const Transition* transition : _step.Table().GetSubRoom(subroom)->GetAllTransitions()) {
         const bool isOwnExit =
             exitLine != nullptr && transition->GetUniqueID() == exitLine->GetUniqueID();
         if (transition->IsOpen() && isOwnExit)
@@ -376,33 +451,32 @@ void CollisionFreeSpeedModel::ReportIssues(const Population& population) const
 void CollisionFreeSpeedModel::Move(double dt, const Population& population)
 {
     const std::vector<std::unique_ptr<Pedestrian>>& peds = population.GetAll();
-    const long n = static_cast<long>(peds.size());
-    HandOver(&_velocities);
-#pragma omp parallel num_threads(ThreadsFor(_threads, peds.size()))
-    {
-        TakeOver(&_velocities);
-        WallCollision::Scratch scratch; // this thread's
-#pragma omp for schedule(static) nowait
-        for (long li = 0; li < n; ++li) {
-            const size_t i = static_cast<size_t>(li);
-            Pedestrian* p = peds[i].get();
-            Point v = _velocities[i];
-            // Before its pre-movement time has passed a pedestrian stands (a body for the others).
-            if (p->IsWaiting()) {
-                p->SetV(Point(0.0, 0.0));
-                continue;
-            }
-            const SubRoom& subroom = *_table.GetSubRoom(_snapshot.GetSubRoomOf(i));
-            const Point pos = WallCollision::Stop(subroom, p->GetPos(), p->GetPos() + v * dt, v, scratch);
-            if (v.Norm() < 0.1)
-                p->UpdateTimeInJam();
-            else
-                p->ResetTimeInJam();
-            p->SetPos(pos);
-            p->SetV(v);
+    // One wall scratch per thread.
+    std::vector<WallCollision::Scratch> scratch(static_cast<size_t>(_step.GetThreads()));
+    _step.ForEach(peds.size(), [&](size_t i, int thread) {
+        Pedestrian* p = peds[i].get();
+        Point v = _velocities[i];
+        // Before its pre-movement time has passed a pedestrian stands (a body for the others).
+        if (p->IsWaiting()) {
+            p->SetV(Point(0.0, 0.0));
+            return;
+        }
+        const SubRoom& subroom = *_step.Table().GetSubRoom(_step.Snapshot().GetSubRoomOf(i));
+        const Point pos =
+            WallCollision::Stop(subroom, p->GetPos(), p->GetPos() + v * dt, v, scratch[static_cast<size_t>(thread)]);
+        if (v.Norm() < 0.1)
+            p->UpdateTimeInJam();
+        else
+            p->ResetTimeInJam();
+        p->SetPos(pos);
+        p->SetV(v);
+        if (_parameters.directionTime > 0.0) {
+            JEllipse body = p->GetEllipse();
+            body.SetCosPhi(_directions[i].GetX());
+            body.SetSinPhi(_directions[i].GetY());
+            p->SetEllipse(body);
+        } else {
             p->SetPhiPed();
         }
-        HandOver(&_snapshot);
-    }
-    TakeOver(&_snapshot);
+    });
 }

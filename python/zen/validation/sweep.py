@@ -121,6 +121,77 @@ GRIDS = {
                           for a in (5, 10)],
         },
     },
+    # the options of the collision-free speed model, each alone on the recommended set
+    "cfsm-options": {
+        "base": "calibrated.xml",
+        "sets": [("recommended", {})]
+        + [("behind_weight=%g" % w, {"collision_free_speed.behind_weight": w}) for w in (0.5, 0.2, 0.0)]
+        + [("direction_time=%g" % t, {"collision_free_speed.direction_time": t}) for t in (0.1, 0.3, 0.6)]
+        + [("body_gap", {"collision_free_speed.body_gap": "true"})]
+        + [("steer_angle=%g" % a, {"collision_free_speed.steer_angle": a}) for a in (15, 30, 45)],
+    },
+    # the walls' repulsion on the recommended set, with and without the neighbours behind
+    "cfsm-walls": {
+        "base": "calibrated.xml",
+        "axes": {
+            "behind": [{"collision_free_speed.behind_weight": w} for w in (1.0, 0.0)],
+            "wall_strength": [{"collision_free_speed.wall_strength": a} for a in (0.5, 1, 2, 5)],
+            "wall_range": [{"collision_free_speed.wall_range": d} for d in (0.02, 0.05)],
+        },
+    },
+    # third stage: the recommended set's neighbourhood with the neighbours behind weighted less
+    "cfsm-behind": {
+        "base": "calibrated.xml",
+        "axes": {
+            "behind": [{"collision_free_speed.behind_weight": w} for w in (0.0, 0.3)],
+            "diameter": [{"collision_free_speed.diameter": v} for v in (0.3, 0.33, 0.36)],
+            "time_gap": [{"collision_free_speed.time_gap": v} for v in (0.7, 0.8, 0.95)],
+            "repulsion": [{"collision_free_speed.ped_strength": a, "collision_free_speed.ped_range": d}
+                          for a, d in ((5, 0.1), (10, 0.1), (5, 0.15))],
+        },
+    },
+    # fourth stage: stepping aside, with longer time gaps and larger bodies
+    "cfsm-steer": {
+        "base": "calibrated.xml",
+        "axes": {
+            "steer": [{"collision_free_speed.steer_angle": a} for a in (15, 30)],
+            "behind": [{"collision_free_speed.behind_weight": w} for w in (1.0, 0.0)],
+            "diameter": [{"collision_free_speed.diameter": v} for v in (0.33, 0.36, 0.4)],
+            "time_gap": [{"collision_free_speed.time_gap": v} for v in (0.9, 1.06)],
+        },
+    },
+    # fifth stage: stepping aside with the gap between the bodies and a turning time
+    "cfsm-steer2": {
+        "base": "calibrated.xml",
+        "axes": {
+            "steer": [{"collision_free_speed.steer_angle": 30, "collision_free_speed.time_gap": 1.06}],
+            "body_gap": [{"collision_free_speed.body_gap": b} for b in ("false", "true")],
+            "direction_time": [{"collision_free_speed.direction_time": t} for t in (0.0, 0.2)],
+            "behind": [{"collision_free_speed.behind_weight": w} for w in (1.0, 0.5)],
+            "diameter": [{"collision_free_speed.diameter": v} for v in (0.33, 0.36)],
+        },
+    },
+    # sliding along touched walls, with weaker walls, with and without stepping aside
+    "cfsm-slide": {
+        "base": "calibrated.xml",
+        "axes": {
+            "slide": [{"collision_free_speed.wall_slide": "true"}],
+            "steer": [{"collision_free_speed.steer_angle": a} for a in (0, 30)],
+            "wall_strength": [{"collision_free_speed.wall_strength": a} for a in (0, 0.5, 2, 5)],
+            "body": [{"collision_free_speed.diameter": 0.33, "collision_free_speed.time_gap": 0.8},
+                     {"collision_free_speed.diameter": 0.36, "collision_free_speed.time_gap": 0.9}],
+        },
+    },
+    # the recommended set against the candidates with stepping aside
+    "cfsm-final": {
+        "base": "calibrated.xml",
+        "sets": [("recommended", {})]
+        + [("steer_angle=30, time_gap=%g" % t, {"collision_free_speed.steer_angle": 30,
+                                                "collision_free_speed.time_gap": t}) for t in (1.0, 1.06, 1.15)]
+        + [("steer_angle=30, time_gap=1.06, behind_weight=0.5",
+            {"collision_free_speed.steer_angle": 30, "collision_free_speed.time_gap": 1.06,
+             "collision_free_speed.behind_weight": 0.5})],
+    },
     "small": {
         "base": "gcfm-calibrated.xml",
         "fixed": _WRITTEN,
@@ -146,7 +217,10 @@ def apply(base, overrides):
 
 
 def combinations(grid):
-    """(label per axis, merged overrides) for every set of the grid."""
+    """(label per axis, merged overrides) for every set of the grid: the product of its axes, or its
+    list of sets (each a label and its overrides, for measuring options one at a time)."""
+    if "sets" in grid:
+        return [({"label": label}, dict(overrides)) for label, overrides in grid["sets"]]
     axes = grid["axes"]
     out = []
     for combo in itertools.product(*(range(len(v)) for v in axes.values())):
@@ -207,6 +281,7 @@ def main(argv=None):
     ap.add_argument("--out", default=os.path.join(str(runner.SOURCE_ROOT), "validation-report", "sweep"))
     ap.add_argument("-j", "--jobs", type=int, default=4, help="parallel runs (default 4)")
     ap.add_argument("--reuse", action="store_true", help="evaluate the runs of the last sweep of the grid again")
+    ap.add_argument("--keep", action="store_true", help="keep the trajectory files of the runs")
     args = ap.parse_args(argv)
     try:
         zensim = str(runner.find_zensim(args.zensim))
@@ -231,7 +306,7 @@ def main(argv=None):
         suite.PARAMETER_SETS[name] = path
         sets[name] = labels
         for cid, run in runs:
-            tasks.append((name, cid, run, os.path.join(out, "runs", name, cid, run.name), zensim, False))
+            tasks.append((name, cid, run, os.path.join(out, "runs", name, cid, run.name), zensim, args.keep))
     print("%d parameter sets, %d runs" % (len(sets), len(tasks)), flush=True)
     stored = os.path.join(out, "results.pickle")
     if args.reuse:
@@ -257,10 +332,11 @@ def main(argv=None):
         table.append(dict(labels, set=name, cost=cost, meets=meets, **scores))
         values[name] = [(row["key"], row.get("value", "")) for row in rows if row.get("group")]
     table.sort(key=lambda r: r["cost"])
-    write(out, list(grid["axes"]), table, values)
+    names = ["label"] if "sets" in grid else list(grid["axes"])
+    write(out, names, table, values)
     best = table[0]
     print("best: %s cost %.2f meets %s: %s (%s)" % (best["set"], best["cost"], best["meets"],
-                                                  "; ".join(best[n] for n in grid["axes"]),
+                                                  "; ".join(best[n] for n in names),
                                                   os.path.join(out, "sets", best["set"] + ".xml")))
     return 0
 
