@@ -12,11 +12,12 @@
 #   peak [MB]    largest resident set of the longest run
 #   hash         first 12 hex digits of the longest run's trajectory file (equal: identical)
 # then, per binary and thread count, the ratios between the sizes and the speed-up over the first
-# thread count; with -r, the ratio of every case to the same case of the previous build; with -x,
+# thread count and, from that speed-up, the share of the step that ran on one thread (Amdahl:
+# (p / speed-up - 1) / (p - 1) for -p p against -p 1); with -r, the ratio of every case to the same case of the previous build; with -x,
 # the reference command's cost per agent-step beside ZEN's and their ratio.
 #
 # usage: bench/run_scale.sh [-b ZENSIM]... [-r PREVIOUS] [-x COMMAND] [-n SIZES] [-p THREADS]
-#                           [-s STEPS] [-w WARMUP] [-m MODEL]
+#                           [-s STEPS] [-w WARMUP] [-m MODEL] [-R ROUTER]
 #   -b ZENSIM    simulator binary; repeat to time several builds side by side (default
 #                build-rel/zensim, else build/zensim)
 #   -r PREVIOUS  zensim of a previous build: timed like the others, and every case of the other
@@ -33,6 +34,8 @@
 #   -w WARMUP    warm-up steps before the measured ones (default 100, at least 1)
 #   -m MODEL     operational model of the initialisation file: gcfm (default) or
 #                collision_free_speed (run at the same dt, so the step costs compare)
+#   -R ROUTER    router of the crowd: local_shortest (default), global_shortest or quickest (the
+#                routers' choices are a phase of every step)
 # A Release build is the one to time:
 #   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build-rel
 set -euo pipefail
@@ -46,8 +49,9 @@ threads="1 0"
 steps=""
 warmup=100
 model=gcfm
-usage() { sed -n '2,37p' "$0" >&2; exit 2; }
-while getopts "b:r:x:n:p:s:w:m:" opt; do
+router=local_shortest
+usage() { sed -n '2,40p' "$0" >&2; exit 2; }
+while getopts "b:r:x:n:p:s:w:m:R:" opt; do
     case $opt in
         b) bins+=("$OPTARG") ;;
         r) previous=$OPTARG ;;
@@ -57,6 +61,7 @@ while getopts "b:r:x:n:p:s:w:m:" opt; do
         s) steps=$OPTARG ;;
         w) warmup=$OPTARG ;;
         m) model=$OPTARG ;;
+        R) router=$OPTARG ;;
         *) usage ;;
     esac
 done
@@ -65,6 +70,10 @@ for value in $sizes $threads ${steps:-1} $warmup; do
     [[ $value =~ ^[0-9]+$ ]] || { echo "ERROR: '$value' is not a whole number" >&2; exit 1; }
 done
 [ -n "$sizes" ] && [ -n "$threads" ] || { echo "ERROR: no sizes or no thread counts" >&2; exit 1; }
+case $router in
+    local_shortest|global_shortest|quickest) ;;
+    *) echo "ERROR: unknown router '$router' (local_shortest, global_shortest or quickest)" >&2; exit 1 ;;
+esac
 [ "$warmup" -ge 1 ] || { echo "ERROR: the warm-up needs at least 1 step" >&2; exit 1; }
 if [ -n "$steps" ] && [ "$steps" -lt 200 ]; then
     echo "ERROR: at least 200 measured steps (-s $steps)" >&2
@@ -127,6 +136,13 @@ make_scenario() {
   </transitions>
 </geometry>
 EOF
+    # Router 1, the local shortest path, is every pedestrian's by default; another one is given
+    # to all of them as router 2.
+    local group="" second=""
+    if [ "$router" != local_shortest ]; then
+        group="<groups><dist id=\"1\"><trip>-1</trip><goal>-1</goal><router>2</router><members>1-$n</members></dist></groups>"
+        second="<router id=\"2\" method=\"$router\"/>"
+    fi
     cat > "$dir/persons.xml" <<EOF
 <?xml version="1.0" encoding="UTF-8"?>
 <persons>
@@ -134,8 +150,10 @@ EOF
   <distribution>
     <dist room_caption="square" number="$n"/>
   </distribution>
+  $group
   <routers>
     <router id="1" method="local_shortest"/>
+    $second
   </routers>
 </persons>
 EOF
@@ -196,7 +214,7 @@ check() {
     fi
 }
 
-echo "model: $model"
+echo "model: $model, router: $router"
 printf "%-8s %-6s %-8s %10s %10s %10s  %-12s %s\n" N build threads "setup [s]" "step [us]" \
     "peak [MB]" hash binary
 results=$work/results.txt
@@ -267,6 +285,15 @@ awk -v sizes="$sizes" -v threads="$threads" -v previous="${previous:+1}" '
                                             ratio(step[N[i], b, T[1]], step[N[i], b, T[t]]))
                     print line
                 }
+            # The share on one thread, from the speed-up of each thread count p over -p 1.
+            if (nt > 1 && T[1] == 1)
+                for (i = 1; i <= ns; i++)
+                    for (t = 2; t <= nt; t++) {
+                        p = T[t] + 0; s1 = step[N[i], b, T[1]]; sp = step[N[i], b, T[t]]
+                        # n/a for -p 0 (a count not known here) and for a run too short to time.
+                        share = p > 1 && s1 > 0 && sp > 0 ? sprintf("%.1f %%", 100 * (p * sp / s1 - 1) / (p - 1)) : "n/a"
+                        printf "build %d, N %s: sequential share at -p %s: %s\n", b, N[i], T[t], share
+                    }
         }
         # Every other build against build 0: the previous build with -r, else the first -b.
         name = previous ? "vs previous" : "vs build 0"

@@ -143,6 +143,23 @@ public:
     void ScheduleRemoval() { _scheduledForRemoval = true; }
     bool IsScheduledForRemoval() const { return _scheduledForRemoval; }
 
+    // Where the building update last found the pedestrian inside the outline of its subroom
+    // (metres): the start of the path by which it leaves that subroom. Recorded for its current
+    // subroom; LastInside is false when none is recorded for that subroom.
+    void SetLastInside(const Point& pos)
+    {
+        _lastInside = pos;
+        _lastInsideSubRoom = GetUniqueRoomID();
+        _hasLastInside = true;
+    }
+    bool LastInside(Point& pos) const
+    {
+        if (!_hasLastInside || _lastInsideSubRoom != GetUniqueRoomID())
+            return false;
+        pos = _lastInside;
+        return true;
+    }
+
     // Membership of the subroom its ids name, kept by its population: the entry stamp grows with
     // every entry into a subroom, so those in one subroom are listed in the order they came in;
     // 0 while it stands in no subroom. The rank is its place in the population's last listing
@@ -193,6 +210,9 @@ private:
     double _stairUp = -1.0;        // m/s
     double _stairDown = -1.0;      // m/s
     double _levelV0 = -1.0;        // m/s
+    Point _lastInside;             // metres
+    int _lastInsideSubRoom = 0;    // unique subroom id it was recorded for
+    bool _hasLastInside = false;
 };
 
 #endif

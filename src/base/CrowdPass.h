@@ -5,6 +5,13 @@
 
 #ifdef _OPENMP
 #include <omp.h>
+// An OpenMP directive, left out of sources built without OpenMP (which include this header
+// through others but run no pass).
+#define ZEN_OMP(directive) _Pragma(directive)
+#define ZEN_OMP_THREAD() omp_get_thread_num()
+#else
+#define ZEN_OMP(directive)
+#define ZEN_OMP_THREAD() 0
 #endif
 
 #include "base/CrowdThreads.h"
@@ -13,9 +20,8 @@
 // A pass over the n pedestrians of a crowd on OpenMP threads: at most the given count, fewer for
 // a small crowd (CrowdThreads). Each index is handled by one thread; the indices are cut into one
 // block per thread, in thread order (a static schedule). The threads see every write made before
-// the pass, and the caller sees every write of the threads after it. Include it only in sources
-// built with OpenMP (without it the pass runs on the calling thread). The functions given must
-// not throw.
+// the pass, and the caller sees every write of the threads after it. In a source built without
+// OpenMP a pass runs on the calling thread. The functions given must not throw.
 class CrowdPass {
 public:
     CrowdPass(int threads, size_t n) : _threads(CrowdThreads(threads, n)), _n(static_cast<long>(n)) {}
@@ -27,11 +33,11 @@ public:
     void ForEach(Fn&& fn)
     {
         HandOver(&_sync);
-#pragma omp parallel num_threads(_threads)
+        ZEN_OMP("omp parallel num_threads(_threads)")
         {
             TakeOver(&_sync);
-            const int thread = ThreadNumber();
-#pragma omp for schedule(static) nowait
+            const int thread = ZEN_OMP_THREAD();
+            ZEN_OMP("omp for schedule(static) nowait")
             for (long i = 0; i < _n; ++i)
                 fn(static_cast<size_t>(i), thread);
             HandOver(&_sync);
@@ -45,17 +51,17 @@ public:
     void TwoPhases(First&& first, Second&& second)
     {
         HandOver(&_sync);
-#pragma omp parallel num_threads(_threads)
+        ZEN_OMP("omp parallel num_threads(_threads)")
         {
             TakeOver(&_sync);
-            const int thread = ThreadNumber();
-#pragma omp for schedule(static) nowait
+            const int thread = ZEN_OMP_THREAD();
+            ZEN_OMP("omp for schedule(static) nowait")
             for (long i = 0; i < _n; ++i)
                 first(static_cast<size_t>(i), thread);
             HandOver(&_barrier);
-#pragma omp barrier
+            ZEN_OMP("omp barrier")
             TakeOver(&_barrier);
-#pragma omp for schedule(static) nowait
+            ZEN_OMP("omp for schedule(static) nowait")
             for (long k = 0; k < _n; ++k)
                 second(static_cast<size_t>(k), thread);
             HandOver(&_sync);
@@ -64,15 +70,6 @@ public:
     }
 
 private:
-    static int ThreadNumber()
-    {
-#ifdef _OPENMP
-        return omp_get_thread_num();
-#else
-        return 0;
-#endif
-    }
-
     int _threads;
     long _n;
     char _sync = 0;    // the address ThreadSanitizer orders the fork and the join by

@@ -8,10 +8,6 @@
 #include <cstdlib>
 #include <limits>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
 #include "agent/Pedestrian.h"
 #include "base/FatalError.h"
 #include "base/OutputHandler.h"
@@ -27,30 +23,10 @@
 #include "geometry/NavLine.h"
 #include "geometry/Wall.h"
 #include "model/DirectionStrategy.h"
-#include "model/GCFMModel.h"
-#include "base/ThreadHandOver.h"
+#include "base/CrowdThreads.h"
 #include "model/WallCollision.h"
 
 namespace {
-// Fewest pedestrians per thread: a smaller crowd uses fewer threads (the fork and join would
-// cost more than they save). Any count gives the same results.
-const size_t kMinPedestriansPerThread = 128;
-
-int ThreadsFor(int threads, size_t n)
-{
-    const size_t useful = std::max<size_t>(1, n / kMinPedestriansPerThread);
-    return static_cast<int>(std::min(static_cast<size_t>(threads), useful));
-}
-
-int ThreadNumber()
-{
-#ifdef _OPENMP
-    return omp_get_thread_num();
-#else
-    return 0;
-#endif
-}
-
 // exp(x) is below 1e-17 of its value at 0 for x < -40: such repulsions change no sum that has
 // a unit vector in it, and are left out.
 const double kNegligibleExponent = -40.0;
@@ -58,7 +34,7 @@ const double kNegligibleExponent = -40.0;
 
 CollisionFreeSpeedModel::CollisionFreeSpeedModel(DirectionStrategy* dir,
                                                  const Parameters& parameters)
-    : _direction(dir), _parameters(parameters), _threads(1), _requestedThreads(1)
+    : _direction(dir), _parameters(parameters)
 {
 }
 
@@ -77,22 +53,14 @@ std::string CollisionFreeSpeedModel::writeParameter() const
 
 void CollisionFreeSpeedModel::SetNumberOfThreads(int threads)
 {
-    _requestedThreads = threads;
-#ifdef _OPENMP
-    _threads = threads >= 1 ? threads : GCFMModel::AllowedCpuCount();
-#else
-    _threads = 1;
-#endif
+    _step.SetThreads(threads);
 }
 
 std::string CollisionFreeSpeedModel::ThreadReport() const
 {
-    const std::string given =
-        _requestedThreads >= 1 ? StringFormat("-p %d", _requestedThreads)
-                               : std::string("-p 0: the CPUs this process may run on");
     return StringFormat("\tThreads of the model step: at most %d (%s); fewer for a crowd of less "
                         "than %d pedestrians per thread\n",
-                        _threads, given.c_str(), static_cast<int>(kMinPedestriansPerThread));
+                        _step.GetThreads(), _step.Given().c_str(), static_cast<int>(kMinPedestriansPerThread));
 }
 
 void CollisionFreeSpeedModel::InitBodies(Population& population) const
@@ -186,35 +154,18 @@ void CollisionFreeSpeedModel::Step(const Clock& clock, const Building& building,
     const std::vector<std::unique_ptr<Pedestrian>>& peds = population.GetAll();
     if (peds.empty())
         return;
-    const long n = static_cast<long>(peds.size());
-    const int threads = ThreadsFor(_threads, peds.size());
-    _threadsUsed = std::max(_threadsUsed, threads);
-    if (_neighbours.size() < static_cast<size_t>(threads))
-        _neighbours.resize(static_cast<size_t>(threads));
-    HandOver(&_snapshot);
-#pragma omp parallel num_threads(threads)
-    {
-        TakeOver(&_snapshot);
-        const size_t thread = static_cast<size_t>(ThreadNumber());
+    StepSnapshot& snapshot = _step.Snapshot();
+    _step.TwoPhases(
+        peds.size(),
         // Phase 1, in list order: what depends on one pedestrian alone (its snapshot entry and
         // its desired direction). Writes only its own entry, direction and issue.
-#pragma omp for schedule(static) nowait
-        for (long li = 0; li < n; ++li) {
-            const size_t i = static_cast<size_t>(li);
-            _snapshot.Copy(i, *peds[i], _table);
+        [&](size_t i, int) {
+            snapshot.Copy(i, *peds[i], _step.Table());
             DesiredDirectionOf(i, peds[i].get());
-        }
-        // Every entry and desired direction is known before any velocity is formed.
-        HandOver(&_desired);
-#pragma omp barrier
-        TakeOver(&_desired);
-        // Phase 2, in cell order: the velocities from the snapshot alone.
-#pragma omp for schedule(static) nowait
-        for (long k = 0; k < n; ++k)
-            VelocityOf(static_cast<size_t>(k), _neighbours[thread]);
-        HandOver(&_velocities);
-    }
-    TakeOver(&_velocities);
+        },
+        // Phase 2, in cell order, once every entry and desired direction is known: the
+        // velocities from the snapshot alone.
+        [&](size_t k, int thread) { VelocityOf(k, _step.Neighbours(thread)); });
     for (const StepIssue issue : _issues) {
         if (issue != StepIssue::None) {
             ReportIssues(population);
@@ -227,25 +178,17 @@ void CollisionFreeSpeedModel::Step(const Clock& clock, const Building& building,
 
 void CollisionFreeSpeedModel::PrepareStep(const Building& building, const Population& population)
 {
-    const std::vector<std::unique_ptr<Pedestrian>>& peds = population.GetAll();
-    if (peds.empty())
+    if (!_step.Prepare(building, population, _direction, "CollisionFreeSpeedModel"))
         return;
-    if (_direction == nullptr)
-        Fatal("ERROR: \tCollisionFreeSpeedModel: no direction strategy");
-    const LCGrid* grid = population.GetGrid();
-    if (grid == nullptr)
-        Fatal("ERROR: \tCollisionFreeSpeedModel: the neighbourhood grid is not initialised");
-    if (!_table.Matches(&building))
-        _table.Build(&building);
-    _snapshot.Sort(peds, *grid);
-    _desired.resize(peds.size());
-    _velocities.resize(peds.size());
-    _issues.assign(peds.size(), StepIssue::None);
+    const size_t n = population.GetAll().size();
+    _desired.resize(n);
+    _velocities.resize(n);
+    _issues.assign(n, StepIssue::None);
 }
 
 void CollisionFreeSpeedModel::DesiredDirectionOf(size_t i, Pedestrian* p)
 {
-    const int subroom = _snapshot.GetSubRoomOf(i);
+    const int subroom = _step.Snapshot().GetSubRoomOf(i);
     if (subroom < 0) {
         _issues[i] = StepIssue::UnknownSubRoom;
         return;
@@ -256,7 +199,7 @@ void CollisionFreeSpeedModel::DesiredDirectionOf(size_t i, Pedestrian* p)
         return;
     }
     const Point pos = p->GetPos();
-    const Point towards = _direction->GetTarget(_table.GetRoom(subroom), p) - pos;
+    const Point towards = _direction->GetTarget(_step.Table().GetRoom(subroom), p) - pos;
     const double distance = towards.Norm();
     // On the exit line (or on the target point) there is no direction towards it: the
     // pedestrian keeps its heading and is carried through by it.
@@ -271,26 +214,26 @@ void CollisionFreeSpeedModel::DesiredDirectionOf(size_t i, Pedestrian* p)
 void CollisionFreeSpeedModel::VelocityOf(size_t k, std::vector<unsigned>& neighbours)
 {
     using Body = StepSnapshot::Body;
-    const Body& own = _snapshot.GetBody(k);
-    const size_t i = _snapshot.GetOwnerIndex(k);
+    const Body& own = _step.Snapshot().GetBody(k);
+    const size_t i = _step.Snapshot().GetOwnerIndex(k);
     if (_issues[i] != StepIssue::None)
         return;
     const Point pos = own.ellipse.GetCenter();
     const double l = _parameters.diameter;
     const auto all = [](size_t, double, double) { return true; };
-    const size_t count = _snapshot.CollectNeighbours(k, all, neighbours);
+    const size_t count = _step.Snapshot().CollectNeighbours(k, all, neighbours);
 
     // The direction: the desired one plus the repulsions, in the grid's neighbour order.
     Point direction = _desired[i];
     for (size_t m = 0; m < count; ++m) {
-        const Body& other = _snapshot.GetBody(neighbours[m]);
+        const Body& other = _step.Snapshot().GetBody(neighbours[m]);
         if (other.uniqueRoomID != own.uniqueRoomID) {
             if (other.subroom < 0) {
                 _issues[i] = StepIssue::NeighbourUnknown;
                 return;
             }
             // Only bodies on one floor meet (floors may overlap in plan).
-            if (!_table.AreConnected(own.subroom, other.subroom) || !Floors::SameFloor(own.z, other.z))
+            if (!_step.Table().AreConnected(own.subroom, other.subroom) || !Floors::SameFloor(own.z, other.z))
                 continue;
         }
         const Point away = pos - other.ellipse.GetCenter();
@@ -309,9 +252,9 @@ void CollisionFreeSpeedModel::VelocityOf(size_t k, std::vector<unsigned>& neighb
     // The spacing: the nearest centre ahead whose body lies across the line of motion.
     double spacing = std::numeric_limits<double>::infinity();
     for (size_t m = 0; m < count; ++m) {
-        const Body& other = _snapshot.GetBody(neighbours[m]);
+        const Body& other = _step.Snapshot().GetBody(neighbours[m]);
         if (other.uniqueRoomID != own.uniqueRoomID &&
-            (!_table.AreConnected(own.subroom, other.subroom) || !Floors::SameFloor(own.z, other.z)))
+            (!_step.Table().AreConnected(own.subroom, other.subroom) || !Floors::SameFloor(own.z, other.z)))
             continue;
         const Point d = other.ellipse.GetCenter() - pos;
         const double ahead = d.ScalarP(e);
@@ -327,9 +270,9 @@ double CollisionFreeSpeedModel::WallsFreeTravel(const Point& pos, const Point& e
 {
     const double radius = _parameters.diameter / 2.0;
     double travel = std::numeric_limits<double>::infinity();
-    for (const Wall* wall = _table.WallsBegin(subroom); wall != _table.WallsEnd(subroom); ++wall)
+    for (const Wall* wall = _step.Table().WallsBegin(subroom); wall != _step.Table().WallsEnd(subroom); ++wall)
         travel = std::min(travel, FreeTravel(pos, e, wall->GetPoint1(), wall->GetPoint2(), radius));
-    for (const Transition* transition : _table.GetSubRoom(subroom)->GetAllTransitions()) {
+    for (const Transition* transition : _step.Table().GetSubRoom(subroom)->GetAllTransitions()) {
         if (!transition->IsOpen())
             travel = std::min(travel, FreeTravel(pos, e, transition->GetPoint1(),
                                                  transition->GetPoint2(), radius));
@@ -341,10 +284,10 @@ Point CollisionFreeSpeedModel::WallsRepulsion(const Point& pos, int subroom,
                                               const NavLine* exitLine) const
 {
     Point sum(0.0, 0.0);
-    for (const Wall* wall = _table.WallsBegin(subroom); wall != _table.WallsEnd(subroom); ++wall)
+    for (const Wall* wall = _step.Table().WallsBegin(subroom); wall != _step.Table().WallsEnd(subroom); ++wall)
         sum = sum + WallRepulsion(pos, wall->GetPoint1(), wall->GetPoint2());
     // Closed doors and open ones other than the own exit repel like walls.
-    for (const Transition* transition : _table.GetSubRoom(subroom)->GetAllTransitions()) {
+    for (const Transition* transition : _step.Table().GetSubRoom(subroom)->GetAllTransitions()) {
         const bool isOwnExit =
             exitLine != nullptr && transition->GetUniqueID() == exitLine->GetUniqueID();
         if (transition->IsOpen() && isOwnExit)
@@ -376,32 +319,25 @@ void CollisionFreeSpeedModel::ReportIssues(const Population& population) const
 void CollisionFreeSpeedModel::Move(double dt, const Population& population)
 {
     const std::vector<std::unique_ptr<Pedestrian>>& peds = population.GetAll();
-    const long n = static_cast<long>(peds.size());
-    HandOver(&_velocities);
-#pragma omp parallel num_threads(ThreadsFor(_threads, peds.size()))
-    {
-        TakeOver(&_velocities);
-#pragma omp for schedule(static) nowait
-        for (long li = 0; li < n; ++li) {
-            const size_t i = static_cast<size_t>(li);
-            Pedestrian* p = peds[i].get();
-            Point v = _velocities[i];
-            // Before its pre-movement time has passed a pedestrian stands (a body for the others).
-            if (p->IsWaiting()) {
-                p->SetV(Point(0.0, 0.0));
-                continue;
-            }
-            const SubRoom& subroom = *_table.GetSubRoom(_snapshot.GetSubRoomOf(i));
-            const Point pos = WallCollision::Stop(subroom, p->GetPos(), p->GetPos() + v * dt, v);
-            if (v.Norm() < 0.1)
-                p->UpdateTimeInJam();
-            else
-                p->ResetTimeInJam();
-            p->SetPos(pos);
-            p->SetV(v);
-            p->SetPhiPed();
+    // One wall scratch per thread.
+    std::vector<WallCollision::Scratch> scratch(static_cast<size_t>(_step.GetThreads()));
+    _step.ForEach(peds.size(), [&](size_t i, int thread) {
+        Pedestrian* p = peds[i].get();
+        Point v = _velocities[i];
+        // Before its pre-movement time has passed a pedestrian stands (a body for the others).
+        if (p->IsWaiting()) {
+            p->SetV(Point(0.0, 0.0));
+            return;
         }
-        HandOver(&_snapshot);
-    }
-    TakeOver(&_snapshot);
+        const SubRoom& subroom = *_step.Table().GetSubRoom(_step.Snapshot().GetSubRoomOf(i));
+        const Point pos =
+            WallCollision::Stop(subroom, p->GetPos(), p->GetPos() + v * dt, v, scratch[static_cast<size_t>(thread)]);
+        if (v.Norm() < 0.1)
+            p->UpdateTimeInJam();
+        else
+            p->ResetTimeInJam();
+        p->SetPos(pos);
+        p->SetV(v);
+        p->SetPhiPed();
+    });
 }

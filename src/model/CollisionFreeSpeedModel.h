@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "building/SubRoomTable.h"
 #include "geometry/Point.h"
+#include "model/CrowdStep.h"
 #include "model/OperationalModel.h"
 #include "model/StepSnapshot.h"
 
@@ -63,9 +63,9 @@ public:
     // count gives the same results: every pedestrian's sums are made by one thread in a fixed
     // order.
     void SetNumberOfThreads(int threads);
-    int GetNumberOfThreads() const { return _threads; }
+    int GetNumberOfThreads() const { return _step.GetThreads(); }
     // The most threads a step of this model ran on so far (at least 1).
-    int GetThreadsUsed() const override { return _threadsUsed > 1 ? _threadsUsed : 1; }
+    int GetThreadsUsed() const override { return _step.GetThreadsUsed(); }
     // One line for the log: the thread count and where it came from.
     std::string ThreadReport() const;
 
@@ -108,17 +108,12 @@ private:
 
     DirectionStrategy* _direction; // not owned
     Parameters _parameters;
-    int _threads;                  // threads of the step, >= 1
-    int _requestedThreads;         // the count as given (-p), 0 or less for one per allowed CPU
-    int _threadsUsed = 0;  // most threads a step ran on
 
     // Work space of the step, kept between steps (no state of the model, only its scratch).
-    SubRoomTable _table;
-    StepSnapshot _snapshot;
+    CrowdStep _step; // threads, subroom table, snapshot, phases
     std::vector<Point> _desired;    // e0 by index in the population
     std::vector<Point> _velocities; // new velocities by index in the population
     std::vector<StepIssue> _issues; // by index in the population
-    std::vector<std::vector<unsigned>> _neighbours; // per thread: scratch of the scan
 };
 
 #endif

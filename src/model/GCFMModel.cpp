@@ -8,9 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <sched.h>
-#include <unistd.h>
-
 #ifdef _OPENMP
 #include <omp.h>
 #endif
@@ -32,7 +29,7 @@
 #include "geometry/Wall.h"
 #include "model/Mathematics.h"
 #include "base/CrowdThreads.h"
-#include "base/ThreadHandOver.h"
+#include "model/CrowdStep.h"
 #include "model/WallCollision.h"
 #include "agent/Pedestrian.h"
 #include "model/DirectionStrategy.h"
@@ -50,8 +47,6 @@ GCFMModel::GCFMModel(RunContext& context, DirectionStrategy* dir, double nuPed, 
       _maxFWall(maxFWall),
       _distEffMaxPed(distEffMaxPed),
       _distEffMaxWall(distEffMaxWall),
-      _threads(1),
-      _requestedThreads(1),
       _pairKernel(nuPed, intpWidthPed, distEffMaxPed, maxFPed)
 {
 }
@@ -88,114 +83,29 @@ void GCFMModel::Step(const Clock& clock, const Building& building, Population& p
     Integrate(tNext - t, population);
 }
 
-namespace {
-int ThreadsFor(int threads, size_t n) { return CrowdThreads(threads, n); }
-
-int ThreadNumber()
-{
-#ifdef _OPENMP
-    return omp_get_thread_num();
-#else
-    return 0;
-#endif
-}
-}
-
 void GCFMModel::SetNumberOfThreads(int threads)
 {
-    _requestedThreads = threads;
-#ifdef _OPENMP
-    // 0 or less: one thread per CPU this process may run on (its affinity mask, as taskset or a
-    // container's cpuset leave it). The load of other processes is not subtracted: it changes
-    // during a run, and a count taken from it at the start made a loaded machine run one thread.
-    _threads = threads >= 1 ? threads : AllowedCpuCount();
-#else
-    _threads = 1;
-#endif
-}
-
-int GCFMModel::AllowedCpuCount()
-{
-#ifdef _OPENMP
-    // With binding asked for, the OpenMP runtime has already pinned this thread to the first
-    // place, so its mask names one CPU: the places, made from the mask at start, hold them all.
-    if (omp_get_proc_bind() != omp_proc_bind_false && omp_get_num_places() > 0) {
-        std::vector<int> ids;
-        for (int place = 0; place < omp_get_num_places(); ++place) {
-            std::vector<int> procs(static_cast<size_t>(std::max(0, omp_get_place_num_procs(place))));
-            omp_get_place_proc_ids(place, procs.data());
-            ids.insert(ids.end(), procs.begin(), procs.end());
-        }
-        std::sort(ids.begin(), ids.end());
-        const long distinct = std::unique(ids.begin(), ids.end()) - ids.begin();
-        if (distinct > 0)
-            return static_cast<int>(distinct);
-    }
-#endif
-    // The mask is sized for the CPUs the kernel may report, not a fixed 1024.
-    const long configured = sysconf(_SC_NPROCESSORS_CONF);
-    const int cpus = static_cast<int>(std::max(1024L, configured > 0 ? configured : 1L));
-    cpu_set_t* mask = CPU_ALLOC(cpus);
-    if (mask == nullptr)
-        return 1;
-    const size_t size = CPU_ALLOC_SIZE(cpus);
-    CPU_ZERO_S(size, mask);
-    int count = 0;
-    if (sched_getaffinity(0, size, mask) == 0)
-        count = CPU_COUNT_S(size, mask);
-    CPU_FREE(mask);
-    return std::max(1, count);
+    _step.SetThreads(threads);
 }
 
 std::string GCFMModel::ThreadReport() const
 {
-    const std::string given =
-        _requestedThreads >= 1 ? StringFormat("-p %d", _requestedThreads)
-                               : std::string("-p 0: the CPUs this process may run on");
-    std::string binding = "not pinned";
-#ifdef _OPENMP
-    // The OpenMP runtime pins only when OMP_PROC_BIND or OMP_PLACES ask for it.
-    switch (omp_get_proc_bind()) {
-    case omp_proc_bind_false:
-        break;
-    case omp_proc_bind_close:
-        binding = "pinned (close)";
-        break;
-    case omp_proc_bind_spread:
-        binding = "pinned (spread)";
-        break;
-    default:
-        binding = "pinned";
-        break;
-    }
-#endif
     return StringFormat("	Threads of the force step: at most %d (%s), %s; fewer for a crowd of "
                         "less than %d pedestrians per thread\n",
-                        _threads, given.c_str(), binding.c_str(),
+                        _step.GetThreads(), _step.Given().c_str(), CrowdStep::Binding().c_str(),
                         static_cast<int>(kMinPedestriansPerThread));
 }
 
 void GCFMModel::PrepareStep(const Building& building, const Population& population)
 {
-    const std::vector<std::unique_ptr<Pedestrian>>& peds = population.GetAll();
-    if (_direction == nullptr && !peds.empty()) {
-        Fatal("ERROR: \tGCFMModel: no direction strategy");
-    }
-    const LCGrid* grid = population.GetGrid();
-    if (grid == nullptr) {
-        if (peds.empty())
-            return;
-        Fatal("ERROR: \tGCFMModel: the neighbourhood grid is not initialised");
-    }
-    if (!_table.Matches(&building))
-        _table.Build(&building);
-    // The entries are filled by the first loop of ComputeAccelerations.
-    _snapshot.Sort(peds, *grid);
-    _accelerations.resize(peds.size());
-    _drive.resize(peds.size());
-    _issues.assign(peds.size(), StepIssue::None);
-    _events.resize(static_cast<size_t>(_threads));
-    _neighbours.resize(static_cast<size_t>(_threads));
+    if (!_step.Prepare(building, population, _direction, "GCFMModel"))
+        return;
+    const size_t n = population.GetAll().size();
+    // The entries are filled by the first phase of ComputeAccelerations.
+    _accelerations.resize(n);
+    _drive.resize(n);
+    _issues.assign(n, StepIssue::None);
+    _events.resize(static_cast<size_t>(_step.GetThreads()));
     for (std::vector<PairEvent>& list : _events)
         list.clear();
 }
@@ -205,36 +115,22 @@ void GCFMModel::ComputeAccelerations(const Building& building, const Population&
     const std::vector<std::unique_ptr<Pedestrian>>& peds = population.GetAll();
     if (peds.empty())
         return;
-    const long n = static_cast<long>(_snapshot.Size());
-    const int threads = ThreadsFor(_threads, peds.size());
-    _threadsUsed = std::max(_threadsUsed, threads);
-    HandOver(&_snapshot);
-#pragma omp parallel num_threads(threads)
-    {
-        TakeOver(&_snapshot);
-        const size_t thread = static_cast<size_t>(ThreadNumber());
+    StepSnapshot& snapshot = _step.Snapshot();
+    _step.TwoPhases(
+        peds.size(),
         // What depends on a pedestrian alone, in list order: each pedestrian is read where it
         // lies in memory, once. Writes only its snapshot entry, its own pedestrian (the smooth
         // turn of GetV0), drive and issue.
-#pragma omp for schedule(static) nowait
-        for (long li = 0; li < n; ++li) {
-            const size_t i = static_cast<size_t>(li);
-            _snapshot.Copy(i, *peds[i], _table);
+        [&](size_t i, int) {
+            snapshot.Copy(i, *peds[i], _step.Table());
             DriveOf(i, peds[i].get());
-        }
-        // Every entry and driving force is known before any acceleration is formed.
-        HandOver(&_drive);
-#pragma omp barrier
-        TakeOver(&_drive);
-        // The forces, in cell order: neighbouring pedestrians are computed close together and
-        // only the snapshot is read. Writes only its own acceleration, issue and the thread's
-        // lists.
-#pragma omp for schedule(static) nowait
-        for (long k = 0; k < n; ++k)
-            AccelerationOf(static_cast<size_t>(k), _events[thread], _neighbours[thread]);
-        HandOver(&_accelerations);
-    }
-    TakeOver(&_accelerations);
+        },
+        // Once every entry and driving force is known, the forces, in cell order: neighbouring
+        // pedestrians are computed close together and only the snapshot is read. Writes only
+        // its own acceleration, issue and the thread's lists.
+        [&](size_t k, int thread) {
+            AccelerationOf(k, _events[static_cast<size_t>(thread)], _step.Neighbours(thread));
+        });
     bool anyIssue = false;
     for (const std::vector<PairEvent>& list : _events)
         anyIssue = anyIssue || !list.empty();
@@ -246,16 +142,16 @@ void GCFMModel::ComputeAccelerations(const Building& building, const Population&
 
 void GCFMModel::DriveOf(size_t i, Pedestrian* p)
 {
-    const int subroom = _snapshot.GetSubRoomOf(i);
+    const int subroom = _step.Snapshot().GetSubRoomOf(i);
     if (subroom < 0)
         return;  // reported by AccelerationOf
-    const size_t k = _snapshot.GetEntryOf(i);
+    const size_t k = _step.Snapshot().GetEntryOf(i);
     const NavLine* exitLine = p->GetExitLine();
     if (exitLine == nullptr) {
         _issues[k] = StepIssue::NoExitLine;
         return;
     }
-    const Point target = _direction->GetTarget(_table.GetRoom(subroom), p);
+    const Point target = _direction->GetTarget(_step.Table().GetRoom(subroom), p);
     const Point e0 = exitLine->DistTo(p->GetPos()) > 0.005 ? p->GetV0(target) : p->GetV0();
     const double mass = p->GetMass();
     _drive[k] = (e0 * p->GetV0Norm() - p->GetV()) * mass / p->GetTau();
@@ -264,8 +160,8 @@ void GCFMModel::DriveOf(size_t i, Pedestrian* p)
 void GCFMModel::AccelerationOf(size_t k, std::vector<PairEvent>& events,
                                std::vector<unsigned>& neighbours)
 {
-    const Body& body = _snapshot.GetBody(k);
-    const size_t i = _snapshot.GetOwnerIndex(k);
+    const Body& body = _step.Snapshot().GetBody(k);
+    const size_t i = _step.Snapshot().GetOwnerIndex(k);
     // The issues of the sequential step come in this order for one pedestrian: an unknown
     // subroom before its forces, a missing exit line (noted by DriveOf) after them.
     if (body.subroom < 0) {
@@ -278,9 +174,9 @@ void GCFMModel::AccelerationOf(size_t k, std::vector<PairEvent>& events,
         _issues[k] = StepIssue::PairEvent;
         return;
     }
-    const Point repWall = ForceRepRoom(body.ellipse, body.shape, _table.WallsBegin(body.subroom),
-                                       _table.WallsEnd(body.subroom),
-                                       _table.GetSubRoom(body.subroom)->GetAllTransitions(),
+    const Point repWall = ForceRepRoom(body.ellipse, body.shape, _step.Table().WallsBegin(body.subroom),
+                                       _step.Table().WallsEnd(body.subroom),
+                                       _step.Table().GetSubRoom(body.subroom)->GetAllTransitions(),
                                        body.exitLine);
     if (_issues[k] == StepIssue::NoExitLine)
         return;
@@ -291,16 +187,16 @@ void GCFMModel::AccelerationOf(size_t k, std::vector<PairEvent>& events,
 
 Point GCFMModel::ContactOf(size_t k, std::vector<unsigned>& neighbours) const
 {
-    const Body& own = _snapshot.GetBody(k);
+    const Body& own = _step.Snapshot().GetBody(k);
     const JEllipse& E = own.ellipse;
     const double stiffness = _options.contactStiffness;
     Point contact(0.0, 0.0);
     const auto all = [](size_t, double, double) { return true; };
-    const size_t count = _snapshot.CollectNeighbours(k, all, neighbours);
+    const size_t count = _step.Snapshot().CollectNeighbours(k, all, neighbours);
     for (size_t n = 0; n < count; ++n) {
-        const Body& other = _snapshot.GetBody(neighbours[n]);
+        const Body& other = _step.Snapshot().GetBody(neighbours[n]);
         if (other.uniqueRoomID != own.uniqueRoomID
-            && (other.subroom < 0 || !_table.AreConnected(own.subroom, other.subroom)))
+            && (other.subroom < 0 || !_step.Table().AreConnected(own.subroom, other.subroom)))
             continue;
         const double deff = E.EffectiveDistanceToEllipse(own.shape, other.ellipse, other.shape, nullptr);
         if (!(deff < 0.0))
@@ -330,9 +226,9 @@ Point GCFMModel::ContactOf(size_t k, std::vector<unsigned>& neighbours) const
         const double closing = std::max(0.0, -E.GetV().ScalarP(n));
         contact = contact + n * (stiffness * (r - d) + closing / _dt);
     };
-    for (const Wall* wall = _table.WallsBegin(own.subroom); wall != _table.WallsEnd(own.subroom); ++wall)
+    for (const Wall* wall = _step.Table().WallsBegin(own.subroom); wall != _step.Table().WallsEnd(own.subroom); ++wall)
         push(*wall);
-    for (const Transition* transition : _table.GetSubRoom(own.subroom)->GetAllTransitions()) {
+    for (const Transition* transition : _step.Table().GetSubRoom(own.subroom)->GetAllTransitions()) {
         if (!transition->IsOpen())
             push(*transition);
     }
@@ -358,7 +254,7 @@ void GCFMModel::ReportIssues(const Building& building, const Population& populat
     size_t next = 0;
     for (size_t i = 0; i < peds.size(); ++i) {
         const Pedestrian* p = peds[i].get();
-        const StepIssue issue = _issues[_snapshot.GetEntryOf(i)];
+        const StepIssue issue = _issues[_step.Snapshot().GetEntryOf(i)];
         if (issue == StepIssue::UnknownSubRoom) {
             // The lookup ends the run.
             building.GetRoom(p->GetRoomID())->GetSubRoom(p->GetSubRoomID());
@@ -366,7 +262,7 @@ void GCFMModel::ReportIssues(const Building& building, const Population& populat
         }
         for (; next < events.size() && events[next].ped == i; ++next) {
             const PairEvent& event = events[next];
-            const Body& other = _snapshot.GetBody(static_cast<size_t>(event.otherEntry));
+            const Body& other = _step.Snapshot().GetBody(static_cast<size_t>(event.otherEntry));
             switch (event.kind) {
             case PairEventKind::NotANumber:
                 _context.Log().Write("\nNAN return ----> p1=%d p2=%d Frepx=%f, Frepy=%f\n", p->GetID(),
@@ -392,24 +288,17 @@ void GCFMModel::ReportIssues(const Building& building, const Population& populat
 void GCFMModel::Integrate(double dt, const Population& population)
 {
     const std::vector<std::unique_ptr<Pedestrian>>& peds = population.GetAll();
-    const long n = static_cast<long>(peds.size());
-    HandOver(&_accelerations);
-#pragma omp parallel num_threads(ThreadsFor(_threads, peds.size()))
-    {
-        TakeOver(&_accelerations);
-#pragma omp for schedule(static) nowait
-        for (long li = 0; li < n; ++li) {
-            const size_t i = static_cast<size_t>(li);
-            IntegrateOne(peds[i].get(), *_table.GetSubRoom(_snapshot.GetSubRoomOf(i)), _accelerations[_snapshot.GetEntryOf(i)],
-                         dt);
-        }
-        HandOver(&_snapshot);
-    }
-    TakeOver(&_snapshot);
+    // One wall scratch per thread.
+    std::vector<WallCollision::Scratch> scratch(static_cast<size_t>(_step.GetThreads()));
+    _step.ForEach(peds.size(), [&](size_t i, int thread) {
+        const StepSnapshot& snapshot = _step.Snapshot();
+        IntegrateOne(peds[i].get(), *_step.Table().GetSubRoom(snapshot.GetSubRoomOf(i)),
+                     _accelerations[snapshot.GetEntryOf(i)], dt, scratch[static_cast<size_t>(thread)]);
+    });
 }
 
 void GCFMModel::IntegrateOne(Pedestrian* p, const SubRoom& subroom, const Point& acceleration,
-                             double dt)
+                             double dt, WallCollision::Scratch& scratch)
 {
     // Before its pre-movement time has passed a pedestrian stands where it is (a body for the
     // others all the same).
@@ -419,7 +308,7 @@ void GCFMModel::IntegrateOne(Pedestrian* p, const SubRoom& subroom, const Point&
     }
     // Semi-implicit Euler: the new velocity moves the position.
     Point v = p->GetV() + acceleration * dt;
-    const Point pos = StopAtWalls(p, subroom, p->GetPos() + v * dt, v);
+    const Point pos = StopAtWalls(p, subroom, p->GetPos() + v * dt, v, scratch);
     if (v.Norm() < 0.1)
         p->UpdateTimeInJam();
     else
@@ -429,9 +318,10 @@ void GCFMModel::IntegrateOne(Pedestrian* p, const SubRoom& subroom, const Point&
     p->SetPhiPed();
 }
 
-Point GCFMModel::StopAtWalls(const Pedestrian* p, const SubRoom& subroom, const Point& to, Point& v)
+Point GCFMModel::StopAtWalls(const Pedestrian* p, const SubRoom& subroom, const Point& to, Point& v,
+                             WallCollision::Scratch& scratch)
 {
-    return WallCollision::Stop(subroom, p->GetPos(), to, v);
+    return WallCollision::Stop(subroom, p->GetPos(), to, v, scratch);
 }
 
 namespace {
@@ -450,22 +340,10 @@ bool TooFast(const Pedestrian& p)
 void GCFMModel::RemoveTooFast(double t, const Population& population)
 {
     const std::vector<std::unique_ptr<Pedestrian>>& peds = population.GetAll();
-    const long n = static_cast<long>(peds.size());
     // The test reads only the pedestrian: on threads, into one flag each; the reports and
     // removals follow in list order.
     _tooFast.assign(peds.size(), 0);
-    HandOver(&_tooFast);
-#pragma omp parallel num_threads(ThreadsFor(_threads, peds.size()))
-    {
-        TakeOver(&_tooFast);
-#pragma omp for schedule(static) nowait
-        for (long li = 0; li < n; ++li) {
-            const size_t i = static_cast<size_t>(li);
-            _tooFast[i] = TooFast(*peds[i]) ? 1 : 0;
-        }
-        HandOver(&_tooFast);
-    }
-    TakeOver(&_tooFast);
+    _step.ForEach(peds.size(), [&](size_t i, int) { _tooFast[i] = TooFast(*peds[i]) ? 1 : 0; });
     for (size_t i = 0; i < peds.size(); ++i) {
         if (_tooFast[i] == 0)
             continue;
@@ -482,7 +360,7 @@ void GCFMModel::RemoveTooFast(double t, const Population& population)
 Point GCFMModel::ForceRepPeds(size_t k, std::vector<PairEvent>& events, size_t ped,
                               bool& stop, std::vector<unsigned>& neighbours) const
 {
-    const Body& own = _snapshot.GetBody(k);
+    const Body& own = _step.Snapshot().GetBody(k);
     const Point& v = own.ellipse.GetV();
     const double vx = v.GetX();
     const double vy = v.GetY();
@@ -493,8 +371,8 @@ Point GCFMModel::ForceRepPeds(size_t k, std::vector<PairEvent>& events, size_t p
     const bool moving = !(std::sqrt(v.NormSquare()) < 0.001);
     if (!moving)
         return Point(0.0, 0.0);
-    const bool centred = _snapshot.AllCentred();
-    const size_t count = _snapshot.CollectApproached(k, vx, vy, centred, neighbours);
+    const bool centred = _step.Snapshot().AllCentred();
+    const size_t count = _step.Snapshot().CollectApproached(k, vx, vy, centred, neighbours);
     if (centred && _pairLanes)
         return ForceRepPedsFour(k, count, events, ped, stop, neighbours);
 
@@ -503,7 +381,7 @@ Point GCFMModel::ForceRepPeds(size_t k, std::vector<PairEvent>& events, size_t p
     // sum changes no bit.
     for (size_t n = 0; n < count; ++n) {
         const size_t j = neighbours[n];
-        const Body& other = _snapshot.GetBody(j);
+        const Body& other = _step.Snapshot().GetBody(j);
         if (other.uniqueRoomID != own.uniqueRoomID) {
             if (other.subroom < 0) {
                 events.push_back({ped, static_cast<int>(j), Point(), PairEventKind::UnknownSubRoom});
@@ -512,7 +390,7 @@ Point GCFMModel::ForceRepPeds(size_t k, std::vector<PairEvent>& events, size_t p
             }
             // Connected subrooms may hold floors that overlap in plan (a stair and the hall
             // above its foot): only bodies on one floor touch.
-            if (!_table.AreConnected(own.subroom, other.subroom) || !Floors::SameFloor(own.z, other.z))
+            if (!_step.Table().AreConnected(own.subroom, other.subroom) || !Floors::SameFloor(own.z, other.z))
                 continue;
         }
         PairOutcome outcome = PairOutcome::Force;
@@ -530,7 +408,7 @@ Point GCFMModel::ForceRepPeds(size_t k, std::vector<PairEvent>& events, size_t p
 Point GCFMModel::ForceRepPedsFour(size_t k, size_t count, std::vector<PairEvent>& events,
                                   size_t ped, bool& stop, std::vector<unsigned>& neighbours) const
 {
-    const Body& own = _snapshot.GetBody(k);
+    const Body& own = _step.Snapshot().GetBody(k);
     // The pairs the one-pair loop would compute, in its order, kept in place: a neighbour in
     // another subroom counts when that subroom is directly connected and on the same floor, and
     // one in no known subroom ends the pairs (and the run) after the pairs before it.
@@ -538,14 +416,14 @@ Point GCFMModel::ForceRepPedsFour(size_t k, size_t count, std::vector<PairEvent>
     long unknown = -1;
     for (size_t n = 0; n < count; ++n) {
         const unsigned j = neighbours[n];
-        const StepSnapshot::Hot& other = _snapshot.GetHot(j);
+        const StepSnapshot::Hot& other = _step.Snapshot().GetHot(j);
         if (other.uniqueRoomID != own.uniqueRoomID) {
             if (other.subroom < 0) {
                 unknown = static_cast<long>(j);
                 break;
             }
             // Only bodies on one floor touch (see the one-pair loop).
-            if (!_table.AreConnected(own.subroom, other.subroom) || !Floors::SameFloor(own.z, other.z))
+            if (!_step.Table().AreConnected(own.subroom, other.subroom) || !Floors::SameFloor(own.z, other.z))
                 continue;
         }
         neighbours[kept++] = j;
@@ -556,7 +434,7 @@ Point GCFMModel::ForceRepPedsFour(size_t k, size_t count, std::vector<PairEvent>
         // The lanes past the last pair repeat it; their results are dropped.
         const StepSnapshot::Hot* lanes[4];
         for (size_t l = 0; l < 4; ++l)
-            lanes[l] = &_snapshot.GetHot(neighbours[std::min(n + l, kept - 1)]);
+            lanes[l] = &_step.Snapshot().GetHot(neighbours[std::min(n + l, kept - 1)]);
         double fx[4];
         double fy[4];
         bool notANumber[4];

@@ -10,7 +10,9 @@
 #include "building/SubRoomTable.h"
 #include "geometry/Wall.h"
 #include "model/PairKernel.h"
+#include "model/CrowdStep.h"
 #include "model/StepSnapshot.h"
+#include "model/WallCollision.h"
 #include "model/OperationalModel.h"
 
 class RunContext;
@@ -109,13 +111,11 @@ public:
     // Any count gives the same results: every pedestrian's sums are computed by one thread in a
     // fixed order.
     void SetNumberOfThreads(int threads);
-    int GetNumberOfThreads() const { return _threads; }
+    int GetNumberOfThreads() const { return _step.GetThreads(); }
     // The most threads a step of this model ran on so far (at least 1).
-    int GetThreadsUsed() const override { return std::max(1, _threadsUsed); }
+    int GetThreadsUsed() const override { return _step.GetThreadsUsed(); }
     // One line for the log: the thread count, where it came from and whether threads are pinned.
     std::string ThreadReport() const;
-    // CPUs in this process's affinity mask (at least 1).
-    static int AllowedCpuCount();
     // Pair forces four at a time (true, the default) or one pair at a time (false); both give
     // the same bits.
     void SetPairLanes(bool lanes) { _pairLanes = lanes; }
@@ -178,12 +178,13 @@ private:
     void Integrate(double dt, const Population& population);
     // The integration of one pedestrian standing in subroom.
     static void IntegrateOne(Pedestrian* p, const SubRoom& subroom, const Point& acceleration,
-                             double dt);
+                             double dt, WallCollision::Scratch& scratch);
     // The end of p's move to `to` (metres) kept on the walkable side of its subroom's walls,
     // obstacle walls and closed transitions (WallCollision); v (m/s) loses its component into a
-    // barrier that stopped the move. Reads only p and the geometry.
+    // barrier that stopped the move. Reads only p and the geometry; scratch: the calling
+    // thread's lists.
     static Point StopAtWalls(const Pedestrian* p, const SubRoom& subroom, const Point& to,
-                             Point& v);
+                             Point& v, WallCollision::Scratch& scratch);
     // Before the step: every pedestrian faster than its desired speed + 0.5 m/s is reported and
     // scheduled for removal (not evacuated); the run goes on. Before both phases: the tests on
     // threads, the reports and removals in list order.
@@ -191,7 +192,7 @@ private:
     // The contact acceleration (m/s^2) of entry k from the bodies it overlaps and from the
     // barriers (walls, obstacle walls, closed transitions) of its subroom it reaches beyond.
     Point ContactOf(size_t k, std::vector<unsigned>& neighbours) const;
-    // Makes the subroom table fit the building; rebuilds the snapshot.
+    // Makes the subroom table fit the building, rebuilds the snapshot and sizes the buffers.
     void PrepareStep(const Building& building, const Population& population);
 
     RunContext& _context;           // not owned
@@ -204,27 +205,22 @@ private:
     double _maxFWall;
     double _distEffMaxPed;   // metres
     double _distEffMaxWall;  // metres
-    int _threads;            // threads of the step, >= 1
     Options _options;        // all off: the written model
     double _dt = 0.0; // seconds: the length of the current step (for the contact)
     // The largest velocity change (m/s) the contact gives in one step.
     static constexpr double kMaxContactKick = 0.3;
-    int _requestedThreads;   // the count as given (-p), 0 or less for one per allowed CPU
-    int _threadsUsed = 0; // most threads a step ran on
     PairKernel _pairKernel;  // the pair force four at a time
     bool _pairLanes = true;  // use it (else the one-pair kernel)
 
     // Work space of the step, kept between steps so that a step allocates nothing once it has
     // seen its largest crowd; so a model runs one step at a time.
-    SubRoomTable _table;                   // the geometry, computed once per building
-    StepSnapshot _snapshot;                // the pedestrians at the start of the step
+    CrowdStep _step;                       // threads, subroom table, snapshot, phases
     // By snapshot entry (cell order), as the force loop reads and writes them.
     std::vector<Point> _drive;             // driving forces (N)
     std::vector<Point> _accelerations;     // m/s^2
     std::vector<StepIssue> _issues;
     std::vector<unsigned char> _tooFast;   // by index in the population: 1 when too fast
     std::vector<std::vector<PairEvent>> _events; // per thread
-    std::vector<std::vector<unsigned>> _neighbours; // per thread: scratch of the scan
 };
 
 #endif

@@ -144,14 +144,14 @@ void WallCollision::Barriers(const SubRoom& subroom, std::vector<Segment>& out)
             out.push_back({transition->GetPoint1(), transition->GetPoint2()});
 }
 
-Point WallCollision::Stop(const SubRoom& subroom, const Point& from, const Point& to, Point& velocity)
+Point WallCollision::Stop(const SubRoom& subroom, const Point& from, const Point& to, Point& velocity,
+                         Scratch& scratch)
 {
-    // One scratch list per thread, reused: this runs for every pedestrian in every step.
-    thread_local std::vector<Segment> barriers;
+    std::vector<Segment>& barriers = scratch.barriers;
     barriers.clear();
     Barriers(subroom, barriers);
     // A move through a door's end ends in the subroom behind it: that subroom's walls stop it too.
-    thread_local std::vector<Segment> doors;
+    std::vector<Segment>& doors = scratch.doors;
     doors.clear();
     auto addBehind = [&](const Crossing* door) {
         if (!door->IsOpen())

@@ -24,6 +24,12 @@ public:
     struct Segment {
         Point a, b;
     };
+    // The lists a subroom's move is checked against, kept by the caller (one per thread) and
+    // reused from move to move: this runs for every pedestrian in every step.
+    struct Scratch {
+        std::vector<Segment> barriers;
+        std::vector<Segment> doors;
+    };
 
     // The end point of the move from `from` to `to` (metres) among the barriers, on from's side
     // of every barrier it would cross; velocity (m/s) loses its component into each barrier hit.
@@ -39,8 +45,9 @@ public:
     // The same with the barriers of a subroom: its walls, its obstacles' walls and its closed
     // transitions, and those of every subroom behind one of its open doors (a move through a
     // door's end must not end beyond the wall line on the other side). Crossings and open
-    // transitions are passable.
-    static Point Stop(const SubRoom& subroom, const Point& from, const Point& to, Point& velocity);
+    // transitions are passable. scratch: emptied and filled here.
+    static Point Stop(const SubRoom& subroom, const Point& from, const Point& to, Point& velocity,
+                      Scratch& scratch);
     // Appends the barriers of the subroom to out.
     static void Barriers(const SubRoom& subroom, std::vector<Segment>& out);
 

@@ -251,6 +251,8 @@ void Population::CrossFrom(const Building& building, int room, int subroom, Pede
         ped->SetSubRoomID(other->GetSubRoomID());
         Room* otherRoom = building.GetRoom(other->GetRoomID());
         ped->SetRoomID(other->GetRoomID(), otherRoom->GetCaption());
+        // Its path in the new subroom starts where it came through the door.
+        ped->SetLastInside(ped->GetPos());
         Enter(*ped);
         // Examined again when its new subroom is scanned later in this pass.
         const long slot = _members.SlotOf(*ped);
@@ -279,8 +281,9 @@ void Population::CrossDoors(const Building& building)
     std::vector<Pedestrian*> lost;
     ListMembers(building);
 
-    // The subroom test of every listed pedestrian reads only the pedestrian and the geometry, so
-    // it runs on threads first, and the moves, removals and log lines follow in the scan's order.
+    // The subroom test of every listed pedestrian reads only the pedestrian and the geometry (and
+    // records where the pedestrian stands inside its subroom, on the pedestrian itself), so it
+    // runs on threads first, and the moves, removals and log lines follow in the scan's order.
     // A pedestrian moved into a subroom not scanned yet is examined there too, behind its
     // members: its test is made when it comes.
     const SubRoomIndex::Members listed = _members.All();
@@ -294,7 +297,7 @@ void Population::CrossDoors(const Building& building)
         for (long li = 0; li < scanned; ++li) {
             const size_t i = static_cast<size_t>(li);
             Pedestrian* const ped = listed[i];
-            _inside[i] = _members.SubRoomAt(static_cast<size_t>(_members.SlotOf(*ped)))->IsInSubRoom(ped) ? 1 : 0;
+            _inside[i] = DoorPassage::Inside(*_members.SubRoomAt(static_cast<size_t>(_members.SlotOf(*ped))), *ped) ? 1 : 0;
         }
         HandOver(&_inside);
     }
@@ -320,7 +323,7 @@ void Population::CrossDoors(const Building& building)
             SubRoom* subroom = rooms[r]->GetSubRoom(s);
             for (long a = _arrivalFirst[slot];; a = _arrivalNext[static_cast<size_t>(a)]) {
                 Pedestrian* const ped = _arrivals[static_cast<size_t>(a)];
-                CrossFrom(building, static_cast<int>(r), s, ped, subroom->IsInSubRoom(ped), lost);
+                CrossFrom(building, static_cast<int>(r), s, ped, DoorPassage::Inside(*subroom, *ped), lost);
                 if (a == lastArrival)
                     break;
             }

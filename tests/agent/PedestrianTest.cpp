@@ -345,3 +345,23 @@ TEST(PedestrianErrors, DistanceWithoutAnExitLineStops)
     EXPECT_FATAL(p.GetDistanceToNextTarget(),
         "ERROR: \tPedestrian 3 has no exit line");
 }
+
+TEST(Pedestrian, TheLastInsidePositionHoldsOnlyInTheSubroomItWasRecordedFor)
+{
+    Pedestrian ped;
+    Point at;
+    EXPECT_FALSE(ped.LastInside(at)); // none recorded yet
+    ped.SetRoomID(1, "annex");
+    ped.SetSubRoomID(2);
+    ped.SetLastInside(Point(3.0, 4.0));
+    ASSERT_TRUE(ped.LastInside(at));
+    EXPECT_DOUBLE_EQ(at.GetX(), 3.0);
+    EXPECT_DOUBLE_EQ(at.GetY(), 4.0);
+    ped.SetSubRoomID(0); // gone through a door into another subroom of its room
+    EXPECT_FALSE(ped.LastInside(at));
+    ped.SetRoomID(0, "hall");
+    ped.SetSubRoomID(2); // the same subroom index in another room
+    EXPECT_FALSE(ped.LastInside(at));
+    ped.SetRoomID(1, "annex");
+    EXPECT_TRUE(ped.LastInside(at)); // back where it was recorded
+}

@@ -69,11 +69,34 @@ TEST(BenchScript, TimesEverySizeBuildAndThreadCountAgainstThePreviousBuildAndARe
     for (const auto& [n, set] : hashes)
         EXPECT_EQ(set.size(), 1u) << "N " << n << ": the trajectories differ\n" << r.out;
 
-    for (const char* line : {"build 0, N 80: speed-up over -p 1: -p 2 ",
+    for (const char* line : {"model: gcfm, router: local_shortest\n", "build 0, N 80: speed-up over -p 1: -p 2 ",
+                             "build 0, N 80: sequential share at -p 2: ",
                              "build 1 vs previous, N 40, -p 1: step ",
                              "build 1 vs previous, N 80, -p 2: step ",
                              "build 1 / reference, N 80, -p 2: step "})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
+TEST(BenchScript, TimesTheCrowdOnTheRouterAskedFor)
+{
+    // The quickest path router chooses in every step; the crowd still leaves the same bytes for
+    // both thread counts.
+    const ScriptRun r = RunScript("-b '" ZENSIM_BIN "' -n 300 -p '1 2' -s 200 -w 10 -R quickest");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("model: gcfm, router: quickest\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("build 0, N 300: sequential share at -p 2: "), std::string::npos) << r.out;
+    std::set<std::string> hashes;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line) && !line.empty();) {
+        const std::vector<std::string> w = Words(line);
+        if (w.size() >= 7 && w[0] == "300")
+            hashes.insert(w[6]);
+    }
+    EXPECT_EQ(hashes.size(), 1u) << r.out;
+
+    const ScriptRun unknown = RunScript("-b '" ZENSIM_BIN "' -n 40 -R fastest");
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_NE(unknown.err.find("ERROR: unknown router 'fastest'"), std::string::npos) << unknown.err;
 }
 
 TEST(BenchScript, RefusesTooFewMeasuredStepsAndAMissingBuild)

@@ -162,7 +162,10 @@ TEST_P(TwoFloors, TheSwitchbackBuildingEmptiesWithNobodyOutsideASubroomOfItsFloo
     EXPECT_EQ(outside, 0u) << first;
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, TwoFloors, testing::Values(FloorCase{"seed1", 1}, FloorCase{"seed2", 2}),
+// With seed 3 pedestrians of hall B walk along the landing's door line to the stair head's end,
+// where the two doors meet, and some are carried back across the line below that end.
+INSTANTIATE_TEST_SUITE_P(Seeds, TwoFloors,
+                         testing::Values(FloorCase{"seed1", 1}, FloorCase{"seed2", 2}, FloorCase{"seed3", 3}),
                          [](const testing::TestParamInfo<FloorCase>& info) { return std::string(info.param.name); });
 
 TEST(OneFloor, TheAgentLinesCarryNoElevation)

@@ -129,7 +129,7 @@ TEST(ParallelStep, ThreadCountZeroOrLessMeansTheAllowedCpus)
     cpu_set_t mask;
     CPU_ZERO(&mask);
     ASSERT_EQ(sched_getaffinity(0, sizeof(mask), &mask), 0);
-    EXPECT_EQ(GCFMModel::AllowedCpuCount(), CPU_COUNT(&mask));
+    EXPECT_EQ(CrowdStep::AllowedCpuCount(), CPU_COUNT(&mask));
     for (const int p : {0, -3}) {
         SCOPED_TRACE(p);
         EXPECT_EQ(DefaultModel(&middle, p).GetNumberOfThreads(), CPU_COUNT(&mask));

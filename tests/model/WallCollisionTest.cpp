@@ -67,30 +67,32 @@ INSTANTIATE_TEST_SUITE_P(Moves, WallCollisionMove, testing::ValuesIn(kMoves),
 
 TEST(WallCollision, AClosedTransitionStopsAMoveAndAnOpenOneLetsItPass)
 {
+    WallCollision::Scratch scratch;
     auto building = LoadDynamicsBuilding("corridor.xml");
     const SubRoom& sub = *building->GetRoom(0)->GetSubRoom(0);
     Transition* exit = building->GetTransition(0);
     const Point from(19.99, 0.0), to(20.02, 0.0);
 
     Point v(3.0, 0.0);
-    Point end = WallCollision::Stop(sub, from, to, v);
+    Point end = WallCollision::Stop(sub, from, to, v, scratch);
     EXPECT_EQ(end.GetX(), 20.02);  // open: through the exit
     EXPECT_EQ(v.GetX(), 3.0);
 
     exit->Close();
-    end = WallCollision::Stop(sub, from, to, v);
+    end = WallCollision::Stop(sub, from, to, v, scratch);
     EXPECT_NEAR(end.GetX(), 20.0 - WallCollision::kClearance, 1e-12);
     EXPECT_EQ(end.GetY(), 0.0);
     EXPECT_EQ(v.GetX(), 0.0);
 
     // The wall beside the exit stops it whatever the door's state.
     v = Point(0.0, 3.0);
-    end = WallCollision::Stop(sub, Point(10.0, 4.99), Point(10.0, 5.02), v);
+    end = WallCollision::Stop(sub, Point(10.0, 4.99), Point(10.0, 5.02), v, scratch);
     EXPECT_NEAR(end.GetY(), 5.0 - WallCollision::kClearance, 1e-12);
 }
 
 TEST(WallCollision, AMoveThroughADoorsEndStopsAtTheWallsBehindTheDoor)
 {
+    WallCollision::Scratch scratch;
     // Hall (room 0) and corridor (room 1) joined by the 1 m entrance x = 10, 4.5 <= y <= 5.5.
     auto building = LoadDynamicsBuilding("corridor_entrance.xml");
     const SubRoom& hall = *building->GetRoom(0)->GetSubRoom(0);
@@ -107,7 +109,7 @@ TEST(WallCollision, AMoveThroughADoorsEndStopsAtTheWallsBehindTheDoor)
     };
     for (const Case& c : cases) {
         Point v = (c.to - c.start) * 100.0;
-        const Point end = WallCollision::Stop(*c.from, c.start, c.to, v);
+        const Point end = WallCollision::Stop(*c.from, c.start, c.to, v, scratch);
         SCOPED_TRACE(testing::Message() << "from (" << c.start.GetX() << ", " << c.start.GetY() << ")");
         EXPECT_GT(end.GetX(), 10.0); // through the open entrance
         EXPECT_LE(end.GetY(), 5.5 - WallCollision::kClearance + 1e-12);
@@ -115,8 +117,8 @@ TEST(WallCollision, AMoveThroughADoorsEndStopsAtTheWallsBehindTheDoor)
     }
     // Through the middle of the entrance and along the corridor nothing stops a move.
     Point v(3.0, 0.0);
-    EXPECT_EQ(WallCollision::Stop(hall, Point(9.99, 5.0), Point(10.02, 5.0), v), Point(10.02, 5.0));
-    EXPECT_EQ(WallCollision::Stop(corridor, Point(12.0, 5.4), Point(12.03, 5.45), v), Point(12.03, 5.45));
+    EXPECT_EQ(WallCollision::Stop(hall, Point(9.99, 5.0), Point(10.02, 5.0), v, scratch), Point(10.02, 5.0));
+    EXPECT_EQ(WallCollision::Stop(corridor, Point(12.0, 5.4), Point(12.03, 5.45), v, scratch), Point(12.03, 5.45));
 }
 
 TEST(WallCollision, APedestrianOnTheDoorsEndPointPassesTheDoor)
