@@ -187,6 +187,9 @@ const ValueRange CFS_DIAMETER = ValueRange::Above(0).AtMost(1).Unit("m");
 const ValueRange CFS_TIME_GAP = ValueRange::Above(0).AtMost(10).Unit("s");
 const ValueRange CFS_STRENGTH = ValueRange::AtLeast(0).AtMost(100);
 const ValueRange CFS_RANGE = ValueRange::Above(0).AtMost(1).Unit("m");
+const ValueRange CFS_WEIGHT = ValueRange::AtLeast(0).AtMost(1);
+const ValueRange CFS_STEER = ValueRange::AtLeast(0).AtMost(90);
+const ValueRange CFS_RELAXATION = ValueRange::AtLeast(0).AtMost(10).Unit("s");
 
 // Origin of a value given on the command line, e.g. "option -v/--v0mu".
 std::string OptionName(int c)
@@ -800,6 +803,9 @@ void ArgumentParser::ReadIniModel(const XMLElement* params, const std::string& i
         {"ped_range", "the pedestrian repulsion range D", &_collisionFreeSpeed.pedRange, CFS_RANGE},
         {"wall_strength", "the wall repulsion strength a_wall", &_collisionFreeSpeed.wallStrength, CFS_STRENGTH},
         {"wall_range", "the wall repulsion range D_wall", &_collisionFreeSpeed.wallRange, CFS_RANGE},
+        {"behind_weight", "the weight of a neighbour behind", &_collisionFreeSpeed.behindWeight, CFS_WEIGHT},
+        {"direction_time", "the direction relaxation time", &_collisionFreeSpeed.directionTime, CFS_RELAXATION},
+        {"steer_angle", "the steering angle in degrees", &_collisionFreeSpeed.steerAngle, CFS_STEER},
     };
     const std::string origin = "<collision_free_speed> in file <" + inifile + ">";
     for (const Attribute& a : attributes) {
@@ -809,8 +815,20 @@ void ArgumentParser::ReadIniModel(const XMLElement* params, const std::string& i
         *a.value = a.range.Read(text, std::string(a.what) + " (" + a.name + ")", origin);
         _context.Log().Write("INFO: \tcollision_free_speed " + std::string(a.name) + "=" + text);
     }
+    const std::pair<const char*, bool*> flags[] = {{"body_gap", &_collisionFreeSpeed.bodyGap},
+                                                   {"wall_slide", &_collisionFreeSpeed.wallSlide}};
+    for (const auto& flag : flags) {
+        const char* text = ReadAttribute(e, {flag.first}, inifile);
+        if (text == nullptr)
+            continue;
+        const std::string t = text;
+        if (t != "true" && t != "false")
+            Fatal("ERROR: \t%s: %s <%s> is not true or false", origin.c_str(), flag.first, text);
+        *flag.second = t == "true";
+        _context.Log().Write("INFO: \tcollision_free_speed " + std::string(flag.first) + "=" + t);
+    }
     for (const XMLAttribute* a = e->FirstAttribute(); a != nullptr; a = a->Next()) {
-        bool known = false;
+        bool known = std::string(a->Name()) == "body_gap" || std::string(a->Name()) == "wall_slide";
         for (const Attribute& b : attributes)
             known = known || std::string(a->Name()) == b.name;
         if (!known)

@@ -30,6 +30,12 @@ namespace {
 // exp(x) is below 1e-17 of its value at 0 for x < -40: such repulsions change no sum that has
 // a unit vector in it, and are left out.
 const double kNegligibleExponent = -40.0;
+
+// Turned directions tried on either side of the desired one when stepping aside.
+const int kSteerSteps = 6;
+// A body this close to a barrier (metres) touches it, for sliding along it.
+const double kTouching = 1e-3;
+const double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 } // namespace
 
 CollisionFreeSpeedModel::CollisionFreeSpeedModel(DirectionStrategy* dir,
@@ -48,6 +54,16 @@ std::string CollisionFreeSpeedModel::writeParameter() const
     text += StringFormat("\t\tRepulsion a, D: \tPed: %f, %f m \tWall: %f, %f m\n",
                          _parameters.pedStrength, _parameters.pedRange, _parameters.wallStrength,
                          _parameters.wallRange);
+    if (_parameters.behindWeight != 1.0)
+        text += StringFormat("\t\tWeight of a neighbour behind: \t%f\n", _parameters.behindWeight);
+    if (_parameters.directionTime > 0.0)
+        text += StringFormat("\t\tDirection relaxation time: \t%f s\n", _parameters.directionTime);
+    if (_parameters.bodyGap)
+        text += "\t\tSpeed from the gap between the bodies\n";
+    if (_parameters.steerAngle > 0.0)
+        text += StringFormat("\t\tStepping aside by up to: \t%f degrees\n", _parameters.steerAngle);
+    if (_parameters.wallSlide)
+        text += "\t\tSliding along touched walls\n";
     return text;
 }
 
@@ -80,6 +96,36 @@ void CollisionFreeSpeedModel::InitBodies(Population& population) const
 double CollisionFreeSpeedModel::Speed(double spacing, double v0) const
 {
     return std::min(v0, std::max(0.0, (spacing - _parameters.diameter) / _parameters.timeGap));
+}
+
+double CollisionFreeSpeedModel::GapAhead(const Point& d, const Point& e) const
+{
+    const double l = _parameters.diameter;
+    const double ahead = d.ScalarP(e);
+    const double across = std::fabs(d.GetX() * e.GetY() - d.GetY() * e.GetX());
+    if (!(ahead > 0.0 && across < l))
+        return std::numeric_limits<double>::infinity();
+    if (!_parameters.bodyGap)
+        return d.Norm() - l;
+    // Two disks of diameter l whose centres lie `across` apart sideways touch when the centres
+    // are sqrt(l^2 - across^2) apart along the line.
+    return ahead - std::sqrt(l * l - across * across);
+}
+
+double CollisionFreeSpeedModel::NeighbourWeight(const Point& e0, const Point& d) const
+{
+    const double lambda = _parameters.behindWeight;
+    const double cosPhi = e0.ScalarP(d) / d.Norm();
+    return lambda + (1.0 - lambda) * 0.5 * (1.0 + cosPhi);
+}
+
+Point CollisionFreeSpeedModel::RelaxedDirection(const Point& previous, const Point& law, double dt) const
+{
+    const double rate = std::min(1.0, dt / _parameters.directionTime);
+    const Point e = previous + (law - previous) * rate;
+    const double norm = e.Norm();
+    // Turning straight round passes through no direction: take the law's at once.
+    return norm > 1e-9 ? e / norm : law;
 }
 
 Point CollisionFreeSpeedModel::WallRepulsion(const Point& at, const Point& a, const Point& b) const
@@ -142,6 +188,22 @@ double CollisionFreeSpeedModel::FreeTravel(const Point& at, const Point& e, cons
     return travel;
 }
 
+Point CollisionFreeSpeedModel::SlideAlong(const Point& at, const Point& e, const Point& a, const Point& b,
+                                          double radius)
+{
+    const Point ab = b - a;
+    const double length2 = ab.NormSquare();
+    double u = length2 > 0.0 ? (at - a).ScalarP(ab) / length2 : 0.0;
+    u = std::min(1.0, std::max(0.0, u));
+    const Point fromWall = at - (a + ab * u);
+    const double d = fromWall.Norm();
+    if (d > radius + kTouching || d < 1e-9)
+        return e;
+    const Point n = fromWall / d;
+    const double into = e.ScalarP(n);
+    return into < 0.0 ? e - n * into : e;
+}
+
 void CollisionFreeSpeedModel::Step(const Clock& clock, const Building& building,
                                    Population& population)
 {
@@ -165,7 +227,7 @@ void CollisionFreeSpeedModel::Step(const Clock& clock, const Building& building,
         },
         // Phase 2, in cell order, once every entry and desired direction is known: the
         // velocities from the snapshot alone.
-        [&](size_t k, int thread) { VelocityOf(k, _step.Neighbours(thread)); });
+        [&](size_t k, int thread) { VelocityOf(k, _step.Neighbours(thread), dt); });
     for (const StepIssue issue : _issues) {
         if (issue != StepIssue::None) {
             ReportIssues(population);
@@ -183,6 +245,8 @@ void CollisionFreeSpeedModel::PrepareStep(const Building& building, const Popula
     const size_t n = population.GetAll().size();
     _desired.resize(n);
     _velocities.resize(n);
+    if (_parameters.directionTime > 0.0)
+        _directions.resize(n);
     _issues.assign(n, StepIssue::None);
 }
 
@@ -211,7 +275,7 @@ void CollisionFreeSpeedModel::DesiredDirectionOf(size_t i, Pedestrian* p)
     _desired[i] = Point(body.GetCosPhi(), body.GetSinPhi());
 }
 
-void CollisionFreeSpeedModel::VelocityOf(size_t k, std::vector<unsigned>& neighbours)
+void CollisionFreeSpeedModel::VelocityOf(size_t k, std::vector<unsigned>& neighbours, double dt)
 {
     using Body = StepSnapshot::Body;
     const Body& own = _step.Snapshot().GetBody(k);
@@ -243,27 +307,79 @@ void CollisionFreeSpeedModel::VelocityOf(size_t k, std::vector<unsigned>& neighb
             continue;
         // Centres on top of each other: a fixed axis from the lower id to the higher one.
         const Point n = d > 1e-9 ? away / d : (own.id <= other.id ? Point(-1.0, 0.0) : Point(1.0, 0.0));
-        direction = direction + n * (_parameters.pedStrength * std::exp(exponent));
+        double strength = _parameters.pedStrength * std::exp(exponent);
+        if (_parameters.behindWeight != 1.0 && d > 1e-9)
+            strength *= NeighbourWeight(_desired[i], away * -1.0);
+        direction = direction + n * strength;
     }
     direction = direction + WallsRepulsion(pos, own.subroom, own.exitLine);
-    const double norm = direction.Norm();
-    const Point e = norm > 1e-12 ? direction / norm : _desired[i];
+    // The speed along the unit direction e: the law's for the spacing ahead, bound by the walls.
+    const auto speedAlong = [&](const Point& e) {
+        // The spacing: the nearest centre ahead whose body lies across the line of motion (or,
+        // with bodyGap, the shortest gap between the bodies along it).
+        double spacing = std::numeric_limits<double>::infinity();
+        double gap = std::numeric_limits<double>::infinity();
+        for (size_t m = 0; m < count; ++m) {
+            const Body& other = _step.Snapshot().GetBody(neighbours[m]);
+            if (other.uniqueRoomID != own.uniqueRoomID &&
+                (!_step.Table().AreConnected(own.subroom, other.subroom) || !Floors::SameFloor(own.z, other.z)))
+                continue;
+            const Point d = other.ellipse.GetCenter() - pos;
+            if (_parameters.bodyGap) {
+                gap = std::min(gap, GapAhead(d, e));
+                continue;
+            }
+            const double ahead = d.ScalarP(e);
+            const double across = std::fabs(d.GetX() * e.GetY() - d.GetY() * e.GetX());
+            if (ahead > 0.0 && across < l)
+                spacing = std::min(spacing, d.Norm());
+        }
+        const double byWalls = WallsFreeTravel(pos, e, own.subroom) / _parameters.timeGap;
+        const double v0 = own.ellipse.GetV0();
+        const double speed = _parameters.bodyGap
+                                 ? std::min(v0, std::max(0.0, gap / _parameters.timeGap))
+                                 : Speed(spacing, v0);
+        return std::min(speed, byWalls);
+    };
 
-    // The spacing: the nearest centre ahead whose body lies across the line of motion.
-    double spacing = std::numeric_limits<double>::infinity();
-    for (size_t m = 0; m < count; ++m) {
-        const Body& other = _step.Snapshot().GetBody(neighbours[m]);
-        if (other.uniqueRoomID != own.uniqueRoomID &&
-            (!_step.Table().AreConnected(own.subroom, other.subroom) || !Floors::SameFloor(own.z, other.z)))
-            continue;
-        const Point d = other.ellipse.GetCenter() - pos;
-        const double ahead = d.ScalarP(e);
-        const double across = std::fabs(d.GetX() * e.GetY() - d.GetY() * e.GetX());
-        if (ahead > 0.0 && across < l)
-            spacing = std::min(spacing, d.Norm());
+    const double norm = direction.Norm();
+    Point e = norm > 1e-12 ? direction / norm : _desired[i];
+    if (_parameters.steerAngle > 0.0) {
+        // Stepping aside: of the desired directions turned by up to the steering angle, the one
+        // whose direction (with the same repulsions) gives the most progress towards the target.
+        const Point repulsion = direction - _desired[i];
+        double best = -1.0;
+        Point chosen = e;
+        for (int k = 0; k <= 2 * kSteerSteps; ++k) {
+            // 0, -1, +1, -2, +2, ...: the straight one first, so that it wins a tie.
+            const int step = (k + 1) / 2 * (k % 2 == 1 ? -1 : 1);
+            const double angle = _parameters.steerAngle * kRadiansPerDegree * step / kSteerSteps;
+            const Point turned = _desired[i].Rotate(std::cos(angle), std::sin(angle)) + repulsion;
+            const double length = turned.Norm();
+            if (length <= 1e-12)
+                continue;
+            const Point candidate = turned / length;
+            // The speed lies in [0, v0], so the progress is at most v0 towards (0 for a direction
+            // away from the target): a direction that could not win even so is not tried.
+            const double towards = candidate.ScalarP(_desired[i]);
+            if ((towards > 0.0 ? own.ellipse.GetV0() * towards : 0.0) <= best + 1e-9)
+                continue;
+            const double progress = speedAlong(candidate) * towards;
+            if (progress > best + 1e-9) {
+                best = progress;
+                chosen = candidate;
+            }
+        }
+        e = chosen;
     }
-    const double byWalls = WallsFreeTravel(pos, e, own.subroom) / _parameters.timeGap;
-    _velocities[i] = e * std::min(Speed(spacing, own.ellipse.GetV0()), byWalls);
+    if (_parameters.wallSlide)
+        e = SlideAlongWalls(pos, e, own.subroom);
+    if (_parameters.directionTime > 0.0) {
+        // The direction is kept as the body's orientation, also while it stands.
+        e = RelaxedDirection(Point(own.ellipse.GetCosPhi(), own.ellipse.GetSinPhi()), e, dt);
+        _directions[i] = e;
+    }
+    _velocities[i] = e * speedAlong(e);
 }
 
 double CollisionFreeSpeedModel::WallsFreeTravel(const Point& pos, const Point& e, int subroom) const
@@ -278,6 +394,22 @@ double CollisionFreeSpeedModel::WallsFreeTravel(const Point& pos, const Point& e
                                                  transition->GetPoint2(), radius));
     }
     return travel;
+}
+
+Point CollisionFreeSpeedModel::SlideAlongWalls(const Point& pos, const Point& e, int subroom) const
+{
+    const double radius = _parameters.diameter / 2.0;
+    Point slid = e;
+    for (const Wall* wall = _step.Table().WallsBegin(subroom); wall != _step.Table().WallsEnd(subroom); ++wall)
+        slid = SlideAlong(pos, slid, wall->GetPoint1(), wall->GetPoint2(), radius);
+    for (const Transition* transition : _step.Table().GetSubRoom(subroom)->GetAllTransitions()) {
+        if (!transition->IsOpen())
+            slid = SlideAlong(pos, slid, transition->GetPoint1(), transition->GetPoint2(), radius);
+    }
+    const double norm = slid.Norm();
+    // Pressed straight into a barrier (or into a corner): no direction along it; the walls'
+    // bound of the speed stops the body.
+    return norm > 1e-9 ? slid / norm : e;
 }
 
 Point CollisionFreeSpeedModel::WallsRepulsion(const Point& pos, int subroom,
@@ -338,6 +470,13 @@ void CollisionFreeSpeedModel::Move(double dt, const Population& population)
             p->ResetTimeInJam();
         p->SetPos(pos);
         p->SetV(v);
-        p->SetPhiPed();
+        if (_parameters.directionTime > 0.0) {
+            JEllipse body = p->GetEllipse();
+            body.SetCosPhi(_directions[i].GetX());
+            body.SetSinPhi(_directions[i].GetY());
+            p->SetEllipse(body);
+        } else {
+            p->SetPhiPed();
+        }
     });
 }

@@ -40,6 +40,23 @@ public:
         double pedRange = 0.1;     // D: range of the neighbours' repulsion (metres, above 0, at most 1)
         double wallStrength = 5.0; // a_w: strength of the walls' repulsion (0 to 100)
         double wallRange = 0.02;   // D_w: range of the walls' repulsion (metres, above 0, at most 1)
+        // Options, each off by default (the model is then the published one, bit for bit):
+        // behindWeight lambda: a neighbour's repulsion is weighted by lambda + (1 - lambda)(1 + cos phi)/2,
+        // phi the angle between the desired direction and the neighbour (1 ahead, lambda behind; 1: off).
+        double behindWeight = 1.0;
+        // directionTime tau (s): the direction turns towards the one of the law at the rate 1/tau
+        // (e += dt/tau (e_law - e), normalised) instead of at once (0: off).
+        double directionTime = 0.0;
+        // bodyGap: the speed follows the gap between the bodies along the line of motion
+        // (ahead - sqrt(l^2 - across^2)) instead of the centre distance less l.
+        bool bodyGap = false;
+        // steerAngle (degrees, 0 to 90): a pedestrian may step aside, taking of its desired direction turned
+        // by up to this angle the one that gives it the most progress towards its target (0: off).
+        double steerAngle = 0.0;
+        // wallSlide: a direction into a wall, obstacle wall or closed door that the body touches
+        // is turned along it (its part into the barrier is taken out), so that a body pressed
+        // against a door's jamb slides round it instead of standing (false: off).
+        bool wallSlide = false;
     };
 
     // dir: target-point strategy (not owned, must outlive the model).
@@ -72,6 +89,14 @@ public:
     // The parts of the law, for one pedestrian; exposed for the tests.
     // Speed (m/s) for the spacing s (metres) to the pedestrian ahead and the desired speed v0.
     double Speed(double spacing, double v0) const;
+    // The gap (metres) the speed law sees to a neighbour at the offset d from the centre, for the
+    // unit direction of motion e: the centre distance less l, or with bodyGap the travel along e
+    // before the bodies touch; infinity when the neighbour is not ahead within l of the line.
+    double GapAhead(const Point& d, const Point& e) const;
+    // Weight of the repulsion of a neighbour at the offset d (non-zero) for the desired direction e0.
+    double NeighbourWeight(const Point& e0, const Point& d) const;
+    // The direction after a step of dt from the previous one towards the one of the law (both unit).
+    Point RelaxedDirection(const Point& previous, const Point& law, double dt) const;
     // Repulsion on a body at centre `at` (metres) from the segment (walls, obstacle walls,
     // repelling doors).
     Point WallRepulsion(const Point& at, const Point& a, const Point& b) const;
@@ -80,6 +105,9 @@ public:
     // already touches it and moves away), 0 when it touches it and moves into it.
     static double FreeTravel(const Point& at, const Point& e, const Point& a, const Point& b,
                              double radius);
+    // e with its part towards the segment from a to b taken out when the disk of the given
+    // radius at `at` touches it (within 1 mm) and e points into it; e otherwise (not normalised).
+    static Point SlideAlong(const Point& at, const Point& e, const Point& a, const Point& b, double radius);
 
 private:
     enum class StepIssue : unsigned char {
@@ -94,13 +122,16 @@ private:
     // Phase 1, per pedestrian in list order: snapshot entry and desired direction.
     void DesiredDirectionOf(size_t i, Pedestrian* p);
     // Phase 2, per snapshot entry: the new velocity from the snapshot.
-    void VelocityOf(size_t k, std::vector<unsigned>& neighbours);
+    void VelocityOf(size_t k, std::vector<unsigned>& neighbours, double dt);
     // The shortest free travel (metres) along e of the body at pos before it touches a wall,
     // an obstacle wall or a closed door of subroom (dense index).
     double WallsFreeTravel(const Point& pos, const Point& e, int subroom) const;
     // Sum of the wall repulsions on the body at pos in subroom (dense index), exitLine (may be
     // null) being its exit.
     Point WallsRepulsion(const Point& pos, int subroom, const NavLine* exitLine) const;
+    // The unit direction e with its part into every barrier of subroom (dense index) that the body
+    // at pos touches taken out, normalised; e itself when it touches none it moves into.
+    Point SlideAlongWalls(const Point& pos, const Point& e, int subroom) const;
     // Reports the first issue in pedestrian order; ends the run.
     void ReportIssues(const Population& population) const;
     // Phase 3, per pedestrian in list order: the move, stopped at walls.
@@ -113,6 +144,7 @@ private:
     CrowdStep _step; // threads, subroom table, snapshot, phases
     std::vector<Point> _desired;    // e0 by index in the population
     std::vector<Point> _velocities; // new velocities by index in the population
+    std::vector<Point> _directions; // with directionTime: the new directions by index in the population
     std::vector<StepIssue> _issues; // by index in the population
 };
 

@@ -158,7 +158,7 @@ TEST_P(CollisionFreeSpeedCrowd, BodiesNeitherOverlapNorReachBeyondWalls)
 // The bottleneck example's hall (100 pedestrians, 1 m door), 300 pedestrians at a 0.8 m door,
 // the same with larger bodies and a shorter time gap, a pillar that hides the door, and 150
 // pedestrians in counterflow through a 2 m corridor (which jams, as first-order models do in
-// narrow counterflow: only the bodies are checked there).
+// narrow counterflow: only the bodies are checked there); the options at the door and the bottleneck.
 INSTANTIATE_TEST_SUITE_P(
     Runs, CollisionFreeSpeedCrowd,
     testing::Values(
@@ -168,7 +168,17 @@ INSTANTIATE_TEST_SUITE_P(
         CrowdCase{"narrowDoorLargeBodies", "integrity/narrow_door.xml", "integrity/persons100.xml",
                   "diameter=\"0.4\" time_gap=\"0.5\" ped_range=\"0.15\"", 0.4, true},
         CrowdCase{"pillar", "integrity/pillar.xml", "integrity/persons20.xml", "", 0.3, true},
-        CrowdCase{"counterflow", "integrity/counterflow.xml", "integrity/persons_counterflow.xml", "", 0.3, false}),
+        CrowdCase{"counterflow", "integrity/counterflow.xml", "integrity/persons_counterflow.xml", "", 0.3, false},
+        // The options: stepping aside with the neighbours behind left out, every option but the body
+        // gap at once, and the body gap, whose speed law lets bodies that are offset sideways come
+        // closer than l in a step (by up to 8 mm here: checked to within 1 cm).
+        CrowdCase{"narrowDoorSteering", "integrity/narrow_door.xml", "integrity/persons300.xml",
+                  "steer_angle=\"30\" behind_weight=\"0\"", 0.3, true},
+        CrowdCase{"bottleneckBodyGap", "../../examples/bottleneck/geo.xml", "../../examples/bottleneck/persons.xml",
+                  "body_gap=\"true\"", 0.29, true},
+        CrowdCase{"bottleneckOptions", "../../examples/bottleneck/geo.xml", "../../examples/bottleneck/persons.xml",
+                  "steer_angle=\"20\" behind_weight=\"0.5\" direction_time=\"0.2\" "
+                  "wall_slide=\"true\"", 0.3, true}),
     [](const testing::TestParamInfo<CrowdCase>& info) { return std::string(info.param.name); });
 
 // 2,000 pedestrians of the large room for 3 simulated seconds at -p 1, 2, 4 and 0: the
@@ -190,6 +200,44 @@ TEST(CollisionFreeSpeedRun, TrajectoriesAreByteIdenticalForEveryThreadCount)
         }
     }
     std::remove(ini.c_str());
+}
+
+// The same with every option of the model on: the options keep the trajectories independent of
+// the thread count.
+TEST(CollisionFreeSpeedRun, TrajectoriesWithTheOptionsAreByteIdenticalForEveryThreadCount)
+{
+    const std::string bench = std::string(ZEN_EXAMPLES) + "/../bench/largeroom/";
+    const std::string ini = WriteIni("threadsOptions", bench + "geo.xml", bench + "persons.xml",
+                                     "steer_angle=\"30\" behind_weight=\"0.3\" direction_time=\"0.2\" "
+                                     "body_gap=\"true\" wall_slide=\"true\"", "");
+    const RunResult single = RunModel(ini, "-t 3 -p 1");
+    ASSERT_EQ(single.status, 0) << single.log << single.errors;
+    ASSERT_GT(FramePositions(single.trajectories).size(), 30u);
+    for (const int threads : {2, 4, 0}) {
+        SCOPED_TRACE(threads);
+        const RunResult other = RunModel(ini, "-t 3 -p " + std::to_string(threads));
+        EXPECT_EQ(other.status, 0);
+        EXPECT_TRUE(other.trajectories == single.trajectories) << "the trajectories of -p " << threads << " differ";
+    }
+    std::remove(ini.c_str());
+}
+
+// Stepping aside lets people pass the slower ones and use the width of the door: the bottleneck
+// example's hall empties sooner than without it.
+TEST(CollisionFreeSpeedRun, SteppingAsideEmptiesTheBottleneckSooner)
+{
+    const std::string geometry = kExamples + "/bottleneck/geo.xml";
+    const std::string persons = kExamples + "/bottleneck/persons.xml";
+    const std::string plain = WriteIni("straight", geometry, persons, "", "");
+    const std::string steering = WriteIni("steering", geometry, persons, "steer_angle=\"30\"", "");
+    const RunResult straight = RunModel(plain, "");
+    const RunResult aside = RunModel(steering, "");
+    std::remove(plain.c_str());
+    std::remove(steering.c_str());
+    ASSERT_EQ(straight.status, 0) << straight.log << straight.errors;
+    ASSERT_EQ(aside.status, 0) << aside.log << aside.errors;
+    EXPECT_EQ(SummaryValue(aside.log, "Pedestrians not evacuated ["), 0);
+    EXPECT_LT(SummaryValue(aside.log, "Evac Time [s]     : "), SummaryValue(straight.log, "Evac Time [s]     : "));
 }
 
 namespace {
@@ -233,6 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"wallStrengthNegative", "wall_strength=\"-2\"", "", "0.05", "(wall_strength) <-2>"},
         RefusedCase{"wallRangeTooLarge", "wall_range=\"3\"", "", "0.05", "(wall_range) <3>"},
         RefusedCase{"unknownAttribute", "gap=\"1\"", "", "0.05", "unknown attribute 'gap'"},
+        RefusedCase{"wallSlideNotAFlag", "wall_slide=\"yes\"", "", "0.05", "wall_slide <yes> is not true or false"},
         // T = 1 s: the time step may be at most 0.5 s.
         RefusedCase{"stepAboveHalfTheTimeGap", "", "", "0.6", "half the time gap T"},
         // 2 x (5 + 0.26) m/s x 0.5 s = 5.26 m, beyond the cells of 2.2 m less 0.3 m.

@@ -650,6 +650,11 @@ TEST_F(IniFileTest, ModelAndItsParametersAndTheForceOptions)
     EXPECT_EQ(c.pedRange, 0.2);
     EXPECT_EQ(c.wallStrength, 2.0);
     EXPECT_EQ(c.wallRange, 0.05);
+    EXPECT_EQ(c.behindWeight, 1.0); // the options are off unless given
+    EXPECT_EQ(c.directionTime, 0.0);
+    EXPECT_FALSE(c.bodyGap);
+    EXPECT_EQ(c.steerAngle, 0.0);
+    EXPECT_FALSE(c.wallSlide);
     EXPECT_TRUE(p.GetForceOptions().wallEnds);
     EXPECT_EQ(p.GetForceOptions().contactStiffness, 20.0);
 
@@ -660,6 +665,15 @@ TEST_F(IniFileTest, ModelAndItsParametersAndTheForceOptions)
     EXPECT_EQ(q.GetCollisionFreeSpeed().diameter, 0.3);
     EXPECT_EQ(q.GetCollisionFreeSpeed().timeGap, 2.0);
     EXPECT_FALSE(q.GetForceOptions().wallEnds);
+
+    ArgumentParser o{TestContext()};
+    o.ParseIniFile(Ini(Params("<collision_free_speed behind_weight=\"0.25\" direction_time=\"0.3\" "
+                              "body_gap=\"true\" steer_angle=\"20\" wall_slide=\"true\"/>")));
+    EXPECT_TRUE(o.GetCollisionFreeSpeed().wallSlide);
+    EXPECT_EQ(o.GetCollisionFreeSpeed().behindWeight, 0.25);
+    EXPECT_EQ(o.GetCollisionFreeSpeed().directionTime, 0.3);
+    EXPECT_TRUE(o.GetCollisionFreeSpeed().bodyGap);
+    EXPECT_EQ(o.GetCollisionFreeSpeed().steerAngle, 20.0);
 }
 
 TEST_F(IniFileTest, TrajectoryFormats)
@@ -821,6 +835,14 @@ TEST_F(IniFileErrors, BrokenIniFilesEndWithStatus1)
          "the contact stiffness \\(contact\\) <-1> .* is out of range"},
         {"contact too stiff", "<ZENgcfm>" + Params("<force_options contact=\"20000\"/>") + "</ZENgcfm>",
          "the contact stiffness \\(contact\\) <20000> .* is out of range"},
+        {"behind weight", "<ZENgcfm>" + Params("<collision_free_speed behind_weight=\"1.5\"/>") + "</ZENgcfm>",
+         "the weight of a neighbour behind \\(behind_weight\\) <1.5> .* is out of range"},
+        {"direction time", "<ZENgcfm>" + Params("<collision_free_speed direction_time=\"-1\"/>") + "</ZENgcfm>",
+         "the direction relaxation time \\(direction_time\\) <-1> .* is out of range"},
+        {"steer angle", "<ZENgcfm>" + Params("<collision_free_speed steer_angle=\"91\"/>") + "</ZENgcfm>",
+         "the steering angle in degrees \\(steer_angle\\) <91> .* is out of range"},
+        {"body gap", "<ZENgcfm>" + Params("<collision_free_speed body_gap=\"1\"/>") + "</ZENgcfm>",
+         "ERROR: \t<collision_free_speed> in file <.*ini.xml>: body_gap <1> is not true or false"},
         {"unknown option", "<ZENgcfm>" + Params("<force_options door_spread=\"true\"/>") + "</ZENgcfm>",
          "ERROR: \t<force_options> in file <.*ini.xml>: unknown attribute 'door_spread'"},
     };

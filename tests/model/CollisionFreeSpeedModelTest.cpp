@@ -110,3 +110,59 @@ TEST(CollisionFreeSpeedModelTest, AWallRepelsWithItsStrengthAtContactAndFadesWit
     EXPECT_NEAR(jamb.GetX(), 0.0, 1e-12);
     EXPECT_NEAR(jamb.GetY(), 5.0, 1e-9);
 }
+
+namespace {
+CollisionFreeSpeedModel MakeModelWith(double behindWeight, double directionTime, bool bodyGap)
+{
+    CollisionFreeSpeedModel::Parameters p;
+    p.diameter = 0.3;
+    p.timeGap = 1.0;
+    p.behindWeight = behindWeight;
+    p.directionTime = directionTime;
+    p.bodyGap = bodyGap;
+    return CollisionFreeSpeedModel(nullptr, p);
+}
+} // namespace
+
+TEST(CollisionFreeSpeedModelTest, TheGapAheadIsTheCentreDistanceLessTheDiameterOrTheGapOfTheBodies)
+{
+    const CollisionFreeSpeedModel centres = MakeModelWith(1.0, 0.0, false);
+    const CollisionFreeSpeedModel bodies = MakeModelWith(1.0, 0.0, true);
+    const Point e(1, 0);
+    // Straight ahead both are the distance less l: 1 - 0.3.
+    EXPECT_NEAR(centres.GapAhead(Point(1, 0), e), 0.7, 1e-12);
+    EXPECT_NEAR(bodies.GapAhead(Point(1, 0), e), 0.7, 1e-12);
+    // 0.18 m to the side, 1 m ahead: the centres are sqrt(1.0324) apart; the bodies touch when
+    // the centres are sqrt(0.09 - 0.0324) = 0.24 apart along the line: 0.76 m of travel.
+    EXPECT_NEAR(centres.GapAhead(Point(1, 0.18), e), std::sqrt(1.0324) - 0.3, 1e-12);
+    EXPECT_NEAR(bodies.GapAhead(Point(1, 0.18), e), 0.76, 1e-12);
+    // Behind, or l or more to the side: nobody ahead.
+    EXPECT_TRUE(std::isinf(centres.GapAhead(Point(-1, 0), e)));
+    EXPECT_TRUE(std::isinf(bodies.GapAhead(Point(1, 0.3), e)));
+}
+
+TEST(CollisionFreeSpeedModelTest, ANeighbourBehindWeighsTheBehindWeightAndOneAheadFully)
+{
+    const CollisionFreeSpeedModel model = MakeModelWith(0.2, 0.0, false);
+    const Point e0(0, 1);
+    EXPECT_NEAR(model.NeighbourWeight(e0, Point(0, 2)), 1.0, 1e-12);   // ahead
+    EXPECT_NEAR(model.NeighbourWeight(e0, Point(0, -2)), 0.2, 1e-12);  // behind: lambda
+    EXPECT_NEAR(model.NeighbourWeight(e0, Point(0.5, 0)), 0.6, 1e-12); // beside: (1 + lambda) / 2
+    EXPECT_NEAR(MakeModelWith(1.0, 0.0, false).NeighbourWeight(e0, Point(0, -2)), 1.0, 1e-12);
+}
+
+TEST(CollisionFreeSpeedModelTest, TheDirectionTurnsAtTheRateOfItsRelaxationTime)
+{
+    const CollisionFreeSpeedModel model = MakeModelWith(1.0, 0.5, false);
+    // dt / tau = 0.1 of the way from (1, 0) to (0, 1), normalised: (0.9, 0.1) / |(0.9, 0.1)|.
+    const Point e = model.RelaxedDirection(Point(1, 0), Point(0, 1), 0.05);
+    EXPECT_NEAR(e.GetX(), 0.9 / std::sqrt(0.82), 1e-12);
+    EXPECT_NEAR(e.GetY(), 0.1 / std::sqrt(0.82), 1e-12);
+    // A step as long as tau or longer takes the law's direction.
+    const Point at = model.RelaxedDirection(Point(1, 0), Point(0, 1), 0.6);
+    EXPECT_NEAR(at.GetX(), 0.0, 1e-12);
+    EXPECT_NEAR(at.GetY(), 1.0, 1e-12);
+    // Turning straight round half way passes through no direction: the law's.
+    const Point round = MakeModelWith(1.0, 0.1, false).RelaxedDirection(Point(1, 0), Point(-1, 0), 0.05);
+    EXPECT_NEAR(round.GetX(), -1.0, 1e-12);
+}

@@ -76,9 +76,9 @@ class ZenviewFeatures(unittest.TestCase):
         print("screenshot: %s (%d bytes)" % (os.path.join(self.out, name), size))
 
     def test_replay_shows_scale_legends_hover_and_every_evacuated_and_exports(self):
-        # 4 frames per second: the last pedestrian leaves after the last frame, which the totals
+        # 3 frames per second: the last pedestrian leaves after the last frame, which the totals
         # at the exits must still count.
-        trajectory = self.run_example("-D", "4")
+        trajectory = self.run_example("-D", "3")
         traj = read_trajectory(trajectory)
         self.assertEqual(traj.run_end["agents"], 0)
         self.driver.get(self.zenview.url)

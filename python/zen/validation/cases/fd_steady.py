@@ -1,9 +1,12 @@
 """Fundamental diagram at steady state (RiMEA 4, reference diagram).
 
-A corridor 200 m long and 4 m wide whose whole east end is the exit. A crowd at a fixed density (a
+A corridor 220 m long and 4 m wide whose whole east end is the exit. A crowd at a fixed density (a
 square lattice, each person moved by up to 5 % of the spacing, everybody at rest) fills the corridor
-around its middle, x = 100 m ± L. The measurement area is x 98–102 m over the whole width (so that the
-rows of the start lattice settling across the corridor do not change its count). The window starts after the start-up, at 10 s, and ends at t1 = 40 s (the quick subset: 25 s);
+around its middle, x = 110 m ± L. The measurement area is x 100–120 m over the whole width (so that the
+rows of the start lattice settling across the corridor do not change its count), 20 m long so that it
+holds 40 people at 0.5 persons/m²: in a 4 m area the count of 8 people rose and fell by half between
+5 s bins once people left the start lattice's lanes, and the halves check read that counting noise as
+a transient. The window starts after the start-up, at 10 s, and ends at t1 = 40 s (the quick subset: 25 s);
 the crowd reaches L = 2.2 m/s × t1 + 5 m beyond the area either way, so that neither its tail nor the
 release wave from its head arrives at the area before the window ends, nor anybody from beyond the
 crowd's ends: 2.2 m/s is faster than the desired speed of 99.9 % of the people (1.34 + 3.3 × 0.26 m/s)
@@ -36,8 +39,8 @@ QUICK_SETS = ("calibrated",)     # the quick subset gates the recommended set on
 DENSITIES = [0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 5.0]
 TARGET = [0.5, 1.0, 1.5, 2.0, 3.0, 4.0]
 QUICK_DENSITIES = [1.0, 3.0]
-LENGTH, WIDTH, MIDDLE = 200.0, 4.0, 100.0
-AREA = (MIDDLE - 2.0, 0.0, MIDDLE + 2.0, WIDTH)   # the whole width: people moving across do not change the count
+LENGTH, WIDTH, MIDDLE = 220.0, 4.0, 110.0
+AREA = (MIDDLE - 10.0, 0.0, MIDDLE + 10.0, WIDTH)   # the whole width: people moving across do not change the count
 START = 10.0                    # s: the start-up is over
 END, QUICK_END = 40.0, 25.0     # s: end of the window
 WAVE_SPEED = 2.2                # m/s: nobody walks faster (mean desired speed + 3.3 sd) and no wave travels faster
