@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,16 +28,22 @@ private:
     std::vector<std::string>* _journal; // not owned
 };
 
+// A recording router handed to the engine, which owns it; returns it.
+Router* Register(RoutingEngine& engine, int id, RoutingStrategy strategy, std::vector<std::string>* journal)
+{
+    auto router = std::make_unique<RecordingRouter>(id, strategy, journal);
+    Router* added = router.get();
+    engine.AddRouter(std::move(router));
+    return added;
+}
+
 TEST(RoutingEngine, LookupsByStrategyAndId)
 {
     std::vector<std::string> journal;
     RoutingEngine engine{TestContext()};
-    Router* local = new RecordingRouter(7, ROUTING_LOCAL_SHORTEST, &journal);
-    Router* global = new RecordingRouter(8, ROUTING_GLOBAL_SHORTEST, &journal);
-    Router* quickest = new RecordingRouter(7, ROUTING_QUICKEST, &journal);
-    engine.AddRouter(std::unique_ptr<Router>(local));
-    engine.AddRouter(std::unique_ptr<Router>(global));
-    engine.AddRouter(std::unique_ptr<Router>(quickest));
+    Router* local = Register(engine, 7, ROUTING_LOCAL_SHORTEST, &journal);
+    Router* global = Register(engine, 8, ROUTING_GLOBAL_SHORTEST, &journal);
+    Router* quickest = Register(engine, 7, ROUTING_QUICKEST, &journal);
 
     EXPECT_EQ(engine.GetRouter(ROUTING_LOCAL_SHORTEST), local);
     EXPECT_EQ(engine.GetRouter(ROUTING_GLOBAL_SHORTEST), global);
@@ -74,10 +81,8 @@ TEST(RoutingEngine, InitAndDestinationsInRegistrationOrder)
     std::vector<std::string> journal;
     {
         RoutingEngine engine{TestContext()};
-        Router* first = new RecordingRouter(3, ROUTING_GLOBAL_SHORTEST, &journal);
-        Router* second = new RecordingRouter(1, ROUTING_LOCAL_SHORTEST, &journal);
-        engine.AddRouter(std::unique_ptr<Router>(first));
-        engine.AddRouter(std::unique_ptr<Router>(second));
+        Router* first = Register(engine, 3, ROUTING_GLOBAL_SHORTEST, &journal);
+        Router* second = Register(engine, 1, ROUTING_LOCAL_SHORTEST, &journal);
         engine.AddFinalDestinationID(4);
         engine.AddFinalDestinationID(4);
         engine.AddFinalDestinationID(-1);

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include <memory>
 #include <string>
 
 #include "common/ExpectFatal.h"
@@ -111,9 +112,9 @@ TEST_F(DefaultsTest, Lookups)
     EXPECT_EQ(building.GetGoal(0), building.GetAllCrossings().at(0));
     EXPECT_EQ(building.GetNumberOfGoals(), 3);
 
-    Hline* hline = new Hline();
+    auto hline = std::make_unique<Hline>();
     hline->SetID(40);
-    building.AddHline(std::unique_ptr<Hline>(hline));
+    building.AddHline(std::move(hline));
     EXPECT_EQ(building.GetNumberOfGoals(), 4);
 
     EXPECT_FATAL(building.GetRoom(3),

@@ -42,10 +42,11 @@ TEST(SubRoomTable, WallsOfASubroomThenThoseOfItsObstacles)
 {
     std::unique_ptr<Building> building = LoadDynamicsBuilding("three_subrooms.xml");
     SubRoom* sub = building->GetRoom(0)->GetSubRoom(1);
-    Obstacle* pillar = new Obstacle();
+    auto pillarOwned = std::make_unique<Obstacle>();
+    Obstacle* pillar = pillarOwned.get();
     pillar->AddWall(Wall(Point(14, 4.5), Point(15, 4.5)));
     pillar->AddWall(Wall(Point(15, 4.5), Point(15, 5.5)));
-    sub->AddObstacle(std::unique_ptr<Obstacle>(pillar));
+    sub->AddObstacle(std::move(pillarOwned));
     SubRoomTable table;
     table.Build(building.get());
     const Wall* begin = table.WallsBegin(1);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "common/ExpectFatal.h"
@@ -171,8 +172,9 @@ TEST(SubRoomGoalTest, DoorsAndHelpLinesAreRecordedAsGoalsInOrder)
     a.AddCrossing(&crossing);
     a.AddHline(&hline);
     b.AddCrossing(&crossing);
-    c.AddCrossing(new Crossing()); // a door of its own, deleted at the end
-    c.GetCrossing(0)->SetUniqueID(6);
+    Crossing own; // a door of its own
+    own.SetUniqueID(6);
+    c.AddCrossing(&own);
     EXPECT_EQ(a.GetAllGoalIDs(),
               (std::vector<int>{transition.GetUniqueID(), crossing.GetUniqueID(), hline.GetUniqueID()}));
     EXPECT_EQ(a.GetNumberOfGoalIDs(), 3);
@@ -180,7 +182,6 @@ TEST(SubRoomGoalTest, DoorsAndHelpLinesAreRecordedAsGoalsInOrder)
     EXPECT_TRUE(a.IsDirectlyConnectedWith(&b));
     EXPECT_TRUE(b.IsDirectlyConnectedWith(&a));
     EXPECT_FALSE(a.IsDirectlyConnectedWith(&c));
-    delete c.GetCrossing(0);
 }
 
 TEST(SubRoomGoalTest, SharedTransitionConnectsSubroomsOfDifferentRooms)
@@ -197,9 +198,9 @@ TEST(SubRoomVisibilityTest, PointsSeeEachOtherUnlessBlocked)
 {
     NormalSubRoom sub;
     AddWalls(sub, {{0, 0, 10, 0}, {10, 0, 10, 10}, {10, 10, 0, 10}, {0, 10, 0, 0}});
-    Obstacle* pillar = new Obstacle();
+    auto pillar = std::make_unique<Obstacle>();
     pillar->AddWall(Wall(Point(4, 4), Point(6, 4)));
-    sub.AddObstacle(std::unique_ptr<Obstacle>(pillar));
+    sub.AddObstacle(std::move(pillar));
     Hline hline;
     hline.SetPoint1(Point(8, 1));
     hline.SetPoint2(Point(8, 9));
@@ -216,9 +217,10 @@ TEST(SubRoomVisibilityTest, LinesSeeEachOtherIfOneSightLineIsClear)
 {
     NormalSubRoom sub;
     AddWalls(sub, {{0, 0, 10, 0}, {10, 0, 10, 10}, {10, 10, 0, 10}, {0, 10, 0, 0}});
-    Obstacle* screen = new Obstacle();
+    auto screenOwned = std::make_unique<Obstacle>();
+    Obstacle* screen = screenOwned.get();
     screen->AddWall(Wall(Point(4, 2), Point(4, 7)));
-    sub.AddObstacle(std::unique_ptr<Obstacle>(screen));
+    sub.AddObstacle(std::move(screenOwned));
 
     Line left(Point(1, 4), Point(1, 6));
     Line right(Point(9, 4), Point(9, 6));
@@ -240,9 +242,9 @@ TEST(SubRoomVisibilityTest, ObstacleWallsAndHelpLinesTouchingALineDoNotBlockIt)
     Line right(Point(9, 4), Point(9, 6));
 
     // Crosses all five sight lines, but starts at an end point of the left line.
-    Obstacle* touching = new Obstacle();
+    auto touching = std::make_unique<Obstacle>();
     touching->AddWall(Wall(Point(1, 6), Point(5, 3)));
-    sub.AddObstacle(std::unique_ptr<Obstacle>(touching));
+    sub.AddObstacle(std::move(touching));
     EXPECT_TRUE(sub.IsVisible(&left, &right, false));
 
     // A help line across the room blocks only when help lines are considered; one that
@@ -268,11 +270,11 @@ TEST(SubRoomTextTest, NormalSubRoomWritesWallsLabelAndObstacles)
     NormalSubRoom sub;
     sub.SetSubRoomID(3);
     AddWalls(sub, {{0, 0, 2, 0}, {2, 0, 2, 2}, {2, 2, 0, 2}, {0, 2, 0, 0}});
-    Obstacle* obstacle = new Obstacle();
+    auto obstacle = std::make_unique<Obstacle>();
     obstacle->SetCaption("box");
     obstacle->AddWall(Wall(Point(0.5, 0.5), Point(1.5, 0.5)));
     obstacle->AddWall(Wall(Point(1.5, 0.5), Point(1.5, 1.5)));
-    sub.AddObstacle(std::unique_ptr<Obstacle>(obstacle));
+    sub.AddObstacle(std::move(obstacle));
     sub.ConvertLineToPoly(TheTestLog(), {});
 
     const std::string text = sub.WriteSubRoom();
@@ -365,9 +367,10 @@ TEST(StairTest, WriteSubRoomHasSphereAtUpAndNoObstacles)
     stair.SetSubRoomID(1);
     stair.SetUp(Point(6, 1));
     AddWalls(stair, {{0, 0, 6, 0}, {6, 0, 6, 2}, {6, 2, 0, 2}, {0, 2, 0, 0}});
-    Obstacle* obstacle = new Obstacle();
+    auto obstacleOwned = std::make_unique<Obstacle>();
+    Obstacle* obstacle = obstacleOwned.get();
     obstacle->AddWall(Wall(Point(1, 1), Point(2, 1)));
-    stair.AddObstacle(std::unique_ptr<Obstacle>(obstacle));
+    stair.AddObstacle(std::move(obstacleOwned));
     stair.ConvertLineToPoly(TheTestLog(), {});
     const std::string text = stair.WriteSubRoom();
     const std::string sphere = "\t\t<sphere centerX=\"600.00\" centerY=\"100.00\" centerZ=\"0\" "

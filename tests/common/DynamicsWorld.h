@@ -47,7 +47,7 @@ private:
 // Loads a geometry of tests/data/dynamics, adds the room "outside" and builds the outlines.
 inline std::unique_ptr<Building> LoadDynamicsBuilding(const std::string& name)
 {
-    std::unique_ptr<Building> building(new Building(TestContext()));
+    auto building = std::make_unique<Building>(TestContext());
     building->LoadBuilding(std::string(ZEN_TEST_DATA) + "/dynamics/" + name);
     building->AddSurroundingRoom();
     building->InitGeometry();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 #include "base/OutputHandler.h"
 #include "base/RunContext.h"
@@ -77,10 +78,10 @@ FuzzScene FuzzBuilding()
 {
     FuzzScene scene;
     scene.engine = std::make_unique<RoutingEngine>(FuzzContext());
-    Router* router = new GlobalRouter(FuzzContext());
+    auto router = std::make_unique<GlobalRouter>(FuzzContext());
     router->SetID(1);
     router->SetStrategy(ROUTING_LOCAL_SHORTEST);
-    scene.engine->AddRouter(std::unique_ptr<Router>(router));
+    scene.engine->AddRouter(std::move(router));
     scene.building = std::make_unique<Building>(FuzzContext());
     scene.building->LoadBuilding(ZEN_FUZZ_GEOMETRY);
     scene.building->AddSurroundingRoom();

@@ -70,10 +70,11 @@ TEST(GlanceHandler, StreamsEveryBlockOfTheDispatcherWithoutDeclarationAndRootTag
     auto building = LoadTwoRooms();
     std::vector<std::string> blocks; // as a file gets them
     {
-        BlockSink* file = new BlockSink(); // owned by the dispatcher
+        auto fileOwned = std::make_unique<BlockSink>();
+        BlockSink* file = fileOwned.get(); // owned by the dispatcher once added
         IODispatcher iod;
         iod.AddIO(std::make_unique<GlanceHandler>(TestContext(), "127.0.0.1", listener.Port()));
-        iod.AddIO(std::unique_ptr<OutputHandler>(file));
+        iod.AddIO(std::move(fileOwned));
         iod.WriteHeader(0, 8.0, building.get(), 42);
         iod.WriteGeometry(building.get());
         Population nobody{TestContext()};

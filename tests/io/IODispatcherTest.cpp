@@ -60,9 +60,9 @@ std::unique_ptr<Building> LoadTwoRooms(bool withHelpLine)
     return building;
 }
 
-Pedestrian* MakePed(int id, double x, double y, double v0)
+std::unique_ptr<Pedestrian> MakePed(int id, double x, double y, double v0)
 {
-    Pedestrian* ped = new Pedestrian();
+    auto ped = std::make_unique<Pedestrian>();
     ped->SetID(id);
     ped->SetPos(Point(x, y));
     ped->SetV0Norm(v0);
@@ -71,12 +71,23 @@ Pedestrian* MakePed(int id, double x, double y, double v0)
 
 // The pedestrian enters the subroom at those positions; the population owns it (listed at the
 // population's next ListMembers).
-void Place(Building& building, Population& population, int room, int subroom, Pedestrian* ped)
+void Place(Building& building, Population& population, int room, int subroom, std::unique_ptr<Pedestrian> ped)
 {
     ped->SetRoomID(room, building.GetRoom(room)->GetCaption());
     ped->SetSubRoomID(subroom);
-    population.Add(std::unique_ptr<Pedestrian>(ped));
-    population.Enter(*ped);
+    Pedestrian& placed = *ped;
+    population.Add(std::move(ped));
+    population.Enter(placed);
+}
+
+// A new sink of type T handed to the dispatcher, which owns it; returns it.
+template <class T>
+T* AddSink(IODispatcher& iod)
+{
+    auto sink = std::make_unique<T>();
+    T* added = sink.get();
+    iod.AddIO(std::move(sink));
+    return added;
 }
 
 int Count(const std::string& text, const std::string& what)
@@ -91,8 +102,7 @@ class Dispatcher : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        sink = new StringSink();
-        iod.AddIO(std::unique_ptr<OutputHandler>(sink));
+        sink = AddSink<StringSink>(iod);
     }
     IODispatcher iod;
     StringSink* sink = nullptr; // owned by iod
@@ -201,17 +211,15 @@ TEST(IODispatcherFrame, ALargeFrameGoesOutInPartsWithTheSameBytes)
     population.ListMembers(*building);
 
     IODispatcher whole;
-    StringSink* wholeSink = new StringSink();
-    whole.AddIO(std::unique_ptr<OutputHandler>(wholeSink));
+    StringSink* wholeSink = AddSink<StringSink>(whole);
     whole.WriteFrame(7, building.get(), population.Members());
     ASSERT_EQ(wholeSink->blocks.size(), 1u);
     EXPECT_EQ(Count(wholeSink->all, "<agent "), 12000);
     EXPECT_GT(wholeSink->all.size(), 1u << 20); // more than one part
 
     IODispatcher inParts;
-    PartSink* partSink = new PartSink();
+    PartSink* partSink = AddSink<PartSink>(inParts);
     const std::string file = ScratchFile("frame.xml");
-    inParts.AddIO(std::unique_ptr<OutputHandler>(partSink));
     inParts.AddIO(std::make_unique<FileHandler>(TestContext(), file.c_str()));
     inParts.SetThreads(3);
     inParts.WriteFrame(7, building.get(), population.Members());
@@ -226,10 +234,8 @@ TEST(IODispatcherFrame, ALargeFrameGoesOutInPartsWithTheSameBytes)
     }
 
     IODispatcher mixed;
-    PartSink* mixedParts = new PartSink();
-    StringSink* mixedWhole = new StringSink();
-    mixed.AddIO(std::unique_ptr<OutputHandler>(mixedParts));
-    mixed.AddIO(std::unique_ptr<OutputHandler>(mixedWhole));
+    PartSink* mixedParts = AddSink<PartSink>(mixed);
+    StringSink* mixedWhole = AddSink<StringSink>(mixed);
     mixed.SetThreads(4);
     mixed.WriteFrame(7, building.get(), population.Members());
     EXPECT_TRUE(mixedParts->parts.empty());
@@ -239,8 +245,7 @@ TEST(IODispatcherFrame, ALargeFrameGoesOutInPartsWithTheSameBytes)
     Place(*building, population, 1, 0, MakePed(12001, 12.0, 2.0, 0.0));
     population.ListMembers(*building);
     IODispatcher refused;
-    PartSink* refusedSink = new PartSink();
-    refused.AddIO(std::unique_ptr<OutputHandler>(refusedSink));
+    PartSink* refusedSink = AddSink<PartSink>(refused);
     EXPECT_FATAL(refused.WriteFrame(8, building.get(), population.Members()), "ERROR: IODispatcher::WritePed\\(\\)\t v0=0");
     EXPECT_TRUE(refusedSink->all.empty());
 }
@@ -264,7 +269,7 @@ TEST(IODispatcherPed, AgentLine)
          "\tellipseOrientation=\"180.00\" ellipseColor=\"255\"/>\n"},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<Pedestrian> ped(MakePed(7, 1.5, 2.25, 1.2));
+        std::unique_ptr<Pedestrian> ped = MakePed(7, 1.5, 2.25, 1.2);
         ped->SetV(Point(c.speed, 0.0));
         JEllipse ellipse = ped->GetEllipse();
         ellipse.SetCosPhi(c.cosPhi);
@@ -277,17 +282,15 @@ TEST(IODispatcherPed, AgentLine)
 TEST(IODispatcherPed, ZeroDesiredSpeedIsFatal)
 {
     IODispatcher iod;
-    std::unique_ptr<Pedestrian> ped(MakePed(2, 1.0, 1.0, 0.0));
+    std::unique_ptr<Pedestrian> ped = MakePed(2, 1.0, 1.0, 0.0);
     EXPECT_FATAL(iod.WritePed(ped.get()), "ERROR: IODispatcher::WritePed\\(\\)\t v0=0");
 }
 
 TEST(IODispatcherSinks, EveryBlockGoesToEverySinkAndCopiesStartEmpty)
 {
     IODispatcher iod;
-    StringSink* first = new StringSink();
-    StringSink* second = new StringSink();
-    iod.AddIO(std::unique_ptr<OutputHandler>(first));
-    iod.AddIO(std::unique_ptr<OutputHandler>(second));
+    StringSink* first = AddSink<StringSink>(iod);
+    StringSink* second = AddSink<StringSink>(iod);
     ASSERT_EQ(iod.GetIOHandlers().size(), 2u);
     iod.WriteFooter();
     iod.Write("x");

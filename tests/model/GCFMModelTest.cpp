@@ -30,7 +30,7 @@ GCFMModel DefaultModel(DirectionStrategy* dir)
 // A free pedestrian (not in a building) with a circular body of radius 0.25 m.
 std::unique_ptr<Pedestrian> Circle(int id, const Point& pos, const Point& v, double v0 = 1.34)
 {
-    std::unique_ptr<Pedestrian> ped(new Pedestrian());
+    auto ped = std::make_unique<Pedestrian>();
     ped->SetID(id);
     ped->SetPos(pos);
     ped->SetV(v);
@@ -287,7 +287,7 @@ TEST_F(GCFM, WallForceAtTheCutOffFollowsTheMagnitudeLawExactly)
     // effective distance lies just inside and just outside the cut-off of 2 m.
     const Wall wall(Point(-50.0, 0.0), Point(50.0, 0.0));
     for (const double offset : {-1e-3, -1e-9, 0.0, 1e-9, 1e-3}) {
-        std::unique_ptr<Pedestrian> ped(new Pedestrian());
+        auto ped = std::make_unique<Pedestrian>();
         ped->SetID(1);
         ped->SetV0Norm(1.34);
         ped->SetV(Point(0.6, -0.8));
@@ -357,9 +357,9 @@ TEST_F(GCFM, WallsOfObstaclesRepel)
 {
     NormalSubRoom subroom;
     subroom.AddWall(Wall(Point(-5.0, -5.0), Point(5.0, -5.0)));
-    Obstacle* pillar = new Obstacle(); // owned by the subroom
+    auto pillar = std::make_unique<Obstacle>(); // handed to the subroom
     pillar->AddWall(Wall(Point(-1.0, 0.0), Point(1.0, 0.0)));
-    subroom.AddObstacle(std::unique_ptr<Obstacle>(pillar));
+    subroom.AddObstacle(std::move(pillar));
     const auto ped = Circle(1, Point(0.0, 0.5), Point(0.0, -1.0));
     ExpectPoint(RoomForce(model, ped.get(), subroom), 0.0, 6.431296);
 }
@@ -370,7 +370,7 @@ namespace {
 // A pedestrian with the default (speed-dependent) ellipse, oriented along its velocity.
 std::unique_ptr<Pedestrian> Walker(int id, const Point& pos, const Point& v, double v0)
 {
-    std::unique_ptr<Pedestrian> ped(new Pedestrian());
+    auto ped = std::make_unique<Pedestrian>();
     ped->SetID(id);
     ped->SetPos(pos);
     ped->SetV(v);

@@ -19,7 +19,7 @@ class GridCrowd {
 public:
     Pedestrian* Add(double x, double y)
     {
-        _peds.emplace_back(new Pedestrian());
+        _peds.push_back(std::make_unique<Pedestrian>());
         Pedestrian* ped = _peds.back().get();
         ped->SetID(static_cast<int>(_peds.size() + _left.size()));
         ped->SetPos(Point(x, y));

@@ -52,14 +52,16 @@ void Empty(Population& population, const Building& building)
     population.RemoveScheduled(building);
 }
 
-// A pedestrian standing in the subroom at those positions, owned by the population.
-void Place(Building* building, Population& population, int room, int subroom, Pedestrian* ped)
+// The pedestrian stands in the subroom at those positions, handed to the population; returns it.
+Pedestrian* Place(Building* building, Population& population, int room, int subroom, std::unique_ptr<Pedestrian> made)
 {
+    Pedestrian* ped = made.get();
     ped->SetRoomID(room, building->GetRoom(room)->GetCaption());
     ped->SetSubRoomID(subroom);
-    population.Add(std::unique_ptr<Pedestrian>(ped));
+    population.Add(std::move(made));
     population.Enter(*ped);
     population.ListMembers(*building);
+    return ped;
 }
 
 // A pedestrian of the hall (room 0, subroom 0), owned by the population; heading for exit when
@@ -67,15 +69,13 @@ void Place(Building* building, Population& population, int room, int subroom, Pe
 Pedestrian* AddPed(Building* building, Population& population, int id, const Point& pos, const Point& v = Point(),
                    double v0 = 1.25, int exit = -1)
 {
-    Pedestrian* ped = new Pedestrian();
-    ped->SetID(id);
-    ped->SetRoomID(0, building->GetRoom(0)->GetCaption());
-    ped->SetSubRoomID(0);
-    ped->SetPos(pos);
-    ped->SetV(v);
-    ped->SetV0Norm(v0);
-    ped->Setdt(0.01);
-    Place(building, population, 0, 0, ped);
+    auto made = std::make_unique<Pedestrian>();
+    made->SetID(id);
+    made->SetPos(pos);
+    made->SetV(v);
+    made->SetV0Norm(v0);
+    made->Setdt(0.01);
+    Pedestrian* ped = Place(building, population, 0, 0, std::move(made));
     if (exit != -1) {
         ped->SetExitIndex(exit);
         for (const auto& entry : building->GetAllTransitions()) {
@@ -145,14 +145,15 @@ TEST_F(QuickestHall, InitWritesItsLinesAroundTheGlobalRouter)
 TEST_F(QuickestHall, OnLineDistanceDependsOnTheSubroomsOnBothSides)
 {
     Load("quickest_hall_hline.xml");
-    Crossing* inner = new Crossing(); // owned by the building
+    auto made = std::make_unique<Crossing>();
+    Crossing* inner = made.get(); // owned by the building once added
     inner->SetPoint1(Point(8.0, 7.0));
     inner->SetPoint2(Point(8.0, 8.0));
     inner->SetID(10);
     inner->SetRoom1(building->GetRoom(0));
     inner->SetSubRoom1(Hall(building.get()));
     inner->SetSubRoom2(Hall(building.get()));
-    building->AddCrossing(std::unique_ptr<Crossing>(inner));
+    building->AddCrossing(std::move(made));
     Hall(building.get())->AddCrossing(inner);
     router.Init(building.get());
 
@@ -509,17 +510,14 @@ TEST(QuickestTwoSubrooms, RedirectKeepsToExitsOfTheOwnSubroom)
     QuickestPathRouter router(TestContext(), population);
     router.Init(building.get());
     auto addPed = [&](int id, const Point& pos, const Point& v) {
-        Pedestrian* ped = new Pedestrian();
+        auto ped = std::make_unique<Pedestrian>();
         ped->SetID(id);
-        ped->SetRoomID(0, "hall");
-        ped->SetSubRoomID(1);
         ped->SetPos(pos);
         ped->SetV(v);
         ped->SetV0Norm(1.25);
         ped->SetExitIndex(east);
         ped->SetExitLine(building->GetAllTransitions().at(2));
-        Place(building.get(), population, 0, 1, ped);
-        return ped;
+        return Place(building.get(), population, 0, 1, std::move(ped));
     };
     // A slow queue at the east exit: 2.8 s to it, 10 s through it; the west exit is 4.8 s away.
     Pedestrian* ped = addPed(1, Point(6.0, 2.0), Point());
@@ -547,10 +545,8 @@ protected:
     }
     Pedestrian* Add(int id, const Point& pos, int exit)
     {
-        Pedestrian* ped = new Pedestrian();
+        auto ped = std::make_unique<Pedestrian>();
         ped->SetID(id);
-        ped->SetRoomID(0, "hall");
-        ped->SetSubRoomID(1);
         ped->SetPos(pos);
         ped->SetV0Norm(1.25);
         ped->SetClock(&clock);
@@ -558,8 +554,7 @@ protected:
             ped->SetExitIndex(exit);
             ped->SetExitLine(building->GetAllTransitions().at(2));
         }
-        Place(building.get(), population, 0, 1, ped);
-        return ped;
+        return Place(building.get(), population, 0, 1, std::move(ped));
     }
     // n pedestrians heading for the east exit, within 1 m of it.
     void Queue(int n, int firstID)

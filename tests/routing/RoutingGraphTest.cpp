@@ -247,8 +247,8 @@ TEST(RoutingGraph, CloseDoorOnACopyLeavesTheOriginalIntact)
     auto b = Load(kGraphData + "three_exits.xml");
     const int crossing = b->GetAllCrossings().at(1)->GetUniqueID();
     const int north = TransitionUID(*b, 4);
-    auto* original = new RoutingGraph(b.get());
-    RoutingGraph copy(original);
+    auto original = std::make_unique<RoutingGraph>(b.get());
+    RoutingGraph copy(original.get());
     copy.closeDoor(north);
 
     EXPECT_EQ(copy.GetVertex(north), nullptr);
@@ -260,7 +260,7 @@ TEST(RoutingGraph, CloseDoorOnACopyLeavesTheOriginalIntact)
     EXPECT_EQ(original->GetAllVertexes().size(), 4u);
 
     // Nothing in the copy refers into the original (checked by AddressSanitizer).
-    delete original;
+    original.reset();
     ExpectNoRoutingLoops(copy);
     for (auto& [id, v] : copy.GetAllVertexes()) {
         for (auto& [dest, edge] : v.edges) {
