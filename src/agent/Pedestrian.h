@@ -109,6 +109,17 @@ public:
     // Congestion and rerouting.
     void UpdateTimeInJam() { _timeInJam += _deltaT; }
     void ResetTimeInJam() { _timeInJam = 0.0; }
+    // The end of a step: the new position and velocity; the time in a jam grows below 0.1 m/s
+    // and starts again above.
+    void Move(const Point& pos, const Point& v)
+    {
+        if (v.Norm() < 0.1)
+            UpdateTimeInJam();
+        else
+            ResetTimeInJam();
+        SetPos(pos);
+        SetV(v);
+    }
     bool IsFeelingLikeInJam() const;
     // t: seconds until rerouting
     void RerouteIn(double t);

@@ -128,14 +128,19 @@ Point CollisionFreeSpeedModel::RelaxedDirection(const Point& previous, const Poi
     return norm > 1e-9 ? e / norm : law;
 }
 
-Point CollisionFreeSpeedModel::WallRepulsion(const Point& at, const Point& a, const Point& b) const
+// The nearest point of the segment ab to at (an end point beyond its ends: a door's jamb repels).
+static Point NearestOnSegment(const Point& at, const Point& a, const Point& b)
 {
     const Point ab = b - a;
     const double length2 = ab.NormSquare();
-    // The nearest point of the segment (an end point beyond its ends: a door's jamb repels).
     double u = length2 > 0.0 ? (at - a).ScalarP(ab) / length2 : 0.0;
     u = std::min(1.0, std::max(0.0, u));
-    const Point away = at - (a + ab * u);
+    return a + ab * u;
+}
+
+Point CollisionFreeSpeedModel::WallRepulsion(const Point& at, const Point& a, const Point& b) const
+{
+    const Point away = at - NearestOnSegment(at, a, b);
     const double d = away.Norm();
     const double exponent = (_parameters.diameter / 2.0 - d) / _parameters.wallRange;
     if (exponent < kNegligibleExponent || d < 1e-9)
@@ -149,9 +154,7 @@ double CollisionFreeSpeedModel::FreeTravel(const Point& at, const Point& e, cons
     const double infinity = std::numeric_limits<double>::infinity();
     const Point ab = b - a;
     const double length2 = ab.NormSquare();
-    double u = length2 > 0.0 ? (at - a).ScalarP(ab) / length2 : 0.0;
-    u = std::min(1.0, std::max(0.0, u));
-    const Point fromWall = at - (a + ab * u);
+    const Point fromWall = at - NearestOnSegment(at, a, b);
     if (fromWall.NormSquare() < radius * radius)
         return fromWall.ScalarP(e) < 0.0 ? 0.0 : infinity;
     double travel = infinity;
@@ -191,11 +194,7 @@ double CollisionFreeSpeedModel::FreeTravel(const Point& at, const Point& e, cons
 Point CollisionFreeSpeedModel::SlideAlong(const Point& at, const Point& e, const Point& a, const Point& b,
                                           double radius)
 {
-    const Point ab = b - a;
-    const double length2 = ab.NormSquare();
-    double u = length2 > 0.0 ? (at - a).ScalarP(ab) / length2 : 0.0;
-    u = std::min(1.0, std::max(0.0, u));
-    const Point fromWall = at - (a + ab * u);
+    const Point fromWall = at - NearestOnSegment(at, a, b);
     const double d = fromWall.Norm();
     if (d > radius + kTouching || d < 1e-9)
         return e;
@@ -464,12 +463,7 @@ void CollisionFreeSpeedModel::Move(double dt, const Population& population)
         const SubRoom& subroom = *_step.Table().GetSubRoom(_step.Snapshot().GetSubRoomOf(i));
         const Point pos =
             WallCollision::Stop(subroom, p->GetPos(), p->GetPos() + v * dt, v, scratch[static_cast<size_t>(thread)]);
-        if (v.Norm() < 0.1)
-            p->UpdateTimeInJam();
-        else
-            p->ResetTimeInJam();
-        p->SetPos(pos);
-        p->SetV(v);
+        p->Move(pos, v);
         if (_parameters.directionTime > 0.0) {
             JEllipse body = p->GetEllipse();
             body.SetCosPhi(_directions[i].GetX());

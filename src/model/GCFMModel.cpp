@@ -309,12 +309,7 @@ void GCFMModel::IntegrateOne(Pedestrian* p, const SubRoom& subroom, const Point&
     // Semi-implicit Euler: the new velocity moves the position.
     Point v = p->GetV() + acceleration * dt;
     const Point pos = StopAtWalls(p, subroom, p->GetPos() + v * dt, v, scratch);
-    if (v.Norm() < 0.1)
-        p->UpdateTimeInJam();
-    else
-        p->ResetTimeInJam();
-    p->SetPos(pos);
-    p->SetV(v);
+    p->Move(pos, v);
     p->SetPhiPed();
 }
 
